@@ -1,0 +1,42 @@
+# The two commands a newcomer runs: `make run` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all deps check-build release-build test run bench clean
+
+all: release-build
+
+deps:
+	@tools/install-deps
+
+build/check/build.ninja: CMakeLists.txt
+	cmake -S . -B build/check $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DCATGAME_SANITIZE=ON -DCATGAME_TESTS=ON
+
+build/release/build.ninja: CMakeLists.txt
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DCATGAME_TESTS=OFF
+
+build/bench/build.ninja: CMakeLists.txt
+	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DCATGAME_TESTS=OFF -DCATGAME_BENCH=ON
+
+check-build: deps build/check/build.ninja
+	cmake --build build/check -j $(JOBS)
+
+release-build: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+# Tests run headless: no window, no sound device, no message box that waits.
+test: check-build
+	cd build/check && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+		ctest --output-on-failure -j $(JOBS)
+
+# The game starts from the folder its data lives in.
+run: release-build
+	mkdir -p build/gamedata
+	cd build/gamedata && ../release/game/catgame
+
+bench: deps build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,71 @@
+#pragma once
+// The one path resolver every file access goes through. Game data names use
+// backslashes and the Windows rule that case does not matter; on disk the
+// real names are matched component by component, without regard to case.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Turns a game path ("DATA\MAPS\map1-1.map") into the path of the file on
+// disk: backslashes become slashes, "." and ".." are folded, and every
+// component that exists is replaced by its real spelling. Components that do
+// not exist are kept as given, so a new file gets the name it was asked for.
+std::string ResolvePath(std::string_view path);
+
+// Forget cached directory listings (after files were made or removed by
+// something other than the functions below).
+void ClearResolverCache();
+
+bool FileExists(std::string_view path);       // a regular file
+bool DirectoryExists(std::string_view path);
+
+// Opens through the resolver; mode as for fopen. Null on failure.
+FILE* OpenFile(std::string_view path, const char* mode);
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
+// Writes to a temporary file in the same folder and renames it over the old
+// one, so a crash or a full disk never leaves a half-written file.
+bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+
+bool DeleteFile(std::string_view path);
+bool CreateDirectory(std::string_view path);  // one level; false when it exists
+bool RemoveDirectory(std::string_view path);  // empty folder only
+// Removes a folder and everything under it; never follows a symbolic link
+// (a link is removed, not what it points to). False when anything stayed or
+// nothing was there.
+bool RemoveTree(std::string_view path);
+// Replaces an existing file of the target name, as the settings store needs
+// when it moves a bad file aside a second time.
+bool RenameFile(std::string_view from, std::string_view to);
+
+struct FileTime {
+    int64_t seconds = 0;     // since 1970-01-01 00:00 UTC
+    uint32_t nanoseconds = 0;
+};
+bool GetModifiedTime(std::string_view path, FileTime& out);
+
+struct DirEntry {
+    std::string name;        // real spelling on disk
+    bool isDirectory = false;
+    bool isSymlink = false;
+    uint64_t size = 0;
+    FileTime modified;
+};
+
+// Directory search: the last component of pattern may hold '*' and '?',
+// matched without regard to case ("DATA\\demos\\*.DMO"). "*.*" matches every
+// name, as on Windows. "." and ".." are listed only when the pattern names
+// them. Entries come sorted by name. False when the folder cannot be listed.
+bool FindFiles(std::string_view pattern, std::vector<DirEntry>& out);
+
+// Case-insensitive wildcard match of one name ('*' any run, '?' one char).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+std::string GetCurrentDirectory();
+bool SetCurrentDirectory(std::string_view path);
+
+} // namespace plat

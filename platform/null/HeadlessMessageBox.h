@@ -1,0 +1,12 @@
+#pragma once
+// The box shown when no back end with a window has installed its own: the
+// text goes to standard error and a scripted (or the default) answer comes
+// back at once.
+#include <cstdint>
+#include <string_view>
+
+namespace plat::null {
+
+int ShowHeadlessMessageBox(std::string_view text, std::string_view caption, uint32_t style);
+
+} // namespace plat::null

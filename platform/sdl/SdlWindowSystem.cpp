@@ -1,0 +1,477 @@
+// Real windows through SDL2 video. SDL's events become the Windows-numbered
+// messages the application's window procedure expects, posted to the window
+// they happened in (the main window when SDL names none of ours).
+#include "platform/WindowCommon.h"
+#include "platform/sdl/SdlKeys.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <strings.h>
+#include <thread>
+
+namespace plat {
+namespace {
+
+enum : uint8_t { VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_MENU = 18, VK_ESCAPE = 27, VK_F10 = 121 };
+
+// Key-message lparam: repeat count 1; bit 30 is the key's previous state
+// (down for a repeat, and always for a release); bit 31 marks a release.
+constexpr uint32_t kPrevDown = 1u << 30;
+constexpr uint32_t kReleased = 1u << 31;
+
+uintptr_t MouseKeyBits(uint32_t sdlButtons, uint16_t mod)
+{
+    uintptr_t bits = 0;
+    if (sdlButtons & SDL_BUTTON_LMASK) bits |= MK_LBUTTON_;
+    if (sdlButtons & SDL_BUTTON_RMASK) bits |= MK_RBUTTON_;
+    if (sdlButtons & SDL_BUTTON_MMASK) bits |= MK_MBUTTON_;
+    if (mod & KMOD_SHIFT) bits |= MK_SHIFT_;
+    if (mod & KMOD_CTRL) bits |= MK_CONTROL_;
+    return bits;
+}
+
+class SdlWindows final : public WindowSystemBase<WindowSystem> {
+public:
+    SdlWindows() : mMainThread(std::this_thread::get_id()) {}
+
+    ~SdlWindows() override
+    {
+        mCore.ForEach([](WindowObject& w) {
+            if (w.native)
+                SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
+            w.native = nullptr;
+        });
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool IsHeadless() const override { return false; }
+
+    WindowHandle CreateWindow(const WindowDesc& desc) override
+    {
+        SDL_Window* native = nullptr;
+        // The hidden helper window only receives messages: no SDL window.
+        if (!desc.hidden) {
+            // Shown only by ShowWindow, so the application places it first.
+            Uint32 flags = SDL_WINDOW_HIDDEN;
+            if ((desc.style & WS_CAPTION_) != WS_CAPTION_)
+                flags |= SDL_WINDOW_BORDERLESS;
+            native = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
+                                      std::max(desc.height, 1), flags);
+            if (!native)
+                return nullptr;
+        }
+        WindowHandle window = mCore.Create(desc, native);
+        if (desc.style & WS_VISIBLE_)
+            ShowWindow(window, SW_SHOW_);
+        return window;
+    }
+
+    void DestroyWindow(WindowHandle window) override
+    {
+        bool hadCapture = window && mCore.GetCapture() == window;
+        void* native = nullptr;
+        if (!mCore.BeginDestroy(window, native))
+            return;
+        if (hadCapture)
+            SDL_CaptureMouse(SDL_FALSE);
+        if (native)
+            SDL_DestroyWindow(static_cast<SDL_Window*>(native));
+    }
+
+    void SetTitle(WindowHandle window, std::string_view title) override
+    {
+        mCore.Update(window, [&](WindowObject& w) { w.title = title; });
+        if (SDL_Window* native = Native(window))
+            SDL_SetWindowTitle(native, std::string(title).c_str());
+    }
+
+    void ShowWindow(WindowHandle window, int cmd) override
+    {
+        if (SDL_Window* native = Native(window)) {
+            switch (cmd) {
+            case SW_HIDE_:
+                SDL_HideWindow(native);
+                break;
+            case SW_SHOWNORMAL_:
+            case SW_RESTORE_:
+                SDL_ShowWindow(native);
+                SDL_RestoreWindow(native);
+                SDL_RaiseWindow(native);
+                break;
+            case SW_SHOW_:
+                SDL_ShowWindow(native);
+                SDL_RaiseWindow(native);
+                break;
+            case SW_SHOWMAXIMIZED_:
+                SDL_ShowWindow(native);
+                SDL_MaximizeWindow(native);
+                SDL_RaiseWindow(native);
+                break;
+            case SW_SHOWMINIMIZED_:
+            case SW_MINIMIZE_:
+                SDL_ShowWindow(native);
+                SDL_MinimizeWindow(native);
+                break;
+            default:
+                break;
+            }
+        }
+        // The window manager answers later with events; until then the
+        // record says what was asked for.
+        mCore.ApplyShow(window, cmd);
+        SyncRect(window);
+    }
+
+    void MoveWindow(WindowHandle window, int x, int y) override
+    {
+        if (SDL_Window* native = Native(window))
+            SDL_SetWindowPosition(native, x, y);
+        mCore.Update(window, [&](WindowObject& w) {
+            int width = w.normal.right - w.normal.left;
+            int height = w.normal.bottom - w.normal.top;
+            w.normal = RectI{x, y, x + width, y + height};
+            if (w.showState == SW_SHOWNORMAL_)
+                w.onScreen = w.normal;
+        });
+    }
+
+    bool GetWindowPlacement(WindowHandle window, WindowPlacement& out) const override
+    {
+        return mCore.Read(window, [&](const WindowObject& w) {
+            out.showCmd = w.showState;
+            out.normalPosition = w.normal;
+        });
+    }
+
+    // Keyboard focus follows the window manager's activation of our window.
+    void SetFocus(WindowHandle) override {}
+
+    void SetForegroundWindow(WindowHandle window) override
+    {
+        if (!mCore.IsLive(window))
+            return;
+        if (SDL_Window* native = Native(window))
+            SDL_RaiseWindow(native);
+        mCore.SetActive(window);
+    }
+
+    void SetCapture(WindowHandle window) override
+    {
+        if (!mCore.IsLive(window))
+            return;
+        mCore.SetCapture(window);
+        if (Native(window) && OnMainThread())
+            SDL_CaptureMouse(SDL_TRUE);
+    }
+
+    void ReleaseCapture() override
+    {
+        mCore.SetCapture(nullptr);
+        if (OnMainThread())
+            SDL_CaptureMouse(SDL_FALSE);
+    }
+
+    // Other threads (the cursor thread) get the position the main thread
+    // last saw; SDL's video calls belong to the thread that pumps events.
+    bool GetCursorPos(PointI& out) const override
+    {
+        if (OnMainThread()) {
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            mCore.SetCursor(PointI{x, y});
+        }
+        out = mCore.GetCursor();
+        return true;
+    }
+
+    int GetSystemMetric(int index) const override
+    {
+        switch (index) {
+        case SM_CXSCREEN_:
+        case SM_CYSCREEN_: {
+            SDL_DisplayMode mode;
+            if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+                return 0;
+            return index == SM_CXSCREEN_ ? mode.w : mode.h;
+        }
+        case SM_CXFULLSCREEN_: {
+            RectI work = GetWorkArea();
+            return work.right - work.left;
+        }
+        case SM_CYFULLSCREEN_: {
+            RectI work = GetWorkArea();
+            return work.bottom - work.top;
+        }
+        default:
+            return 0;  // SM_TABLETPC among them: no tablet here
+        }
+    }
+
+    RectI GetWorkArea() const override
+    {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0)
+            return RectI{};
+        return RectI{r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+
+    bool PeekMessage(Message& out) override
+    {
+        if (OnMainThread())
+            Pump();
+        return mCore.Take(out);
+    }
+
+private:
+    bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
+
+    SDL_Window* Native(WindowHandle window) const
+    {
+        SDL_Window* native = nullptr;
+        mCore.Read(window, [&](const WindowObject& w) { native = static_cast<SDL_Window*>(w.native); });
+        return native;
+    }
+
+    WindowHandle Target(Uint32 windowId) const
+    {
+        if (WindowHandle w = mCore.FindByNative(SDL_GetWindowFromID(windowId)))
+            return w;
+        return mCore.MainWindow();
+    }
+
+    // The window's place as SDL knows it; the normal rectangle follows it
+    // only while the window is neither minimised nor maximised.
+    void SyncRect(WindowHandle window)
+    {
+        SDL_Window* native = Native(window);
+        if (!native || !OnMainThread())
+            return;
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(native, &x, &y);
+        SDL_GetWindowSize(native, &width, &height);
+        RectI r{x, y, x + width, y + height};
+        mCore.Update(window, [&](WindowObject& w) {
+            w.onScreen = r;
+            if (w.showState == SW_SHOWNORMAL_)
+                w.normal = r;
+        });
+    }
+
+    void SetShowState(WindowHandle window, int state)
+    {
+        mCore.Update(window, [&](WindowObject& w) { w.showState = state; });
+    }
+
+    intptr_t ClientSize(WindowHandle window) const
+    {
+        int width = 0, height = 0;
+        if (SDL_Window* native = Native(window))
+            SDL_GetWindowSize(native, &width, &height);
+        return MakeLParam(width, height);
+    }
+
+    void Pump()
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            Translate(e);
+    }
+
+    void Translate(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_QUIT:
+            if (WindowHandle main = mCore.MainWindow())
+                mCore.Post(main, WM_CLOSE_, 0, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            TranslateKey(e.key);
+            break;
+        case SDL_TEXTINPUT:
+            TranslateText(e.text);
+            break;
+        case SDL_MOUSEMOTION:
+            mCore.Post(Target(e.motion.windowID), WM_MOUSEMOVE_,
+                       MouseKeyBits(e.motion.state, static_cast<uint16_t>(SDL_GetModState())),
+                       MakeLParam(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            TranslateButton(e.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            TranslateWheel(e.wheel);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void TranslateWindowEvent(const SDL_WindowEvent& we)
+    {
+        WindowHandle w = Target(we.windowID);
+        if (!w)
+            return;
+        switch (we.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            mCore.Post(w, WM_CLOSE_, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mCore.SetActive(w);
+            mCore.Post(w, WM_ACTIVATEAPP_, 1, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (mCore.GetActive() == w)
+                mCore.SetActive(nullptr);
+            mCore.Post(w, WM_ACTIVATEAPP_, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            SetShowState(w, SW_SHOWMINIMIZED_);
+            mCore.Post(w, WM_SIZE_, SIZE_MINIMIZED_, ClientSize(w));
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            SetShowState(w, SW_SHOWMAXIMIZED_);
+            SyncRect(w);
+            mCore.Post(w, WM_SIZE_, SIZE_MAXIMIZED_, ClientSize(w));
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            SetShowState(w, SW_SHOWNORMAL_);
+            SyncRect(w);
+            mCore.Post(w, WM_SIZE_, SIZE_RESTORED_, ClientSize(w));
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            SyncRect(w);
+            mCore.Post(w, WM_MOVE_, 0, MakeLParam(we.data1, we.data2));
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            SyncRect(w);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            mCore.Invalidate(w);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void TranslateKey(const SDL_KeyboardEvent& ke)
+    {
+        uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
+        if (vk == 0)
+            return;
+        bool down = ke.type == SDL_KEYDOWN;
+        uint16_t mod = ke.keysym.mod;
+        bool ctrl = (mod & KMOD_CTRL) != 0;
+        // Windows makes these "system" keys: anything with Alt held (but not
+        // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
+        bool system = !ctrl && ((mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F10);
+        uint32_t lparam = 1;
+        if (!down)
+            lparam |= kPrevDown | kReleased;
+        else if (ke.repeat)
+            lparam |= kPrevDown;
+        WindowHandle w = Target(ke.windowID);
+        uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
+        mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
+        // SDL types no text for these keys; Windows gives them a character.
+        if (down && (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE))
+            mCore.Post(w, CharMessage(mod), vk, static_cast<intptr_t>(lparam));
+    }
+
+    // Characters typed with Alt held are "system" characters on Windows:
+    // menu mnemonics, never text in an edit field.
+    static uint32_t CharMessage(uint16_t mod)
+    {
+        return (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0 ? WM_SYSCHAR_ : WM_CHAR_;
+    }
+
+    void TranslateText(const SDL_TextInputEvent& te)
+    {
+        WindowHandle w = Target(te.windowID);
+        uint32_t message = CharMessage(static_cast<uint16_t>(SDL_GetModState()));
+        for (char c : Windows1252FromUtf8(te.text))
+            mCore.Post(w, message, static_cast<unsigned char>(c), 1);
+    }
+
+    void TranslateButton(const SDL_MouseButtonEvent& be)
+    {
+        uint32_t downMsg, upMsg, dblMsg;
+        switch (be.button) {
+        case SDL_BUTTON_LEFT:
+            downMsg = WM_LBUTTONDOWN_, upMsg = WM_LBUTTONUP_, dblMsg = WM_LBUTTONDBLCLK_;
+            break;
+        case SDL_BUTTON_RIGHT:
+            downMsg = WM_RBUTTONDOWN_, upMsg = WM_RBUTTONUP_, dblMsg = WM_RBUTTONDBLCLK_;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            downMsg = WM_MBUTTONDOWN_, upMsg = WM_MBUTTONUP_, dblMsg = WM_MBUTTONDBLCLK_;
+            break;
+        default:
+            return;
+        }
+        bool down = be.type == SDL_MOUSEBUTTONDOWN;
+        // Kept from the events themselves: SDL's current state may already
+        // be ahead of the event being translated.
+        if (down)
+            mButtons |= SDL_BUTTON(be.button);
+        else
+            mButtons &= ~SDL_BUTTON(be.button);
+        uint32_t message = !down ? upMsg : (be.clicks == 2 ? dblMsg : downMsg);
+        mCore.Post(Target(be.windowID), message,
+                   MouseKeyBits(mButtons, static_cast<uint16_t>(SDL_GetModState())),
+                   MakeLParam(be.x, be.y));
+    }
+
+    void TranslateWheel(const SDL_MouseWheelEvent& we)
+    {
+        int notches = we.direction == SDL_MOUSEWHEEL_FLIPPED ? -we.y : we.y;
+        if (notches == 0)
+            return;
+        uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(notches * 120));
+        uintptr_t wparam = static_cast<uintptr_t>(delta << 16)
+                           | MouseKeyBits(mButtons, static_cast<uint16_t>(SDL_GetModState()));
+        // Like Windows, the wheel's position is given in screen coordinates.
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        mCore.Post(Target(we.windowID), WM_MOUSEWHEEL_, wparam, MakeLParam(x, y));
+    }
+
+    std::thread::id mMainThread;
+    uint32_t mButtons = 0;
+};
+
+bool IsHeadlessDriver(const char* driver)
+{
+    return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
+}
+
+} // namespace
+
+std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
+{
+    if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
+        return nullptr;
+    // A closed window is a WM_CLOSE for the application to act on, not a
+    // second quit request on top of it.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The click that activates the window reaches it too, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    // Without a display SDL falls back to its off-screen driver by itself;
+    // that is no window anyone could see, so the headless back end serves.
+    if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return std::make_unique<SdlWindows>();
+}
+
+} // namespace plat
