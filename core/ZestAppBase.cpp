@@ -1,0 +1,561 @@
+// Construction, start-up, the two background threads, shutdown and the
+// fatal-error path of the application object.
+#include "core/ZestAppBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/Common.h"
+#include "core/WidgetManager.h"
+#include "display/DDInterface.h"
+#include "media/MusicInterface.h"
+#include "media/ResourceManager.h"
+#include "media/SoundManager.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+
+namespace Zest {
+
+ZestAppBase* gAppBase = nullptr;
+ZestAppBase* gCrashApp = nullptr;
+
+namespace {
+
+std::function<void(int)>& ExitHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+// The start of the default "APP_REQUIRES_DIRECTX" text; the address names
+// where the graphics and sound libraries this program needs can be had.
+const char* const kRequiresDirectXText =
+    "This application requires DirectX to run.  You can get DirectX at "
+    "https://www.libsdl.org/";
+
+bool IsAbsoluteDemoPath(const std::string& path)
+{
+    // A leading slash, or a drive letter with its colon, makes a path
+    // absolute; nothing else does.
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return true;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        return true;
+    return false;
+}
+
+} // namespace
+
+void SetExitHandler(std::function<void(int)> handler)
+{
+    ExitHandler() = std::move(handler);
+}
+
+void RestoreDisplayAndExit(int code)
+{
+    if (gAppBase != nullptr && gAppBase->mDDInterface != nullptr && !gAppBase->mIsWindowed)
+        gAppBase->mDDInterface->RestoreDisplayMode();
+    if (ExitHandler())
+        ExitHandler()(code);
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+ZestAppBase::ZestAppBase()
+{
+    gAppBase = this;
+
+    std::string exePath = plat::GetExecutablePath();
+    mProgramFolder = GetFileDirectory(exePath);
+    mProductVersion = plat::ProductVersion();
+
+    mTimeLoaded = plat::GetTicks();
+    mLastPresentTime = plat::GetTicks();
+    mNextPresentTime = mLastPresentTime;
+    mAspectRatio.Set(4, 3);
+
+    mStringProperties["DIALOG_BUTTON_OK"] = L"OK";
+    mStringProperties["DIALOG_BUTTON_CANCEL"] = L"CANCEL";
+    mStringProperties["UPDATE_CHECK_TITLE"] = L"Update Check";
+    mStringProperties["UPDATE_CHECK_BODY"] = L"Checking if there are any updates available for this product ...";
+    mStringProperties["UP_TO_DATE_TITLE"] = L"Up to Date";
+    mStringProperties["UP_TO_DATE_BODY"] = L"There are no updates available for this product at this time.";
+    mStringProperties["NEW_VERSION_TITLE"] = L"New Version";
+    mStringProperties["NEW_VERSION_BODY"] =
+        L"There is an update available for this product.  Would you like to visit the web site to download it?";
+
+    mDemoPrefix = "zestapp";
+    mDemoFileName = mDemoPrefix + ".dmo";
+
+    mWidgetManager = new WidgetManager(this);
+    mResourceManager = new ResourceManager(this);
+
+    if (plat::GetWindowSystem().GetSystemMetric(plat::SM_TABLETPC_) != 0)
+        mDisplayFlag = false;
+
+    for (int i = 0; i < 512; ++i)
+        mSaturationTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+
+    gCrashApp = this;
+}
+
+ZestAppBase::~ZestAppBase()
+{
+    Shutdown();
+
+    // The 3-D choice and its exit questions come with the display's 3-D
+    // renderer; nothing can have switched 3-D during this run before then.
+
+    for (auto& entry : mDialogMap)
+        delete entry.second;
+    mDialogMap.clear();
+    mDialogList.clear();
+
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    if (mInvisHWnd != nullptr) {
+        windows.SetUserData(mInvisHWnd, nullptr);
+        windows.DestroyWindow(mInvisHWnd);
+        mInvisHWnd = nullptr;
+    }
+
+    delete mWidgetManager;
+    mWidgetManager = nullptr;
+    delete mResourceManager;
+    mResourceManager = nullptr;
+
+    delete mDDInterface;
+    mDDInterface = nullptr;
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
+    delete mSoundManager;
+    mSoundManager = nullptr;
+
+    if (mHWnd != nullptr) {
+        windows.SetUserData(mHWnd, nullptr);
+        windows.DestroyWindow(mHWnd);
+        mHWnd = nullptr;
+    }
+
+    WaitForLoadingThread();
+    mLoadingThread.Join();
+    mCursorThread.Join();
+
+    // Run whatever the loop left queued, so nothing leaks.
+    for (auto& entry : mDeferredDeletes)
+        entry.mDestroy();
+    mDeferredDeletes.clear();
+
+    if (gAppBase == this)
+        gAppBase = nullptr;
+    if (gCrashApp == this)
+        gCrashApp = nullptr;
+
+    mInstanceMutex.Release();
+}
+
+bool ZestAppBase::IsMainThread() const
+{
+    return mPrimaryThreadId == std::thread::id() || mPrimaryThreadId == std::this_thread::get_id();
+}
+
+void ZestAppBase::Init()
+{
+    mPrimaryThreadId = std::this_thread::get_id();
+    if (mShutdown)
+        return;
+
+    // Standing in for the DirectX check: the video back end must start. The
+    // window system falls back to the headless one, so this only fails when
+    // neither can be had.
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+
+    PreInit();
+    LoadSettings();
+
+    // The data folder: per-user data, then company, then product.
+    if (IsVistaOrLater()) {
+        std::string folder = RemoveTrailingSlash(plat::GetUserDataFolder());
+        folder += "/";
+        if (!mCompanyName.empty())
+            folder += mCompanyName + "/";
+        folder += mProductName + "/";
+        SetAppDataFolder(folder);
+        if (!IsAbsoluteDemoPath(mDemoFileName))
+            mDemoFileName = GetAppDataFolder() + mDemoFileName;
+    }
+
+    if (!mCmdLineParsed)
+        ParseCommandLine();
+
+    if (mIsScreenSaver)
+        mOnlyAllowOneCopyToRun = false;
+
+    if (!HandleStartDirectory(mProgramFolder) && !mProgramFolder.empty())
+        plat::SetCurrentDirectory(mProgramFolder);
+
+    mNotifyMessage = windows.RegisterWindowMessage(mProductName + "Notify");
+
+    if (!mInstanceMutex.Acquire(mProductName + "Mutex"))
+        NotifyRunningInstance();
+
+    mRandomSeed = plat::GetTicks();
+    SeedRandom(mRandomSeed);
+
+    std::srand(plat::GetTicks());
+
+    mWideWindowProc = false;
+    plat::WindowDesc invis;
+    invis.className = "InvisWindow";
+    invis.title = mTitle;
+    invis.hidden = true;
+    mInvisHWnd = windows.CreateWindow(invis);
+    windows.SetUserData(mInvisHWnd, this);
+
+    PreWidgetInit();
+
+    mWidgetManager->Resize(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+
+    if (mWindowed) {
+        if (mWidth >= windows.GetSystemMetric(plat::SM_CXFULLSCREEN_) ||
+            mHeight >= windows.GetSystemMetric(plat::SM_CYFULLSCREEN_)) {
+            mWindowed = false;
+            mForceFullscreen = true;
+        }
+    }
+
+    CreateMainWindow();
+
+    if (mSoundManager == nullptr)
+        mSoundManager = new SoundManager(mNoSound ? nullptr : mHWnd, mUseFMOD);
+
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mInvisHWnd);
+    SetMusicVolume(mMusicVolume);
+
+    if (mIsScreenSaver)
+        SetCursorKind(11);
+
+    PostInit();
+    mInitialized = true;
+}
+
+MusicInterface* ZestAppBase::CreateMusicInterface(plat::WindowHandle window)
+{
+    (void)window;
+    // The streaming back ends come with the music player; until then every
+    // mode gets the silent interface, which is what no-sound mode uses.
+    return new MusicInterface();
+}
+
+void ZestAppBase::NotifyRunningInstance()
+{
+    if (!mOnlyAllowOneCopyToRun)
+        return;
+    if (mNotifyMessage != 0)
+        plat::GetWindowSystem().BroadcastMessage(mNotifyMessage, 0, 0);
+    // A second copy that stepped aside ends normally.
+    RestoreDisplayAndExit(0);
+}
+
+void ZestAppBase::OnNotifyMessage(uintptr_t wParam, intptr_t lParam)
+{
+    (void)lParam;
+    if (wParam != 0 || mHWnd == nullptr)
+        return;
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    plat::WindowPlacement placement;
+    if (windows.GetWindowPlacement(mHWnd, placement) && placement.showCmd == plat::SW_SHOWMINIMIZED_)
+        windows.ShowWindow(mHWnd, plat::SW_RESTORE_);
+    windows.SetForegroundWindow(mHWnd);
+}
+
+void ZestAppBase::StartCursorThread()
+{
+    if (mCursorThreadRunning)
+        return;
+    mCursorThreadRunning = true;
+    plat::SetCurrentThreadPriority(plat::ThreadPriority::AboveNormal);
+    mCursorThread.Start([this] { RunCursorThread(); });
+}
+
+void ZestAppBase::RunCursorThread()
+{
+    plat::SetCurrentThreadPriority(plat::ThreadPriority::AboveNormal);
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    int lastX = -1;
+    int lastY = -1;
+    while (!mShutdown) {
+        int x;
+        int y;
+        if (mPlayingDemo) {
+            x = mDemoMouseX;
+            y = mDemoMouseY;
+        } else {
+            plat::PointI p;
+            windows.GetCursorPos(p);
+            plat::WindowHandle window = mHWnd;
+            if (window != nullptr)
+                p = windows.ScreenToClient(window, p);
+            x = p.x;
+            y = p.y;
+        }
+        DDInterface* display = mDDInterface;
+        if (display != nullptr) {
+            if (mDrawCount > 0) {
+                AutoCrit guard(display->mCritSect);
+                lastX = display->mCursorX;
+                lastY = display->mCursorY;
+            }
+            if (x != lastX || y != lastY) {
+                uint32_t now = plat::GetTicks();
+                if (static_cast<int32_t>(now - mNextPresentTime) > display->mMillisecondsPerRefresh + 5) {
+                    display->MoveCursor(x, y);
+                    lastX = x;
+                    lastY = y;
+                } else {
+                    AutoCrit guard(display->mCritSect);
+                    display->mNextCursorX = x;
+                    display->mNextCursorY = y;
+                }
+            }
+        }
+        plat::SleepMs(10);
+    }
+    mCursorThreadRunning = false;
+}
+
+void ZestAppBase::StartLoadingThread()
+{
+    if (mLoadingThreadStarted)
+        return;
+    mYieldMainThread = true;
+    plat::SetCurrentThreadPriority(plat::ThreadPriority::AboveNormal);
+    mLoadingThreadStarted = true;
+    mLoadingThread.Start([this] { RunLoadingThread(); });
+}
+
+void ZestAppBase::RunLoadingThread()
+{
+    LoadingThreadBody();
+    DebugPrintf("Resource Loading Time: %d\r\n", static_cast<int>(plat::GetTicks() - mTimeLoaded));
+    mLoadingThreadCompleted = true;
+}
+
+void ZestAppBase::WaitForLoadingThread()
+{
+    while (mLoadingThreadStarted && !mLoadingThreadCompleted)
+        plat::SleepMs(20);
+}
+
+void ZestAppBase::Shutdown()
+{
+    if (!IsMainThread()) {
+        mShutdownFromOtherThread = true;
+        return;
+    }
+    if (mShutdown)
+        return;
+
+    mExitToTop = true;
+    mShutdown = true;
+
+    PreShutdown();
+
+    if (mPlayingDemo) {
+        SetMusicVolume(mToggledMusicVolume);
+        SetSfxVolume(mToggledSfxVolume);
+    }
+
+    while (mCursorThreadRunning)
+        plat::SleepMs(10);
+
+    if (mMusicInterface != nullptr)
+        mMusicInterface->StopAllMusic();
+
+    if (!mIsWindowed && mDDInterface != nullptr)
+        mDDInterface->RestoreDisplayMode();
+
+    if (mHWnd != nullptr)
+        plat::GetWindowSystem().ShowWindow(mHWnd, plat::SW_HIDE_);
+
+    if (mSettingsLoaded)
+        SaveSettings();
+}
+
+void ZestAppBase::PrepareForCrash()
+{
+    SetMusicVolume(0);
+    if (mHWnd != nullptr)
+        plat::GetWindowSystem().ShowWindow(mHWnd, plat::SW_HIDE_);
+    mCrashing = true;
+    ApplyCursor();
+}
+
+void ZestAppBase::ShowErrorWide(const std::wstring& text)
+{
+    ShowError(WideToNarrow(text));
+}
+
+void ZestAppBase::ShowError(const std::string& text)
+{
+    if (mIsScreenSaver) {
+        LogScreensaverError(text);
+        return;
+    }
+    BeginPopup();
+    if (!mShutdown)
+        plat::ShowMessageBox(text, GetString("FATAL_ERROR", "FATAL ERROR"), plat::kMbOk | plat::kMbIconError);
+    EndPopup();
+}
+
+void ZestAppBase::LogScreensaverError(const std::string& text)
+{
+    FILE* file = plat::OpenFile("ScrError.txt", mScreensaverLogStarted ? "a+" : "w");
+    mScreensaverLogStarted = true;
+    if (file == nullptr)
+        return;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::fprintf(file, "%s %02d:%02d:%02d %u\n", text.c_str(), local.tm_hour, local.tm_min, local.tm_sec,
+                 plat::GetTicks());
+    std::fclose(file);
+}
+
+std::string ZestAppBase::GetCrashInfoText()
+{
+    uint32_t elapsed = (plat::GetTicks() - mTimeLoaded) / 1000;
+    std::string text = "Product: " + mProductName + "\r\n";
+    text += "Version: " + mProductVersion + "\r\n";
+    text += "Time Loaded: " + FormatString("%02d:%02d:%02d", static_cast<int>(elapsed / 3600),
+                                           static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
+    text += "\r\nFullscreen: ";
+    text += mIsWindowed ? "No" : "Yes";
+    text += "\r\nPrimary ThreadId: " +
+            FormatString("%X", static_cast<unsigned>(std::hash<std::thread::id>()(mPrimaryThreadId) & 0xFFFFFFFFu)) +
+            "\r\n";
+    return text;
+}
+
+// --- message boxes, volumes and muting -----------------------------------
+
+void ZestAppBase::BeginPopup()
+{
+    if (!mIsWindowed && mDDInterface != nullptr)
+        mNoDefer = true;
+}
+
+void ZestAppBase::EndPopup()
+{
+    if (!mIsWindowed)
+        mNoDefer = false;
+    ResetTimeAccumulator();
+    ClearKeyStates();
+    if (mWidgetManager != nullptr && mWidgetManager->mDownButtons != 0) {
+        mWidgetManager->CancelMousePress();
+        plat::GetWindowSystem().ReleaseCapture();
+    }
+}
+
+int ZestAppBase::MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t flags)
+{
+    return MessageBoxNarrow(WideToNarrow(text), WideToNarrow(caption), flags);
+}
+
+int ZestAppBase::MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t flags)
+{
+    if (mIsScreenSaver) {
+        LogScreensaverError(text);
+        return plat::kIdOk;
+    }
+    BeginPopup();
+    int result = plat::ShowMessageBox(text, caption, flags);
+    EndPopup();
+    return result;
+}
+
+void ZestAppBase::SetMusicVolume(double volume)
+{
+    mMusicVolume = volume;
+    if (mMusicInterface != nullptr)
+        mMusicInterface->SetVolume(mMuteCount <= 0 ? volume : 0.0);
+}
+
+void ZestAppBase::SetSfxVolume(double volume)
+{
+    mSfxVolume = volume;
+    if (mSoundManager != nullptr)
+        mSoundManager->SetVolume(mMuteCount <= 0 ? volume : 0.0);
+}
+
+void ZestAppBase::Mute(bool automatic)
+{
+    ++mMuteCount;
+    if (automatic)
+        ++mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+void ZestAppBase::Unmute(bool automatic)
+{
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        if (automatic)
+            --mAutoMuteCount;
+    }
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+double ZestAppBase::GetLoadingProgress()
+{
+    if (mLoadingThreadHandled)
+        return 1.0;
+    if (!mLoadingThreadStarted)
+        return 0.0;
+    int32_t total = mNumLoadingThreadTasks;
+    if (total == 0)
+        return 0.0;
+    double progress = static_cast<double>(mCompletedLoadingThreadTasks) / total;
+    return progress < 1.0 ? progress : 1.0;
+}
+
+void ZestAppBase::SetCursorKind(int kind)
+{
+    mCursorKind = kind;
+    ApplyCursor();
+}
+
+void ZestAppBase::SetCustomCursors(bool custom)
+{
+    mCustomCursorsEnabled = custom;
+    ApplyCursor();
+}
+
+void ZestAppBase::ApplyCursor()
+{
+    // Cursor shapes come with the cursor service; the application already
+    // calls here whenever the shape may have to change.
+}
+
+bool ZestAppBase::IsAltKeyUsed(int character)
+{
+    return character == '\r' || character == 'r' || character == 'R';
+}
+
+void ZestAppBase::ClearKeyStates()
+{
+    if (mWidgetManager != nullptr) {
+        for (int i = 0; i < 255; ++i)
+            mWidgetManager->mKeyDown[i] = false;
+    }
+    mCtrlDown = false;
+    mAltDown = false;
+}
+
+} // namespace Zest

@@ -1,0 +1,403 @@
+#pragma once
+// The framework's application object: one per process. It owns the windows,
+// the display, the widget manager, the resource, sound and music managers;
+// runs start-up, the fixed-step frame loop and shutdown; keeps the settings,
+// the command line and the string table.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Buffer.h"
+#include "core/ButtonListener.h"
+#include "core/DialogListener.h"
+#include "media/Ratio.h"
+#include "media/Rect.h"
+#include "platform/System.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
+
+namespace Zest {
+
+class WidgetManager;
+class ResourceManager;
+class SoundManager;
+class MusicInterface;
+class DDInterface;
+class Dialog;
+class Image;
+
+// Loop states of the frame loop.
+enum LoopState : int32_t {
+    LOOP_PUMP = 0,
+    LOOP_UPDATE_OR_DRAW = 1,
+    LOOP_FINISH_STEP = 2,
+    LOOP_DONE = 3,
+};
+
+// Demo event commands (the long form's 5-bit command).
+enum DemoCommand : int32_t {
+    DEMO_MOUSE_MOVE = 0,
+    DEMO_ACTIVATE = 1,
+    DEMO_SIZE = 2,
+    DEMO_KEY_DOWN = 3,
+    DEMO_KEY_UP = 4,
+    DEMO_KEY_CHAR = 5,
+    DEMO_CLOSE = 6,
+    DEMO_MOUSE_ENTER = 7,
+    DEMO_MOUSE_EXIT = 8,
+    DEMO_LOADING_COMPLETE = 9,
+    DEMO_REGISTRY_READ = 11,
+    DEMO_REGISTRY_WRITE = 12,
+    DEMO_HTTP_RESULT = 17,
+    DEMO_SYNC = 18,
+    DEMO_MOUSE_WHEEL = 21,
+    DEMO_DISPLAY_MODE = 23,
+    DEMO_FILLER = 31,
+};
+
+// One message waiting in the input queue.
+struct QueuedMessage {
+    plat::WindowHandle mWindow = nullptr;
+    uint32_t mMessage = 0;
+    uintptr_t mWParam = 0;
+    intptr_t mLParam = 0;
+};
+
+struct DemoMarker {
+    std::string mName;
+    int32_t mUpdate = 0;
+};
+
+class ZestAppBase : public ButtonListener, public DialogListener {
+public:
+    ZestAppBase();
+    virtual ~ZestAppBase();
+    ZestAppBase(const ZestAppBase&) = delete;
+    ZestAppBase& operator=(const ZestAppBase&) = delete;
+
+    // --- frame loop --------------------------------------------------------
+    virtual bool RunTimedFrame(bool allowSleep);
+    virtual void UpdateWidgets();
+    virtual bool UpdateOnce();
+    virtual void UpdateFraction(double fraction);
+
+    // --- windows and display ----------------------------------------------
+    virtual void CreateMainWindow();
+    virtual void ApplyCursor();
+    virtual void ReapplyImageOptions() {}
+    virtual void ReleaseNativeImageData() {}
+    virtual void ReleaseImageCaches() {}
+    virtual void OnLoadingDone() {}
+
+    virtual MusicInterface* CreateMusicInterface(plat::WindowHandle window);
+    virtual void PostInit() {}
+    virtual void PreShutdown() {}
+    virtual void PreTerminate() {}
+    virtual void LoadingThreadBody() {}
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    virtual void PreWidgetInit() {}
+    virtual void BeginPopup();
+    virtual void EndPopup();
+    virtual int MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t flags);
+    virtual int MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t flags);
+    virtual void ShowErrorWide(const std::wstring& text);
+    virtual void ShowError(const std::string& text);
+    virtual void LogScreensaverError(const std::string& text);
+
+    // Queues an object for deletion once control is back at the loop depth
+    // where it was queued (the loop may still be using it).
+    template <class T>
+    void DeferDelete(T* object)
+    {
+        if (object != nullptr)
+            QueueDeferredDelete([object] { delete object; });
+    }
+    virtual void QueueDeferredDelete(std::function<void()> destroy);
+
+    virtual void PrepareForCrash();
+    virtual std::string GetCrashInfoText();
+    virtual void Shutdown();
+    virtual void ParseCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    virtual void OnNotifyMessage(uintptr_t wParam, intptr_t lParam);
+    virtual void NotifyRunningInstance();
+    virtual void Start();
+    virtual void Init();
+    virtual void PreDisplayInit() {}
+    virtual void PostDisplayInit() {}
+    virtual bool HandleStartDirectory(const std::string& folder) { (void)folder; return false; }
+
+    // --- volumes and muting -----------------------------------------------
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual double GetLoadingProgress();
+
+    virtual void ModalOpen() {}
+    virtual void ModalClose() {}
+    virtual void OnAppActivated() {}
+    virtual void OnAppDeactivated() {}
+    virtual bool IsAltKeyUsed(int character);
+    virtual bool OnDebugKey(int key) { (void)key; return false; }
+    virtual bool PreviewKeyDown(int key, bool ctrl, bool alt) { (void)key; (void)ctrl; (void)alt; return false; }
+    virtual void OnCloseRequest() {}
+    virtual std::string GetExtraCrashInfo() { return std::string(); }
+    virtual bool DrawFrame();
+    virtual void Redraw(const Rect* dirty);
+    virtual void PreInit() {}
+    virtual void MainLoop();
+    virtual bool RunLoopStep(bool* updated);
+    virtual bool RunUntilUpdated();
+    virtual bool CanRestore() { return !mWindowDisabled; }
+
+    // --- non-virtual operations -------------------------------------------
+    void StartCursorThread();
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    void ProcessDeferredDeletes();
+    void UpdateTimeAccumulator();
+    void ResetTimeAccumulator();
+    int InitDisplay();
+    void Set3DAcceleration(bool is3D, bool reinitialise);
+    bool Is3DAccelerated() const;
+    bool ProcessDeferredMessages();
+    void UpdateActiveState();
+    void ClearKeyStates();
+    void SetCursorKind(int kind);
+    void SetCustomCursors(bool custom);
+
+    std::string GetString(const std::string& id, const std::string& defaultText) const;
+    void SetString(const std::wstring& text, const std::string& id);
+
+    void WriteDemoEventHeader();
+    bool ReadDemoEventHeader();
+
+    // The window procedure of both windows; finds the application through
+    // the window's user data.
+    static intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    intptr_t HandleWindowMessage(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    // Which thread runs the main loop; other threads only set flags.
+    bool IsMainThread() const;
+
+public:
+    // Fields, in the order the design lists them.
+    uint32_t mRandomSeed = 0;
+    std::string mCaptionPrefix;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mTitle = "ZestApp";
+    std::string mRegKey;
+    std::string mProgramFolder;
+    int32_t mPreferredX = -1;
+    int32_t mPreferredY = -1;
+    int32_t mWidth = 640;
+    int32_t mHeight = 480;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    double mToggledMusicVolume = 0.0;
+    double mToggledSfxVolume = 0.0;
+    bool mNoSound = false;
+    bool mUseFMOD = false;
+    bool mCmdLineParsed = false;
+    plat::InstanceLock mInstanceMutex;
+    bool mOnlyAllowOneCopyToRun = true;
+    uint32_t mNotifyMessage = 0;
+    WidgetManager* mWidgetManager = nullptr;
+    std::map<int, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+    std::thread::id mPrimaryThreadId;
+    std::atomic<bool> mCrashing{false};
+    std::atomic<bool> mShutdown{false};
+    bool mExitToTop = false;  // leave loop
+    bool mWindowed = true;
+    bool mIsWindowed = true;
+    bool mForceFullscreen = false;
+    bool mTriedColorDepthFallback = false;
+    bool mInitialized = false;
+    uint32_t mTimeLoaded = 0;
+    plat::WindowHandle mHWnd = nullptr;
+    plat::WindowHandle mInvisHWnd = nullptr;
+    bool mIsScreenSaver = false;
+    std::list<QueuedMessage> mDeferredMessages;
+    bool mNoDefer = false;  // system surface shown
+    bool mDisplayFlag = true;
+    DDInterface* mDDInterface = nullptr;
+    bool mVideoMemoryDrawSurface = false;
+    MusicInterface* mMusicInterface = nullptr;
+    bool mSettingsLoaded = false;
+    std::string mProductVersion;
+    Image* mCursorImages[13] = {};
+    void* mOverrideCursor = nullptr;
+    bool mIsOpeningURL = false;
+    bool mShutdownOnURLOpen = false;
+    std::string mOpeningURL;
+    uint32_t mOpeningURLTime = 0;
+    uint32_t mLastTimerTime = 0;
+    uint32_t mTimerResumeTime = 0;
+    int32_t mMuteCount = 0;
+    int32_t mAutoMuteCount = 0;
+    bool mMutedForFastForward = false;
+    bool mMuteOnLostFocus = true;
+    std::set<Image*> mImageSet;
+    bool mCleanupSharedImages = false;
+
+    // Frame loop.
+    int32_t mUpdatesSinceDraw = 0;
+    int32_t mFrameTime = 10;
+    bool mIsDrawing = false;
+    bool mUpdatedSinceDraw = true;
+    double mUpdateFraction = 0.0;
+    double mTimeAccumulator = 0.0;
+    uint32_t mAccumulatorStamp = 0;
+    uint32_t mLastInputTime = 0;
+    int32_t mSleepCount = 0;
+    int32_t mDrawCount = 0;
+    int32_t mUpdateCount = 0;
+    int32_t mLoopState = LOOP_PUMP;
+    int32_t mLoopDepth = 0;
+    double mUpdateMultiplier = 1.0;
+
+    // Playback controls.
+    bool mPaused = false;
+    int32_t mTargetUpdate = 0;
+    bool mRunToMarker = false;
+    bool mRedrawRequest = false;
+
+    uint32_t mLastPresentTime = 0;
+    uint32_t mNextPresentTime = 0;
+    int32_t mStepMode = 0;
+    int32_t mCursorKind = 0;
+    SoundManager* mSoundManager = nullptr;
+    void* mHandCursor = nullptr;
+    void* mDragCursor = nullptr;
+
+    struct DeferredDelete {
+        int32_t mDepth = 0;
+        std::function<void()> mDestroy;
+    };
+    std::list<DeferredDelete> mDeferredDeletes;
+
+    bool mMouseIn = false;
+    bool mInMainLoop = false;
+    bool mActive = true;
+    bool mMinimized = false;
+    bool mMinimizedBySize = false;
+    bool mWindowDisabled = false;
+    bool mHasFocus = true;
+
+    // Statistics.
+    int32_t mDrawTime = 0;
+    int32_t mScreenBltTime = 0;
+    bool mShowFPS = false;
+    int32_t mShowFPSMode = 0;
+
+    bool mAutoStartLoadingThread = true;
+    std::atomic<bool> mLoadingThreadStarted{false};
+    std::atomic<bool> mLoadingThreadCompleted{false};
+    bool mLoadingThreadHandled = false;
+    std::atomic<bool> mYieldMainThread{false};
+    std::atomic<bool> mShutdownFromOtherThread{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mCustomCursorsEnabled = false;
+    bool mForcePresent = false;
+    bool mWideWindowProc = false;
+    std::atomic<int32_t> mNumLoadingThreadTasks{0};
+    std::atomic<int32_t> mCompletedLoadingThreadTasks{0};
+
+    // Demo.
+    bool mRecordingDemo = false;
+    bool mPlayingDemo = false;
+    bool mDemoStopped = false;
+    std::string mDemoPrefix = "zestapp";
+    std::string mDemoFileName = "zestapp.dmo";
+    Buffer mDemoBuffer;
+    int32_t mDemoLength = 0;
+    std::atomic<int32_t> mDemoMouseX{0};
+    std::atomic<int32_t> mDemoMouseY{0};
+    int32_t mLastDemoUpdateCnt = 0;
+    bool mDemoNeedsCommand = true;
+    bool mDemoIsShort = false;
+    int32_t mDemoCmdNum = 0;
+    int32_t mDemoCmdOrder = -1;
+    bool mDemoLoadingComplete = false;
+    std::list<DemoMarker> mDemoMarkers;
+
+    bool mDebugKeysEnabled = false;
+    bool mEnableMaximizeButton = false;
+    bool mCtrlDown = false;
+    bool mAltDown = false;
+    int32_t mRefreshRate = 100;
+    bool mWaitForVSync = false;
+    bool mChanged3DThisRun = false;
+    bool mAutoEnable3D = false;
+    bool mTest3D = false;
+    int32_t mMinVidMemory3D = 6;
+    int32_t mRecommendedVidMemory3D = 14;
+    bool mFullScreenOption = false;
+    bool mKeepAspectRatio = false;
+    Rect mScreenBounds;
+    Ratio mAspectRatio;
+    std::map<std::string, std::wstring> mStringProperties;
+    ResourceManager* mResourceManager = nullptr;
+
+    // Additive drawing looks channel sums up here instead of clamping.
+    uint8_t mSaturationTable[512] = {};
+
+    // Process-wide loop state that the design keeps beside the object.
+    bool mIdlePause = false;
+    uint32_t mIdleLimit = 0;
+    bool mSystemScreensaverActive = false;
+    uint32_t mLastScreensaverQuery = 0;
+    bool mRedrawFailing = false;
+    uint32_t mLastRestoreAttempt = 0;
+    uint32_t mLastIdleCheck = 0;
+    uint32_t mFastForwardDrawTime = 0;
+    bool mFastForwardTimeSet = false;
+
+private:
+    void RunCursorThread();
+    void RunLoadingThread();
+    void RunIdleCheck(uint32_t now);
+
+    plat::Thread mCursorThread;
+    plat::Thread mLoadingThread;
+    bool mScreensaverLogStarted = false;
+};
+
+extern ZestAppBase* gAppBase;
+extern ZestAppBase* gCrashApp;
+
+// Ends the process with the code. Tests replace the exit so fatal paths can
+// be checked without ending the test program.
+[[noreturn]] void RestoreDisplayAndExit(int code);
+void SetExitHandler(std::function<void(int)> handler);
+
+// Settings of the application object under "SOFTWARE\<registry key>", every
+// read and write passing through demo recording and playback.
+bool WriteRegValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t size);
+bool WriteRegString(const std::string& name, const std::string& value);
+bool WriteRegInt(const std::string& name, int32_t value);
+bool WriteRegBool(const std::string& name, bool value);
+bool ReadRegValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* size);
+bool ReadRegString(const std::string& name, std::string& value);
+bool ReadRegInt(const std::string& name, int32_t& value);
+bool ReadRegBool(const std::string& name, bool& value);
+void DeleteRegValue(const std::string& name);
+
+// The highest number n among the files prefix + n + ".dmo" in folder; with
+// deleteOldest, the lowest is deleted when count - 1 is below how many exist.
+int FindNumberedDemo(const std::string& folder, const std::string& prefix, int count, bool deleteOldest);
+
+} // namespace Zest

@@ -1,0 +1,97 @@
+#pragma once
+// A headless world for the application object: test clock, headless windows,
+// settings in memory, a private data folder, no single-instance rule, and an
+// exit that throws back into the test instead of ending the program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ZestAppBase.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Settings.h"
+#include "platform/System.h"
+#include "platform/Window.h"
+
+namespace testsupport {
+
+struct ExitCalled {
+    int code;
+};
+
+// Remembers every settings operation in order, over a memory store.
+class RecordingSettingsStore : public plat::MemorySettingsStore {
+public:
+    std::vector<std::string> mLog;
+    bool mFailWrites = false;
+
+    bool ReadValue(std::string_view key, std::string_view name, plat::RegValue& out) override
+    {
+        mLog.push_back("read " + std::string(name));
+        return MemorySettingsStore::ReadValue(key, name, out);
+    }
+    bool WriteValue(std::string_view key, std::string_view name, const plat::RegValue& value) override
+    {
+        mLog.push_back("write " + std::string(name));
+        if (mFailWrites)
+            return false;
+        return MemorySettingsStore::WriteValue(key, name, value);
+    }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/catgame-app-XXXXXX";
+        char* dir = mkdtemp(pattern);
+        ASSERT_NE(dir, nullptr);
+        mTempDir = dir;
+        mOldCwd = plat::GetCurrentDirectory();
+        plat::SetCurrentDirectory(mTempDir);
+
+        // Registered-message sockets stay inside this test's folder.
+        mOldRuntimeDir = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
+        plat::SetClock(&mClock);
+        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
+        auto store = std::make_unique<RecordingSettingsStore>();
+        mStore = store.get();
+        plat::SetSettingsStore(std::move(store));
+        plat::SetSingleInstanceEnabled(false);
+        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
+        plat::SetMessageBoxQuiet(true);
+        plat::ClearScriptedAnswers();
+        plat::SetProcessCommandLine("catgame");
+        Zest::SetExitHandler([](int code) { throw ExitCalled{code}; });
+    }
+
+    void TearDown() override
+    {
+        Zest::SetExitHandler(nullptr);
+        plat::SetSettingsStore(nullptr);
+        plat::SetWindowSystem(nullptr);
+        plat::SetClock(nullptr);
+        plat::SetUserDataFolderOverride("");
+        plat::SetCurrentDirectory(mOldCwd);
+        if (mOldRuntimeDir.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", mOldRuntimeDir.c_str(), 1);
+        plat::RemoveTree(mTempDir);
+        plat::ClearResolverCache();
+    }
+
+    plat::TestClock mClock{1000};
+    RecordingSettingsStore* mStore = nullptr;
+    std::string mTempDir;
+    std::string mOldCwd;
+    std::string mOldRuntimeDir;
+};
+
+} // namespace testsupport
