@@ -36,19 +36,17 @@ const char* const kRequiresDirectXText =
     "This application requires DirectX to run.  You can get DirectX at "
     "https://www.libsdl.org/";
 
+} // namespace
+
 bool IsAbsoluteDemoPath(const std::string& path)
 {
     // A leading slash, or a drive letter with its colon, makes a path
     // absolute; nothing else does.
-    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+    if (!path.empty() && path[0] == '/')
         return true;
-    if (path.size() >= 2 && path[1] == ':' &&
-        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
-        return true;
-    return false;
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
-
-} // namespace
 
 void SetExitHandler(std::function<void(int)> handler)
 {
@@ -110,8 +108,8 @@ ZestAppBase::~ZestAppBase()
     // The 3-D choice and its exit questions come with the display's 3-D
     // renderer; nothing can have switched 3-D during this run before then.
 
-    for (auto& entry : mDialogMap)
-        delete entry.second;
+    // Dialogs are widgets; they are taken out of the manager and deleted
+    // here once the widget tree carries them.
     mDialogMap.clear();
     mDialogList.clear();
 

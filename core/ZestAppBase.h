@@ -192,7 +192,7 @@ public:
     bool IsMainThread() const;
 
 public:
-    // Fields, in the order the design lists them.
+    // Fields.
     uint32_t mRandomSeed = 0;
     std::string mCaptionPrefix;
     std::string mCompanyName;
@@ -355,7 +355,7 @@ public:
     // Additive drawing looks channel sums up here instead of clamping.
     uint8_t mSaturationTable[512] = {};
 
-    // Process-wide loop state that the design keeps beside the object.
+    // Loop state that would otherwise be process-wide.
     bool mIdlePause = false;
     uint32_t mIdleLimit = 0;
     bool mSystemScreensaverActive = false;
@@ -395,6 +395,10 @@ bool ReadRegString(const std::string& name, std::string& value);
 bool ReadRegInt(const std::string& name, int32_t& value);
 bool ReadRegBool(const std::string& name, bool& value);
 void DeleteRegValue(const std::string& name);
+
+// Whether a demo file name stands on its own or goes into the data folder:
+// a leading '/' or a drive letter with its colon.
+bool IsAbsoluteDemoPath(const std::string& path);
 
 // The highest number n among the files prefix + n + ".dmo" in folder; with
 // deleteOldest, the lowest is deleted when count - 1 is below how many exist.

@@ -350,9 +350,7 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
     // data folder where recordings go.
     std::string demoFolder = GetAppDataFolder();
     auto inDataFolder = [&](const std::string& file) {
-        bool absolute = (!file.empty() && (file[0] == '/' || file[0] == '\\')) ||
-                        (file.size() >= 2 && file[1] == ':');
-        return absolute ? file : GetAppDataFolder() + file;
+        return IsAbsoluteDemoPath(file) ? file : GetAppDataFolder() + file;
     };
 
     if (name == "-play") {

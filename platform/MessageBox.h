@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes with the Windows style bits and answer codes, which the
-// design's callers test. Headless, the caption and text go to standard error
+// callers test. Headless, the caption and text go to standard error
 // and a scripted answer comes back at once: nothing ever waits in a test.
 #include <cstdint>
 #include <functional>

@@ -32,7 +32,7 @@ private:
 // Tests switch the rule off; every Acquire then succeeds without a file.
 void SetSingleInstanceEnabled(bool enabled);
 
-// Linux hands over words; the design scans the one raw string the system
+// Linux hands over words; the application scans the one raw string Windows
 // gives, program name first. Words holding blanks, tabs or nothing at all are
 // put in double quotes.
 std::string BuildCommandLine(int argc, const char* const* argv);

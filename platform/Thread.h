@@ -21,7 +21,7 @@ private:
     std::thread mThread;
 };
 
-// Thread priorities have no effect here; kept so callers read as the design.
+// Thread priorities have no effect here; kept so callers can still ask for them.
 enum class ThreadPriority { Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 inline void SetCurrentThreadPriority(ThreadPriority) {}
 inline ThreadPriority GetCurrentThreadPriority() { return ThreadPriority::Normal; }

@@ -1,6 +1,6 @@
 #pragma once
-// Windows and the message queue. The application sees its windows as the
-// design does: handles, styles, placement, timers, capture, and one queue of
+// Windows and the message queue. The application sees its windows as it did
+// on Windows: handles, styles, placement, timers, capture, and one queue of
 // Windows-numbered messages that it pumps and dispatches to its own window
 // procedure. Two back ends: SDL (a real window) and headless (records only,
 // driven by tests).
@@ -59,7 +59,7 @@ enum : uintptr_t { MK_LBUTTON_ = 0x1, MK_RBUTTON_ = 0x2, MK_SHIFT_ = 0x4, MK_CON
 // WM_SYSCOMMAND codes the application looks at.
 enum : uintptr_t { SC_SCREENSAVE_ = 0xF140, SC_MONITORPOWER_ = 0xF170 };
 
-// Window styles (the values the design's window placement arithmetic uses).
+// Window styles (the values the window placement arithmetic uses).
 enum : uint32_t {
     WS_POPUP_ = 0x80000000u,
     WS_VISIBLE_ = 0x10000000u,

@@ -347,3 +347,122 @@ TEST_F(CommandLineTest, MutingCountsAutomaticAndManualMutesApart)
 }
 
 } // namespace
+
+namespace {
+
+class LifecycleTest : public AppTest {};
+
+TEST_F(LifecycleTest, StartRunsUntilClosedThenSavesSettings)
+{
+    mStore->CreateKey("SOFTWARE\\Cat Game");
+    auto app = std::make_unique<Zest::ZestAppBase>();
+    app->mRegKey = "Cat Game";
+    app->mProgramFolder = mTempDir;
+    app->Init();
+    ASSERT_TRUE(app->mInitialized);
+    plat::GetWindowSystem().PostMessage(app->mHWnd, plat::WM_CLOSE_, 0, 0);
+    app->Start();
+    EXPECT_TRUE(app->mShutdown);
+    EXPECT_FALSE(app->mCursorThreadRunning);
+    EXPECT_TRUE(app->mLoadingThreadCompleted);
+    int32_t inProgress = -1;
+    ASSERT_TRUE(Zest::ReadRegInt("InProgress", inProgress));
+    EXPECT_EQ(inProgress, 0);
+    app.reset();
+    EXPECT_EQ(Zest::gAppBase, nullptr);
+}
+
+TEST_F(LifecycleTest, SecondCopyStepsAsideUnlessInScreensaverMode)
+{
+    plat::SetSingleInstanceEnabled(true);
+    plat::InstanceLock first;
+    ASSERT_TRUE(first.Acquire("Cat GameMutex"));
+    {
+        Zest::ZestAppBase app;
+        app.mProductName = "Cat Game";
+        app.mProgramFolder = mTempDir;
+        try {
+            app.Init();
+            ADD_FAILURE() << "the second copy kept running";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+    }
+    {
+        Zest::ZestAppBase app;
+        app.mProductName = "Cat Game";
+        app.mProgramFolder = mTempDir;
+        app.mAutoStartLoadingThread = false;
+        plat::SetProcessCommandLine("catgame -screensaver");
+        app.Init();
+        EXPECT_TRUE(app.mInitialized);
+        EXPECT_FALSE(app.mOnlyAllowOneCopyToRun);
+    }
+    plat::SetSingleInstanceEnabled(false);
+}
+
+TEST_F(LifecycleTest, NotifyMessageBringsAMinimisedWindowBack)
+{
+    Zest::ZestAppBase app;
+    app.mProgramFolder = mTempDir;
+    app.Init();
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    windows.ShowWindow(app.mHWnd, plat::SW_MINIMIZE_);
+    plat::WindowPlacement placement;
+    ASSERT_TRUE(windows.GetWindowPlacement(app.mHWnd, placement));
+    ASSERT_EQ(placement.showCmd, plat::SW_SHOWMINIMIZED_);
+
+    // A non-zero wparam is not the notice of a second copy.
+    Zest::ZestAppBase::WindowProc(app.mHWnd, app.mNotifyMessage, 1, 0);
+    ASSERT_TRUE(windows.GetWindowPlacement(app.mHWnd, placement));
+    EXPECT_EQ(placement.showCmd, plat::SW_SHOWMINIMIZED_);
+
+    Zest::ZestAppBase::WindowProc(app.mHWnd, app.mNotifyMessage, 0, 0);
+    ASSERT_TRUE(windows.GetWindowPlacement(app.mHWnd, placement));
+    EXPECT_NE(placement.showCmd, plat::SW_SHOWMINIMIZED_);
+    EXPECT_EQ(windows.GetActiveWindow(), app.mHWnd);
+}
+
+TEST_F(LifecycleTest, WindowTooBigForTheDesktopForcesFullScreen)
+{
+    auto* headless = static_cast<plat::HeadlessWindowSystem*>(&plat::GetWindowSystem());
+    headless->SetScreenSize(640, 480);
+    headless->SetWorkArea(plat::RectI{0, 0, 640, 450});
+    Zest::ZestAppBase app;
+    app.mProgramFolder = mTempDir;
+    app.mAutoStartLoadingThread = false;
+    app.Init();
+    EXPECT_FALSE(app.mWindowed);
+    EXPECT_TRUE(app.mForceFullscreen);
+    EXPECT_FALSE(app.mIsWindowed);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DemoPath, OnlyASlashOrADriveLetterMakesAPathAbsolute)
+{
+    struct Case {
+        const char* path;
+        bool absolute;
+    };
+    for (Case c : {Case{"/home/cat/run.dmo", true}, Case{"C:\\runs\\a.dmo", true}, Case{"d:run.dmo", true},
+                   Case{"run.dmo", false}, Case{"ab\\cd.dmo", false}, Case{"1:x.dmo", false},
+                   Case{"\\\\server\\x.dmo", false}, Case{"", false}}) {
+        EXPECT_EQ(Zest::IsAbsoluteDemoPath(c.path), c.absolute) << c.path;
+    }
+}
+
+TEST(CrashParameter, RaisesTheFaultSignal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Zest::ZestAppBase app;
+            app.HandleCommandLineParam("-crash", "");
+        },
+        "");
+}
+
+} // namespace
