@@ -57,4 +57,70 @@ void WidgetManager::CancelMousePress()
     mDownButtons = 0;
 }
 
+namespace {
+// The button bit a click code stands for: 1 left, 2 right, 4 middle.
+int ButtonBit(int clickCount)
+{
+    if (clickCount < 0)
+        return 2;
+    if (clickCount == 3)
+        return 4;
+    return 1;
+}
+} // namespace
+
+bool WidgetManager::MouseMove(int x, int y)
+{
+    mMouseIn = true;
+    mLastMouseX = x;
+    mLastMouseY = y;
+    return true;
+}
+
+bool WidgetManager::MouseDown(int x, int y, int clickCount)
+{
+    mActualDownButtons |= ButtonBit(clickCount);
+    mDownButtons |= ButtonBit(clickCount);
+    return MouseMove(x, y);
+}
+
+bool WidgetManager::MouseUp(int x, int y, int clickCount)
+{
+    mActualDownButtons &= ~ButtonBit(clickCount);
+    mDownButtons &= ~ButtonBit(clickCount);
+    return MouseMove(x, y);
+}
+
+bool WidgetManager::MouseWheel(int delta)
+{
+    (void)delta;
+    return true;
+}
+
+bool WidgetManager::MouseExit()
+{
+    mMouseIn = false;
+    return true;
+}
+
+bool WidgetManager::KeyDown(int key)
+{
+    if (key >= 0 && key < 255)
+        mKeyDown[key] = true;
+    return true;
+}
+
+bool WidgetManager::KeyUp(int key)
+{
+    if (key >= 0 && key < 255)
+        mKeyDown[key] = false;
+    return true;
+}
+
+bool WidgetManager::KeyChar(int character)
+{
+    (void)character;
+    return true;
+}
+
 } // namespace Zest

@@ -31,6 +31,17 @@ public:
     void LostFocus();
     void CancelMousePress();
 
+    // Input, in widget-area pixels. Click codes: 1 left, 2 left double,
+    // -1 right, -2 right double, 3 middle.
+    bool MouseMove(int x, int y);
+    bool MouseDown(int x, int y, int clickCount);
+    bool MouseUp(int x, int y, int clickCount);
+    bool MouseWheel(int delta);
+    bool MouseExit();
+    bool KeyDown(int key);
+    bool KeyUp(int key);
+    bool KeyChar(int character);
+
     ZestAppBase* mApp = nullptr;
     Image* mImage = nullptr;        // the screen image
     bool mHasFocus = true;
@@ -43,6 +54,9 @@ public:
     int32_t mActualDownButtons = 0;
     bool mKeyDown[255] = {};
     bool mDirty = false;
+    bool mMouseIn = false;
+    int32_t mLastMouseX = 0;
+    int32_t mLastMouseY = 0;
 };
 
 } // namespace Zest

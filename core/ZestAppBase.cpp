@@ -105,8 +105,7 @@ ZestAppBase::~ZestAppBase()
 {
     Shutdown();
 
-    // The 3-D choice and its exit questions come with the display's 3-D
-    // renderer; nothing can have switched 3-D during this run before then.
+    Confirm3DChoice();
 
     // Dialogs are widgets; they are taken out of the manager and deleted
     // here once the widget tree carries them.

@@ -144,6 +144,12 @@ public:
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
 
+    virtual void UrlOpenFailed(const std::string& url);
+    virtual void UrlOpened(const std::string& url);
+    virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
+    virtual void SwitchScreenMode(bool windowed);
+    virtual void SwitchScreenMode();
+
     virtual void ModalOpen() {}
     virtual void ModalClose() {}
     virtual void OnAppActivated() {}
@@ -171,6 +177,12 @@ public:
     int InitDisplay();
     void Set3DAcceleration(bool is3D, bool reinitialise);
     bool Is3DAccelerated() const;
+    bool Is3DSupported() const;
+    bool Is3DRecommended() const;
+    void Confirm3DChoice();
+    bool Display3DTestMeasuredNow() const;
+    bool Display3DSceneFailed() const;
+    void RecordDisplayMode();
     bool ProcessDeferredMessages();
     void UpdateActiveState();
     void ClearKeyStates();
@@ -187,6 +199,7 @@ public:
     // the window's user data.
     static intptr_t WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     intptr_t HandleWindowMessage(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    intptr_t DefaultWindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     // Which thread runs the main loop; other threads only set flags.
     bool IsMainThread() const;
@@ -365,8 +378,13 @@ public:
     uint32_t mLastIdleCheck = 0;
     uint32_t mFastForwardDrawTime = 0;
     bool mFastForwardTimeSet = false;
+    uint32_t mLastMonitorPowerTime = 0;
 
 private:
+    void HandlePlaybackKey(int character);
+    void RecordDemoInput(const QueuedMessage& entry);
+    void DispatchQueuedMessage(const QueuedMessage& entry);
+    void CheckMouseInside();
     void RunCursorThread();
     void RunLoadingThread();
     void RunIdleCheck(uint32_t now);

@@ -4,11 +4,19 @@
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "media/SoundManager.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 
 namespace Zest {
 
 namespace {
+
+// Windows virtual-key codes the window procedure looks at.
+constexpr int kVkReturn = 13;
+constexpr int kVkControl = 17;
+constexpr int kVkMenu = 18;
+constexpr int kVkF4 = 115;
 
 bool IsQueuedMessage(uint32_t message)
 {
@@ -48,75 +56,250 @@ intptr_t ZestAppBase::HandleWindowMessage(plat::WindowHandle window, uint32_t me
     switch (message) {
     case plat::WM_DESTROY_:
         DebugPrintf("DESTROYED HWND: %p\r\n", static_cast<void*>(window));
-        return 0;
+        return DefaultWindowProc(window, message, wParam, lParam);
     case plat::WM_ENABLE_:
         mWindowDisabled = (wParam == 0);
-        return 0;
+        return DefaultWindowProc(window, message, wParam, lParam);
     case plat::WM_PAINT_:
-        if (mInitialized && !mCrashing && mInMainLoop)
+        if (!mInitialized || mCrashing)
+            return DefaultWindowProc(window, message, wParam, lParam);
+        if (mInMainLoop)
             Redraw(nullptr);
         return 0;
+    case plat::WM_QUERYOPEN_:
+        return CanRestore() ? DefaultWindowProc(window, message, wParam, lParam) : 0;
     case plat::WM_ENDSESSION_:
         Shutdown();
-        return 0;
+        return DefaultWindowProc(window, message, wParam, lParam);
+    case plat::WM_SETCURSOR_:
+        if (!mCrashing)
+            ApplyCursor();
+        return 1;
+    case plat::WM_ERASEBKGND_:
+        return 1;
+    case plat::WM_NCLBUTTONDOWN_: {
+        intptr_t result = DefaultWindowProc(window, message, wParam, lParam);
+        // Dragging the frame stalls the loop; those milliseconds are not owed.
+        ResetTimeAccumulator();
+        return result;
+    }
+    case plat::WM_SYSCHAR_:
+        if (IsAltKeyUsed(static_cast<int>(wParam)))
+            return 0;
+        return DefaultWindowProc(window, message, wParam, lParam);
+    case plat::WM_SYSCOMMAND_:
+        if ((wParam & 0xFFF0) == plat::SC_MONITORPOWER_) {
+            mLastMonitorPowerTime = plat::GetTicks();
+            if (!mLoadingThreadHandled)
+                return 0;
+        } else if ((wParam & 0xFFF0) == plat::SC_SCREENSAVE_) {
+            if (!(mLoadingThreadHandled && mIsWindowed))
+                return 0;
+        }
+        return DefaultWindowProc(window, message, wParam, lParam);
     default:
         break;
     }
 
-    if (IsQueuedMessage(message)) {
-        if (message == plat::WM_ACTIVATEAPP_ && !mPlayingDemo && window == mHWnd)
-            mActive = (wParam != 0);
-        if (mNoDefer)
+    if (!IsQueuedMessage(message))
+        return DefaultWindowProc(window, message, wParam, lParam);
+
+    if (message == plat::WM_ACTIVATEAPP_ && !mPlayingDemo && window == mHWnd)
+        mActive = (wParam != 0);
+
+    // A system window is up over the full-screen display: input is its own.
+    if (mNoDefer)
+        return DefaultWindowProc(window, message, wParam, lParam);
+
+    bool keyDown = (message == plat::WM_KEYDOWN_ || message == plat::WM_SYSKEYDOWN_);
+    bool keyUp = (message == plat::WM_KEYUP_ || message == plat::WM_SYSKEYUP_);
+    if (keyDown || keyUp) {
+        if (wParam == kVkControl)
+            mCtrlDown = keyDown;
+        else if (wParam == kVkMenu)
+            mAltDown = keyDown;
+        if (keyDown && PreviewKeyDown(static_cast<int>(wParam), mCtrlDown, mAltDown))
             return 0;
-
-        if (message == plat::WM_KEYDOWN_ || message == plat::WM_SYSKEYDOWN_ || message == plat::WM_KEYUP_ ||
-            message == plat::WM_SYSKEYUP_) {
-            bool down = (message == plat::WM_KEYDOWN_ || message == plat::WM_SYSKEYDOWN_);
-            if (wParam == 17)
-                mCtrlDown = down;
-            else if (wParam == 18)
-                mAltDown = down;
-            if (down && PreviewKeyDown(static_cast<int>(wParam), mCtrlDown, mAltDown))
-                return 0;
-        }
-
-        bool queue = true;
-        if (!mDeferredMessages.empty()) {
-            uint32_t newest = mDeferredMessages.back().mMessage;
-            if (newest == plat::WM_CLOSE_)
-                queue = false;
-            else if (newest == plat::WM_TIMER_ && message == plat::WM_TIMER_)
-                queue = false;
-        }
-        if (queue && (message == plat::WM_SYSCOLORCHANGE_ || message == plat::WM_DISPLAYCHANGE_)) {
-            for (const QueuedMessage& m : mDeferredMessages) {
-                if (m.mMessage == plat::WM_SYSCOLORCHANGE_ || m.mMessage == plat::WM_DISPLAYCHANGE_) {
-                    queue = false;
-                    break;
-                }
-            }
-        }
-        if (queue) {
-            QueuedMessage entry;
-            entry.mWindow = window;
-            entry.mMessage = message;
-            entry.mWParam = wParam;
-            entry.mLParam = lParam;
-            mDeferredMessages.push_back(entry);
-        }
-
-        if (message == plat::WM_SIZE_)
-            mMinimizedBySize = (wParam == plat::SIZE_MINIMIZED_);
-        if (message == plat::WM_CLOSE_)
-            OnCloseRequest();
-        return 0;
     }
 
+    if (mPlayingDemo) {
+        if (message == plat::WM_CHAR_)
+            HandlePlaybackKey(static_cast<int>(wParam));
+        else if (message == plat::WM_KEYDOWN_)
+            OnDebugKey(static_cast<int>(wParam));
+    }
+
+    bool queue = true;
+    if (!mDeferredMessages.empty()) {
+        uint32_t newest = mDeferredMessages.back().mMessage;
+        if (newest == plat::WM_CLOSE_)
+            return 0;  // the program is ending; nothing after the close counts
+        if (newest == plat::WM_TIMER_ && message == plat::WM_TIMER_)
+            return DefaultWindowProc(window, message, wParam, lParam);
+    }
+    if (message == plat::WM_SYSCOLORCHANGE_ || message == plat::WM_DISPLAYCHANGE_) {
+        for (const QueuedMessage& m : mDeferredMessages) {
+            if (m.mMessage == plat::WM_SYSCOLORCHANGE_ || m.mMessage == plat::WM_DISPLAYCHANGE_) {
+                queue = false;
+                break;
+            }
+        }
+    }
+    if (queue) {
+        QueuedMessage entry;
+        entry.mWindow = window;
+        entry.mMessage = message;
+        entry.mWParam = wParam;
+        entry.mLParam = lParam;
+        mDeferredMessages.push_back(entry);
+    }
+
+    if (message == plat::WM_SIZE_)
+        mMinimizedBySize = (wParam == plat::SIZE_MINIMIZED_);
+    if (message == plat::WM_SYSKEYDOWN_ && wParam != kVkF4)
+        return 0;  // no other Alt key reaches the system menu
+    if (message == plat::WM_CLOSE_) {
+        OnCloseRequest();
+        return 0;  // the queued entry ends the program, not the window's destruction
+    }
+    return DefaultWindowProc(window, message, wParam, lParam);
+}
+
+intptr_t ZestAppBase::DefaultWindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
     if (message == mNotifyMessage && mNotifyMessage != 0 && window == mHWnd) {
         OnNotifyMessage(wParam, lParam);
         return 0;
     }
+    // Alt+F4 closes the window as the system would.
+    if (message == plat::WM_SYSKEYDOWN_ && wParam == kVkF4 && window == mHWnd) {
+        plat::GetWindowSystem().PostMessage(window, plat::WM_CLOSE_, 0, 0);
+        return 0;
+    }
     return 0;
+}
+
+void ZestAppBase::HandlePlaybackKey(int character)
+{
+    (void)character;
+    // The playback keys come with demo playback.
+}
+
+void ZestAppBase::RecordDemoInput(const QueuedMessage& entry)
+{
+    Buffer& b = mDemoBuffer;
+    auto longForm = [&](int32_t command) {
+        WriteDemoEventHeader();
+        b.PutBits(0, 1);
+        b.PutBits(static_cast<uint32_t>(command), 5);
+    };
+    uint32_t message = entry.mMessage;
+    switch (message) {
+    case plat::WM_KEYDOWN_:
+    case plat::WM_SYSKEYDOWN_:
+        longForm(DEMO_KEY_DOWN);
+        b.PutBits(static_cast<uint32_t>(entry.mWParam), 8);
+        return;
+    case plat::WM_KEYUP_:
+    case plat::WM_SYSKEYUP_:
+        longForm(DEMO_KEY_UP);
+        b.PutBits(static_cast<uint32_t>(entry.mWParam), 8);
+        return;
+    case plat::WM_CHAR_:
+        longForm(DEMO_KEY_CHAR);
+        b.PutBits(0, 1);
+        b.PutBits(static_cast<uint32_t>(entry.mWParam), 8);
+        return;
+    case plat::WM_SIZE_:
+        longForm(DEMO_SIZE);
+        b.PutBool(entry.mWParam == plat::SIZE_MINIMIZED_);
+        return;
+    case plat::WM_CLOSE_:
+        if (entry.mWindow == mHWnd || entry.mWindow == mInvisHWnd)
+            longForm(DEMO_CLOSE);
+        return;
+    case plat::WM_ACTIVATEAPP_:
+        if (entry.mWindow == mHWnd) {
+            longForm(DEMO_ACTIVATE);
+            b.PutBits(entry.mWParam != 0 ? 1 : 0, 1);
+        }
+        return;
+    case plat::WM_MOUSEWHEEL_:
+        longForm(DEMO_MOUSE_WHEEL);
+        b.PutBits(static_cast<uint32_t>(plat::HiWordSigned(static_cast<intptr_t>(entry.mWParam)) / 120) & 0xFF, 8);
+        return;
+    default:
+        break;
+    }
+    if (message < plat::WM_MOUSEMOVE_ || message > plat::WM_MBUTTONUP_)
+        return;
+
+    int x = plat::LoWordSigned(entry.mLParam);
+    int y = plat::HiWordSigned(entry.mLParam);
+    int dx = x - mDemoMouseX;
+    int dy = y - mDemoMouseY;
+    if (dx > -32 && dx < 32 && dy > -32 && dy < 32) {
+        if (dx != 0 || dy != 0) {
+            WriteDemoEventHeader();
+            b.PutBits(1, 1);
+            b.PutBits(0, 1);
+            b.PutBits(static_cast<uint32_t>(dx), 6);
+            b.PutBits(static_cast<uint32_t>(dy), 6);
+        }
+    } else {
+        longForm(DEMO_MOUSE_MOVE);
+        b.PutBits(static_cast<uint32_t>(x), 12);
+        b.PutBits(static_cast<uint32_t>(y), 12);
+    }
+
+    int code = 0;
+    bool down = false;
+    switch (message) {
+    case plat::WM_LBUTTONDOWN_: code = 1; down = true; break;
+    case plat::WM_LBUTTONUP_: code = 1; break;
+    case plat::WM_LBUTTONDBLCLK_: code = 2; down = true; break;
+    case plat::WM_RBUTTONDOWN_: code = -1; down = true; break;
+    case plat::WM_RBUTTONUP_: code = -1; break;
+    case plat::WM_RBUTTONDBLCLK_: code = -2; down = true; break;
+    case plat::WM_MBUTTONDOWN_: code = 3; down = true; break;
+    case plat::WM_MBUTTONUP_: code = 3; break;
+    default: break;
+    }
+    if (code != 0) {
+        WriteDemoEventHeader();
+        b.PutBits(1, 1);
+        b.PutBits(1, 1);
+        b.PutBits(down ? 1 : 0, 1);
+        b.PutBits(static_cast<uint32_t>(code), 3);
+    }
+    mDemoMouseX = x;
+    mDemoMouseY = y;
+}
+
+void ZestAppBase::CheckMouseInside()
+{
+    if (mHWnd == nullptr || mDDInterface == nullptr)
+        return;
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    plat::RectI client = windows.GetClientRectOnScreen(mHWnd);
+    plat::PointI cursor;
+    bool inside = false;
+    if (windows.GetCursorPos(cursor) && windows.WindowFromPoint(cursor) == mHWnd) {
+        int right = client.left + mDDInterface->mPresentationRect.mWidth;
+        int bottom = client.top + mDDInterface->mPresentationRect.mHeight;
+        inside = cursor.x >= client.left && cursor.y >= client.top && cursor.x < right && cursor.y < bottom;
+    }
+    if (inside == mMouseIn)
+        return;
+    if (mRecordingDemo) {
+        WriteDemoEventHeader();
+        mDemoBuffer.PutBits(0, 1);
+        mDemoBuffer.PutBits(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT, 5);
+    }
+    if (!inside)
+        mWidgetManager->MouseExit();
+    mMouseIn = inside;
+    ApplyCursor();
 }
 
 bool ZestAppBase::ProcessDeferredMessages()
@@ -126,68 +309,172 @@ bool ZestAppBase::ProcessDeferredMessages()
     QueuedMessage entry = mDeferredMessages.front();
     mDeferredMessages.pop_front();
 
-    if (mRecordingDemo && !mShutdown) {
-        if (entry.mMessage == plat::WM_CLOSE_ && (entry.mWindow == mHWnd || entry.mWindow == mInvisHWnd)) {
-            WriteDemoEventHeader();
-            mDemoBuffer.PutBits(0, 1);
-            mDemoBuffer.PutBits(DEMO_CLOSE, 5);
-        }
-    }
+    if (mRecordingDemo && !mShutdown)
+        RecordDemoInput(entry);
 
-    if (!mPlayingDemo) {
-        switch (entry.mMessage) {
-        case plat::WM_MOVE_:
-            if (entry.mWindow == mHWnd && mIsWindowed) {
-                plat::WindowPlacement placement;
-                if (plat::GetWindowSystem().GetWindowPlacement(mHWnd, placement) &&
-                    (placement.showCmd == plat::SW_SHOWNORMAL_ || placement.showCmd == plat::SW_SHOW_)) {
-                    mPreferredX = placement.normalPosition.left;
-                    mPreferredY = placement.normalPosition.top;
-                }
-            }
-            break;
-        case plat::WM_SIZE_:
-            if (entry.mWindow == mHWnd && !mShutdown) {
-                bool minimized = (entry.mWParam == plat::SIZE_MINIMIZED_);
-                if (minimized != mMinimized) {
-                    mMinimized = minimized;
-                    if (minimized) {
-                        if (mMuteOnLostFocus)
-                            Mute(true);
-                    } else {
-                        if (mMuteOnLostFocus)
-                            Unmute(true);
-                        mWidgetManager->MarkAllDirty();
-                    }
-                }
-                UpdateActiveState();
-            }
-            break;
-        case plat::WM_ACTIVATEAPP_:
-            if (entry.mWindow == mHWnd && !mCrashing && !mShutdown) {
-                UpdateActiveState();
-                if (mActive && !mIsWindowed)
-                    mWidgetManager->MarkAllDirty();
-            }
-            break;
-        case plat::WM_TIMER_:
-            if (!mCrashing && mInMainLoop) {
-                uint32_t t = plat::GetTicks();
-                if (t - mLastTimerTime > 500)
-                    mTimerResumeTime = t;
-                mLastTimerTime = t;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    if (!mPlayingDemo)
+        DispatchQueuedMessage(entry);
 
     if (entry.mMessage == plat::WM_CLOSE_ && (entry.mWindow == mHWnd || entry.mWindow == mInvisHWnd)) {
         mDemoStopped = true;
         Shutdown();
     }
     return !mDeferredMessages.empty();
+}
+
+void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
+{
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    int key = static_cast<int>(entry.mWParam);
+    switch (entry.mMessage) {
+    case plat::WM_KEYDOWN_:
+    case plat::WM_SYSKEYDOWN_:
+        mLastInputTime = mLastTimerTime;
+        if (key == kVkReturn && entry.mMessage == plat::WM_SYSKEYDOWN_ && !mForceFullscreen &&
+            !mTriedColorDepthFallback) {
+            SwitchScreenMode(!mWindowed);
+            ClearKeyStates();
+            return;
+        }
+        if (key == 'D' && mWidgetManager->mKeyDown[kVkControl] && mWidgetManager->mKeyDown[kVkMenu]) {
+            // The menu-command chime of the original has no counterpart here.
+            mDebugKeysEnabled = !mDebugKeysEnabled;
+        }
+        if (mDebugKeysEnabled && OnDebugKey(key))
+            return;
+        mWidgetManager->KeyDown(key);
+        return;
+    case plat::WM_KEYUP_:
+    case plat::WM_SYSKEYUP_:
+        mLastInputTime = mLastTimerTime;
+        mWidgetManager->KeyUp(key);
+        return;
+    case plat::WM_CHAR_:
+        mLastInputTime = mLastTimerTime;
+        mWidgetManager->KeyChar(key);
+        return;
+    case plat::WM_MOVE_:
+        if (entry.mWindow == mHWnd && mIsWindowed) {
+            plat::WindowPlacement placement;
+            if (windows.GetWindowPlacement(mHWnd, placement) &&
+                (placement.showCmd == plat::SW_SHOWNORMAL_ || placement.showCmd == plat::SW_SHOW_)) {
+                mPreferredX = placement.normalPosition.left;
+                mPreferredY = placement.normalPosition.top;
+            }
+        }
+        return;
+    case plat::WM_SIZE_:
+        if (entry.mWindow == mHWnd && !mShutdown) {
+            bool minimized = (entry.mWParam == plat::SIZE_MINIMIZED_);
+            if (minimized != mMinimized) {
+                mMinimized = minimized;
+                if (minimized) {
+                    if (mMuteOnLostFocus)
+                        Mute(true);
+                } else {
+                    if (mMuteOnLostFocus)
+                        Unmute(true);
+                    mWidgetManager->MarkAllDirty();
+                }
+            }
+            UpdateActiveState();
+            if (entry.mWParam == plat::SIZE_MAXIMIZED_)
+                SwitchScreenMode(false);
+        }
+        return;
+    case plat::WM_SYSCOLORCHANGE_:
+    case plat::WM_DISPLAYCHANGE_:
+        mWidgetManager->MarkAllDirty();
+        return;
+    case plat::WM_ACTIVATEAPP_:
+        if (entry.mWindow == mHWnd && !mCrashing && !mShutdown) {
+            UpdateActiveState();
+            if (mActive && !mIsWindowed)
+                mWidgetManager->MarkAllDirty();
+            if (mIsOpeningURL && !mActive)
+                UrlOpened(mOpeningURL);
+        }
+        return;
+    case plat::WM_TIMER_:
+        if (!mCrashing && mInMainLoop) {
+            uint32_t t = plat::GetTicks();
+            if (t - mLastTimerTime > 500)
+                mTimerResumeTime = t;
+            mLastTimerTime = t;
+            if (mIsOpeningURL && t - mTimerResumeTime > 5000) {
+                uint32_t elapsed = t - mOpeningURLTime;
+                if (elapsed > 8000 && !mActive)
+                    UrlOpened(mOpeningURL);
+                else if (elapsed > 12000 && mActive)
+                    UrlOpenFailed(mOpeningURL);
+            }
+            CheckMouseInside();
+        }
+        return;
+    case plat::WM_MOUSEWHEEL_:
+        mWidgetManager->MouseWheel(plat::HiWordSigned(static_cast<intptr_t>(entry.mWParam)) / 120);
+        return;
+    default:
+        break;
+    }
+
+    if (entry.mMessage < plat::WM_MOUSEMOVE_ || entry.mMessage > plat::WM_MBUTTONDBLCLK_ || mCrashing)
+        return;
+    int x = plat::LoWordSigned(entry.mLParam);
+    int y = plat::HiWordSigned(entry.mLParam);
+    mWidgetManager->RemapMouse(x, y);
+    mLastInputTime = mLastTimerTime;
+    mWidgetManager->MouseMove(x, y);
+    if (!mMouseIn) {
+        if (mRecordingDemo) {
+            WriteDemoEventHeader();
+            mDemoBuffer.PutBits(0, 1);
+            mDemoBuffer.PutBits(DEMO_MOUSE_ENTER, 5);
+        }
+        mMouseIn = true;
+        ApplyCursor();
+    }
+    auto release = [&](int bit) {
+        // The capture stays while any other button is still held.
+        if ((mWidgetManager->mDownButtons & ~bit) == 0)
+            windows.ReleaseCapture();
+    };
+    switch (entry.mMessage) {
+    case plat::WM_LBUTTONDOWN_:
+        windows.SetCapture(entry.mWindow);
+        mWidgetManager->MouseDown(x, y, 1);
+        break;
+    case plat::WM_LBUTTONDBLCLK_:
+        windows.SetCapture(entry.mWindow);
+        mWidgetManager->MouseDown(x, y, 2);
+        break;
+    case plat::WM_RBUTTONDOWN_:
+        windows.SetCapture(entry.mWindow);
+        mWidgetManager->MouseDown(x, y, -1);
+        break;
+    case plat::WM_RBUTTONDBLCLK_:
+        windows.SetCapture(entry.mWindow);
+        mWidgetManager->MouseDown(x, y, -2);
+        break;
+    case plat::WM_MBUTTONDOWN_:
+        windows.SetCapture(entry.mWindow);
+        mWidgetManager->MouseDown(x, y, 3);
+        break;
+    case plat::WM_LBUTTONUP_:
+        release(1);
+        mWidgetManager->MouseUp(x, y, 1);
+        break;
+    case plat::WM_RBUTTONUP_:
+        release(2);
+        mWidgetManager->MouseUp(x, y, -1);
+        break;
+    case plat::WM_MBUTTONUP_:
+        release(4);
+        mWidgetManager->MouseUp(x, y, 3);
+        break;
+    default:
+        break;
+    }
 }
 
 void ZestAppBase::UpdateActiveState()
@@ -269,14 +556,45 @@ void ZestAppBase::CreateMainWindow()
     }
     windows.SetUserData(mHWnd, this);
 
-    if (mDDInterface == nullptr)
+    if (mDDInterface == nullptr) {
         mDDInterface = new DDInterface(this);
+        bool stored = false;
+        if (ReadRegBool("Is3D", stored)) {
+            if (mAutoEnable3D) {
+                mAutoEnable3D = false;
+                mTest3D = true;
+            }
+            if (stored)
+                mTest3D = true;
+            mDDInterface->mIs3D = stored;
+        }
+    }
 
     int result = InitDisplay();
-    if (result != 0) {
-        ShowError(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-                  DDInterface::ResultToString(result) + " " + mDDInterface->mErrorString);
-        RestoreDisplayAndExit(1);
+    if (Display3DTestMeasuredNow())
+        DeleteRegValue("Is3D");
+
+    if (mIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+        if (mTriedColorDepthFallback) {
+            ShowError(GetString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
+            RestoreDisplayAndExit(1);
+        }
+        mForceFullscreen = true;
+        SwitchScreenMode(false);
+        return;
+    }
+    if (!mIsWindowed &&
+        (result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+        mTriedColorDepthFallback = true;
+        SwitchScreenMode(true);
+    } else if (result != 0) {
+        if (result != DDInterface::RESULT_3D_FAIL && !mDDInterface->mIs3D) {
+            ShowError(GetString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                      DDInterface::ResultToString(result) + " " + mDDInterface->mErrorString);
+            RestoreDisplayAndExit(1);
+        }
+        Set3DAcceleration(false, true);
+        return;
     }
 
     bool wasActive = mActive;
@@ -303,7 +621,7 @@ int ZestAppBase::InitDisplay()
     PreDisplayInit();
     ReleaseNativeImageData();
     int result = mDDInterface->Init(mHWnd, mIsWindowed);
-    mRefreshRate = mDDInterface->mRefreshRate;
+    RecordDisplayMode();
     if (result != 0)
         return result;
     mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
@@ -339,6 +657,125 @@ void ZestAppBase::Set3DAcceleration(bool is3D, bool reinitialise)
 bool ZestAppBase::Is3DAccelerated() const
 {
     return mDDInterface != nullptr && mDDInterface->mIs3D;
+}
+
+// The start-up 3-D test and the Direct3D renderer come with hardware 3-D
+// drawing; until then there is no test result and no failed scene.
+bool ZestAppBase::Is3DSupported() const
+{
+    return false;
+}
+
+bool ZestAppBase::Is3DRecommended() const
+{
+    return false;
+}
+
+bool ZestAppBase::Display3DTestMeasuredNow() const
+{
+    return false;
+}
+
+bool ZestAppBase::Display3DSceneFailed() const
+{
+    return false;
+}
+
+void ZestAppBase::RecordDisplayMode()
+{
+    mRefreshRate = mDDInterface->mRefreshRate;
+    if (mRecordingDemo) {
+        WriteDemoEventHeader();
+        mDemoBuffer.PutBits(0, 1);
+        mDemoBuffer.PutBits(DEMO_DISPLAY_MODE, 5);
+        mDemoBuffer.PutBool(mWindowed);
+        mDemoBuffer.PutByte(static_cast<uint8_t>(mRefreshRate));
+    }
+}
+
+void ZestAppBase::Confirm3DChoice()
+{
+    if (!mChanged3DThisRun || mDDInterface == nullptr)
+        return;
+    std::string caption = mCaptionPrefix + " " +
+                          GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+    bool stored = false;
+    bool hasChoice = ReadRegBool("Is3D", stored);
+    if (!hasChoice && !Is3DRecommended()) {
+        if (mDDInterface->mIs3D) {
+            int answer = plat::ShowMessageBox(
+                GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                          "Hardware Acceleration was switched on during this session.\r\nIf this resulted in "
+                          "slower performance, it should be switched off.\r\nWould you like to keep Hardware "
+                          "Acceleration switched on?"),
+                caption, plat::kMbYesNo | plat::kMbIconQuestion);
+            mDDInterface->mIs3D = (answer == plat::kIdYes);
+            if (answer == plat::kIdYes)
+                WriteRegBool("Is3D", true);
+            return;
+        }
+    } else {
+        WriteRegBool("Is3D", mDDInterface->mIs3D);
+    }
+
+    if (Display3DSceneFailed() && !mIsScreenSaver) {
+        int answer = plat::ShowMessageBox(
+            GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      "Hardware Acceleration may not have been working correctly during this session.\r\nIf you "
+                      "noticed graphics problems, you may want to turn off Hardware Acceleration.\r\nWould you "
+                      "like to keep Hardware Acceleration switched on?"),
+            caption, plat::kMbYesNo | plat::kMbIconQuestion);
+        if (answer == plat::kIdNo)
+            WriteRegBool("Is3D", false);
+    }
+}
+
+void ZestAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force)
+{
+    if (mForceFullscreen)
+        windowed = false;
+    if (windowed == mIsWindowed && !force) {
+        Set3DAcceleration(is3D, true);
+        return;
+    }
+    Set3DAcceleration(is3D, false);
+    mWindowed = windowed;
+    CreateMainWindow();
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    if (mHWnd != nullptr) {
+        if (mIsOpeningURL) {
+            windows.ShowWindow(mHWnd, plat::SW_SHOW_);
+        } else {
+            windows.ShowWindow(mHWnd, plat::SW_SHOWNORMAL_);
+            windows.SetForegroundWindow(mHWnd);
+        }
+    }
+    if (mSoundManager != nullptr)
+        mSoundManager->SetCooperativeWindow(mHWnd, mIsWindowed);
+}
+
+void ZestAppBase::SwitchScreenMode(bool windowed)
+{
+    SwitchScreenMode(windowed, Is3DAccelerated(), false);
+}
+
+void ZestAppBase::SwitchScreenMode()
+{
+    SwitchScreenMode(mWindowed, Is3DAccelerated(), true);
+}
+
+void ZestAppBase::UrlOpenFailed(const std::string& url)
+{
+    (void)url;
+    mIsOpeningURL = false;
+}
+
+void ZestAppBase::UrlOpened(const std::string& url)
+{
+    (void)url;
+    mIsOpeningURL = false;
+    if (mShutdownOnURLOpen)
+        Shutdown();
 }
 
 } // namespace Zest

@@ -1,0 +1,371 @@
+#include "core/WidgetManager.h"
+#include "display/DDInterface.h"
+#include "tests/core/AppFixture.h"
+
+using testsupport::AppTest;
+using Zest::ZestAppBase;
+
+namespace {
+
+class PreviewApp : public ZestAppBase {
+public:
+    int mSwallowKey = -1;
+    int mDebugKeys = 0;
+    bool PreviewKeyDown(int key, bool, bool) override { return key == mSwallowKey; }
+    bool OnDebugKey(int) override
+    {
+        ++mDebugKeys;
+        return true;
+    }
+};
+
+class WindowProcTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        mHeadless = static_cast<plat::HeadlessWindowSystem*>(&plat::GetWindowSystem());
+        mApp = std::make_unique<PreviewApp>();
+        mApp->mProgramFolder = mTempDir;
+        mApp->mAutoStartLoadingThread = false;
+        mApp->Init();
+        mApp->mInMainLoop = true;
+        mWindow = mApp->mHWnd;
+        plat::GetWindowSystem().ShowWindow(mWindow, plat::SW_SHOW_);
+        // Start from a quiet queue.
+        mApp->mDeferredMessages.clear();
+        plat::Message m;
+        while (plat::GetWindowSystem().PeekMessage(m)) {
+        }
+    }
+    void TearDown() override
+    {
+        mApp.reset();
+        AppTest::TearDown();
+    }
+
+    intptr_t Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0)
+    {
+        return ZestAppBase::WindowProc(mWindow, message, wParam, lParam);
+    }
+    // Hands every queued message to the application, one at a time.
+    void Drain()
+    {
+        while (mApp->ProcessDeferredMessages()) {
+        }
+    }
+    std::vector<uint32_t> Queued() const
+    {
+        std::vector<uint32_t> kinds;
+        for (const auto& m : mApp->mDeferredMessages)
+            kinds.push_back(m.mMessage);
+        return kinds;
+    }
+
+    plat::HeadlessWindowSystem* mHeadless = nullptr;
+    std::unique_ptr<PreviewApp> mApp;
+    plat::WindowHandle mWindow = nullptr;
+};
+
+TEST_F(WindowProcTest, NothingIsQueuedAfterCloseAndOneDisplayChangeWaits)
+{
+    Send(plat::WM_SYSCOLORCHANGE_);
+    Send(plat::WM_KEYDOWN_, 'A');
+    Send(plat::WM_DISPLAYCHANGE_);
+    Send(plat::WM_SYSCOLORCHANGE_);
+    Send(plat::WM_CLOSE_);
+    Send(plat::WM_KEYDOWN_, 'B');
+    Send(plat::WM_TIMER_, 100);
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{plat::WM_SYSCOLORCHANGE_, plat::WM_KEYDOWN_, plat::WM_CLOSE_}));
+}
+
+TEST_F(WindowProcTest, OneQueuedMessageIsHandledPerLoopStep)
+{
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    windows.PostMessage(mWindow, plat::WM_KEYDOWN_, 'A', 0);
+    windows.PostMessage(mWindow, plat::WM_KEYDOWN_, 'B', 0);
+    windows.PostMessage(mWindow, plat::WM_KEYDOWN_, 'C', 0);
+    mApp->mLoopState = Zest::LOOP_PUMP;
+    mApp->RunLoopStep(nullptr);
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown['A']);
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown['B']);
+    EXPECT_EQ(mApp->mLoopState, Zest::LOOP_PUMP);
+    mApp->RunLoopStep(nullptr);
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown['B']);
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown['C']);
+    mApp->RunLoopStep(nullptr);
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown['C']);
+    EXPECT_EQ(mApp->mLoopState, Zest::LOOP_UPDATE_OR_DRAW);
+}
+
+TEST_F(WindowProcTest, CaptureStaysWhileAnotherButtonIsHeld)
+{
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    Send(plat::WM_LBUTTONDOWN_, plat::MK_LBUTTON_, plat::MakeLParam(10, 10));
+    Send(plat::WM_RBUTTONDOWN_, plat::MK_LBUTTON_ | plat::MK_RBUTTON_, plat::MakeLParam(10, 10));
+    Send(plat::WM_LBUTTONUP_, plat::MK_RBUTTON_, plat::MakeLParam(11, 10));
+    Drain();
+    EXPECT_EQ(windows.GetCapture(), mWindow);
+    EXPECT_EQ(mApp->mWidgetManager->mDownButtons, 2);
+    Send(plat::WM_RBUTTONUP_, 0, plat::MakeLParam(11, 10));
+    Drain();
+    EXPECT_EQ(windows.GetCapture(), nullptr);
+}
+
+TEST_F(WindowProcTest, AltEnterSwitchesScreenModeUnlessFullScreenWasForced)
+{
+    ASSERT_TRUE(mApp->mIsWindowed);
+    Send(plat::WM_SYSKEYDOWN_, 13);
+    Drain();
+    EXPECT_FALSE(mApp->mIsWindowed);
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown[13]);
+    mWindow = mApp->mHWnd;  // a new window was made for the new mode
+    Send(plat::WM_SYSKEYDOWN_, 13);
+    Drain();
+    EXPECT_TRUE(mApp->mIsWindowed);
+
+    mWindow = mApp->mHWnd;
+    mApp->mForceFullscreen = true;
+    Send(plat::WM_SYSKEYDOWN_, 13);
+    Drain();
+    EXPECT_TRUE(mApp->mIsWindowed);
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[13]);  // an ordinary key then
+}
+
+TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)
+{
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    EXPECT_EQ(Send(plat::WM_SYSCHAR_, 'r'), 0);
+    EXPECT_EQ(Send(plat::WM_SYSCHAR_, '\r'), 0);
+    EXPECT_TRUE(mApp->IsAltKeyUsed('R'));
+    EXPECT_FALSE(mApp->IsAltKeyUsed('x'));
+
+    // Alt+F4 closes; other Alt keys are queued and go no further.
+    EXPECT_EQ(Send(plat::WM_SYSKEYDOWN_, 'X'), 0);
+    Send(plat::WM_SYSKEYDOWN_, 115);
+    plat::Message m;
+    bool closePosted = false;
+    while (windows.PeekMessage(m))
+        closePosted |= (m.message == plat::WM_CLOSE_);
+    EXPECT_TRUE(closePosted);
+}
+
+TEST_F(WindowProcTest, PreviewKeyDownSwallowsAndModifiersAreTracked)
+{
+    mApp->mSwallowKey = 'Q';
+    Send(plat::WM_KEYDOWN_, 17);
+    EXPECT_TRUE(mApp->mCtrlDown);
+    Send(plat::WM_KEYDOWN_, 'Q');
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{plat::WM_KEYDOWN_}));
+    Send(plat::WM_KEYUP_, 17);
+    EXPECT_FALSE(mApp->mCtrlDown);
+}
+
+TEST_F(WindowProcTest, CtrlAltDTogglesDebugKeys)
+{
+    Send(plat::WM_KEYDOWN_, 17);
+    Send(plat::WM_KEYDOWN_, 18);
+    Send(plat::WM_KEYDOWN_, 'D');
+    Drain();
+    EXPECT_TRUE(mApp->mDebugKeysEnabled);
+    EXPECT_EQ(mApp->mDebugKeys, 1);  // the toggling key itself goes to the debug keys
+    Send(plat::WM_KEYDOWN_, 'K');
+    Drain();
+    EXPECT_EQ(mApp->mDebugKeys, 2);
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown['K']);
+}
+
+TEST_F(WindowProcTest, ClearKeyStatesForgetsEveryKey)
+{
+    for (int key : {8, 65, 200, 254})
+        mApp->mWidgetManager->KeyDown(key);
+    mApp->mCtrlDown = mApp->mAltDown = true;
+    mApp->ClearKeyStates();
+    for (int i = 0; i < 255; ++i)
+        ASSERT_FALSE(mApp->mWidgetManager->mKeyDown[i]) << i;
+    EXPECT_FALSE(mApp->mCtrlDown);
+    EXPECT_FALSE(mApp->mAltDown);
+}
+
+TEST_F(WindowProcTest, MouseLeavingTheClientAreaIsNoticedOnTheTimer)
+{
+    plat::RectI client = plat::GetWindowSystem().GetClientRectOnScreen(mWindow);
+    mHeadless->SetCursorPos({client.left + 5, client.top + 5});
+    mApp->mRecordingDemo = true;
+    Send(plat::WM_TIMER_, 100);
+    Drain();
+    EXPECT_TRUE(mApp->mMouseIn);
+    mHeadless->SetCursorPos({client.left + 640, client.top + 5});  // right edge is outside
+    Send(plat::WM_TIMER_, 100);
+    Drain();
+    EXPECT_FALSE(mApp->mMouseIn);
+    EXPECT_FALSE(mApp->mWidgetManager->mMouseIn);
+
+    // Two long-form events: mouse enter (7), mouse exit (8).
+    Zest::Buffer& b = mApp->mDemoBuffer;
+    b.Rewind();
+    b.GetBits(4, false);
+    EXPECT_EQ(b.GetBits(1, false), 0);
+    EXPECT_EQ(b.GetBits(5, false), Zest::DEMO_MOUSE_ENTER);
+    b.GetBits(4, false);
+    EXPECT_EQ(b.GetBits(1, false), 0);
+    EXPECT_EQ(b.GetBits(5, false), Zest::DEMO_MOUSE_EXIT);
+    mApp->mRecordingDemo = false;
+}
+
+TEST_F(WindowProcTest, RecordedMouseMovesTakeShortOrLongForm)
+{
+    struct Case {
+        int x;
+        int y;
+        int bits;
+    };
+    // From (0, 0): a step of at most 31 on both axes is 18 bits, 32 or more 34.
+    for (Case c : {Case{31, -31, 18}, Case{32, 0, 34}, Case{0, 40, 34}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(c.x);
+        mApp->mDemoBuffer.Reset();
+        mApp->mDemoMouseX = 0;
+        mApp->mDemoMouseY = 0;
+        mApp->mLastDemoUpdateCnt = mApp->mUpdateCount;
+        mApp->mRecordingDemo = true;
+        Send(plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(c.x, c.y));
+        // The first move also reports the mouse entering: keep it out.
+        mApp->mMouseIn = true;
+        Drain();
+        mApp->mRecordingDemo = false;
+        EXPECT_EQ(mApp->mDemoBuffer.ByteCount(), (c.bits + 7) / 8);
+        if (c.bits == 18) {
+            Zest::Buffer& b = mApp->mDemoBuffer;
+            b.Rewind();
+            EXPECT_EQ(b.GetBits(4, false), 0);
+            EXPECT_EQ(b.GetBits(1, false), 1);
+            EXPECT_EQ(b.GetBits(1, false), 0);
+            EXPECT_EQ(b.GetBits(6, true), c.x);
+            EXPECT_EQ(b.GetBits(6, true), c.y);
+        }
+    }
+}
+
+TEST_F(WindowProcTest, GapsLongerThanFifteenUpdatesAreBridgedWithFillers)
+{
+    mApp->mRecordingDemo = true;
+    mApp->mLastDemoUpdateCnt = 0;
+    mApp->mUpdateCount = 40;
+    mApp->WriteDemoEventHeader();
+    mApp->mRecordingDemo = false;
+    Zest::Buffer& b = mApp->mDemoBuffer;
+    b.Rewind();
+    for (int filler = 0; filler < 2; ++filler) {
+        EXPECT_EQ(b.GetBits(4, false), 15);
+        EXPECT_EQ(b.GetBits(1, false), 0);
+        EXPECT_EQ(b.GetBits(5, false), Zest::DEMO_FILLER);
+    }
+    EXPECT_EQ(b.GetBits(4, false), 10);
+    EXPECT_EQ(mApp->mLastDemoUpdateCnt, 40);
+}
+
+TEST_F(WindowProcTest, MinimisingMutesAndRestoringUnmutes)
+{
+    mHeadless->SetActiveWindow(mWindow);
+    Send(plat::WM_ACTIVATEAPP_, 1);
+    Drain();
+    ASSERT_TRUE(mApp->mHasFocus);
+    int mutes = mApp->mMuteCount;
+    Send(plat::WM_SIZE_, plat::SIZE_MINIMIZED_);
+    EXPECT_TRUE(mApp->mMinimizedBySize);
+    Drain();
+    EXPECT_TRUE(mApp->mMinimized);
+    EXPECT_FALSE(mApp->mHasFocus);
+    EXPECT_EQ(mApp->mMuteCount, mutes + 2);  // minimised, and focus lost
+    Send(plat::WM_SIZE_, plat::SIZE_RESTORED_);
+    Drain();
+    EXPECT_FALSE(mApp->mMinimized);
+    EXPECT_TRUE(mApp->mHasFocus);
+    EXPECT_EQ(mApp->mMuteCount, mutes);
+}
+
+class PlacementTest : public AppTest {};
+
+TEST_F(PlacementTest, WindowIsCentredOrPulledInsideTheWorkArea)
+{
+    struct Case {
+        int preferredX;
+        int preferredY;
+        int x;
+        int y;
+    };
+    // Work area 1024 x 728; the window is 640 x 480 outside.
+    const Case cases[] = {
+        {-1, -1, (1024 - 640) / 2, static_cast<int>(0.382 * (728 - 480))},
+        {100, 50, 100, 50},
+        {0, 0, 4, 4},
+        {500, 300, 1024 - 640 - 4, 728 - 480 - 4},
+        {380, 244, 380, 244},
+        {381, 245, 1024 - 640 - 4, 728 - 480 - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preferredX << "," << c.preferredY);
+        ZestAppBase app;
+        app.mProgramFolder = mTempDir;
+        app.mAutoStartLoadingThread = false;
+        app.mPreferredX = c.preferredX;
+        app.mPreferredY = c.preferredY;
+        app.Init();
+        plat::WindowPlacement placement;
+        ASSERT_TRUE(plat::GetWindowSystem().GetWindowPlacement(app.mHWnd, placement));
+        EXPECT_EQ(placement.normalPosition.left, c.x);
+        EXPECT_EQ(placement.normalPosition.top, c.y);
+        EXPECT_TRUE(app.mIsWindowed);
+    }
+}
+
+TEST_F(PlacementTest, ExitQuestionOnlyWhenNoChoiceIsStored)
+{
+    mStore->CreateKey("SOFTWARE\\Cat Game");
+    struct Case {
+        int answer;
+        bool storedBefore;
+        bool expectAsked;
+        bool expectStored;
+        bool expectValue;
+    };
+    const Case cases[] = {
+        {plat::kIdNo, false, true, false, false},
+        {plat::kIdYes, false, true, true, true},
+        {plat::kIdNo, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        plat::RegValue none;
+        mStore->DeleteValue("SOFTWARE\\Cat Game", "Is3D");
+        {
+            ZestAppBase app;
+            app.mRegKey = "Cat Game";
+            app.mCaptionPrefix = "Cat";
+            app.mProgramFolder = mTempDir;
+            app.mAutoStartLoadingThread = false;
+            app.Init();
+            if (c.storedBefore)
+                Zest::WriteRegBool("Is3D", false);
+            app.mChanged3DThisRun = true;
+            app.mDDInterface->mIs3D = true;
+            plat::ClearScriptedAnswers();
+            plat::PushScriptedAnswer(c.answer);
+            int boxes = plat::MessageBoxCount();
+            app.Confirm3DChoice();
+            EXPECT_EQ(plat::MessageBoxCount() - boxes, c.expectAsked ? 1 : 0);
+            if (c.expectAsked) {
+                EXPECT_EQ(plat::LastMessageBox().caption, "Cat Hardware Acceleration Confirmation");
+                EXPECT_EQ(plat::LastMessageBox().style, plat::kMbYesNo | plat::kMbIconQuestion);
+            }
+            bool value = false;
+            EXPECT_EQ(Zest::ReadRegBool("Is3D", value), c.expectStored);
+            if (c.expectStored) {
+                EXPECT_EQ(value, c.expectValue);
+            }
+            app.mChanged3DThisRun = false;
+        }
+    }
+}
+
+} // namespace
