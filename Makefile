@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps check-build release-build test run bench clean
+.PHONY: all deps check-build release-build test run bench fuzz clean
 
 all: release-build
 
@@ -37,6 +37,15 @@ run: release-build
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# libFuzzer builds of every reader of outside files (clang). Run one with
+# e.g. mkdir -p build/corpus && build/fuzz/fuzz/fuzz_settings -max_total_time=60 \
+#   build/corpus fuzz/corpus/fuzz_settings  (new finds go to the first folder)
+fuzz:
+	@tools/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCATGAME_TESTS=OFF -DCATGAME_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
 
 clean:
 	rm -rf build
