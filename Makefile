@@ -36,7 +36,7 @@ run: release-build
 
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
-	for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
 # libFuzzer builds of every reader of outside files (clang). Run one with
 # e.g. mkdir -p build/corpus && build/fuzz/fuzz/fuzz_settings -max_total_time=60 \
