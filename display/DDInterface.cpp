@@ -1,25 +1,291 @@
 #include "display/DDInterface.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "core/ZestAppBase.h"
 
 namespace Zest {
 
+// The surface service reports its failures with the same numbers the
+// DirectX names are kept under, so they log by name.
+static_assert(plat::DDERR_GENERIC_ == DDERR_GENERIC);
+static_assert(plat::DDERR_UNSUPPORTED_ == DDERR_UNSUPPORTED);
+static_assert(plat::DDERR_OUTOFMEMORY_ == DDERR_OUTOFMEMORY);
+static_assert(plat::DDERR_INVALIDPARAMS_ == DDERR_INVALIDPARAMS);
+static_assert(plat::DDERR_NOTINITIALIZED_ == DDERR_NOTINITIALIZED);
+static_assert(plat::DDERR_INVALIDMODE_ == DDERR_INVALIDMODE);
+static_assert(plat::DDERR_INVALIDOBJECT_ == DDERR_INVALIDOBJECT);
+static_assert(plat::DDERR_INVALIDPIXELFORMAT_ == DDERR_INVALIDPIXELFORMAT);
+static_assert(plat::DDERR_INVALIDRECT_ == DDERR_INVALIDRECT);
+static_assert(plat::DDERR_NOCOOPERATIVELEVELSET_ == DDERR_NOCOOPERATIVELEVELSET);
+static_assert(plat::DDERR_NOCOLORKEY_ == DDERR_NOCOLORKEY);
+static_assert(plat::DDERR_NOEXCLUSIVEMODE_ == DDERR_NOEXCLUSIVEMODE);
+static_assert(plat::DDERR_NOTFOUND_ == DDERR_NOTFOUND);
+static_assert(plat::DDERR_COLORKEYNOTSET_ == DDERR_COLORKEYNOTSET);
+static_assert(plat::DDERR_SURFACEBUSY_ == DDERR_SURFACEBUSY);
+static_assert(plat::DDERR_SURFACELOST_ == DDERR_SURFACELOST);
+static_assert(plat::DDERR_PRIMARYSURFACEALREADYEXISTS_ == DDERR_PRIMARYSURFACEALREADYEXISTS);
+static_assert(plat::DDERR_EXCLUSIVEMODEALREADYSET_ == DDERR_EXCLUSIVEMODEALREADYSET);
+static_assert(plat::DDERR_NOTFLIPPABLE_ == DDERR_NOTFLIPPABLE);
+static_assert(plat::DDERR_NOTLOCKED_ == DDERR_NOTLOCKED);
+static_assert(plat::DDERR_NOINTERFACE_ == E_NOINTERFACE);
+
+std::atomic<bool> SurfaceIsRGBOrder{false};
+
+namespace {
+
+// Saturation tables stay small whatever masks a surface reports.
+constexpr int32_t kMaxChannelBits = 16;
+
+plat::RectI ToRectI(const Rect& r) { return plat::RectI{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
+
+unsigned long AsUnsigned(int32_t v) { return static_cast<unsigned long>(static_cast<uint32_t>(v)); }
+
+// Lowest set bit and width of a channel mask; an empty mask changes nothing.
+void MaskLayout(uint32_t mask, int32_t& shift, int32_t& bits)
+{
+    if (mask == 0)
+        return;
+    int32_t low = std::countr_zero(mask);
+    int32_t high = 31 - std::countl_zero(mask);
+    shift = low;
+    bits = high - low + 1;
+}
+
+std::vector<int32_t> MakeAddTable(int32_t bits)
+{
+    int32_t m = (1 << std::clamp(bits, 0, kMaxChannelBits)) - 1;
+    std::vector<int32_t> table(static_cast<size_t>(2 * m + 1));
+    for (int32_t i = 0; i < 2 * m + 1; ++i)
+        table[static_cast<size_t>(i)] = std::min(i, m);
+    return table;
+}
+
+} // namespace
+
 DDInterface::DDInterface(ZestAppBase* app) : mApp(app) {}
 
-DDInterface::~DDInterface() = default;
+DDInterface::~DDInterface()
+{
+    mRedAddTable.clear();
+    mGreenAddTable.clear();
+    mBlueAddTable.clear();
+    Cleanup();
+    mErrorString.clear();
+    mDDImageSet.clear();
+}
+
+bool DDInterface::CheckDDResult(const char* callName, HResult result)
+{
+    if (result >= 0)
+        return false;
+    mErrorString = FormatString("%s: %s", callName, DirectXErrorName(result).c_str());
+    return true;
+}
 
 int DDInterface::Init(plat::WindowHandle window, bool windowed)
 {
-    AutoCrit guard(mCritSect);
+    CritSectLock lock(mCritSect);
+    mInitialized = false;
+    Cleanup();
+
+    // The device. The newer entry point gives the newer interface, from
+    // which the older one is asked for; without it only the older exists.
+    plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
+    HResult created = DD_OK;
+    if (library.HasCreateDeviceEx()) {
+        HResult result = library.CreateDeviceEx(mDirectDraw7);
+        if (result >= 0 && !mDirectDraw7)
+            result = DDERR_GENERIC;
+        if (CheckDDResult("DirectDrawCreateEx", result))
+            return RESULT_DD_CREATE_FAIL;
+        created = mDirectDraw7->QueryInterface(plat::DeviceInterface::kDirectDraw, mDirectDraw);
+        if (created >= 0 && !mDirectDraw)
+            created = E_NOINTERFACE;
+        if (CheckDDResult("QueryrInterface IID_IDirectDraw", created))
+            return RESULT_DD_CREATE_FAIL;
+    } else {
+        created = library.CreateDevice(mDirectDraw);
+        if (created >= 0 && !mDirectDraw)
+            created = DDERR_GENERIC;
+    }
+
+    RunD3DTest(window);
+    // A fresh test result is where the application would hear of it; the
+    // application object has no hook for that yet.
+
     mWindow = window;
+    mDrawWidth = mApp->mWidth;
+    mDrawHeight = mApp->mHeight;
+    mDrawAspect.Set(mDrawWidth, mDrawHeight);
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    mDesktopWidth = windows.GetSystemMetric(plat::SM_CXSCREEN_);
+    mDesktopHeight = windows.GetSystemMetric(plat::SM_CYSCREEN_);
+    mDesktopAspect.Set(mDesktopWidth, mDesktopHeight);
+    mDisplayWidth = mDrawWidth;
+    mDisplayHeight = mDrawHeight;
+    mDisplayAspect = mDrawAspect;
+    mIsAspectCorrected = false;
+    mPresentationRect = Rect(0, 0, mDrawWidth, mDrawHeight);
+    mApp->mScreenBounds = mPresentationRect;
     mIsWindowed = windowed;
-    mErrorString.clear();
-    mDisplayWidth = mApp->mWidth;
-    mDisplayHeight = mApp->mHeight;
-    mPresentationRect = Rect(0, 0, mDisplayWidth, mDisplayHeight);
-    mRefreshRate = 60;
+    mCursorShown = false;
+    DebugPrintf("Application requests %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDrawWidth), AsUnsigned(mDrawHeight),
+                mDrawAspect.mNumerator, mDrawAspect.mDenominator);
+
+    if (CheckDDResult("DirectDrawCreate", created))
+        return RESULT_DD_CREATE_FAIL;
+
+    const uint32_t caps3D = mIs3D ? plat::DDSCAPS_3DDEVICE_ : 0u;
+    plat::SurfaceDesc drawDesc;
+    drawDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
+    drawDesc.width = mDrawWidth;
+    drawDesc.height = mDrawHeight;
+    drawDesc.caps = mIs3D ? (plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_VIDEOMEMORY_ | plat::DDSCAPS_3DDEVICE_)
+                          : (plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_);
+    std::shared_ptr<plat::Clipper> clipper;
+
+    if (windowed) {
+        DebugPrintf("Hack aspect is                   [%2d:%2d]\n", mApp->mAspectRatio.mNumerator,
+                    mApp->mAspectRatio.mDenominator);
+        DebugPrintf("Window is            %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDisplayWidth),
+                    AsUnsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
+        mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_NORMAL_);
+
+        plat::SurfaceDesc primaryDesc;
+        primaryDesc.flags = plat::DDSD_CAPS_;
+        primaryDesc.caps = plat::DDSCAPS_PRIMARYSURFACE_ | caps3D;
+        HResult result = CreateSurface(primaryDesc, mPrimarySurface);
+        if (result == DDERR_INVALIDPIXELFORMAT)
+            return RESULT_INVALID_COLORDEPTH;
+        if (CheckDDResult("CreateSurface Windowed Primary", result))
+            return RESULT_SURFACE_FAIL;
+
+        if (CheckDDResult("CreateSurface Windowed DrawSurface", CreateSurface(drawDesc, mDrawSurface)))
+            return RESULT_SURFACE_FAIL;
+
+        if (CheckDDResult("CreateClipper Windowed", mDirectDraw->CreateClipper(0, clipper)))
+            return RESULT_FAIL;
+        if (clipper->SetHWnd(0, window) >= 0)
+            mPrimarySurface->SetClipper(clipper);
+        clipper.reset();
+    } else {
+        DebugPrintf("Desktop is           %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDesktopWidth),
+                    AsUnsigned(mDesktopHeight), mDesktopAspect.mNumerator, mDesktopAspect.mDenominator);
+        // The 3-D renderer can scale the draw buffer, so on a desktop wider
+        // than it the desktop's own mode is kept and the buffer pillar-boxed.
+        if (mIs3D && mDesktopAspect.IsWider(mDrawAspect) && mDrawHeight != 0) {
+            mIsAspectCorrected = true;
+            mDisplayWidth = mDesktopWidth;
+            mDisplayHeight = mDesktopHeight;
+            mDisplayAspect = mDesktopAspect;
+            int32_t width = mDrawWidth * mDesktopHeight / mDrawHeight;
+            mPresentationRect = Rect((mDesktopWidth - width) / 2, 0, width, mDesktopHeight);
+        }
+        DebugPrintf("Display is           %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDisplayWidth),
+                    AsUnsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
+
+        if (CheckDDResult("SetCooperativeLevel FullScreen",
+                          mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_FULLSCREEN_ | plat::DDSCL_EXCLUSIVE_)))
+            return RESULT_EXCLUSIVE_FAIL;
+        if (CheckDDResult("SetDisplayMode FullScreen",
+                          mDirectDraw->SetDisplayMode(mDisplayWidth, mDisplayHeight, mRequestedBitsPerPixel)))
+            return RESULT_DISPCHANGE_FAIL;
+
+        plat::SurfaceDesc primaryDesc;
+        primaryDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_BACKBUFFERCOUNT_;
+        primaryDesc.backBufferCount = 1;
+        primaryDesc.caps = plat::DDSCAPS_PRIMARYSURFACE_ | plat::DDSCAPS_FLIP_ | plat::DDSCAPS_COMPLEX_ | caps3D;
+        if (CheckDDResult("CreateSurface FullScreen Primary", CreateSurface(primaryDesc, mPrimarySurface)))
+            return RESULT_SURFACE_FAIL;
+        if (CheckDDResult("GetAttachedSurface",
+                          mPrimarySurface->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER_, mBackSurface)))
+            return RESULT_SURFACE_FAIL;
+        if (mIsAspectCorrected) {
+            ClearSurface(mPrimarySurface.get());
+            ClearSurface(mBackSurface.get());
+        }
+        if (CheckDDResult("CreateSurface FullScreen DrawSurface", CreateSurface(drawDesc, mDrawSurface)))
+            return RESULT_SURFACE_FAIL;
+
+        if (CheckDDResult("CreateClipper FullScreen", mDirectDraw->CreateClipper(0, clipper)))
+            return RESULT_FAIL;
+        if (clipper->SetHWnd(0, window) >= 0)
+            mPrimarySurface->SetClipper(clipper);
+        clipper.reset();
+
+        if (!mApp->mDisplayFlag)
+            mDirectDraw->FlipToGDISurface();
+    }
+
+    DebugPrintf("Draw buffer is       %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDrawWidth), AsUnsigned(mDrawHeight),
+                mDrawAspect.mNumerator, mDrawAspect.mDenominator);
+
+    uint32_t hertz = 0;
+    HResult frequency = mDirectDraw->GetMonitorFrequency(hertz);
+    if (frequency < 0 || hertz < 60) {
+        mRefreshRate = 60;
+        mRefreshUnreliable = true;
+    } else if (hertz > 100) {
+        mRefreshRate = 100;
+        mRefreshUnreliable = true;
+    } else {
+        mRefreshRate = static_cast<int32_t>(hertz);
+    }
     mMillisecondsPerRefresh = 1000 / mRefreshRate;
+
+    // The cursor's two area buffers; the surface images that wrap them come
+    // with the surface image.
+    plat::SurfaceDesc areaDesc;
+    areaDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
+    areaDesc.width = mCursorWidth;
+    areaDesc.height = mCursorHeight;
+    areaDesc.caps = plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_;
+    if (CheckDDResult("CreateSurface OldCursorArea", CreateSurface(areaDesc, mOldCursorArea)))
+        return RESULT_SURFACE_FAIL;
+    if (CheckDDResult("CreateSurface NewCursorArea", CreateSurface(areaDesc, mNewCursorArea)))
+        return RESULT_SURFACE_FAIL;
+
+    plat::SurfaceDesc primary;
+    primary.flags = plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_ | plat::DDSD_PIXELFORMAT_;
+    mPrimarySurface->GetSurfaceDesc(primary);
+    if (primary.pixelFormat.bitCount != 16 && primary.pixelFormat.bitCount != 32)
+        return RESULT_INVALID_COLORDEPTH;
+    ReadPixelFormat(primary.pixelFormat);
+    RebuildSaturationTables();
+
+    UseVideoMemoryDrawSurface(mVideoMemoryDrawing);
+
+    if (mIs3D && !InitRenderer()) {
+        mErrorString = "3D init error: " + mRendererErrorText;
+        return RESULT_3D_FAIL;
+    }
+
+    ++mInitCount;
+    mInitialized = true;
     return RESULT_OK;
+}
+
+void DDInterface::ReadPixelFormat(const plat::PixelFormat& format)
+{
+    mRGBBits = static_cast<int32_t>(format.bitCount);
+    mRedMask = static_cast<int32_t>(format.redMask);
+    mGreenMask = static_cast<int32_t>(format.greenMask);
+    mBlueMask = static_cast<int32_t>(format.blueMask);
+    MaskLayout(format.redMask, mRedShift, mRedBits);
+    MaskLayout(format.greenMask, mGreenShift, mGreenBits);
+    MaskLayout(format.blueMask, mBlueShift, mBlueBits);
+}
+
+void DDInterface::RebuildSaturationTables()
+{
+    mRedAddTable.clear();
+    mGreenAddTable.clear();
+    mBlueAddTable.clear();
+    mRedAddTable = MakeAddTable(mRedBits);
+    mGreenAddTable = MakeAddTable(mGreenBits);
+    mBlueAddTable = MakeAddTable(mBlueBits);
 }
 
 std::string DDInterface::ResultToString(int result)
@@ -36,21 +302,276 @@ std::string DDInterface::ResultToString(int result)
     }
 }
 
+HResult DDInterface::CreateSurface(const plat::SurfaceDesc& desc, std::shared_ptr<plat::Surface>& out)
+{
+    CritSectLock lock(mCritSect);
+    HResult result = DD_OK;
+    if (mDirectDraw7) {
+        result = mDirectDraw7->CreateSurface(desc, out);
+        if (result < 0)
+            return result;
+    } else if (mDirectDraw) {
+        // The older interface's description has no colour keys and only the
+        // first caps word.
+        plat::SurfaceDesc older = desc;
+        older.flags &= ~plat::DDSD_CKSRCBLT_;
+        older.srcBltKey = plat::ColorKey();
+        older.caps2 = 0;
+        result = mDirectDraw->CreateSurface(older, out);
+        if (result < 0)
+            return result;
+    } else {
+        out.reset();
+        return DDERR_NOTINITIALIZED;
+    }
+
+    // Every surface must match the primary; after a failed Init there may be
+    // none to match, and the new surface is given up.
+    if (!mPrimarySurface || !out) {
+        out.reset();
+        return DDERR_NOTINITIALIZED;
+    }
+    plat::SurfaceDesc primary;
+    primary.flags = plat::DDSD_PIXELFORMAT_;
+    mPrimarySurface->GetSurfaceDesc(primary);
+    const plat::PixelFormat& format = primary.pixelFormat;
+    SurfaceIsRGBOrder = format.blueMask < format.greenMask && format.greenMask < format.redMask;
+    if (format.bitCount != 16 && format.bitCount != 32) {
+        out.reset();
+        return DDERR_INVALIDPIXELFORMAT;
+    }
+    return result;
+}
+
+void DDInterface::ClearSurface(plat::Surface* surface)
+{
+    if (surface == nullptr)
+        return;
+    plat::SurfaceDesc desc;
+    if (surface->Lock(nullptr, desc, plat::DDLOCK_WAIT_ | plat::DDLOCK_WRITEONLY_) < 0)
+        return;
+    size_t rowBytes = static_cast<size_t>(desc.width) * (desc.pixelFormat.bitCount / 8);
+    uint8_t* row = static_cast<uint8_t*>(desc.surface);
+    for (int32_t y = 0; y < desc.height; ++y, row += desc.pitch)
+        std::fill(row, row + rowBytes, uint8_t{0});
+    surface->Unlock(nullptr);
+}
+
+bool DDInterface::RunD3DTest(plat::WindowHandle window)
+{
+    if (mD3DTestRan)
+        return false;
+    if (!mApp->mTest3D && !mApp->mAutoEnable3D)
+        return false;
+    mD3DTestRan = true;
+    TestD3D(window);
+    if (mApp->mAutoEnable3D && mD3DFailureReason.empty() && mD3DWarning.empty())
+        mIs3D = true;
+    if (!mD3DFailureReason.empty())
+        mIs3D = false;
+    if (mD3DResultIsNew && (!mD3DFailureReason.empty() || !mD3DWarning.empty()))
+        mIs3D = false;
+    return true;
+}
+
+void DDInterface::TestD3D(plat::WindowHandle)
+{
+    // Without a renderer there is nothing to test: 3-D stays off.
+    mD3DFailureReason = "Direct3D is not available.";
+    mD3DWarning.clear();
+    mD3DResultIsNew = false;
+}
+
+bool DDInterface::InitRenderer()
+{
+    mRendererErrorText = "Direct3D is not available.";
+    return false;
+}
+
+void DDInterface::UseVideoMemoryDrawSurface(bool on)
+{
+    CritSectLock lock(mCritSect);
+    mVideoMemoryDrawing = on;
+    if (!mBackSurface) {
+        plat::SurfaceDesc desc;
+        desc.flags = plat::DDSD_CAPS_ | plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
+        desc.width = mDrawWidth;
+        desc.height = mDrawHeight;
+        desc.caps = plat::DDSCAPS_VIDEOMEMORY_;
+        if (CreateSurface(desc, mBackSurface) < 0)
+            mVideoMemoryDrawing = false;
+    }
+    // The screen image on the back or the draw surface comes with the
+    // surface image.
+}
+
+void DDInterface::AddDDImage(DDImage* image)
+{
+    CritSectLock lock(mCritSect);
+    mDDImageSet.insert(image);
+}
+
+void DDInterface::RemoveDDImage(DDImage* image)
+{
+    CritSectLock lock(mCritSect);
+    mDDImageSet.erase(image);
+}
+
+void DDInterface::RemoveImageData(MemoryImage*)
+{
+    // Texture data belongs to the renderer, which comes later.
+}
+
+void DDInterface::Cleanup()
+{
+    CritSectLock lock(mCritSect);
+    mInitialized = false;
+    CleanupRenderer();
+    mOldCursorArea.reset();
+    mNewCursorArea.reset();
+    mDrawSurface.reset();
+    mBackSurface.reset();
+    mPrimarySurface.reset();
+    if (mDirectDraw) {
+        mDirectDraw->SetCooperativeLevel(mWindow, plat::DDSCL_NORMAL_);
+        mDirectDraw.reset();
+    }
+    mDirectDraw7.reset();
+}
+
 bool DDInterface::Redraw(const Rect* dirty)
 {
-    (void)dirty;
-    return mWindow != nullptr;
+    CritSectLock lock(mCritSect);
+    if (!mInitialized)
+        return false;
+
+    mPresenting = true;
+    plat::BltFx fx;
+
+    if (mIs3D) {
+        if (!mRendererErrorText.empty()) {
+            mPresenting = false;
+            mIs3D = false;
+            return false;
+        }
+        FlushRenderer();
+    }
+
+    plat::RectI source;
+    plat::RectI dest;
+    if (dirty != nullptr && !mIsAspectCorrected) {
+        source = ToRectI(*dirty);
+        dest = source;
+    } else {
+        dest = ToRectI(mPresentationRect);
+        source = plat::RectI{0, 0, mDrawWidth, mDrawHeight};
+    }
+    if (mIsAspectCorrected)
+        fx.ddfx = plat::DDBLTFX_ARITHSTRETCHY_;
+
+    plat::PointI origin = plat::GetWindowSystem().ClientToScreen(mWindow, plat::PointI{0, 0});
+    dest.left += origin.x;
+    dest.right += origin.x;
+    dest.top += origin.y;
+    dest.bottom += origin.y;
+
+    // Drawing still pending on the draw surface finishes before it is read.
+    plat::SurfaceDesc pending;
+    if (mDrawSurface->Lock(nullptr, pending, plat::DDLOCK_WAIT_ | plat::DDLOCK_READONLY_) >= 0)
+        mDrawSurface->Unlock(nullptr);
+
+    bool presented = false;
+    if (mIsWindowed) {
+        plat::Surface* from = mDrawSurface.get();
+        mCursorX = mNextCursorX.load();
+        mCursorY = mNextCursorY.load();
+        if (mVideoMemoryDrawing && mBackSurface) {
+            from = mBackSurface.get();
+            DrawCursor(from, true);
+        } else {
+            DrawCursor(from, false);
+        }
+        HResult result = mPrimarySurface->Blt(&dest, from, &source, plat::DDBLT_WAIT_, &fx);
+        if (from == mDrawSurface.get() && mCursorShown) {
+            // The cursor now on the screen is the one drawn into the frame;
+            // the old-area buffer holds what lies under it.
+            RestoreCursorArea(from);
+            mCursorShown = true;
+        }
+        presented = !CheckDDResult("Redraw Windowed", result);
+    } else if (mApp->mDisplayFlag) {
+        HResult result = DD_OK;
+        if (!mVideoMemoryDrawing)
+            result = mBackSurface->Blt(&dest, mDrawSurface.get(), &source, plat::DDBLT_WAIT_, &fx);
+        mCursorX = mNextCursorX.load();
+        mCursorY = mNextCursorY.load();
+        DrawCursor(mBackSurface.get(), true);
+        // A frame that never reached the back buffer is not presented.
+        if (result >= 0)
+            result = mPrimarySurface->Flip(nullptr, plat::DDFLIP_WAIT_);
+        mPresenting = false;
+        presented = !CheckDDResult("Redraw FullScreen Flip", result);
+    } else {
+        // The cursor thread keeps the cursor on the primary here.
+        HResult result = mPrimarySurface->Blt(&dest, mDrawSurface.get(), &source, plat::DDBLT_WAIT_, &fx);
+        presented = !CheckDDResult("Redraw FullScreen Blt", result);
+    }
+
+    mPresenting = false;
+    return presented;
+}
+
+bool DDInterface::SetCursorImage(Image* image)
+{
+    CritSectLock lock(mCritSect);
+    if (mCursorImage == image)
+        return false;
+    mCursorImage = image;
+    return true;
 }
 
 void DDInterface::MoveCursor(int x, int y)
 {
-    AutoCrit guard(mCritSect);
     mNextCursorX = x;
     mNextCursorY = y;
-    if (!mIsWindowed) {
+    // The cursor thread must not queue behind a frame being presented.
+    if (mPresenting)
+        return;
+    CritSectLock lock(mCritSect);
+    if (mCursorShown) {
+        MoveCursorOnScreen(mPrimarySurface.get(), x, y);
+    } else {
         mCursorX = x;
         mCursorY = y;
+        DrawCursor(mPrimarySurface.get(), true);
     }
+}
+
+void DDInterface::DrawCursor(plat::Surface*, bool)
+{
+    // Drawing the cursor image needs the surface image; until it exists
+    // nothing is drawn and nothing lies saved in the old-area buffer.
+    mCursorShown = false;
+}
+
+void DDInterface::RestoreCursorArea(plat::Surface*)
+{
+    mCursorShown = false;
+}
+
+void DDInterface::MoveCursorOnScreen(plat::Surface* surface, int x, int y)
+{
+    DrawCursor(surface, true);
+    mCursorX = x;
+    mCursorY = y;
+}
+
+void DDInterface::RestoreDisplayMode()
+{
+    // Called on the way out of the process, possibly from another thread, so
+    // it takes no lock.
+    if (std::shared_ptr<plat::SurfaceDevice> device = mDirectDraw)
+        device->RestoreDisplayMode();
 }
 
 } // namespace Zest

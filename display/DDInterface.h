@@ -1,20 +1,45 @@
 #pragma once
-// The display: owns the window's surfaces and presents frames. It grows into
-// the full surface service; the application object already owns it, starts
-// it, presents through it and hands it the mouse position.
+// The display: owns the surface device, the primary surface, the back surface
+// and the draw surface every frame is drawn into, and presents a frame with
+// Redraw: in a window by a blit onto the window's picture, in exclusive full
+// screen by a page flip or a blit. The primary must have 16 or 32 bits per
+// pixel. The application object creates one display with its first main
+// window and calls Init again on every change of screen mode.
+//
+// The surface image that wraps the draw surface, the software cursor's
+// drawing and the Direct3D renderer with its start-up test join this class
+// later; until then their places are the hooks marked below, which draw
+// nothing and report 3-D as unavailable.
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/Common.h"
+#include "core/DirectXErrors.h"
+#include "media/NativeDisplay.h"
+#include "media/Ratio.h"
 #include "media/Rect.h"
+#include "platform/Surface.h"
 #include "platform/Window.h"
 
 namespace Zest {
 
 class ZestAppBase;
 class Image;
+class MemoryImage;
+class DDImage;
 
-class DDInterface {
+// Holds the display lock for a scope, on every return path.
+using CritSectLock = AutoCrit;
+
+// Whether the primary's channels lie blue lowest and red highest. Rewritten
+// by every DDInterface::CreateSurface; the surface blits read it.
+extern std::atomic<bool> SurfaceIsRGBOrder;
+
+class DDInterface : public NativeDisplay {
 public:
     enum Result {
         RESULT_OK = 0,
@@ -28,35 +53,137 @@ public:
     };
 
     explicit DDInterface(ZestAppBase* app);
-    virtual ~DDInterface();
+    ~DDInterface() override;
+    DDInterface(const DDInterface&) = delete;
+    DDInterface& operator=(const DDInterface&) = delete;
 
-    // Creates (or re-creates) everything for the window; 0 on success.
+    // Creates (or re-creates) the device and every surface for the window at
+    // the application's width and height; a Result.
     int Init(plat::WindowHandle window, bool windowed);
     static std::string ResultToString(int result);
+    // True when the result is a failure; the error text then names the call
+    // and the error.
+    bool CheckDDResult(const char* callName, HResult result);
+    // The only way surfaces are made. Fails without a primary surface, whose
+    // format every surface must match.
+    HResult CreateSurface(const plat::SurfaceDesc& desc, std::shared_ptr<plat::Surface>& out);
+    void ClearSurface(plat::Surface* surface);
+    // Runs the start-up 3-D test once and decides 3-D mode; false when no
+    // test ran.
+    bool RunD3DTest(plat::WindowHandle window);
 
     Image* GetScreenImage() { return mScreenImage; }
+    // The surface the frame is drawn into (the back surface while drawing
+    // goes to video memory).
+    plat::Surface* GetDrawSurface() const { return mDrawSurface.get(); }
+    void UseVideoMemoryDrawSurface(bool on);
+    void AddDDImage(DDImage* image);
+    void RemoveDDImage(DDImage* image);
+    void RemoveImageData(MemoryImage* image);
+    void Cleanup();
+    // Presents the draw surface; false when nothing could be presented.
     bool Redraw(const Rect* dirty);
-    void MoveCursor(int x, int y);
-    void RestoreDisplayMode() {}
 
+    bool SetCursorImage(Image* image);
+    // Called by the cursor thread.
+    void MoveCursor(int x, int y);
+    void RestoreDisplayMode();
+
+protected:
+    // --- 3-D hooks: the renderer and its start-up test -------------------
+    // Fills the test's failure reason, warning and result-is-new flag.
+    virtual void TestD3D(plat::WindowHandle window);
+    // Starts the renderer on the display's surfaces; on failure the
+    // renderer's error text says why.
+    virtual bool InitRenderer();
+    virtual void CleanupRenderer() {}
+    virtual void FlushRenderer() {}
+
+    // --- Software cursor hooks --------------------------------------------
+    void DrawCursor(plat::Surface* surface, bool screenCoordinates);
+    void RestoreCursorArea(plat::Surface* surface);
+    void MoveCursorOnScreen(plat::Surface* surface, int x, int y);
+
+private:
+    void ReadPixelFormat(const plat::PixelFormat& format);
+    void RebuildSaturationTables();
+
+public:
     ZestAppBase* mApp = nullptr;
-    plat::WindowHandle mWindow = nullptr;
     bool mIs3D = false;
-    bool mIsWindowed = true;
-    std::string mErrorString;
-    int32_t mDisplayWidth = 0;
-    int32_t mDisplayHeight = 0;
-    Rect mPresentationRect;
-    int32_t mRefreshRate = 60;
-    int32_t mMillisecondsPerRefresh = 16;
-    int32_t mCursorX = 0;
-    int32_t mCursorY = 0;
-    int32_t mNextCursorX = 0;
-    int32_t mNextCursorY = 0;
-    Image* mScreenImage = nullptr;
     // Guards surfaces, textures, the image set and the shared images against
     // the cursor and loading threads.
     CriticalSection mCritSect;
+    // The cursor thread draws nothing while a frame is being presented.
+    std::atomic<bool> mPresenting{false};
+
+    std::shared_ptr<plat::SurfaceDevice> mDirectDraw;
+    std::shared_ptr<plat::SurfaceDevice> mDirectDraw7;  // null when the newer entry point is missing
+    std::shared_ptr<plat::Surface> mPrimarySurface;
+    // Full screen: the flip chain's back buffer; in a window: a surface of the
+    // draw size for drawing in video memory.
+    std::shared_ptr<plat::Surface> mBackSurface;
+    std::shared_ptr<plat::Surface> mDrawSurface;
+
+    int32_t mDrawWidth = 0;
+    int32_t mDrawHeight = 0;
+    Ratio mDrawAspect;
+    int32_t mDesktopWidth = 0;
+    int32_t mDesktopHeight = 0;
+    Ratio mDesktopAspect;
+    bool mIsAspectCorrected = false;
+    int32_t mDisplayWidth = 0;
+    int32_t mDisplayHeight = 0;
+    Ratio mDisplayAspect;
+    // Where the draw buffer lands on the primary, in client coordinates.
+    Rect mPresentationRect;
+    // The full-screen mode's depth: the application's colour depth, 32 by
+    // default; kept here while the application object has no field for it.
+    int32_t mRequestedBitsPerPixel = 32;
+    int32_t mRefreshRate = 60;
+    int32_t mMillisecondsPerRefresh = 16;
+    // Set when the monitor's frequency could not be read or lay outside 60 to
+    // 100 Hz: frame pacing by vertical sync cannot be trusted then.
+    bool mRefreshUnreliable = false;
+
+    // Additive drawing adds two channel values and looks the sum up here
+    // instead of clamping it.
+    std::vector<int32_t> mRedAddTable;
+    std::vector<int32_t> mGreenAddTable;
+    std::vector<int32_t> mBlueAddTable;
+
+    bool mInitialized = false;
+    plat::WindowHandle mWindow = nullptr;
+    bool mIsWindowed = true;
+    Image* mScreenImage = nullptr;
+    std::set<DDImage*> mDDImageSet;
+    bool mVideoMemoryDrawing = false;
+    int32_t mInitCount = 0;
+
+    // Start-up 3-D test results (the tester joins later).
+    bool mD3DTestRan = false;
+    std::string mD3DFailureReason;
+    std::string mD3DWarning;
+    bool mD3DResultIsNew = false;
+    // The renderer's last error; a pending one ends 3-D mode at the next present.
+    std::string mRendererErrorText;
+
+    // Software cursor.
+    int32_t mCursorWidth = 64;
+    int32_t mCursorHeight = 64;
+    std::atomic<int32_t> mNextCursorX{0};  // last mouse position the cursor thread reported
+    std::atomic<int32_t> mNextCursorY{0};
+    std::atomic<int32_t> mCursorX{0};  // where the cursor is drawn
+    std::atomic<int32_t> mCursorY{0};
+    Image* mCursorImage = nullptr;
+    float mCursorFrame = 0.0f;
+    // The old-area buffer holds what lies under the cursor on the screen.
+    std::atomic<bool> mCursorShown{false};
+    std::shared_ptr<plat::Surface> mOldCursorArea;
+    std::shared_ptr<plat::Surface> mNewCursorArea;
+
+    // The last failed call and its error, or the 3-D start error.
+    std::string mErrorString;
 };
 
 } // namespace Zest

@@ -27,6 +27,15 @@ struct Ratio {
         mDenominator = denominator / a;
     }
 
+    // This ratio is wider than the other one, in 32-bit integer arithmetic
+    // with truncating division. A ratio over 0 is never the narrower one.
+    bool IsWider(const Ratio& other) const
+    {
+        if (other.mDenominator == 0)
+            return false;
+        return other.mNumerator * mDenominator / other.mDenominator < mNumerator;
+    }
+
     bool operator==(const Ratio&) const = default;
 };
 

@@ -90,6 +90,15 @@ public:
     void ShowWindow(WindowHandle window, int cmd) override
     {
         if (SDL_Window* native = Native(window)) {
+            // A renderer attached while the window was hidden may have made
+            // the window anew at its first position; put it where it was
+            // moved to before it first appears.
+            if (cmd != SW_HIDE_ && !(SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN)) {
+                RectI normal;
+                bool known = mCore.Read(window, [&](const WindowObject& w) { normal = w.normal; });
+                if (known)
+                    SDL_SetWindowPosition(native, normal.left, normal.top);
+            }
             switch (cmd) {
             case SW_HIDE_:
                 SDL_HideWindow(native);

@@ -1,0 +1,170 @@
+// Surfaces shown in SDL windows. The primary's picture goes into a streaming
+// texture of its own pixel format and is copied to the whole window, scaled
+// with its aspect kept; a full-screen display mode is a full-screen-desktop
+// window showing the mode's picture at that logical size.
+#include "platform/SurfaceCommon.h"
+#include "platform/WindowCommon.h"
+
+#include <SDL.h>
+
+#include <thread>
+
+namespace plat {
+namespace {
+
+// The SDL window behind a handle of the SDL window system, or null.
+SDL_Window* NativeWindow(WindowHandle window)
+{
+    if (window == nullptr || !GetWindowSystem().IsWindow(window))
+        return nullptr;
+    return static_cast<SDL_Window*>(window->native);
+}
+
+// SDL draws only from the thread that made the renderer. A picture changed on
+// another thread (the cursor thread moving the cursor) is shown with the next
+// present on that thread.
+class SdlPresenter final : public Presenter {
+public:
+    explicit SdlPresenter(SDL_Window* window)
+        : mWindow(window), mWindowId(SDL_GetWindowID(window)), mThread(std::this_thread::get_id())
+    {
+        mRenderer = SDL_GetRenderer(window);
+        if (mRenderer == nullptr) {
+            mRenderer = SDL_CreateRenderer(window, -1, 0);
+            mOwnsRenderer = mRenderer != nullptr;
+        }
+    }
+
+    ~SdlPresenter() override
+    {
+        // A window destroyed first took its renderer and textures with it.
+        if (SDL_GetWindowFromID(mWindowId) != mWindow)
+            return;
+        if (mTexture)
+            SDL_DestroyTexture(mTexture);
+        if (mOwnsRenderer)
+            SDL_DestroyRenderer(mRenderer);
+    }
+
+    void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
+                 const PixelFormat& format) override
+    {
+        if (mRenderer == nullptr || std::this_thread::get_id() != mThread)
+            return;
+        Uint32 sdlFormat = SDL_MasksToPixelFormatEnum(static_cast<int>(format.bitCount), format.redMask,
+                                                      format.greenMask, format.blueMask, format.alphaMask);
+        if (sdlFormat == SDL_PIXELFORMAT_UNKNOWN)
+            return;
+        if (mTexture == nullptr || width != mWidth || height != mHeight || sdlFormat != mFormat) {
+            if (mTexture)
+                SDL_DestroyTexture(mTexture);
+            mTexture = SDL_CreateTexture(mRenderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (mTexture == nullptr)
+                return;
+            mWidth = width;
+            mHeight = height;
+            mFormat = sdlFormat;
+            SDL_RenderSetLogicalSize(mRenderer, width, height);
+        }
+        SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
+        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(mRenderer);
+        SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+        SDL_RenderPresent(mRenderer);
+    }
+
+private:
+    SDL_Window* mWindow;
+    Uint32 mWindowId;
+    std::thread::id mThread;
+    SDL_Renderer* mRenderer = nullptr;
+    bool mOwnsRenderer = false;
+    SDL_Texture* mTexture = nullptr;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    Uint32 mFormat = SDL_PIXELFORMAT_UNKNOWN;
+};
+
+class SdlScreen final : public ScreenBackEnd {
+public:
+    PixelFormat DesktopFormat() const override
+    {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            return kFormatX8R8G8B8;
+        switch (SDL_BYTESPERPIXEL(mode.format)) {
+        case 1: return kFormatPalette8;
+        case 2:
+            return (mode.format == SDL_PIXELFORMAT_RGB555 || mode.format == SDL_PIXELFORMAT_ARGB1555)
+                       ? kFormatX1R5G5B5
+                       : kFormatR5G6B5;
+        case 3: return kFormatR8G8B8;
+        default: return kFormatX8R8G8B8;
+        }
+    }
+
+    std::unique_ptr<Presenter> CreatePresenter(WindowHandle window) override
+    {
+        SDL_Window* native = NativeWindow(window);
+        if (native == nullptr)
+            return nullptr;
+        return std::make_unique<SdlPresenter>(native);
+    }
+
+    SurfaceResult ApplyDisplayMode(WindowHandle window, int32_t, int32_t, int32_t) override
+    {
+        SDL_Window* native = NativeWindow(window);
+        if (native == nullptr || SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            return DDERR_INVALIDMODE_;
+        return DD_OK_;
+    }
+
+    void RestoreDisplayMode(WindowHandle window) override
+    {
+        if (SDL_Window* native = NativeWindow(window))
+            SDL_SetWindowFullscreen(native, 0);
+    }
+
+    SurfaceResult MonitorFrequency(WindowHandle window, uint32_t& hertz) override
+    {
+        int display = 0;
+        if (SDL_Window* native = NativeWindow(window))
+            display = SDL_GetWindowDisplayIndex(native);
+        SDL_DisplayMode mode;
+        if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+            return DDERR_UNSUPPORTED_;
+        hertz = static_cast<uint32_t>(mode.refresh_rate);
+        return DD_OK_;
+    }
+};
+
+class SdlSurfaces final : public SurfaceLibrary {
+public:
+    bool HasCreateDeviceEx() const override { return true; }
+
+    SurfaceResult CreateDeviceEx(std::shared_ptr<SurfaceDevice>& out) override
+    {
+        out = CreateSoftwareDevice(mScreen);
+        return DD_OK_;
+    }
+
+    SurfaceResult CreateDevice(std::shared_ptr<SurfaceDevice>& out) override
+    {
+        out = CreateSoftwareDevice(mScreen);
+        return DD_OK_;
+    }
+
+private:
+    std::shared_ptr<SdlScreen> mScreen = std::make_shared<SdlScreen>();
+};
+
+} // namespace
+
+std::unique_ptr<SurfaceLibrary> CreateSdlSurfaceLibrary()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return nullptr;
+    return std::make_unique<SdlSurfaces>();
+}
+
+} // namespace plat
