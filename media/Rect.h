@@ -3,6 +3,27 @@
 
 namespace Zest {
 
+// The intersection rule shared by the three rectangle types: a negative
+// overlap gives the all-zero rectangle, but rectangles that merely touch
+// keep an empty rectangle at the touching edge.
+template <class R, class T>
+inline R IntersectRects(const R& a, const R& b)
+{
+    T x = a.mX > b.mX ? a.mX : b.mX;
+    T ra = a.mX + a.mWidth;
+    T rb = b.mX + b.mWidth;
+    T right = ra < rb ? ra : rb;
+    T width = right - x;
+    T y = a.mY > b.mY ? a.mY : b.mY;
+    T ba = a.mY + a.mHeight;
+    T bb = b.mY + b.mHeight;
+    T bottom = ba < bb ? ba : bb;
+    T height = bottom - y;
+    if (width < 0 || height < 0)
+        return R();
+    return R(x, y, width, height);
+}
+
 // Left edge, top edge and size; the right and bottom edges are exclusive.
 struct Rect {
     int32_t mX = 0;
@@ -13,7 +34,39 @@ struct Rect {
     Rect() = default;
     Rect(int32_t x, int32_t y, int32_t width, int32_t height) : mX(x), mY(y), mWidth(width), mHeight(height) {}
 
+    Rect Intersection(const Rect& other) const { return IntersectRects<Rect, int32_t>(*this, other); }
+
     bool operator==(const Rect&) const = default;
+};
+
+struct RectD {
+    double mX = 0;
+    double mY = 0;
+    double mWidth = 0;
+    double mHeight = 0;
+
+    RectD() = default;
+    RectD(double x, double y, double width, double height) : mX(x), mY(y), mWidth(width), mHeight(height) {}
+    explicit RectD(const Rect& r) : mX(r.mX), mY(r.mY), mWidth(r.mWidth), mHeight(r.mHeight) {}
+
+    RectD Intersection(const RectD& other) const { return IntersectRects<RectD, double>(*this, other); }
+
+    bool operator==(const RectD&) const = default;
+};
+
+struct RectF {
+    float mX = 0;
+    float mY = 0;
+    float mWidth = 0;
+    float mHeight = 0;
+
+    RectF() = default;
+    RectF(float x, float y, float width, float height) : mX(x), mY(y), mWidth(width), mHeight(height) {}
+
+    // Every step in float precision.
+    RectF Intersection(const RectF& other) const { return IntersectRects<RectF, float>(*this, other); }
+
+    bool operator==(const RectF&) const = default;
 };
 
 } // namespace Zest

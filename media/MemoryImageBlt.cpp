@@ -1,0 +1,355 @@
+// Plain, additive, rotated and float-positioned copies into the software
+// image.
+#include <algorithm>
+#include <cmath>
+
+#include "media/MemoryImage.h"
+#include "media/PixelBlend.h"
+
+namespace Zest {
+
+using namespace pixel;
+
+namespace {
+
+// The caller clips the destination; a source rectangle reaching outside
+// the source or a destination outside this image is cut here as well, so
+// a bad rectangle never reads or writes past the pixels.
+bool ClipCopy(int32_t& x, int32_t& y, Rect& s, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
+              int32_t dstHeight)
+{
+    int64_t sx = s.mX, sy = s.mY, sw = s.mWidth, sh = s.mHeight, dx = x, dy = y;
+    if (sx < 0) {
+        dx -= sx;
+        sw += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        sh += sy;
+        sy = 0;
+    }
+    sw = std::min<int64_t>(sw, srcWidth - sx);
+    sh = std::min<int64_t>(sh, srcHeight - sy);
+    if (dx < 0) {
+        sx -= dx;
+        sw += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        sh += dy;
+        dy = 0;
+    }
+    sw = std::min<int64_t>(sw, dstWidth - dx);
+    sh = std::min<int64_t>(sh, dstHeight - dy);
+    if (sw <= 0 || sh <= 0)
+        return false;
+    s = Rect(static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(sw), static_cast<int32_t>(sh));
+    x = static_cast<int32_t>(dx);
+    y = static_cast<int32_t>(dy);
+    return true;
+}
+
+} // namespace
+
+void MemoryImage::Blt(Image* src, int32_t x, int32_t y, const Rect& srcRect, const Color& color, DrawMode drawMode)
+{
+    if (src == nullptr)
+        return;
+    src->mDrawn = true;
+    if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE)
+        return;
+    MemoryImage* source = dynamic_cast<MemoryImage*>(src);
+    if (source == nullptr)
+        return;
+    Rect s = srcRect;
+    if (ClipCopy(x, y, s, source->mWidth, source->mHeight, mWidth, mHeight)) {
+        if (drawMode == DRAWMODE_NORMAL)
+            NormalBlt(source, x, y, s, color);
+        else
+            AdditiveBlt(source, x, y, s, color);
+    }
+    OnBitsChanged();
+}
+
+void MemoryImage::NormalBlt(MemoryImage* src, int32_t x, int32_t y, const Rect& s, const Color& color)
+{
+    uint32_t* bits = GetBits();
+    auto destRow = [&](int32_t j) { return bits + static_cast<size_t>(y + j) * static_cast<size_t>(mWidth) + x; };
+
+    if (!mHasAlpha && !mHasTrans && color.IsWhite()) {
+        // Onto an opaque image: whole runs of the source at a time.
+        const uint8_t* runs = src->GetRLAlphaData();
+        SourcePixels source(src);
+        for (int32_t j = 0; j < s.mHeight; ++j) {
+            uint32_t* d = destRow(j);
+            size_t rowStart = static_cast<size_t>(s.mY + j) * static_cast<size_t>(source.mWidth) + s.mX;
+            int32_t i = 0;
+            while (i < s.mWidth) {
+                size_t index = rowStart + static_cast<size_t>(i);
+                int32_t run = std::min<int32_t>(runs[index], s.mWidth - i);
+                uint32_t alpha = A(source.At(index));
+                if (alpha == 255) {
+                    for (int32_t k = 0; k < run; ++k)
+                        d[i + k] = source.At(index + static_cast<size_t>(k));
+                } else if (alpha != 0) {
+                    for (int32_t k = 0; k < run; ++k) {
+                        uint32_t p = source.At(index + static_cast<size_t>(k));
+                        uint32_t a = A(p);
+                        uint32_t q = d[i + k];
+                        uint32_t r = (R(p) * a + R(q) * (256 - a)) >> 8;
+                        uint32_t g = (G(p) * a + G(q) * (256 - a)) >> 8;
+                        uint32_t b = ((B(q) * (256 - a)) >> 8) + ((B(p) * a) >> 8);
+                        d[i + k] = Pack(255, r, g, b);
+                    }
+                }
+                i += std::max(run, 1);
+            }
+        }
+        return;
+    }
+
+    SourcePixels source(src);
+    bool white = color.IsWhite();
+    for (int32_t j = 0; j < s.mHeight; ++j) {
+        uint32_t* d = destRow(j);
+        for (int32_t i = 0; i < s.mWidth; ++i) {
+            uint32_t p = source.At(s.mX + i, s.mY + j);
+            if (white) {
+                uint32_t a = A(p);
+                if (a >= 1)
+                    d[i] = CopyBlend(d[i], a, R(p), G(p), B(p));
+                continue;
+            }
+            int32_t a = color.mAlpha * static_cast<int32_t>(A(p)) / 255;
+            if (a == 0)
+                continue;
+            uint32_t r = (R(p) * static_cast<uint32_t>(color.mRed)) >> 8;
+            uint32_t g = (G(p) * static_cast<uint32_t>(color.mGreen)) >> 8;
+            uint32_t b = (B(p) * static_cast<uint32_t>(color.mBlue)) >> 8;
+            d[i] = CopyBlend(d[i], static_cast<uint32_t>(a), r, g, b);
+        }
+    }
+}
+
+void MemoryImage::AdditiveBlt(MemoryImage* src, int32_t x, int32_t y, const Rect& s, const Color& color)
+{
+    uint32_t* bits = GetBits();
+    const uint8_t* sat = SaturationTable();
+    src->UpdateAlphaFlags();
+    bool hasAlpha = src->mHasAlpha;
+    bool white = color.IsWhite();
+    SourcePixels source(src);
+    uint32_t tr = static_cast<uint32_t>(color.mAlpha * color.mRed / 255);
+    uint32_t tg = static_cast<uint32_t>(color.mAlpha * color.mGreen / 255);
+    uint32_t tb = static_cast<uint32_t>(color.mAlpha * color.mBlue / 255);
+
+    for (int32_t j = 0; j < s.mHeight; ++j) {
+        uint32_t* d = bits + static_cast<size_t>(y + j) * static_cast<size_t>(mWidth) + x;
+        for (int32_t i = 0; i < s.mWidth; ++i) {
+            uint32_t p = source.At(s.mX + i, s.mY + j);
+            uint32_t sa = A(p);
+            uint32_t kr, kg, kb;
+            if (white) {
+                if (hasAlpha) {
+                    kr = (R(p) * sa) >> 8;
+                    kg = (G(p) * sa) >> 8;
+                    kb = (B(p) * sa) >> 8;
+                } else {
+                    // The alpha is not looked at: transparent pixels add too.
+                    kr = R(p);
+                    kg = G(p);
+                    kb = B(p);
+                }
+            } else if (hasAlpha) {
+                kr = (R(p) * tr * sa) >> 16;
+                kg = (G(p) * tg * sa) >> 16;
+                kb = (((B(p) * tb) >> 8) * sa) >> 8;
+            } else {
+                kr = (R(p) * tr) >> 8;
+                kg = (G(p) * tg) >> 8;
+                kb = (B(p) * tb) >> 8;
+            }
+            uint32_t q = d[i];
+            d[i] = Pack(A(q), Sat(sat, static_cast<int32_t>(R(q) + kr)), Sat(sat, static_cast<int32_t>(G(q) + kg)),
+                        Sat(sat, static_cast<int32_t>(B(q) + kb)));
+        }
+    }
+}
+
+bool GetRotatedDestRect(const Rect& clipRect, const Rect& srcRect, float x, float y, double angle, float centerX,
+                        float centerY, RectD& out)
+{
+    float a = static_cast<float>(angle);
+    float c = std::cos(a);
+    float s = std::sin(a);
+    const float px[4] = {0.0f, static_cast<float>(srcRect.mWidth), static_cast<float>(srcRect.mWidth), 0.0f};
+    const float py[4] = {0.0f, 0.0f, static_cast<float>(srcRect.mHeight), static_cast<float>(srcRect.mHeight)};
+    float minX = 10000000.0f, minY = 10000000.0f;
+    float maxX = -10000000.0f, maxY = -10000000.0f;
+    for (int i = 0; i < 4; ++i) {
+        float X = x + centerX + c * (px[i] - centerX) + s * (py[i] - centerY);
+        float Y = y + centerY + c * (py[i] - centerY) - s * (px[i] - centerX);
+        minX = std::min(minX, X);
+        maxX = std::max(maxX, X);
+        minY = std::min(minY, Y);
+        maxY = std::max(maxY, Y);
+    }
+    RectD box(minX, minY, static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
+    out = box.Intersection(RectD(clipRect));
+    return out.mWidth > 0 && out.mHeight > 0;
+}
+
+void MemoryImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clipRect, const Color& color,
+                       DrawMode drawMode)
+{
+    BltRotated(src, x, y, srcRect, clipRect, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+namespace {
+
+// The part of a row whose samples keep the pixel and its right (or lower)
+// neighbour inside a source extent of `size` pixels. u is the 16.16
+// position of the row's first pixel, du its step.
+bool LimitRowRange(int64_t u, int64_t du, int64_t size, bool isV, int64_t& first, int64_t& last)
+{
+    int64_t full = 65536 * size;
+    if (du > 0) {
+        if ((u >> 16) >= size - 1)
+            return false;
+        int64_t f = (65536 - u) / du;
+        if (f > 0)
+            first = std::max(first, f);
+        last = std::min(last, (full - u - 0x17FFF) / du);
+    } else if (du == 0) {
+        if (!(u >= 0 && u < full - 65536))
+            return false;
+    } else {
+        if ((u >> 16) < 0)
+            return false;
+        int64_t f = (full - u - 0x27FFF) / du;
+        if (f >= 0)
+            first = std::max(first, f);
+        if (isV)
+            last = std::min(last, -(u / du));
+        else
+            last = std::min(last, (0x7FFF - u) / du);
+    }
+    return true;
+}
+
+} // namespace
+
+void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clipRect,
+                             const Color& color, DrawMode drawMode, double angle, float centerX, float centerY)
+{
+    if (src == nullptr)
+        return;
+    src->mDrawn = true;
+    MemoryImage* source = dynamic_cast<MemoryImage*>(src);
+    if (source == nullptr)
+        return;
+    // The destination box stays inside this image even if the clip does not.
+    Rect clip = clipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    RectD box;
+    if (!GetRotatedDestRect(clip, srcRect, x, y, angle, centerX, centerY, box))
+        return;
+
+    float a = static_cast<float>(angle);
+    float c = std::cos(a);
+    float s = std::sin(a);
+    int32_t du = TruncInt(65536.0f * c);
+    int32_t dv = TruncInt(65536.0f * s);
+    int32_t X0 = TruncInt(box.mX);
+    int32_t Ybase = TruncInt(box.mY);
+    int32_t lastColumn = TruncInt(box.mWidth - 1);
+
+    bool white = color.IsWhite();
+    bool additive = drawMode != DRAWMODE_NORMAL;
+    const uint8_t* sat = SaturationTable();
+    SourcePixels pixels(source);
+    uint32_t* bits = GetBits();
+    const Rect& S = srcRect;
+    if (S.mWidth <= 0 || S.mHeight <= 0)
+        return;
+
+    for (int32_t j = 0; j < box.mHeight; ++j) {
+        int32_t Y = Ybase + j;
+        if (Y < 0 || Y >= mHeight)
+            continue;
+        float ax = static_cast<float>(X0) - centerX - x;
+        float by = static_cast<float>(Y) - centerY - y;
+        int32_t u = TruncInt(65536.0f * (centerX + ax * c - by * s));
+        int32_t v = TruncInt(65536.0f * (centerY + ax * s + by * c));
+
+        int64_t first = 0;
+        int64_t last = lastColumn;
+        if (!LimitRowRange(u, du, S.mWidth, false, first, last))
+            continue;
+        if (!LimitRowRange(v, dv, S.mHeight, true, first, last))
+            continue;
+
+        uint32_t* row = bits + static_cast<size_t>(Y) * static_cast<size_t>(mWidth);
+        for (int64_t i = first; i <= last; ++i) {
+            int64_t X = X0 + i;
+            int64_t uu = u + i * du;
+            int64_t vv = v + i * dv;
+            int64_t sx = S.mX + (uu >> 16);
+            int64_t sy = S.mY + (vv >> 16);
+            // A source rectangle reaching past the source image has nothing
+            // to sample there.
+            if (X < 0 || X >= mWidth || sx < 0 || sy < 0 || sx + 1 >= pixels.mWidth || sy + 1 >= pixels.mHeight)
+                continue;
+
+            int32_t px = static_cast<int32_t>(sx);
+            int32_t py = static_cast<int32_t>(sy);
+            uint32_t p00 = pixels.At(px, py);
+            uint32_t p10 = pixels.At(px + 1, py);
+            uint32_t p01 = pixels.At(px, py + 1);
+            uint32_t p11 = pixels.At(px + 1, py + 1);
+            uint32_t fx = (static_cast<uint32_t>(uu) & 0xFFFEu) + 1;
+            uint32_t fy = (static_cast<uint32_t>(vv) & 0xFFFEu) + 1;
+            uint32_t w00 = ((((65536 - fx) * (65536 - fy)) >> 16) * A(p00)) >> 16;
+            uint32_t w10 = (((fx * (65536 - fy)) >> 16) * A(p10)) >> 16;
+            uint32_t w01 = ((((65536 - fx) * fy) >> 16) * A(p01)) >> 16;
+            uint32_t w11 = (((fx * fy) >> 16) * A(p11)) >> 16;
+            if (!white) {
+                uint32_t ca = static_cast<uint32_t>(color.mAlpha);
+                w00 = (w00 * ca) >> 8;
+                w10 = (w10 * ca) >> 8;
+                w01 = (w01 * ca) >> 8;
+                w11 = (w11 * ca) >> 8;
+            }
+            uint32_t W = w00 + w10 + w01 + w11;
+            if (W == 0)
+                continue;
+            auto channel = [&](uint32_t (*get)(uint32_t), int32_t tint) {
+                uint32_t sum = w00 * get(p00) + w10 * get(p10) + w01 * get(p01) + w11 * get(p11);
+                return white ? sum >> 8 : (sum * static_cast<uint32_t>(tint + 1)) >> 16;
+            };
+            uint32_t vr = channel(R, color.mRed);
+            uint32_t vg = channel(G, color.mGreen);
+            uint32_t vb = channel(B, color.mBlue);
+
+            uint32_t& d = row[X];
+            if (additive) {
+                d = Pack(A(d), Sat(sat, static_cast<int32_t>(R(d) + vr)), Sat(sat, static_cast<int32_t>(G(d) + vg)),
+                         Sat(sat, static_cast<int32_t>(B(d) + vb)));
+            } else if (W >= 251) {
+                d = Pack(255, vr, vg, vb);
+            } else {
+                uint32_t da = A(d);
+                uint32_t k = 256 - W;
+                uint32_t n = 256 - (((256 - da) * k) >> 8);
+                uint32_t r = (((R(d) * da) >> 8) * k + 256 * vr) / n;
+                uint32_t g = (((G(d) * da) >> 8) * k + 256 * vg) / n;
+                uint32_t b = (((B(d) * da) >> 8) * k + 256 * vb) / n;
+                d = Pack(n - 1, r, g, b);
+            }
+        }
+    }
+    OnBitsChanged();
+}
+
+} // namespace Zest

@@ -1,0 +1,103 @@
+#pragma once
+// Pixel arithmetic shared by the software image's drawing files. Pixels are
+// straight ARGB words; every division truncates toward zero.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "media/Image.h"
+#include "media/MemoryImage.h"
+
+namespace Zest::pixel {
+
+inline uint32_t A(uint32_t p) { return p >> 24; }
+inline uint32_t R(uint32_t p) { return (p >> 16) & 0xFF; }
+inline uint32_t G(uint32_t p) { return (p >> 8) & 0xFF; }
+inline uint32_t B(uint32_t p) { return p & 0xFF; }
+
+inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
+// Saturating look-up; sums outside the table (colours out of range) clamp.
+inline uint32_t Sat(const uint8_t* table, int32_t n)
+{
+    if (n < 0)
+        n = 0;
+    else if (n > 511)
+        n = 511;
+    return table[n];
+}
+
+// A double truncated toward zero into an int, saturating instead of
+// overflowing for values out of range.
+inline int32_t TruncInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// The composite blend: lays channels s with effective alpha a (1 ... 255)
+// over d, keeping a straight result.
+inline uint32_t Composite(uint32_t d, int32_t a, int32_t sr, int32_t sg, int32_t sb)
+{
+    int32_t da = static_cast<int32_t>(A(d));
+    int32_t f = da + (255 - da) * a / 255;
+    int32_t w = a * 255 / f;
+    int32_t r = (sr * w + static_cast<int32_t>(R(d)) * (256 - w)) >> 8;
+    int32_t g = (sg * w + static_cast<int32_t>(G(d)) * (256 - w)) >> 8;
+    int32_t b = (sb * w + static_cast<int32_t>(B(d)) * (256 - w)) >> 8;
+    return Pack(static_cast<uint32_t>(f), static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                static_cast<uint32_t>(b));
+}
+
+// The composite of the white normal copy: the same F and W, with the blue
+// channel's two products shifted apart.
+inline uint32_t CopyBlend(uint32_t d, uint32_t a, uint32_t sr, uint32_t sg, uint32_t sb)
+{
+    uint32_t da = A(d);
+    uint32_t f = da + (255 - da) * a / 255;
+    uint32_t w = a * 255 / f;
+    uint32_t r = (sr * w + R(d) * (256 - w)) >> 8;
+    uint32_t g = (sg * w + G(d) * (256 - w)) >> 8;
+    uint32_t b = ((B(d) * (256 - w)) >> 8) + ((sb * w) >> 8);
+    return Pack(f, r, g, b);
+}
+
+// Reads a source image's pixels without converting it: a palettized image
+// through its palette, any other through its bits.
+struct SourcePixels {
+    const uint32_t* mBits = nullptr;
+    const uint32_t* mPalette = nullptr;
+    const uint8_t* mIndices = nullptr;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+
+    explicit SourcePixels(MemoryImage* image)
+        : mWidth(image->mWidth), mHeight(image->mHeight)
+    {
+        if (image->mBits == nullptr && image->mColorTable != nullptr && image->mColorIndices != nullptr) {
+            mPalette = image->mColorTable;
+            mIndices = image->mColorIndices;
+        } else {
+            mBits = image->GetBits();
+        }
+    }
+
+    // i may be the word right after the last pixel (the sentinel, or the
+    // extra index byte of a palettized image).
+    uint32_t At(size_t i) const { return mBits != nullptr ? mBits[i] : mPalette[mIndices[i]]; }
+    uint32_t At(int32_t x, int32_t y) const
+    {
+        return At(static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x));
+    }
+    bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < mWidth && y < mHeight; }
+};
+
+} // namespace Zest::pixel
