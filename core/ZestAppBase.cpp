@@ -7,9 +7,14 @@
 #include <ctime>
 
 #include "core/Common.h"
+#include "core/Dialog.h"
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
+#include "media/MemoryImage.h"
+#include "media/BassMusicInterface.h"
+#include "media/FModMusicInterface.h"
 #include "media/MusicInterface.h"
+#include "media/PakInterface.h"
 #include "media/ResourceManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -107,8 +112,11 @@ ZestAppBase::~ZestAppBase()
 
     Confirm3DChoice();
 
-    // Dialogs are widgets; they are taken out of the manager and deleted
-    // here once the widget tree carries them.
+    for (auto& entry : mDialogMap) {
+        if (mWidgetManager != nullptr)
+            mWidgetManager->RemoveWidget(entry.second);
+        delete entry.second;
+    }
     mDialogMap.clear();
     mDialogList.clear();
 
@@ -121,8 +129,11 @@ ZestAppBase::~ZestAppBase()
 
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    delete mSoftwareScreenImage;
+    mSoftwareScreenImage = nullptr;
     delete mResourceManager;
     mResourceManager = nullptr;
+    DeleteSharedImages();
 
     delete mDDInterface;
     mDDInterface = nullptr;
@@ -140,6 +151,8 @@ ZestAppBase::~ZestAppBase()
     WaitForLoadingThread();
     mLoadingThread.Join();
     mCursorThread.Join();
+
+    DestroyBuiltInCursors();
 
     // Run whatever the loop left queued, so nothing leaks.
     for (auto& entry : mDeferredDeletes)
@@ -194,6 +207,10 @@ void ZestAppBase::Init()
     if (!HandleStartDirectory(mProgramFolder) && !mProgramFolder.empty())
         plat::SetCurrentDirectory(mProgramFolder);
 
+    // A missing or bad archive leaves the plain files in use.
+    if (PakInterface* pak = FindPakInterface())
+        pak->AddArchive("main.pak");
+
     mNotifyMessage = windows.RegisterWindowMessage(mProductName + "Notify");
 
     if (!mInstanceMutex.Acquire(mProductName + "Mutex"))
@@ -212,6 +229,8 @@ void ZestAppBase::Init()
     mInvisHWnd = windows.CreateWindow(invis);
     windows.SetUserData(mInvisHWnd, this);
 
+    CreateBuiltInCursors();
+
     PreWidgetInit();
 
     mWidgetManager->Resize(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
@@ -227,7 +246,7 @@ void ZestAppBase::Init()
     CreateMainWindow();
 
     if (mSoundManager == nullptr)
-        mSoundManager = new SoundManager(mNoSound ? nullptr : mHWnd, mUseFMOD);
+        mSoundManager = new DSoundManager(mNoSound ? nullptr : mHWnd, mUseFMOD);
 
     SetSfxVolume(mSfxVolume);
     mMusicInterface = CreateMusicInterface(mInvisHWnd);
@@ -242,10 +261,12 @@ void ZestAppBase::Init()
 
 MusicInterface* ZestAppBase::CreateMusicInterface(plat::WindowHandle window)
 {
-    (void)window;
-    // The streaming back ends come with the music player; until then every
-    // mode gets the silent interface, which is what no-sound mode uses.
-    return new MusicInterface();
+    if (mNoSound)
+        return new MusicInterface();
+    // The FMOD interface plays through the library the sound manager started.
+    if (mUseFMOD)
+        return new FModMusicInterface();
+    return new BassMusicInterface(window);
 }
 
 void ZestAppBase::NotifyRunningInstance()
@@ -409,6 +430,19 @@ void ZestAppBase::ShowError(const std::string& text)
     EndPopup();
 }
 
+void ZestAppBase::ReadResourceManifest(const std::string& fileName)
+{
+    if (!mResourceManager->ParseManifestFile(fileName))
+        ShowResourceError(true);
+}
+
+void ZestAppBase::ShowResourceError(bool exit)
+{
+    ShowError(mResourceManager->GetErrorText());
+    if (exit)
+        RestoreDisplayAndExit(0);
+}
+
 void ZestAppBase::LogScreensaverError(const std::string& text)
 {
     FILE* file = plat::OpenFile("ScrError.txt", mScreensaverLogStarted ? "a+" : "w");
@@ -436,108 +470,6 @@ std::string ZestAppBase::GetCrashInfoText()
             FormatString("%X", static_cast<unsigned>(std::hash<std::thread::id>()(mPrimaryThreadId) & 0xFFFFFFFFu)) +
             "\r\n";
     return text;
-}
-
-// --- message boxes, volumes and muting -----------------------------------
-
-void ZestAppBase::BeginPopup()
-{
-    if (!mIsWindowed && mDDInterface != nullptr)
-        mNoDefer = true;
-}
-
-void ZestAppBase::EndPopup()
-{
-    if (!mIsWindowed)
-        mNoDefer = false;
-    ResetTimeAccumulator();
-    ClearKeyStates();
-    if (mWidgetManager != nullptr && mWidgetManager->mDownButtons != 0) {
-        mWidgetManager->CancelMousePress();
-        plat::GetWindowSystem().ReleaseCapture();
-    }
-}
-
-int ZestAppBase::MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t flags)
-{
-    return MessageBoxNarrow(WideToNarrow(text), WideToNarrow(caption), flags);
-}
-
-int ZestAppBase::MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t flags)
-{
-    if (mIsScreenSaver) {
-        LogScreensaverError(text);
-        return plat::kIdOk;
-    }
-    BeginPopup();
-    int result = plat::ShowMessageBox(text, caption, flags);
-    EndPopup();
-    return result;
-}
-
-void ZestAppBase::SetMusicVolume(double volume)
-{
-    mMusicVolume = volume;
-    if (mMusicInterface != nullptr)
-        mMusicInterface->SetVolume(mMuteCount <= 0 ? volume : 0.0);
-}
-
-void ZestAppBase::SetSfxVolume(double volume)
-{
-    mSfxVolume = volume;
-    if (mSoundManager != nullptr)
-        mSoundManager->SetVolume(mMuteCount <= 0 ? volume : 0.0);
-}
-
-void ZestAppBase::Mute(bool automatic)
-{
-    ++mMuteCount;
-    if (automatic)
-        ++mAutoMuteCount;
-    SetMusicVolume(mMusicVolume);
-    SetSfxVolume(mSfxVolume);
-}
-
-void ZestAppBase::Unmute(bool automatic)
-{
-    if (mMuteCount > 0) {
-        --mMuteCount;
-        if (automatic)
-            --mAutoMuteCount;
-    }
-    SetMusicVolume(mMusicVolume);
-    SetSfxVolume(mSfxVolume);
-}
-
-double ZestAppBase::GetLoadingProgress()
-{
-    if (mLoadingThreadHandled)
-        return 1.0;
-    if (!mLoadingThreadStarted)
-        return 0.0;
-    int32_t total = mNumLoadingThreadTasks;
-    if (total == 0)
-        return 0.0;
-    double progress = static_cast<double>(mCompletedLoadingThreadTasks) / total;
-    return progress < 1.0 ? progress : 1.0;
-}
-
-void ZestAppBase::SetCursorKind(int kind)
-{
-    mCursorKind = kind;
-    ApplyCursor();
-}
-
-void ZestAppBase::SetCustomCursors(bool custom)
-{
-    mCustomCursorsEnabled = custom;
-    ApplyCursor();
-}
-
-void ZestAppBase::ApplyCursor()
-{
-    // Cursor shapes come with the cursor service; the application already
-    // calls here whenever the shape may have to change.
 }
 
 bool ZestAppBase::IsAltKeyUsed(int character)

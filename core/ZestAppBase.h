@@ -15,8 +15,10 @@
 #include "core/Buffer.h"
 #include "core/ButtonListener.h"
 #include "core/DialogListener.h"
+#include "media/Image.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"
+#include "platform/Cursor.h"
 #include "platform/System.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
@@ -30,6 +32,27 @@ class MusicInterface;
 class DDInterface;
 class Dialog;
 class Image;
+class MemoryImage;
+
+// The cursor shapes the game asks for. Kinds 1 and 2 are the program's own
+// hand and drag cursors; 11 hides the pointer; 12 is the program's image
+// cursor drawn by the display.
+enum CursorKind : int32_t {
+    CURSOR_ARROW = 0,
+    CURSOR_HAND = 1,
+    CURSOR_DRAG = 2,
+    CURSOR_TEXT = 3,
+    CURSOR_NO = 4,
+    CURSOR_SIZE_ALL = 5,
+    CURSOR_SIZE_NESW = 6,
+    CURSOR_SIZE_NS = 7,
+    CURSOR_SIZE_NWSE = 8,
+    CURSOR_SIZE_WE = 9,
+    CURSOR_WAIT = 10,
+    CURSOR_NONE = 11,
+    CURSOR_IMAGE = 12,
+    NUM_CURSORS = 13,
+};
 
 // Loop states of the frame loop.
 enum LoopState : int32_t {
@@ -89,9 +112,9 @@ public:
     // --- windows and display ----------------------------------------------
     virtual void CreateMainWindow();
     virtual void ApplyCursor();
-    virtual void ReapplyImageOptions() {}
-    virtual void ReleaseNativeImageData() {}
-    virtual void ReleaseImageCaches() {}
+    virtual void ReapplyImageOptions();
+    virtual void ReleaseNativeImageData();
+    virtual void ReleaseImageCaches();
     virtual void OnLoadingDone() {}
 
     virtual MusicInterface* CreateMusicInterface(plat::WindowHandle window);
@@ -144,8 +167,43 @@ public:
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
 
+    // --- dialogs ------------------------------------------------------------
+    // A new dialog with these values, not yet shown.
+    virtual Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                              const std::string& footer, int buttonMode);
+    // Closes any dialog of the id, then shows a new one.
+    virtual Dialog* OpenDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                               const std::string& footer, int buttonMode);
+    virtual Dialog* FindDialog(int id);
+    virtual void AddDialog(Dialog* dialog);
+    // Sized and centred when it has no width yet; modal ones take the mouse
+    // and the focus from everything below them.
+    virtual void AddDialog(int id, Dialog* dialog);
+    // False when no dialog has the id.
+    virtual bool CloseDialog(int id, bool removeWidget, bool deleteDialog);
+    virtual bool CloseDialog(int id);
+    virtual bool CloseDialog(Dialog* dialog);
+    virtual int GetDialogCount();
+    // Dialog answers reach the game as button ids: the first button as the
+    // dialog id + 2000, the second as the dialog id + 3000.
+    void DialogButtonPress(int dialogId, int buttonId) override;
+    void DialogButtonDepress(int dialogId, int buttonId) override;
+
+    // --- web address ---------------------------------------------------------
+    // Starts the browser; false when it could not be started. Asking again
+    // for the address still pending starts nothing.
+    virtual bool OpenUrl(const std::string& url, bool shutdownWhenOpened);
     virtual void UrlOpenFailed(const std::string& url);
     virtual void UrlOpened(const std::string& url);
+
+    // --- sound effects ---------------------------------------------------------
+    virtual void PlaySample(int soundId);
+    virtual void PlaySample(int soundId, int pan);
+    virtual double GetSystemVolume();
+    virtual void SetSystemVolume(double volume);
+
+    virtual void CopyToClipboard(const std::string& text);
+    virtual void SetVideoMemoryDrawSurface(bool on);
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
     virtual void SwitchScreenMode(bool windowed);
     virtual void SwitchScreenMode();
@@ -188,6 +246,15 @@ public:
     void ClearKeyStates();
     void SetCursorKind(int kind);
     void SetCustomCursors(bool custom);
+    // The program's own hand and drag cursors.
+    void CreateBuiltInCursors();
+    void DestroyBuiltInCursors();
+
+    // The image the widget manager draws into: the display's screen image,
+    // or, while the display has none, a software image of the game size
+    // that DrawFrame copies onto the display's draw surface.
+    Image* GetWidgetScreenImage();
+    void CopySoftwareScreenToDisplay();
 
     std::string GetString(const std::string& id, const std::string& defaultText) const;
     void SetString(const std::wstring& text, const std::string& id);
@@ -201,8 +268,30 @@ public:
     intptr_t HandleWindowMessage(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     intptr_t DefaultWindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+    // --- image registry and shared images ---------------------------------
+    void AddMemoryImage(MemoryImage* image);
+    void RemoveMemoryImage(MemoryImage* image);
+    void Remove3DData(MemoryImage* image);
+    // One image per (name, variant), both compared without regard to case;
+    // isNew (may be null) tells whether this call made the entry.
+    SharedImageHandle GetSharedImage(const std::string& name, const std::string& variant, bool* isNew);
+    MemoryImage* LoadImageFile(const std::string& path, bool commit);
+    MemoryImage* DuplicateImage(Image* image);
+    MemoryImage* DuplicateImage(Image* image, const Rect& rect);
+    // Deletes the shared images nobody holds any more; the last action of
+    // every update.
+    void CleanupSharedImages();
+    // Deletes every shared image, held or not; only the destructor does.
+    void DeleteSharedImages();
+
     // Which thread runs the main loop; other threads only set flags.
     bool IsMainThread() const;
+
+    // Reads the resource manifest; a failure is shown and ends the program.
+    void ReadResourceManifest(const std::string& fileName);
+    // Shows the resource manager's error text; then ends the program when
+    // exit is set.
+    void ShowResourceError(bool exit);
 
 public:
     // Fields.
@@ -251,8 +340,8 @@ public:
     MusicInterface* mMusicInterface = nullptr;
     bool mSettingsLoaded = false;
     std::string mProductVersion;
-    Image* mCursorImages[13] = {};
-    void* mOverrideCursor = nullptr;
+    Image* mCursorImages[NUM_CURSORS] = {};
+    plat::CursorHandle mOverrideCursor = nullptr;
     bool mIsOpeningURL = false;
     bool mShutdownOnURLOpen = false;
     std::string mOpeningURL;
@@ -263,7 +352,9 @@ public:
     int32_t mAutoMuteCount = 0;
     bool mMutedForFastForward = false;
     bool mMuteOnLostFocus = true;
-    std::set<Image*> mImageSet;
+    std::set<MemoryImage*> mImageSet;
+    // Keyed by upper-case (name, variant); owns the entries' images.
+    std::map<std::pair<std::string, std::string>, SharedImageEntry> mSharedImageMap;
     bool mCleanupSharedImages = false;
 
     // Frame loop.
@@ -293,8 +384,9 @@ public:
     int32_t mStepMode = 0;
     int32_t mCursorKind = 0;
     SoundManager* mSoundManager = nullptr;
-    void* mHandCursor = nullptr;
-    void* mDragCursor = nullptr;
+    plat::CursorHandle mHandCursor = nullptr;
+    plat::CursorHandle mDragCursor = nullptr;
+    MemoryImage* mSoftwareScreenImage = nullptr;  // owned
 
     struct DeferredDelete {
         int32_t mDepth = 0;
@@ -413,6 +505,10 @@ bool ReadRegString(const std::string& name, std::string& value);
 bool ReadRegInt(const std::string& name, int32_t& value);
 bool ReadRegBool(const std::string& name, bool& value);
 void DeleteRegValue(const std::string& name);
+
+// Reads the whole file through the archive layer into the buffer, replacing
+// what it held; false when the file cannot be opened or read.
+bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
 
 // Whether a demo file name stands on its own or goes into the data folder:
 // a leading '/' or a drive letter with its colon.

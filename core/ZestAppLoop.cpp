@@ -284,6 +284,7 @@ void ZestAppBase::UpdateWidgets()
         mWidgetManager->UpdateFrame();
     if (mMusicInterface != nullptr)
         mMusicInterface->Update();
+    CleanupSharedImages();
 }
 
 void ZestAppBase::UpdateFraction(double fraction)
@@ -308,6 +309,8 @@ bool ZestAppBase::DrawFrame()
     if (!mIdlePause && mWidgetManager != nullptr) {
         mIsDrawing = true;
         bool drew = mWidgetManager->DrawScreen();
+        if (drew)
+            CopySoftwareScreenToDisplay();
         mIsDrawing = false;
         uint32_t now = plat::GetTicks();
         bool due = drew || now - mLastPresentTime >= 1000 || mForcePresent;
@@ -433,7 +436,7 @@ void ZestAppBase::Redraw(const Rect* dirty)
 
     ReapplyImageOptions();
     if (mWidgetManager != nullptr) {
-        mWidgetManager->mImage = mDDInterface->GetScreenImage();
+        mWidgetManager->mImage = GetWidgetScreenImage();
         mWidgetManager->MarkAllDirty();
     }
 }

@@ -610,7 +610,7 @@ void ZestAppBase::CreateMainWindow()
         UpdateActiveState();
 
     ReapplyImageOptions();
-    mWidgetManager->mImage = mDDInterface->GetScreenImage();
+    mWidgetManager->mImage = GetWidgetScreenImage();
     mWidgetManager->MarkAllDirty();
 
     windows.SetTimer(mHWnd, 100, static_cast<uint32_t>(mFrameTime));
@@ -650,7 +650,7 @@ void ZestAppBase::Set3DAcceleration(bool is3D, bool reinitialise)
         RestoreDisplayAndExit(1);
     }
     ReapplyImageOptions();
-    mWidgetManager->mImage = mDDInterface->GetScreenImage();
+    mWidgetManager->mImage = GetWidgetScreenImage();
     mWidgetManager->MarkAllDirty();
 }
 

@@ -466,3 +466,29 @@ TEST(CrashParameter, RaisesTheFaultSignal)
 }
 
 } // namespace
+
+#include "media/PakInterface.h"
+#include "tools/PakWriter.h"
+
+namespace {
+
+class ArchiveStartTest : public AppTest {};
+
+TEST_F(ArchiveStartTest, MainPakInTheProgramFolderIsMountedAtStart)
+{
+    std::string text = "from the archive";
+    ASSERT_TRUE(paktools::WritePak(mTempDir + "/main.pak",
+                                   {{"DATA\\Hello.txt", std::vector<uint8_t>(text.begin(), text.end()), 0}}));
+    Zest::ZestAppBase app;
+    app.mProgramFolder = mTempDir;
+    app.mAutoStartLoadingThread = false;
+    app.Init();
+    PakFileHandle* file = PakOpen("data/hello.TXT");
+    ASSERT_NE(file, nullptr);
+    char buffer[64] = {};
+    EXPECT_EQ(PakRead(buffer, 1, sizeof(buffer), file), text.size());
+    PakClose(file);
+    EXPECT_EQ(std::string(buffer), text);
+}
+
+} // namespace
