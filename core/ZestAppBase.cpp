@@ -18,6 +18,7 @@
 #include "media/ResourceManager.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
+#include "raster/TriangleDispatch.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -102,6 +103,9 @@ ZestAppBase::ZestAppBase()
 
     for (int i = 0; i < 512; ++i)
         mSaturationTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+
+    // Transformed and triangle copies of software images draw through it.
+    InitTriangleDispatchTable();
 
     gCrashApp = this;
 }

@@ -1,0 +1,191 @@
+#pragma once
+// Texel fetches, 16-bit packings and the four blends shared by every
+// triangle filler. Colour arithmetic is unsigned 32-bit throughout: products
+// of two 8-bit values are shifted right by 8, divisions truncate.
+#include <cstdint>
+
+#include "raster/TriangleDispatch.h"
+
+namespace Zest {
+
+// Three colour channels; each meant to be 0 ... 255.
+struct Rgb {
+    uint32_t r;
+    uint32_t g;
+    uint32_t b;
+};
+
+inline uint32_t ChannelRed(uint32_t c)
+{
+    return (c >> 16) & 0xFF;
+}
+inline uint32_t ChannelGreen(uint32_t c)
+{
+    return (c >> 8) & 0xFF;
+}
+inline uint32_t ChannelBlue(uint32_t c)
+{
+    return c & 0xFF;
+}
+inline Rgb ColourOf(uint32_t c)
+{
+    return Rgb{ChannelRed(c), ChannelGreen(c), ChannelBlue(c)};
+}
+
+// Channels beyond 8 bits only come from out-of-range interpolants; they are
+// cut to their own byte rather than spilling into the neighbouring channel.
+inline uint32_t PackRgb(const Rgb& c)
+{
+    return (c.r & 0xFF) << 16 | (c.g & 0xFF) << 8 | (c.b & 0xFF);
+}
+
+// Top 5 (green 6) bits of each channel, truncated; alpha dropped.
+inline uint16_t Pack565(uint32_t c)
+{
+    return static_cast<uint16_t>(((c >> 3) & 0x1F) | ((c >> 5) & 0x7E0) | ((c >> 8) & 0xF800));
+}
+
+// Top 5 bits of each channel, truncated; bit 15 is 0.
+inline uint16_t Pack555(uint32_t c)
+{
+    return static_cast<uint16_t>(((c >> 3) & 0x1F) | ((c >> 6) & 0x3E0) | ((c >> 9) & 0x7C00));
+}
+
+// Texel index: computed in 64 bits so that no coordinate, however far
+// outside the texture, can wrap round into a valid index.
+inline uint32_t TexelAt(const SWTexture& texture, int64_t index)
+{
+    if (index < 0 || index >= static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount)))
+        return 0;
+    return texture.bits[index];
+}
+
+// The texel under (u, v), 16.16 texels. The coordinates read as unsigned,
+// so a negative one names a column or row of 32768 or more; a column past
+// the width runs into the next row; only the end of the bits bounds it.
+inline uint32_t FetchTexel(const SWTexture& texture, int32_t u, int32_t v)
+{
+    uint64_t column = static_cast<uint32_t>(u) >> 16;
+    uint64_t row = static_cast<uint32_t>(v) >> 16;
+    uint64_t index = static_cast<uint64_t>(static_cast<uint32_t>(texture.width)) * row + column;
+    if (index >= static_cast<uint32_t>(texture.texelCount))
+        return 0;
+    return texture.bits[index];
+}
+
+// The floor of a 16.16 value, except that 0 and below go one whole unit
+// further down: FixedFloor(0) is -1.0.
+inline int32_t FixedFloor(int32_t a)
+{
+    uint32_t whole = static_cast<uint32_t>(a) & 0xFFFF0000u;
+    if (a > 0)
+        return static_cast<int32_t>(whole);
+    return static_cast<int32_t>(whole - 0x10000u);
+}
+
+// Bilinear filter over the four texels around (us, vs), which are already
+// shifted by half a texel. Colour comes out weighted by the texels' alpha;
+// the alpha byte is the summed weight (at most 254).
+inline uint32_t FetchTexelBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+{
+    int32_t fu = FixedFloor(us);
+    int32_t fv = FixedFloor(vs);
+    int64_t width = texture.width;
+    int64_t i00 = static_cast<int64_t>(fv >> 16) * width + (fu >> 16);
+    uint32_t t00 = TexelAt(texture, i00);
+    uint32_t t01 = TexelAt(texture, i00 + 1);
+    uint32_t t10 = TexelAt(texture, i00 + width);
+    uint32_t t11 = TexelAt(texture, i00 + width + 1);
+
+    uint32_t fU = ((static_cast<uint32_t>(us) - static_cast<uint32_t>(fu)) & 0xFFFE) + 1;
+    uint32_t fV = ((static_cast<uint32_t>(vs) - static_cast<uint32_t>(fv)) & 0xFFFE) + 1;
+    uint32_t gU = 0x10000 - fU;
+    uint32_t gV = 0x10000 - fV;
+    uint32_t w00 = ((gU * gV) >> 16) * (t00 >> 24) >> 16;
+    uint32_t w01 = ((fU * gV) >> 16) * (t01 >> 24) >> 16;
+    uint32_t w10 = ((gU * fV) >> 16) * (t10 >> 24) >> 16;
+    uint32_t w11 = ((fU * fV) >> 16) * (t11 >> 24) >> 16;
+
+    uint32_t r = (ChannelRed(t00) * w00 + ChannelRed(t01) * w01 + ChannelRed(t10) * w10 + ChannelRed(t11) * w11) >> 8;
+    uint32_t g = (ChannelGreen(t00) * w00 + ChannelGreen(t01) * w01 + ChannelGreen(t10) * w10 +
+                  ChannelGreen(t11) * w11) >> 8;
+    uint32_t b = (ChannelBlue(t00) * w00 + ChannelBlue(t01) * w01 + ChannelBlue(t10) * w10 + ChannelBlue(t11) * w11) >>
+                 8;
+    return (w00 + w01 + w10 + w11) << 24 | r << 16 | g << 8 | b;
+}
+
+// The filter at (u, v) in 16.16 texels; texel centres lie at half texels.
+inline uint32_t FetchTexelBilinear(const SWTexture& texture, int32_t u, int32_t v)
+{
+    return FetchTexelBilinearShifted(texture, static_cast<int32_t>(static_cast<uint32_t>(u) - 0x8000u),
+                                     static_cast<int32_t>(static_cast<uint32_t>(v) - 0x8000u));
+}
+
+// --- blends of a weighted source S with alpha sa over a destination pixel --
+
+// 2^32 / d rounded up, for d = 1 ... 256. (n * m) >> 32 equals n / d for
+// every n below 2^24 (the error n * (m * d - 2^32) stays below 2^32), and is
+// never below it for larger n, where the quotient exceeds 255 either way.
+struct BlendReciprocals {
+    uint64_t m[257];
+    constexpr BlendReciprocals() : m{}
+    {
+        for (uint64_t d = 1; d <= 256; ++d)
+            m[d] = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+};
+inline constexpr BlendReciprocals kBlendReciprocals{};
+
+// Over a destination with its own alpha. A quotient above 255 (possible
+// only when a source channel exceeds (255 * sa) >> 8 over a transparent
+// destination) is held at 255. With sa = 0 over alpha 0 nothing covers the
+// pixel at all and there is nothing to divide by: the pixel stays as it is.
+inline uint32_t Blend8888(uint32_t d, const Rgb& s, uint32_t sa)
+{
+    uint32_t da = d >> 24;
+    uint32_t q = 256 - sa;
+    uint32_t outA = 256 - (((256 - da) * q) >> 8);
+    if (outA == 0)
+        return d;
+    // The three divisions by outA, as one multiplication each.
+    uint64_t reciprocal = kBlendReciprocals.m[outA];
+    auto channel = [&](uint32_t dc, uint32_t sc) {
+        uint32_t weighted = (dc * da) >> 8;
+        uint64_t out = (static_cast<uint64_t>(sc * 256 + weighted * q) * reciprocal) >> 32;
+        return out > 255 ? 255u : static_cast<uint32_t>(out);
+    };
+    uint32_t r = channel(ChannelRed(d), s.r);
+    uint32_t g = channel(ChannelGreen(d), s.g);
+    uint32_t b = channel(ChannelBlue(d), s.b);
+    return (outA - 1) << 24 | r << 16 | g << 8 | b;
+}
+
+// Over a destination without alpha: the destination weighs 255 - sa; the
+// alpha byte is written 255.
+inline uint32_t Blend888(uint32_t d, const Rgb& s, uint32_t sa)
+{
+    uint32_t k = 255 - sa;
+    Rgb out{s.r + ((ChannelRed(d) * k) >> 8), s.g + ((ChannelGreen(d) * k) >> 8), s.b + ((ChannelBlue(d) * k) >> 8)};
+    return 0xFF000000u | PackRgb(out);
+}
+
+// 16-bit pixels are scaled field by field in place, never widened.
+inline uint16_t Blend565(uint16_t d, const Rgb& s, uint32_t sa)
+{
+    uint32_t k = (255 - sa) >> 3;
+    uint32_t r = ((static_cast<uint32_t>(d >> 11) & 0x1F) * k) >> 5;
+    uint32_t g = ((static_cast<uint32_t>(d >> 5) & 0x3F) * k) >> 5;
+    uint32_t b = ((static_cast<uint32_t>(d) & 0x1F) * k) >> 5;
+    return static_cast<uint16_t>(Pack565(PackRgb(s)) + (r << 11 | g << 5 | b));
+}
+
+inline uint16_t Blend555(uint16_t d, const Rgb& s, uint32_t sa)
+{
+    uint32_t k = (255 - sa) >> 3;
+    uint32_t r = ((static_cast<uint32_t>(d >> 10) & 0x1F) * k) >> 5;
+    uint32_t g = ((static_cast<uint32_t>(d >> 5) & 0x1F) * k) >> 5;
+    uint32_t b = ((static_cast<uint32_t>(d) & 0x1F) * k) >> 5;
+    return static_cast<uint16_t>((Pack555(PackRgb(s)) + (r << 10 | g << 5 | b)) & 0x7FFF);
+}
+
+} // namespace Zest
