@@ -1,0 +1,446 @@
+// System fonts on fontconfig (finding a face by name) and FreeType (metrics
+// and anti-aliased glyphs).
+#include "platform/SystemFont.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEST_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEST_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(ZEST_LEAK_CHECKS)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+namespace plat {
+
+namespace {
+
+// FreeType's library object and fontconfig's configuration are shared by
+// every font; faces are created, loaded from and destroyed under this lock.
+std::mutex& FontMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Made on first use, kept for the life of the process. Only called with the
+// font lock held.
+FT_Library Library()
+{
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0)
+            return static_cast<FT_Library>(nullptr);
+        return lib;
+    }();
+    return library;
+}
+
+bool FontConfigReady()
+{
+    static const bool ready = [] {
+#if defined(ZEST_LEAK_CHECKS)
+        // Reading its configuration, fontconfig loses a few bytes once per
+        // process; that is fontconfig's, not a leak of ours to report.
+        __lsan_disable();
+#endif
+        bool ok = FcInit() == FcTrue;
+#if defined(ZEST_LEAK_CHECKS)
+        __lsan_enable();
+#endif
+        return ok;
+    }();
+    return ready;
+}
+
+constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+bool SameNameNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+struct FaceMatch {
+    std::string file;
+    int index = 0;
+    std::string family;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+// The best face fontconfig has for the family. With exactOnly, a face is
+// taken only when it carries the family's name or is one of the Liberation
+// faces fontconfig sets in for the Windows faces of the same metrics.
+bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly, FaceMatch& out)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr)
+        return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr)
+        return false;
+
+    bool accepted = !exactOnly;
+    std::string firstFamily;
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        std::string name(reinterpret_cast<const char*>(value));
+        if (i == 0)
+            firstFamily = name;
+        if (SameNameNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
+            accepted = true;
+            firstFamily = name;
+            break;
+        }
+    }
+    FcChar8* file = nullptr;
+    if (accepted && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+        out.file = reinterpret_cast<const char*>(file);
+        out.family = firstFamily;
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+            out.index = index;
+        int weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
+            out.weight = weight;
+        int slant = FC_SLANT_ROMAN;
+        if (FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch)
+            out.slant = slant;
+    } else {
+        accepted = false;
+    }
+    FcPatternDestroy(match);
+    return accepted;
+}
+
+// Font units to pixels at the em size, rounded half away from zero.
+int32_t UnitsToPixels(int64_t units, int32_t pixelSize, int64_t unitsPerEm)
+{
+    if (unitsPerEm <= 0)
+        return 0;
+    int64_t scaled = units * pixelSize;
+    int64_t half = unitsPerEm / 2;
+    return static_cast<int32_t>(scaled >= 0 ? (scaled + half) / unitsPerEm : -((-scaled + half) / unitsPerEm));
+}
+
+// One channel of a pixel layout: where it lies and how wide it is.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;  // the largest value of the channel
+};
+
+Channel MakeChannel(uint32_t mask)
+{
+    Channel channel;
+    channel.mask = mask;
+    if (mask == 0)
+        return channel;
+    channel.shift = std::countr_zero(mask);
+    channel.max = mask >> channel.shift;
+    return channel;
+}
+
+uint32_t Expand(uint32_t pixel, const Channel& channel)
+{
+    if (channel.max == 0)
+        return 0;
+    uint32_t value = (pixel & channel.mask) >> channel.shift;
+    return channel.max == 255 ? value : (value * 255 + channel.max / 2) / channel.max;
+}
+
+uint32_t Pack(uint32_t value8, const Channel& channel)
+{
+    if (channel.max == 0)
+        return 0;
+    uint32_t value = channel.max == 255 ? value8 : (value8 * channel.max + 127) / 255;
+    return (value << channel.shift) & channel.mask;
+}
+
+// Lays the colour over one pixel with the coverage (1 ... 255) as its weight.
+class PixelBlender {
+public:
+    PixelBlender(const TextTarget& target, uint32_t rgb)
+        : mTarget(target),
+          mRed(MakeChannel(target.format.redMask)),
+          mGreen(MakeChannel(target.format.greenMask)),
+          mBlue(MakeChannel(target.format.blueMask)),
+          mSrcRed((rgb >> 16) & 0xFF),
+          mSrcGreen((rgb >> 8) & 0xFF),
+          mSrcBlue(rgb & 0xFF)
+    {
+        mKeep = ~(target.format.redMask | target.format.greenMask | target.format.blueMask);
+    }
+
+    bool CanDraw() const
+    {
+        return mTarget.bits != nullptr && (mTarget.format.bitCount == 32 || mTarget.format.bitCount == 16);
+    }
+
+    void Blend(int32_t x, int32_t y, uint32_t coverage)
+    {
+        uint8_t* row = static_cast<uint8_t*>(mTarget.bits) + static_cast<ptrdiff_t>(y) * mTarget.pitch;
+        uint32_t pixel = 0;
+        if (mTarget.format.bitCount == 32) {
+            std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+        } else {
+            uint16_t half = 0;
+            std::memcpy(&half, row + static_cast<size_t>(x) * 2, 2);
+            pixel = half;
+        }
+        uint32_t inverse = 255 - coverage;
+        uint32_t red = (mSrcRed * coverage + Expand(pixel, mRed) * inverse + 127) / 255;
+        uint32_t green = (mSrcGreen * coverage + Expand(pixel, mGreen) * inverse + 127) / 255;
+        uint32_t blue = (mSrcBlue * coverage + Expand(pixel, mBlue) * inverse + 127) / 255;
+        uint32_t out = (pixel & mKeep) | Pack(red, mRed) | Pack(green, mGreen) | Pack(blue, mBlue);
+        if (mTarget.format.bitCount == 32) {
+            std::memcpy(row + static_cast<size_t>(x) * 4, &out, 4);
+        } else {
+            uint16_t half = static_cast<uint16_t>(out);
+            std::memcpy(row + static_cast<size_t>(x) * 2, &half, 2);
+        }
+    }
+
+private:
+    const TextTarget& mTarget;
+    Channel mRed;
+    Channel mGreen;
+    Channel mBlue;
+    uint32_t mSrcRed;
+    uint32_t mSrcGreen;
+    uint32_t mSrcBlue;
+    uint32_t mKeep = 0;
+};
+
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+uint32_t Windows1252ToUnicode(uint8_t c)
+{
+    if (c >= 0x80 && c <= 0x9F)
+        return kWindows1252High[c - 0x80];
+    return c;
+}
+
+int32_t ScreenDotsPerInch()
+{
+    // The conventional desktop resolution; the game's layouts assume it.
+    return 96;
+}
+
+std::unique_ptr<SystemFont> SystemFont::Create(const FontDesc& desc)
+{
+    std::unique_ptr<SystemFont> font(new SystemFont());
+    font->mDesc = desc;
+
+    std::lock_guard<std::mutex> lock(FontMutex());
+    if (!FontConfigReady() || Library() == nullptr)
+        return font;
+
+    bool bold = desc.weight >= kFontWeightBold;
+    FaceMatch match;
+    if (!MatchFace(desc.face, bold, desc.italic, true, match) &&
+        !MatchFace(kFallbackFamily, bold, desc.italic, true, match) &&
+        !MatchFace(kFallbackFamily, bold, desc.italic, false, match))
+        return font;
+
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), match.file.c_str(), match.index, &face) != 0 || face == nullptr)
+        return font;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return font;
+    }
+
+    font->mFace = face;
+    font->mFamily = match.family;
+    font->mFile = match.file;
+    // A face without its own bold or slanted cut is thickened or sheared,
+    // as the system font service did.
+    font->mSynthBold = bold && match.weight < FC_WEIGHT_DEMIBOLD;
+    font->mSynthItalic = desc.italic && match.slant == FC_SLANT_ROMAN;
+
+    int64_t unitsPerEm = face->units_per_EM;
+    int64_t ascentUnits = face->ascender;
+    int64_t descentUnits = -face->descender;
+    // The Windows metrics of the face are what the system font service
+    // measured cells with.
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascentUnits = os2->usWinAscent;
+        descentUnits = os2->usWinDescent;
+    }
+
+    int32_t pixelSize = 16;
+    if (desc.height < 0) {
+        pixelSize = -desc.height;
+    } else if (desc.height > 0 && ascentUnits + descentUnits > 0) {
+        pixelSize = static_cast<int32_t>((desc.height * unitsPerEm + (ascentUnits + descentUnits) / 2) /
+                                         (ascentUnits + descentUnits));
+    }
+    pixelSize = std::clamp(pixelSize, 1, 2048);
+    font->mPixelSize = pixelSize;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        FT_Done_Face(face);
+        font->mFace = nullptr;
+        font->mFamily.clear();
+        font->mFile.clear();
+        return font;
+    }
+    font->mAscent = UnitsToPixels(ascentUnits, pixelSize, unitsPerEm);
+    font->mDescent = UnitsToPixels(descentUnits, pixelSize, unitsPerEm);
+    font->mUnderlinePos = std::max(1, UnitsToPixels(-face->underline_position, pixelSize, unitsPerEm));
+    font->mUnderlineThickness = std::max(1, UnitsToPixels(face->underline_thickness, pixelSize, unitsPerEm));
+    return font;
+}
+
+SystemFont::~SystemFont()
+{
+    if (mFace != nullptr) {
+        std::lock_guard<std::mutex> lock(FontMutex());
+        FT_Done_Face(static_cast<FT_Face>(mFace));
+    }
+}
+
+const SystemFont::Glyph& SystemFont::GetGlyph(uint8_t c)
+{
+    Glyph& glyph = mGlyphs[c];
+    if (glyph.loaded || mFace == nullptr)
+        return glyph;
+    glyph.loaded = true;
+
+    std::lock_guard<std::mutex> lock(FontMutex());
+    FT_Face face = static_cast<FT_Face>(mFace);
+    FT_UInt index = FT_Get_Char_Index(face, Windows1252ToUnicode(c));
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
+        return glyph;
+    FT_GlyphSlot slot = face->glyph;
+    FT_Pos advance = slot->advance.x;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (mSynthItalic) {
+            // About twelve degrees, the usual slant of a made-up italic.
+            FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+        if (mSynthBold) {
+            FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+            advance += 64;
+        }
+    }
+    glyph.advance = static_cast<int32_t>((advance + 32) >> 6);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return glyph;
+
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr)
+        return glyph;
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int32_t>(bitmap.width);
+    glyph.rows = static_cast<int32_t>(bitmap.rows);
+    glyph.coverage.resize(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows));
+    int pitch = bitmap.pitch;
+    for (int32_t row = 0; row < glyph.rows; ++row) {
+        // A negative pitch stores the rows bottom first.
+        const uint8_t* src =
+            pitch >= 0 ? bitmap.buffer + static_cast<ptrdiff_t>(row) * pitch
+                       : bitmap.buffer + static_cast<ptrdiff_t>(glyph.rows - 1 - row) * -pitch;
+        std::memcpy(glyph.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width), src,
+                    static_cast<size_t>(glyph.width));
+    }
+    return glyph;
+}
+
+int32_t SystemFont::TextWidth(std::string_view text)
+{
+    int32_t width = 0;
+    for (char c : text)
+        width += GetGlyph(static_cast<unsigned char>(c)).advance;
+    return width;
+}
+
+void SystemFont::DrawText(const TextTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t rgb,
+                          const RectI& clip)
+{
+    PixelBlender blender(target, rgb);
+    if (mFace == nullptr || !blender.CanDraw())
+        return;
+    int32_t left = std::max(clip.left, 0);
+    int32_t top = std::max(clip.top, 0);
+    int32_t right = std::min(clip.right, target.width);
+    int32_t bottom = std::min(clip.bottom, target.height);
+    if (left >= right || top >= bottom)
+        return;
+
+    // 64-bit positions: a far-off pen must not wrap into the target.
+    int64_t baseline = static_cast<int64_t>(y) + mAscent;
+    int64_t pen = x;
+    for (char ch : text) {
+        const Glyph& glyph = GetGlyph(static_cast<unsigned char>(ch));
+        int64_t originX = pen + glyph.left;
+        int64_t originY = baseline - glyph.top;
+        for (int32_t row = 0; row < glyph.rows; ++row) {
+            int64_t ty = originY + row;
+            if (ty < top || ty >= bottom)
+                continue;
+            const uint8_t* coverage = glyph.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width);
+            for (int32_t col = 0; col < glyph.width; ++col) {
+                int64_t tx = originX + col;
+                if (coverage[col] == 0 || tx < left || tx >= right)
+                    continue;
+                blender.Blend(static_cast<int32_t>(tx), static_cast<int32_t>(ty), coverage[col]);
+            }
+        }
+        pen += glyph.advance;
+    }
+
+    if (mDesc.underline) {
+        int64_t first = baseline + mUnderlinePos;
+        for (int64_t ty = first; ty < first + mUnderlineThickness; ++ty) {
+            if (ty < top || ty >= bottom)
+                continue;
+            for (int64_t tx = std::max<int64_t>(x, left); tx < std::min<int64_t>(pen, right); ++tx)
+                blender.Blend(static_cast<int32_t>(tx), static_cast<int32_t>(ty), 255);
+        }
+    }
+}
+
+} // namespace plat
