@@ -14,6 +14,11 @@ void SetSystemFontMaker(SystemFontMaker maker)
     gMaker.store(maker);
 }
 
+SystemFontMaker GetSystemFontMaker()
+{
+    return gMaker.load();
+}
+
 Font* CreateSystemFont(const std::string& face, int32_t pointSize, int32_t charSet)
 {
     SystemFontMaker maker = gMaker.load();

@@ -20,6 +20,7 @@ enum : int32_t {
 // Returns a new font the caller owns, or null.
 using SystemFontMaker = Font* (*)(const std::string& face, int32_t pointSize, int32_t charSet);
 void SetSystemFontMaker(SystemFontMaker maker);
+SystemFontMaker GetSystemFontMaker();
 Font* CreateSystemFont(const std::string& face, int32_t pointSize, int32_t charSet);
 
 } // namespace Zest

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/Common.h"
+#include "core/WidgetFonts.h"
 #include "core/Dialog.h"
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
@@ -14,6 +15,7 @@
 #include "media/BassMusicInterface.h"
 #include "media/FModMusicInterface.h"
 #include "media/MusicInterface.h"
+#include "media/SysFont.h"
 #include "media/PakInterface.h"
 #include "media/ResourceManager.h"
 #include "media/SoundManager.h"
@@ -186,6 +188,14 @@ void ZestAppBase::Init()
     // window system falls back to the headless one, so this only fails when
     // neither can be had.
     plat::WindowSystem& windows = plat::GetWindowSystem();
+
+    // The ready-made widgets take their default fonts from the system fonts,
+    // unless a maker was set up before (tests use fixed-metric fonts).
+    if (GetSystemFontMaker() == nullptr) {
+        SetSystemFontMaker([](const std::string& face, int32_t pointSize, int32_t charSet) -> Font* {
+            return new SysFont(gAppBase, face, pointSize, charSet);
+        });
+    }
 
     PreInit();
     LoadSettings();
