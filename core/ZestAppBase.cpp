@@ -7,23 +7,23 @@
 #include <ctime>
 
 #include "core/Common.h"
-#include "core/WidgetFonts.h"
 #include "core/Dialog.h"
+#include "core/WidgetFonts.h"
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
-#include "media/MemoryImage.h"
 #include "media/BassMusicInterface.h"
 #include "media/FModMusicInterface.h"
+#include "media/MemoryImage.h"
 #include "media/MusicInterface.h"
-#include "media/SysFont.h"
 #include "media/PakInterface.h"
 #include "media/ResourceManager.h"
 #include "media/SoundManager.h"
+#include "media/SysFont.h"
 #include "platform/Clock.h"
-#include "raster/TriangleDispatch.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "raster/TriangleDispatch.h"
 
 namespace Zest {
 
