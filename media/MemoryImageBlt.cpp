@@ -51,6 +51,61 @@ bool ClipCopy(int32_t& x, int32_t& y, Rect& s, int32_t srcWidth, int32_t srcHeig
     return true;
 }
 
+// One source pixel over an opaque one: each channel
+// (s * a + d * (256 - a)) >> 8, blue as the sum of its two products each
+// shifted down, the result opaque. Every sum stays below 65536 for any
+// alpha, so the arithmetic is done in 16 bits, which lets the compiler put
+// eight channels in one vector.
+inline uint32_t BlendOntoOpaque(uint32_t q, uint32_t p)
+{
+    const uint16_t a = static_cast<uint16_t>(p >> 24);
+    const uint16_t keep = static_cast<uint16_t>(256 - a);
+    auto channel = [](uint32_t word, int shift) { return static_cast<uint16_t>((word >> shift) & 0xFF); };
+    uint16_t r = static_cast<uint16_t>(channel(p, 16) * a + channel(q, 16) * keep) >> 8;
+    uint16_t g = static_cast<uint16_t>(channel(p, 8) * a + channel(q, 8) * keep) >> 8;
+    uint16_t b = static_cast<uint16_t>(static_cast<uint16_t>(channel(q, 0) * keep) >> 8) +
+                 static_cast<uint16_t>(static_cast<uint16_t>(channel(p, 0) * a) >> 8);
+    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+// Lays the source rectangle s onto an opaque destination a run at a time:
+// opaque runs are copied, translucent ones blended, transparent ones
+// skipped. pixel(i) reads the source's pixel i; dest is the destination's
+// first pixel and pitch its row length.
+template <class Pixel>
+inline void CopyRunsOntoOpaque(uint32_t* dest, size_t pitch, const uint8_t* runs, size_t srcPitch, const Rect& s,
+                               Pixel pixel)
+{
+    for (int32_t j = 0; j < s.mHeight; ++j) {
+        uint32_t* d = dest + static_cast<size_t>(j) * pitch;
+        size_t rowStart = static_cast<size_t>(s.mY + j) * srcPitch + static_cast<size_t>(s.mX);
+        int32_t i = 0;
+        while (i < s.mWidth) {
+            size_t index = rowStart + static_cast<size_t>(i);
+            int32_t run = std::min<int32_t>(runs[index], s.mWidth - i);
+            uint32_t alpha = A(pixel(index));
+            uint32_t* out = d + i;
+            if (alpha == 255) {
+                for (int32_t k = 0; k < run; ++k)
+                    out[k] = pixel(index + static_cast<size_t>(k));
+            } else if (alpha != 0) {
+                for (int32_t k = 0; k < run; ++k)
+                    out[k] = BlendOntoOpaque(out[k], pixel(index + static_cast<size_t>(k)));
+            }
+            i += std::max(run, 1);
+        }
+    }
+}
+
+// The same for a source read straight from its words: no test per pixel,
+// so the loops run on vectors.
+ZEST_VECTOR_CLONES
+void CopyWordRunsOntoOpaque(uint32_t* dest, size_t pitch, const uint8_t* runs, const uint32_t* words, size_t srcPitch,
+                            const Rect& s)
+{
+    CopyRunsOntoOpaque(dest, pitch, runs, srcPitch, s, [words](size_t i) { return words[i]; });
+}
+
 } // namespace
 
 void MemoryImage::Blt(Image* src, int32_t x, int32_t y, const Rect& srcRect, const Color& color, DrawMode drawMode)
@@ -82,31 +137,13 @@ void MemoryImage::NormalBlt(MemoryImage* src, int32_t x, int32_t y, const Rect& 
         // Onto an opaque image: whole runs of the source at a time.
         const uint8_t* runs = src->GetRLAlphaData();
         SourcePixels source(src);
-        for (int32_t j = 0; j < s.mHeight; ++j) {
-            uint32_t* d = destRow(j);
-            size_t rowStart = static_cast<size_t>(s.mY + j) * static_cast<size_t>(source.mWidth) + s.mX;
-            int32_t i = 0;
-            while (i < s.mWidth) {
-                size_t index = rowStart + static_cast<size_t>(i);
-                int32_t run = std::min<int32_t>(runs[index], s.mWidth - i);
-                uint32_t alpha = A(source.At(index));
-                if (alpha == 255) {
-                    for (int32_t k = 0; k < run; ++k)
-                        d[i + k] = source.At(index + static_cast<size_t>(k));
-                } else if (alpha != 0) {
-                    for (int32_t k = 0; k < run; ++k) {
-                        uint32_t p = source.At(index + static_cast<size_t>(k));
-                        uint32_t a = A(p);
-                        uint32_t q = d[i + k];
-                        uint32_t r = (R(p) * a + R(q) * (256 - a)) >> 8;
-                        uint32_t g = (G(p) * a + G(q) * (256 - a)) >> 8;
-                        uint32_t b = ((B(q) * (256 - a)) >> 8) + ((B(p) * a) >> 8);
-                        d[i + k] = Pack(255, r, g, b);
-                    }
-                }
-                i += std::max(run, 1);
-            }
-        }
+        uint32_t* dest = destRow(0);
+        size_t pitch = static_cast<size_t>(mWidth);
+        size_t srcPitch = static_cast<size_t>(source.mWidth);
+        if (source.mBits != nullptr)
+            CopyWordRunsOntoOpaque(dest, pitch, runs, source.mBits, srcPitch, s);
+        else
+            CopyRunsOntoOpaque(dest, pitch, runs, srcPitch, s, [&source](size_t i) { return source.At(i); });
         return;
     }
 
@@ -145,36 +182,54 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int32_t x, int32_t y, const Rect
     uint32_t tg = static_cast<uint32_t>(color.mAlpha * color.mGreen / 255);
     uint32_t tb = static_cast<uint32_t>(color.mAlpha * color.mBlue / 255);
 
-    for (int32_t j = 0; j < s.mHeight; ++j) {
-        uint32_t* d = bits + static_cast<size_t>(y + j) * static_cast<size_t>(mWidth) + x;
-        for (int32_t i = 0; i < s.mWidth; ++i) {
-            uint32_t p = source.At(s.mX + i, s.mY + j);
-            uint32_t sa = A(p);
-            uint32_t kr, kg, kb;
-            if (white) {
-                if (hasAlpha) {
-                    kr = (R(p) * sa) >> 8;
-                    kg = (G(p) * sa) >> 8;
-                    kb = (B(p) * sa) >> 8;
-                } else {
-                    // The alpha is not looked at: transparent pixels add too.
-                    kr = R(p);
-                    kg = G(p);
-                    kb = B(p);
-                }
-            } else if (hasAlpha) {
-                kr = (R(p) * tr * sa) >> 16;
-                kg = (G(p) * tg * sa) >> 16;
-                kb = (((B(p) * tb) >> 8) * sa) >> 8;
-            } else {
-                kr = (R(p) * tr) >> 8;
-                kg = (G(p) * tg) >> 8;
-                kb = (B(p) * tb) >> 8;
+    // The colour's and the flags' tests are made once, outside the pixels.
+    auto addRows = [&](auto pixel, auto term) {
+        for (int32_t j = 0; j < s.mHeight; ++j) {
+            uint32_t* d = bits + static_cast<size_t>(y + j) * static_cast<size_t>(mWidth) + x;
+            size_t row = static_cast<size_t>(s.mY + j) * static_cast<size_t>(source.mWidth) + static_cast<size_t>(s.mX);
+            for (int32_t i = 0; i < s.mWidth; ++i) {
+                uint32_t p = pixel(row + static_cast<size_t>(i));
+                uint32_t kr, kg, kb;
+                term(p, kr, kg, kb);
+                uint32_t q = d[i];
+                d[i] = Pack(A(q), Sat(sat, static_cast<int32_t>(R(q) + kr)),
+                            Sat(sat, static_cast<int32_t>(G(q) + kg)), Sat(sat, static_cast<int32_t>(B(q) + kb)));
             }
-            uint32_t q = d[i];
-            d[i] = Pack(A(q), Sat(sat, static_cast<int32_t>(R(q) + kr)), Sat(sat, static_cast<int32_t>(G(q) + kg)),
-                        Sat(sat, static_cast<int32_t>(B(q) + kb)));
         }
+    };
+    auto withSource = [&](auto term) {
+        if (source.mBits != nullptr)
+            addRows([words = source.mBits](size_t i) { return words[i]; }, term);
+        else
+            addRows([&source](size_t i) { return source.At(i); }, term);
+    };
+    if (white && hasAlpha) {
+        withSource([](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+            uint32_t sa = A(p);
+            kr = (R(p) * sa) >> 8;
+            kg = (G(p) * sa) >> 8;
+            kb = (B(p) * sa) >> 8;
+        });
+    } else if (white) {
+        // The alpha is not looked at: transparent pixels add too.
+        withSource([](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+            kr = R(p);
+            kg = G(p);
+            kb = B(p);
+        });
+    } else if (hasAlpha) {
+        withSource([tr, tg, tb](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+            uint32_t sa = A(p);
+            kr = (R(p) * tr * sa) >> 16;
+            kg = (G(p) * tg * sa) >> 16;
+            kb = (((B(p) * tb) >> 8) * sa) >> 8;
+        });
+    } else {
+        withSource([tr, tg, tb](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+            kr = (R(p) * tr) >> 8;
+            kg = (G(p) * tg) >> 8;
+            kb = (B(p) * tb) >> 8;
+        });
     }
 }
 

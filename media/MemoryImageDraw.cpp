@@ -19,24 +19,93 @@ Rect ClipToImage(const Rect& rect, const Image& image)
     return rect.Intersection(Rect(0, 0, image.mWidth, image.mHeight));
 }
 
+// Sets a rectangle of words, eight to a step so that the vector stores the
+// compiler makes of it are not held back by the loop's own counting.
+ZEST_VECTOR_CLONES
+void FillRows(uint32_t* first, size_t pitch, int32_t width, int32_t height, uint32_t value)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t* p = first + static_cast<size_t>(y) * pitch;
+        int32_t i = 0;
+        for (; i + 8 <= width; i += 8)
+            for (int32_t k = 0; k < 8; ++k)
+                p[i + k] = value;
+        for (; i < width; ++i)
+            p[i] = value;
+    }
+}
+
+// The composite over pixels that are all opaque. There F is 255 and W the
+// alpha a, so each channel is (s * a + d * (256 - a)) >> 8 and the result
+// is opaque: the same numbers as Composite, without its divisions. With
+// the colour's channels in 0 ... 255 and a in 1 ... 254 no sum reaches
+// 65536, so the arithmetic is done in 16 bits, eight channels to a vector.
+inline void CompositeOverOpaque(uint32_t* p, int32_t n, uint16_t keep, uint16_t addR, uint16_t addG, uint16_t addB)
+{
+    auto channel = [](uint32_t word, int shift) { return static_cast<uint16_t>((word >> shift) & 0xFF); };
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t q = p[i];
+        uint16_t r = static_cast<uint16_t>(channel(q, 16) * keep + addR) >> 8;
+        uint16_t g = static_cast<uint16_t>(channel(q, 8) * keep + addG) >> 8;
+        uint16_t b = static_cast<uint16_t>(channel(q, 0) * keep + addB) >> 8;
+        p[i] = 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+    }
+}
+
+inline bool AllOpaque(const uint32_t* p, int32_t n)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t i = 0; i < n; ++i)
+        all &= p[i];
+    return all >= 0xFF000000u;
+}
+
+inline bool InByteRange(int32_t v)
+{
+    return v >= 0 && v <= 255;
+}
+
+// The translucent fill of a rectangle of words. Stretches of opaque pixels
+// (the usual destination) take the short form of the composite; any other
+// stretch, or a colour out of range, the composite itself.
+ZEST_VECTOR_CLONES
+void CompositeRows(uint32_t* first, size_t pitch, int32_t width, int32_t height, const Color& color)
+{
+    constexpr int32_t kStretch = 64;
+    const bool shortForm = color.mAlpha > 0 && color.mAlpha < 255 && InByteRange(color.mRed) &&
+                           InByteRange(color.mGreen) && InByteRange(color.mBlue);
+    auto times = [&](int32_t channel) {
+        return static_cast<uint16_t>(static_cast<uint32_t>(channel) * static_cast<uint32_t>(color.mAlpha));
+    };
+    const uint16_t keep = static_cast<uint16_t>(256u - static_cast<uint32_t>(color.mAlpha));
+    const uint16_t addR = times(color.mRed), addG = times(color.mGreen), addB = times(color.mBlue);
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t* row = first + static_cast<size_t>(y) * pitch;
+        for (int32_t x = 0; x < width; x += kStretch) {
+            int32_t n = std::min(kStretch, width - x);
+            uint32_t* p = row + x;
+            if (shortForm && AllOpaque(p, n)) {
+                CompositeOverOpaque(p, n, keep, addR, addG, addB);
+                continue;
+            }
+            for (int32_t i = 0; i < n; ++i)
+                p[i] = Composite(p[i], color.mAlpha, color.mRed, color.mGreen, color.mBlue);
+        }
+    }
+}
+
 } // namespace
 
 void MemoryImage::FillRect(const Rect& rect, const Color& color, DrawMode)
 {
     Rect r = ClipToImage(rect, *this);
     uint32_t* bits = GetBits();
-    if (color.mAlpha == 255) {
-        uint32_t packed = color.ToARGB();
-        for (int32_t y = r.mY; y < r.mY + r.mHeight; ++y) {
-            uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth);
-            std::fill(row + r.mX, row + r.mX + r.mWidth, packed);
-        }
-    } else if (color.mAlpha > 0) {
-        for (int32_t y = r.mY; y < r.mY + r.mHeight; ++y) {
-            uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth);
-            for (int32_t x = r.mX; x < r.mX + r.mWidth; ++x)
-                row[x] = Composite(row[x], color.mAlpha, color.mRed, color.mGreen, color.mBlue);
-        }
+    if (r.mWidth > 0 && r.mHeight > 0) {
+        uint32_t* first = bits + static_cast<size_t>(r.mY) * static_cast<size_t>(mWidth) + r.mX;
+        if (color.mAlpha == 255)
+            FillRows(first, static_cast<size_t>(mWidth), r.mWidth, r.mHeight, color.ToARGB());
+        else if (color.mAlpha > 0)
+            CompositeRows(first, static_cast<size_t>(mWidth), r.mWidth, r.mHeight, color);
     }
     OnBitsChanged();
 }

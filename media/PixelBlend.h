@@ -8,6 +8,16 @@
 #include "media/Image.h"
 #include "media/MemoryImage.h"
 
+// Marks a hot pixel loop to be built twice on x86-64 Linux, for the base
+// processor and for one with AVX2, the loader picking the one the
+// processor runs. The loops are integer arithmetic only, so both builds give
+// the same pixels; the wider one just does more of them at a time.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define ZEST_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZEST_VECTOR_CLONES
+#endif
+
 namespace Zest::pixel {
 
 inline uint32_t A(uint32_t p) { return p >> 24; }
