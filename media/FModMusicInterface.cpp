@@ -1,6 +1,7 @@
 #include "media/FModMusicInterface.h"
 
 #include "core/Common.h"
+#include "media/CacheFile.h"
 #include "media/FModInstance.h"
 #include "platform/Files.h"
 
@@ -12,37 +13,13 @@ namespace Zest {
 
 namespace {
 
+using namespace cachefile;
+
+
 using namespace plat::fmod;
 
-void Put16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
-void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool StaysInsideFolder(const std::string& name)
-{
-    if (name.empty() || IsSeparator(name[0]) || (name.size() >= 2 && name[1] == ':'))
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end]))
-            ++end;
-        if (end - start == 2 && name.compare(start, 2, "..") == 0)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 // The library's level of a song: its volume limited to 0 ... 1, times the
 // master volume and the scale, toward zero.
@@ -102,7 +79,7 @@ void FModMusicInterface::Forget(int songId)
 
 std::string FModMusicInterface::CacheFileName(const std::string& name)
 {
-    if (!StaysInsideFolder(name))
+    if (!IsContainedRelativeName(name))
         return std::string();
     return GetAppDataFolder() + "cached\\" + name + ".ogg.wav";
 }

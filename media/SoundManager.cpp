@@ -1,6 +1,7 @@
 #include "media/SoundManager.h"
 
 #include "core/Common.h"
+#include "media/CacheFile.h"
 #include "media/FModInstance.h"
 #include "media/PakInterface.h"
 #include "platform/Audio.h"
@@ -18,6 +19,9 @@
 namespace Zest {
 
 namespace {
+
+using namespace cachefile;
+
 
 bool ValidId(int id) { return id >= 0 && id < SoundManager::kMaxSounds; }
 
@@ -74,39 +78,8 @@ uint32_t Get32BigEndian(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
-void PutText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// A name relative to the working folder that cannot leave it: not absolute,
-// no drive letter, no ".." component, no wildcard.
-bool IsContainedRelativeName(const std::string& name)
-{
-    if (name.empty() || IsSeparator(name[0]) || (name.size() >= 2 && name[1] == ':'))
-        return false;
-    if (name.find_first_of("*?") != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end]))
-            ++end;
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
