@@ -24,6 +24,16 @@ int32_t RandomBelow(int32_t n);          // RandomInt() mod n; 0 when n is 0
 
 // --- Strings ---------------------------------------------------------------
 std::string ToLowerCase(std::string_view text);   // 'A' ... 'Z' only
+std::string ToUpperCase(std::string_view text);   // 'a' ... 'z' only
+
+// Names of files, resources and events compare without regard to the case of
+// 'A' ... 'Z'; every other byte compares as it is. The order is that of the
+// lower-cased bytes.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+struct LessNoCase {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 std::string TrimSpaces(std::string_view text);    // " \t\n\v\f\r" at both ends
 
 std::wstring WidenString(std::string_view text);

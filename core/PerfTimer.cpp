@@ -1,5 +1,7 @@
 #include "core/PerfTimer.h"
 
+#include "core/Common.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -14,29 +16,13 @@ PerfStopwatch gPerfStopwatch;
 
 namespace {
 
-// Names compare as the system's case-insensitive string comparison does:
-// both sides folded to lower case, byte by byte.
-struct CaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        const size_t n = a.size() < b.size() ? a.size() : b.size();
-        for (size_t i = 0; i < n; ++i) {
-            const int ca = Fold(static_cast<unsigned char>(a[i]));
-            const int cb = Fold(static_cast<unsigned char>(b[i]));
-            if (ca != cb)
-                return ca < cb;
-        }
-        return a.size() < b.size();
-    }
-    static int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-};
-
 struct TimerState {
     bool running = false;
     uint64_t startCycles = 0;
     uint64_t overheadCycles = 0;
     std::vector<PerfEvent> queue;
-    std::map<std::string, PerfStats, CaseInsensitiveLess> stats;
+    // Names compare as the system's case-insensitive comparison does.
+    std::map<std::string, PerfStats, LessNoCase> stats;
     double totalTime = 0.0;       // milliseconds of the last run
     int64_t cyclesPerSecond = 0;  // 0 until measured
     CycleCounterSource cycleSource = nullptr;

@@ -40,15 +40,6 @@ private:
     CriticalSection* mSection;
 };
 
-std::string StringToUpper(const std::string& text)
-{
-    std::string result = text;
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
 
 } // namespace
 
@@ -96,7 +87,7 @@ void ZestAppBase::ReleaseImageCaches()
 
 SharedImageHandle ZestAppBase::GetSharedImage(const std::string& name, const std::string& variant, bool* isNew)
 {
-    std::pair<std::string, std::string> key(StringToUpper(name), StringToUpper(variant));
+    std::pair<std::string, std::string> key(ToUpperCase(name), ToUpperCase(variant));
     SharedImageHandle handle;
     SharedImageEntry* entry = nullptr;
     bool inserted = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Common.h"
 #include "platform/Files.h"
 
 namespace {
@@ -56,10 +57,7 @@ int cFileImage::HasBlackPixels() { return 0; }
 
 std::unique_ptr<cTGAImage> CreateFileImage(std::string_view fileName)
 {
-    std::string lower(fileName);
-    for (char& c : lower)
-        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    if (lower.find(".tga") == std::string::npos)
+    if (Zest::ToLowerCase(fileName).find(".tga") == std::string::npos)
         return nullptr;
     return std::make_unique<cTGAImage>();
 }

@@ -16,24 +16,6 @@ namespace Zest {
 
 namespace {
 
-bool SameNoCase(const std::string& a, const char* b)
-{
-    size_t n = std::char_traits<char>::length(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 const std::string& TextOf(const DataElement* element)
 {
     return static_cast<const SingleDataElement*>(element)->mString;
@@ -309,7 +291,7 @@ bool FontData::RunCommand(const ListDataElement& params)
     };
     const char* name = nullptr;
     for (const auto& [word, expected] : kCommands) {
-        if (SameNoCase(command, word)) {
+        if (EqualsNoCase(command, word)) {
             name = word;
             if (count != expected)
                 return Error("Invalid Number of Parameters");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Common.h"
 #include "media/FileImage.h"
 
 namespace ImageLib {
@@ -69,18 +70,6 @@ std::unique_ptr<Image> ReadTGA(std::string_view fileName)
 
 namespace {
 
-bool SameExtension(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] - 'A' + 'a') : a[i];
-        char y = (b[i] >= 'A' && b[i] <= 'Z') ? char(b[i] - 'A' + 'a') : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::unique_ptr<Image> ReadByName(std::string_view fileName)
 {
@@ -94,7 +83,7 @@ std::unique_ptr<Image> ReadByName(std::string_view fileName)
     }
     std::string stem(base);
     auto allows = [&](std::string_view candidate) {
-        return extension.empty() || SameExtension(extension, candidate);
+        return extension.empty() || Zest::EqualsNoCase(extension, candidate);
     };
 
     if (auto image = ReadTGA(stem + ".tga"))

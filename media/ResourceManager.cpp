@@ -16,24 +16,6 @@ namespace Zest {
 
 namespace {
 
-unsigned char LowerByte(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
-
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    size_t n = std::char_traits<char>::length(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (LowerByte(a[i]) != LowerByte(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsBlank(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -120,18 +102,6 @@ bool HasAttribute(const XMLElement& element, const char* name)
 }
 
 } // namespace
-
-bool StringLessNoCase::operator()(const std::string& a, const std::string& b) const
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = LowerByte(a[i]);
-        unsigned char y = LowerByte(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
 
 // --- records --------------------------------------------------------------------
 

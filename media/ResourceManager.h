@@ -12,6 +12,8 @@
 //
 // The manager has no lock. The game loads a group on its loading thread and
 // uses the group only after that thread has finished.
+#include "core/Common.h"
+
 #include <exception>
 #include <list>
 #include <map>
@@ -25,12 +27,6 @@ namespace Zest {
 
 class ZestAppBase;
 class Font;
-
-// Orders names without regard to the case of 'A' ... 'Z', as the runtime's
-// stricmp does (both sides lower-cased, then compared as unsigned bytes).
-struct StringLessNoCase {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
 
 class ResourceManagerException : public std::exception {
 public:
@@ -110,7 +106,8 @@ public:
 
     using ResMap = std::map<std::string, BaseRes*>;
     using ResList = std::list<BaseRes*>;
-    using ResGroupMap = std::map<std::string, ResList, StringLessNoCase>;
+    // Group names compare as the runtime's stricmp does.
+    using ResGroupMap = std::map<std::string, ResList, LessNoCase>;
 
     // The rows and columns of a cel grid and the delays of an animation are
     // kept within these, so a manifest cannot ask for more frames than
@@ -159,7 +156,7 @@ public:
     int32_t CountGroupSounds(const std::string& group);
     int32_t CountGroupEntries(ResMap& map, const std::string& group);
 
-    std::set<std::string, StringLessNoCase> mLoadedGroups;
+    std::set<std::string, LessNoCase> mLoadedGroups;
     ResMap mImageMap;
     ResMap mSoundMap;
     ResMap mFontMap;

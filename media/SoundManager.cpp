@@ -81,12 +81,6 @@ uint32_t Get32BigEndian(const uint8_t* p)
 
 
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 PakFileTime ToFileTime(const plat::FileTime& time)
 {
@@ -114,7 +108,7 @@ PakFileTime SourceFileTime(const std::string& name)
         if (search != kPakInvalidFind) {
             size_t slash = name.find_last_of("/\\");
             std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-            bool archived = data.mAttributes == 0 && EqualNoCase(data.mFileName, last);
+            bool archived = data.mAttributes == 0 && EqualsNoCase(data.mFileName, last);
             layer->FindClose(search);
             if (archived)
                 return data.mLastWriteTime;

@@ -2,10 +2,11 @@
 // are in posix/Files.cpp.
 #include "platform/Files.h"
 
+#include "platform/AsciiCase.h"
+
 namespace plat {
 
 namespace {
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool MatchPlain(std::string_view pattern, std::string_view name)
 {
@@ -17,7 +18,7 @@ bool MatchPlain(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

@@ -13,6 +13,8 @@
 // hex(type):..., so nothing is lost on the way through the file.
 #include "platform/Settings.h"
 
+#include "platform/AsciiCase.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -23,15 +25,6 @@ namespace plat {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-std::string LowerCopy(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -162,7 +155,7 @@ public:
         if (mLine.size() - mPos < word.size())
             return false;
         for (size_t i = 0; i < word.size(); ++i) {
-            if (Lower(mLine[mPos + i]) != word[i])
+            if (AsciiLower(mLine[mPos + i]) != word[i])
                 return false;
         }
         mPos += word.size();
@@ -291,7 +284,7 @@ bool ParseData(LineReader& r, RegValue& out, std::string& error)
 
 bool MemorySettingsStore::KeyExists(std::string_view key)
 {
-    return mKeys.count(LowerCopy(NormalKey(key))) != 0;
+    return mKeys.count(AsciiLowerCopy(NormalKey(key))) != 0;
 }
 
 bool MemorySettingsStore::CreateKey(std::string_view key)
@@ -307,7 +300,7 @@ bool MemorySettingsStore::CreateKey(std::string_view key)
             name += '\\';
             lower += '\\';
         }
-        lower += LowerCopy(part);
+        lower += AsciiLowerCopy(part);
         auto it = mKeys.find(lower);
         if (it == mKeys.end()) {
             name += part;
@@ -320,10 +313,10 @@ bool MemorySettingsStore::CreateKey(std::string_view key)
 
 bool MemorySettingsStore::ReadValue(std::string_view key, std::string_view name, RegValue& out)
 {
-    auto k = mKeys.find(LowerCopy(NormalKey(key)));
+    auto k = mKeys.find(AsciiLowerCopy(NormalKey(key)));
     if (k == mKeys.end())
         return false;
-    auto v = k->second.values.find(LowerCopy(name));
+    auto v = k->second.values.find(AsciiLowerCopy(name));
     if (v == k->second.values.end())
         return false;
     out = v->second.second;
@@ -332,13 +325,13 @@ bool MemorySettingsStore::ReadValue(std::string_view key, std::string_view name,
 
 bool MemorySettingsStore::WriteValue(std::string_view key, std::string_view name, const RegValue& value)
 {
-    auto k = mKeys.find(LowerCopy(NormalKey(key)));
+    auto k = mKeys.find(AsciiLowerCopy(NormalKey(key)));
     if (k == mKeys.end())
         return false;
     auto& values = k->second.values;
-    auto v = values.find(LowerCopy(name));
+    auto v = values.find(AsciiLowerCopy(name));
     if (v == values.end())
-        values.emplace(LowerCopy(name), std::make_pair(std::string(name), value));
+        values.emplace(AsciiLowerCopy(name), std::make_pair(std::string(name), value));
     else
         v->second.second = value;
     return true;
@@ -346,15 +339,15 @@ bool MemorySettingsStore::WriteValue(std::string_view key, std::string_view name
 
 bool MemorySettingsStore::DeleteValue(std::string_view key, std::string_view name)
 {
-    auto k = mKeys.find(LowerCopy(NormalKey(key)));
+    auto k = mKeys.find(AsciiLowerCopy(NormalKey(key)));
     if (k == mKeys.end())
         return false;
-    return k->second.values.erase(LowerCopy(name)) != 0;
+    return k->second.values.erase(AsciiLowerCopy(name)) != 0;
 }
 
 bool MemorySettingsStore::DeleteKey(std::string_view key)
 {
-    std::string lower = LowerCopy(NormalKey(key));
+    std::string lower = AsciiLowerCopy(NormalKey(key));
     auto it = mKeys.find(lower);
     if (it == mKeys.end())
         return false;
@@ -437,7 +430,7 @@ bool MemorySettingsStore::Parse(std::string_view text, std::string* error)
             if (!ValidKeyName(name))
                 return fail("empty key name or control character in key name");
             parsed.CreateKey(name);
-            current = LowerCopy(NormalKey(name));
+            current = AsciiLowerCopy(NormalKey(name));
             haveKey = true;
             continue;
         }

@@ -2,6 +2,8 @@
 // and anti-aliased glyphs).
 #include "platform/SystemFont.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -68,22 +70,6 @@ bool FontConfigReady()
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
 
-bool SameNameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 struct FaceMatch {
     std::string file;
@@ -120,7 +106,7 @@ bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly
         std::string name(reinterpret_cast<const char*>(value));
         if (i == 0)
             firstFamily = name;
-        if (SameNameNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
+        if (AsciiEqualsNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
             accepted = true;
             firstFamily = name;
             break;

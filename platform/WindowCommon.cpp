@@ -1,5 +1,7 @@
 #include "platform/WindowCommon.h"
 
+#include "platform/AsciiCase.h"
+
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -337,10 +339,7 @@ uint32_t WindowCore::Register(std::string_view name)
     // names without case), so every process computes the same number.
     uint32_t h = 2166136261u;
     for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 'A' && u <= 'Z')
-            u = static_cast<unsigned char>(u - 'A' + 'a');
-        h ^= u;
+        h ^= static_cast<unsigned char>(AsciiLower(c));
         h *= 16777619u;
     }
     uint32_t id = 0xC000u | (h & 0x3FFFu);

@@ -7,6 +7,8 @@
 // directory cannot make a cached listing answer for the wrong folder.
 #include "platform/Files.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -22,17 +24,6 @@
 namespace plat {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string LowerCopy(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
 
 // The real names of one folder, grouped by their lower-case form; several
 // names differing only in case are kept sorted so the choice is stable.
@@ -126,7 +117,7 @@ bool ReadListing(const std::string& dir, Listing& out)
     while (dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        out[LowerCopy(e->d_name)].emplace_back(e->d_name);
+        out[AsciiLowerCopy(e->d_name)].emplace_back(e->d_name);
     }
     closedir(d);
     for (auto& entry : out)
@@ -145,7 +136,7 @@ std::string FindRealName(const std::string& dir, const std::string& name)
             return std::string();  // not a folder (yet): nothing to cache
         it = gCache.emplace(dir, std::move(listing)).first;
     }
-    auto match = it->second.find(LowerCopy(name));
+    auto match = it->second.find(AsciiLowerCopy(name));
     if (match == it->second.end())
         return std::string();
     const std::vector<std::string>& names = match->second;
@@ -294,8 +285,8 @@ bool NameCompare(const DirEntry& a, const DirEntry& b)
     // against; the exact bytes only break ties.
     size_t n = std::min(a.name.size(), b.name.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = (unsigned char)Upper(a.name[i]);
-        unsigned char cb = (unsigned char)Upper(b.name[i]);
+        unsigned char ca = (unsigned char)AsciiUpper(a.name[i]);
+        unsigned char cb = (unsigned char)AsciiUpper(b.name[i]);
         if (ca != cb)
             return ca < cb;
     }
