@@ -77,7 +77,7 @@ ZestAppBase::ZestAppBase()
 
     std::string exePath = plat::GetExecutablePath();
     mProgramFolder = GetFileDirectory(exePath);
-    mProductVersion = plat::ProductVersion();
+    mProductVersion = GetProductVersion(exePath);
 
     mTimeLoaded = plat::GetTicks();
     mLastPresentTime = plat::GetTicks();
@@ -469,6 +469,15 @@ void ZestAppBase::LogScreensaverError(const std::string& text)
     std::fprintf(file, "%s %02d:%02d:%02d %u\n", text.c_str(), local.tm_hour, local.tm_min, local.tm_sec,
                  plat::GetTicks());
     std::fclose(file);
+}
+
+std::string ZestAppBase::GetProductVersion(const std::string& path)
+{
+    // Only this program carries a version (a build constant standing in for
+    // the version block); any other file has none.
+    if (!path.empty() && path == plat::GetExecutablePath())
+        return plat::ProductVersion();
+    return std::string();
 }
 
 std::string ZestAppBase::GetCrashInfoText()

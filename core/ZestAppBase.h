@@ -144,6 +144,7 @@ public:
     virtual void QueueDeferredDelete(std::function<void()> destroy);
 
     virtual void PrepareForCrash();
+    virtual std::string GetProductVersion(const std::string& path);
     virtual std::string GetCrashInfoText();
     virtual void Shutdown();
     virtual void ParseCommandLine();
@@ -471,8 +472,13 @@ public:
     uint32_t mFastForwardDrawTime = 0;
     bool mFastForwardTimeSet = false;
     uint32_t mLastMonitorPowerTime = 0;
+    bool mScreensaverClosing = false;
+    bool mScreensaverCursorKnown = false;
+    plat::PointI mScreensaverCursor;
+    int32_t mScreensaverMoves = 0;
 
 private:
+    bool CheckScreensaverPassword(plat::WindowHandle window, uint32_t message, uintptr_t wParam);
     void HandlePlaybackKey(int character);
     void RecordDemoInput(const QueuedMessage& entry);
     void DispatchQueuedMessage(const QueuedMessage& entry);

@@ -53,6 +53,9 @@ intptr_t ZestAppBase::WindowProc(plat::WindowHandle window, uint32_t message, ui
 intptr_t ZestAppBase::HandleWindowMessage(plat::WindowHandle window, uint32_t message, uintptr_t wParam,
                                           intptr_t lParam)
 {
+    if (mIsScreenSaver && CheckScreensaverPassword(window, message, wParam))
+        return 0;
+
     switch (message) {
     case plat::WM_DESTROY_:
         DebugPrintf("DESTROYED HWND: %p\r\n", static_cast<void*>(window));
@@ -177,6 +180,71 @@ intptr_t ZestAppBase::DefaultWindowProc(plat::WindowHandle window, uint32_t mess
         return 0;
     }
     return 0;
+}
+
+bool ZestAppBase::CheckScreensaverPassword(plat::WindowHandle window, uint32_t message, uintptr_t wParam)
+{
+    // No password check exists here (there is no system screensaver
+    // password); what stays is telling input that ends the screensaver from
+    // the small mouse jitter that should not.
+    constexpr uint32_t kWmActivate = 0x0006;
+    constexpr uint32_t kWmNcActivate = 0x0086;
+    constexpr uintptr_t kScClose = 0xF060;
+    constexpr uintptr_t kScNextWindow = 0xF040;
+    constexpr uintptr_t kScPrevWindow = 0xF050;
+
+    if (mScreensaverClosing)
+        return false;
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+
+    bool activity = false;
+    switch (message) {
+    case plat::WM_SYSCOMMAND_: {
+        uintptr_t command = wParam & 0xFFF0;
+        return command == plat::SC_SCREENSAVE_ || command == kScClose || command == kScNextWindow ||
+               command == kScPrevWindow;
+    }
+    case plat::WM_MOUSEMOVE_: {
+        plat::PointI p;
+        windows.GetCursorPos(p);
+        if (p.x != mScreensaverCursor.x || p.y != mScreensaverCursor.y) {
+            ++mScreensaverMoves;
+            mScreensaverCursor = p;
+        }
+        if (mScreensaverMoves <= 3)
+            return true;
+        activity = true;
+        break;
+    }
+    case kWmActivate:
+    case plat::WM_ACTIVATEAPP_:
+    case kWmNcActivate:
+        if (wParam != 0)
+            return false;
+        activity = true;
+        break;
+    case plat::WM_CLOSE_:
+    case plat::WM_KEYDOWN_:
+    case plat::WM_SYSKEYDOWN_:
+    case plat::WM_LBUTTONDOWN_:
+    case plat::WM_RBUTTONDOWN_:
+    case plat::WM_MBUTTONDOWN_:
+        activity = true;
+        break;
+    default:
+        return false;
+    }
+
+    if (!activity || window != mHWnd)
+        return false;
+    // The monitor waking up sends moves and activations of its own.
+    bool wakeUpNoise = message == plat::WM_CLOSE_ || message == plat::WM_MOUSEMOVE_ || message == kWmActivate ||
+                       message == plat::WM_ACTIVATEAPP_ || message == kWmNcActivate;
+    if (wakeUpNoise && plat::GetTicks() - mLastMonitorPowerTime < 1000 && mLastMonitorPowerTime != 0)
+        return false;
+    mScreensaverClosing = true;
+    windows.PostMessage(window, plat::WM_CLOSE_, 0, 0);
+    return false;
 }
 
 void ZestAppBase::HandlePlaybackKey(int character)
@@ -555,6 +623,13 @@ void ZestAppBase::CreateMainWindow()
         mIsWindowed = false;
     }
     windows.SetUserData(mHWnd, this);
+
+    // Where the mouse rests when the screensaver starts, once per process:
+    // moves are counted from here.
+    if (mIsScreenSaver && !mScreensaverCursorKnown) {
+        mScreensaverCursorKnown = true;
+        windows.GetCursorPos(mScreensaverCursor);
+    }
 
     if (mDDInterface == nullptr) {
         mDDInterface = new DDInterface(this);

@@ -369,3 +369,70 @@ TEST_F(PlacementTest, ExitQuestionOnlyWhenNoChoiceIsStored)
 }
 
 } // namespace
+
+namespace {
+
+class ScreensaverTest : public AppTest {};
+
+TEST_F(ScreensaverTest, ThreeSmallMovesAreIgnoredAndAKeyPressCloses)
+{
+    auto* headless = static_cast<plat::HeadlessWindowSystem*>(&plat::GetWindowSystem());
+    headless->SetCursorPos({100, 100});
+    ZestAppBase app;
+    app.mProgramFolder = mTempDir;
+    app.mAutoStartLoadingThread = false;
+    plat::SetProcessCommandLine("catgame -screensaver");
+    app.Init();
+    ASSERT_TRUE(app.mIsScreenSaver);
+    plat::Message m;
+    while (plat::GetWindowSystem().PeekMessage(m)) {
+    }
+    auto closePosted = [] {
+        bool found = false;
+        plat::Message msg;
+        while (plat::GetWindowSystem().PeekMessage(msg))
+            found |= (msg.message == plat::WM_CLOSE_);
+        return found;
+    };
+
+    for (int i = 1; i <= 3; ++i) {
+        headless->SetCursorPos({100 + i, 100});
+        ZestAppBase::WindowProc(app.mHWnd, plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(i, 0));
+    }
+    EXPECT_TRUE(app.mDeferredMessages.empty());  // swallowed, not queued
+    EXPECT_FALSE(closePosted());
+
+    ZestAppBase::WindowProc(app.mHWnd, plat::WM_KEYDOWN_, 'A', 0);
+    EXPECT_TRUE(closePosted());
+}
+
+TEST_F(ScreensaverTest, TheFourthMoveEndsTheScreensaver)
+{
+    auto* headless = static_cast<plat::HeadlessWindowSystem*>(&plat::GetWindowSystem());
+    ZestAppBase app;
+    app.mProgramFolder = mTempDir;
+    app.mAutoStartLoadingThread = false;
+    plat::SetProcessCommandLine("catgame -screensaver");
+    app.Init();
+    plat::Message m;
+    while (plat::GetWindowSystem().PeekMessage(m)) {
+    }
+    bool closed = false;
+    for (int i = 1; i <= 4; ++i) {
+        headless->SetCursorPos({10 * i, 10});
+        ZestAppBase::WindowProc(app.mHWnd, plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(10 * i, 10));
+        while (plat::GetWindowSystem().PeekMessage(m))
+            closed |= (m.message == plat::WM_CLOSE_ && i == 4);
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST(ProductVersion, OnlyThisProgramHasAVersion)
+{
+    ZestAppBase app;
+    EXPECT_EQ(app.GetProductVersion(plat::GetExecutablePath()), plat::ProductVersion());
+    EXPECT_EQ(app.GetProductVersion("/bin/sh"), "");
+    EXPECT_EQ(app.mProductVersion, plat::ProductVersion());
+}
+
+} // namespace
