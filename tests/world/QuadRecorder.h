@@ -1,0 +1,90 @@
+#pragma once
+// A drawing target that keeps every coloured triangle batch it receives
+// (vertices, draw mode and colour), so tests can read the quads that level
+// objects build; and a fixture that points the level frame at one.
+#include <cstdint>
+#include <vector>
+
+#include "media/Graphics.h"
+#include "media/Image.h"
+
+namespace worldtest {
+
+// A source image of a given size and cel grid; nothing is ever drawn from it.
+class PlainImage : public Zest::Image {
+public:
+    PlainImage(int32_t width, int32_t height, int32_t rows = 1, int32_t columns = 1)
+    {
+        mWidth = width;
+        mHeight = height;
+        mNumRows = rows;
+        mNumCols = columns;
+    }
+};
+
+struct QuadCall {
+    Zest::Image* image = nullptr;
+    Zest::Image* second = nullptr;
+    std::vector<Zest::ColoredTriVertex> vertices;
+    std::vector<Zest::DualTriVertex> dualVertices;
+    Zest::DrawMode mode = 0;
+    Zest::Color color;
+    int32_t flag = 0;
+};
+
+class QuadRecorder : public Zest::Image {
+public:
+    QuadRecorder()
+    {
+        mWidth = 800;
+        mHeight = 600;
+    }
+
+    void BltColoredTriangles(Zest::Image* src, const Zest::ColoredTriVertex* triangles, int32_t count,
+                             const Zest::Rect&, const Zest::Color& color, Zest::DrawMode mode, float, float,
+                             bool) override
+    {
+        QuadCall call;
+        call.image = src;
+        call.vertices.assign(triangles, triangles + count * 3);
+        call.mode = mode;
+        call.color = color;
+        mQuads.push_back(call);
+    }
+    void BltColoredTrianglesDual(Zest::Image* src, const Zest::DualTriVertex* triangles, int32_t count,
+                                 const Zest::Rect&, const Zest::Color& color, Zest::DrawMode mode, float, float,
+                                 bool, Zest::Image* second, int32_t flag) override
+    {
+        QuadCall call;
+        call.image = src;
+        call.second = second;
+        call.dualVertices.assign(triangles, triangles + count * 3);
+        call.mode = mode;
+        call.color = color;
+        call.flag = flag;
+        mQuads.push_back(call);
+    }
+    void DrawLine(double x0, double y0, double x1, double y1, const Zest::Color& color, Zest::DrawMode) override
+    {
+        mLines.push_back({x0, y0, x1, y1});
+        mLineColors.push_back(color);
+    }
+
+    std::vector<QuadCall> mQuads;
+    std::vector<std::vector<double>> mLines;
+    std::vector<Zest::Color> mLineColors;
+};
+
+// Points the level frame at a recorder for the test's length.
+class LevelFrame {
+public:
+    LevelFrame() : mGraphics(&mTarget) { Zest::gLevelGraphics = &mGraphics; }
+    ~LevelFrame() { Zest::gLevelGraphics = nullptr; }
+    LevelFrame(const LevelFrame&) = delete;
+    LevelFrame& operator=(const LevelFrame&) = delete;
+
+    QuadRecorder mTarget;
+    Zest::Graphics mGraphics;
+};
+
+} // namespace worldtest
