@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace fixtures {
@@ -97,33 +98,33 @@ void Put16(std::vector<uint8_t>& out, int value)
 
 } // namespace
 
-std::vector<uint8_t> MakeGif(const GifSpec& spec, const std::vector<uint8_t>* rawData)
+std::vector<uint8_t> MakeGif(const GifLayout& layout, const std::vector<uint8_t>* rawData)
 {
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    Put16(out, spec.width);
-    Put16(out, spec.height);
-    out.push_back(spec.globalTable.empty() ? 0 : uint8_t(0x80 | TableBits(spec.globalTable.size())));
+    Put16(out, layout.width);
+    Put16(out, layout.height);
+    out.push_back(layout.globalTable.empty() ? 0 : uint8_t(0x80 | TableBits(layout.globalTable.size())));
     out.push_back(0);
     out.push_back(0);
-    PutTable(out, spec.globalTable);
+    PutTable(out, layout.globalTable);
     const uint8_t blocks[] = {0x21, 0xFF, 3, 'a', 'b', 'c', 0, 0x21, 0xFE, 2, 'h', 'i', 1, '!', 0};
     out.insert(out.end(), std::begin(blocks), std::end(blocks));
-    if (spec.transparent >= 0) {
-        const uint8_t control[] = {0x21, 0xF9, 4, 1, 0, 0, uint8_t(spec.transparent), 0};
+    if (layout.transparent >= 0) {
+        const uint8_t control[] = {0x21, 0xF9, 4, 1, 0, 0, uint8_t(layout.transparent), 0};
         out.insert(out.end(), std::begin(control), std::end(control));
     }
     out.push_back(0x2C);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, spec.width);
-    Put16(out, spec.height);
-    uint8_t flags = spec.interlaced ? 0x40 : 0;
-    if (!spec.localTable.empty())
-        flags |= uint8_t(0x80 | TableBits(spec.localTable.size()));
+    Put16(out, layout.width);
+    Put16(out, layout.height);
+    uint8_t flags = layout.interlaced ? 0x40 : 0;
+    if (!layout.localTable.empty())
+        flags |= uint8_t(0x80 | TableBits(layout.localTable.size()));
     out.push_back(flags);
-    PutTable(out, spec.localTable);
-    out.push_back(uint8_t(spec.minCodeSize));
-    std::vector<uint8_t> data = rawData ? *rawData : LzwEncode(spec.indices, spec.minCodeSize, spec.codesWhileFull);
+    PutTable(out, layout.localTable);
+    out.push_back(uint8_t(layout.minCodeSize));
+    std::vector<uint8_t> data = rawData ? *rawData : LzwEncode(layout.indices, layout.minCodeSize, layout.codesWhileFull);
     for (size_t at = 0; at < data.size(); at += 255) {
         size_t length = std::min<size_t>(255, data.size() - at);
         out.push_back(uint8_t(length));
@@ -134,25 +135,45 @@ std::vector<uint8_t> MakeGif(const GifSpec& spec, const std::vector<uint8_t>* ra
     return out;
 }
 
-std::vector<uint8_t> MakeTga(const TgaSpec& spec)
+std::vector<uint8_t> MakeTga(const TgaLayout& layout)
 {
-    std::vector<uint8_t> out(18, 0);
-    out[0] = uint8_t(spec.id.size());
-    out[1] = spec.colorMap.empty() ? 0 : 1;
-    out[2] = spec.imageType;
-    if (!spec.colorMap.empty()) {
-        out[6] = 1;  // 256 entries of 24 bits
-        out[7] = 24;
+    const bool mapped = !layout.colorMap.empty();
+    // Appended byte by byte: inserting ranges after a sized construction
+    // made GCC's optimiser report a write past the header (-Warray-bounds).
+    std::vector<uint8_t> out;
+    out.reserve(18 + layout.id.size() + layout.colorMap.size() + layout.pixels.size() + (layout.footer ? 521 : 0));
+    auto append = [&out](const auto& bytes) {
+        for (auto b : bytes)
+            out.push_back(uint8_t(b));
+    };
+    out.push_back(uint8_t(layout.id.size()));
+    out.push_back(mapped ? 1 : 0);
+    out.push_back(layout.imageType);
+    Put16(out, mapped ? layout.mapFirst : 0);
+    Put16(out, mapped ? layout.mapLength : 0);
+    out.push_back(mapped ? layout.mapEntryBits : 0);
+    Put16(out, 0);  // x and y origin
+    Put16(out, 0);
+    Put16(out, layout.width);
+    Put16(out, layout.height);
+    out.push_back(layout.depth);
+    out.push_back(layout.descriptor);
+    append(layout.id);
+    append(layout.colorMap);
+    append(layout.pixels);
+    if (layout.footer) {
+        // An extension area of 495 bytes holding only its own size, then
+        // the footer that points at it.
+        const size_t extension = out.size();
+        Put16(out, 495);
+        out.resize(extension + 495, 0);
+        Put16(out, int(extension & 0xFFFF));
+        Put16(out, int(extension >> 16));
+        Put16(out, 0);  // no developer directory
+        Put16(out, 0);
+        append(std::string_view("TRUEVISION-XFILE."));
+        out.push_back(0);
     }
-    out[12] = uint8_t(spec.width);
-    out[13] = uint8_t(spec.width >> 8);
-    out[14] = uint8_t(spec.height);
-    out[15] = uint8_t(spec.height >> 8);
-    out[16] = spec.depth;
-    out[17] = spec.descriptor;
-    out.insert(out.end(), spec.id.begin(), spec.id.end());
-    out.insert(out.end(), spec.colorMap.begin(), spec.colorMap.end());
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
     return out;
 }
 

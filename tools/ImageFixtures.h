@@ -7,7 +7,7 @@
 
 namespace fixtures {
 
-struct GifSpec {
+struct GifLayout {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> indices;       // in the order they are stored
@@ -28,7 +28,7 @@ std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& indices, int minCodeS
 // A GIF89a file: screen, global table, an application and a comment block,
 // the graphic control block, the image and the trailer. rawData replaces
 // the encoded indices when given.
-std::vector<uint8_t> MakeGif(const GifSpec& spec, const std::vector<uint8_t>* rawData = nullptr);
+std::vector<uint8_t> MakeGif(const GifLayout& layout, const std::vector<uint8_t>* rawData = nullptr);
 
 // Packs codes of given widths least significant bit first.
 class BitWriter {
@@ -42,17 +42,24 @@ private:
     std::vector<uint8_t> mBytes;
 };
 
-struct TgaSpec {
+struct TgaLayout {
     uint8_t imageType = 2;
     uint8_t depth = 24;
     uint16_t width = 0;
     uint16_t height = 0;
-    uint8_t descriptor = 0;         // bit 5: rows stored top first
+    uint8_t descriptor = 0;         // bit 5: rows stored top first; bit 4: right to left
     std::string id;                 // image ID field
     std::vector<uint8_t> colorMap;  // 768 bytes B, G, R when present
     std::vector<uint8_t> pixels;    // as stored
+    // The colour-map fields written when there is a map; they need not
+    // agree with its bytes.
+    uint16_t mapFirst = 0;
+    uint16_t mapLength = 256;
+    uint8_t mapEntryBits = 24;
+    // A version 2 extension area and footer after the pixels.
+    bool footer = false;
 };
 
-std::vector<uint8_t> MakeTga(const TgaSpec& spec);
+std::vector<uint8_t> MakeTga(const TgaLayout& layout);
 
 } // namespace fixtures

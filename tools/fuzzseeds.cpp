@@ -48,7 +48,7 @@ void PakSeeds(const std::string& dir)
 
 void TgaSeeds(const std::string& dir)
 {
-    using fixtures::TgaSpec;
+    using fixtures::TgaLayout;
     std::vector<uint8_t> map(768);
     for (int i = 0; i < 768; ++i)
         map[size_t(i)] = uint8_t(i * 7);
@@ -65,18 +65,18 @@ void TgaSeeds(const std::string& dir)
 
 void GifSeeds(const std::string& dir)
 {
-    fixtures::GifSpec spec;
-    spec.width = 5;
-    spec.height = 4;
-    spec.globalTable = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080, 0x123456, 0x654321};
+    fixtures::GifLayout layout;
+    layout.width = 5;
+    layout.height = 4;
+    layout.globalTable = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080, 0x123456, 0x654321};
     for (int i = 0; i < 20; ++i)
-        spec.indices.push_back(uint8_t(i * i % 8));
-    Write(dir + "/plain.gif", fixtures::MakeGif(spec));
-    spec.interlaced = true;
-    spec.transparent = 5;
-    spec.localTable = spec.globalTable;
-    Write(dir + "/interlaced.gif", fixtures::MakeGif(spec));
-    fixtures::GifSpec full;
+        layout.indices.push_back(uint8_t(i * i % 8));
+    Write(dir + "/plain.gif", fixtures::MakeGif(layout));
+    layout.interlaced = true;
+    layout.transparent = 5;
+    layout.localTable = layout.globalTable;
+    Write(dir + "/interlaced.gif", fixtures::MakeGif(layout));
+    fixtures::GifLayout full;
     full.width = 64;
     full.height = 64;
     full.minCodeSize = 8;
@@ -93,7 +93,7 @@ void GifSeeds(const std::string& dir)
     for (int code : {8, 1, 2, 30, 1})
         bits.Put(code, 4);
     std::vector<uint8_t> broken = bits.Finish();
-    Write(dir + "/badcodes.gif", fixtures::MakeGif(spec, &broken));
+    Write(dir + "/badcodes.gif", fixtures::MakeGif(layout, &broken));
 }
 
 void ImageSeeds(const std::string& dir)

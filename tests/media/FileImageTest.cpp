@@ -13,7 +13,7 @@
 namespace {
 
 using fixtures::MakeTga;
-using fixtures::TgaSpec;
+using fixtures::TgaLayout;
 using testutil::TempFolder;
 
 std::vector<uint32_t> ReadThroughFile(const std::vector<uint8_t>& bytes, int* width = nullptr, int* height = nullptr)
@@ -42,7 +42,7 @@ TEST(TGAImage, ReadsEveryDepthInBothRowOrders)
     }
     struct Case {
         const char* what;
-        TgaSpec spec;
+        TgaLayout layout;
         std::vector<uint32_t> expected;  // top row first
     } cases[] = {
         {"24-bit bottom first",
@@ -72,21 +72,21 @@ TEST(TGAImage, ReadsEveryDepthInBothRowOrders)
     };
     for (const Case& c : cases) {
         int width = 0;
-        std::vector<uint32_t> pixels = ReadThroughFile(MakeTga(c.spec), &width);
+        std::vector<uint32_t> pixels = ReadThroughFile(MakeTga(c.layout), &width);
         EXPECT_EQ(pixels, c.expected) << c.what;
-        EXPECT_EQ(width, c.spec.width) << c.what;
+        EXPECT_EQ(width, c.layout.width) << c.what;
     }
 }
 
 TEST(TGAImage, DamagedOrUnsupportedFilesAreRefused)
 {
-    TgaSpec good{2, 24, 2, 2, 0x20, "", {}, std::vector<uint8_t>(12, 9)};
+    TgaLayout good{2, 24, 2, 2, 0x20, "", {}, std::vector<uint8_t>(12, 9)};
     std::vector<uint8_t> goodBytes = MakeTga(good);
     ASSERT_FALSE(ReadThroughFile(goodBytes).empty());
 
-    auto changed = [](TgaSpec spec, auto change) {
-        change(spec);
-        return MakeTga(spec);
+    auto changed = [](TgaLayout layout, auto change) {
+        change(layout);
+        return MakeTga(layout);
     };
     struct Case {
         const char* what;
@@ -95,13 +95,13 @@ TEST(TGAImage, DamagedOrUnsupportedFilesAreRefused)
         {"empty", {}},
         {"header cut short", std::vector<uint8_t>(goodBytes.begin(), goodBytes.begin() + 17)},
         {"pixels cut short", std::vector<uint8_t>(goodBytes.begin(), goodBytes.end() - 1)},
-        {"run-length coded", changed(good, [](TgaSpec& s) { s.imageType = 10; })},
-        {"no image data", changed(good, [](TgaSpec& s) { s.imageType = 0; })},
-        {"depth 15", changed(good, [](TgaSpec& s) { s.depth = 15; })},
-        {"zero width", changed(good, [](TgaSpec& s) { s.width = 0; s.pixels.clear(); })},
-        {"colour map cut short", changed(good, [](TgaSpec& s) { s.depth = 8; s.colorMap.assign(700, 1); s.pixels.clear(); })},
+        {"run-length coded", changed(good, [](TgaLayout& s) { s.imageType = 10; })},
+        {"no image data", changed(good, [](TgaLayout& s) { s.imageType = 0; })},
+        {"depth 15", changed(good, [](TgaLayout& s) { s.depth = 15; })},
+        {"zero width", changed(good, [](TgaLayout& s) { s.width = 0; s.pixels.clear(); })},
+        {"colour map cut short", changed(good, [](TgaLayout& s) { s.depth = 8; s.colorMap.assign(700, 1); s.pixels.clear(); })},
         {"ID field beyond the end", [&] { auto b = goodBytes; b[0] = 200; return b; }()},
-        {"huge picture, little data", changed(good, [](TgaSpec& s) { s.width = 65535; s.height = 65535; })},
+        {"huge picture, little data", changed(good, [](TgaLayout& s) { s.width = 65535; s.height = 65535; })},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(ReadThroughFile(c.bytes).empty()) << c.what;
@@ -124,10 +124,10 @@ TEST(TGAImage, FileImageIsMadeOnlyForTgaNames)
     EXPECT_EQ(base.HasBlackPixels(), 0);
 }
 
-std::unique_ptr<cTGAImage> Load(const TgaSpec& spec)
+std::unique_ptr<cTGAImage> Load(const TgaLayout& layout)
 {
     auto tga = std::make_unique<cTGAImage>();
-    std::vector<uint8_t> bytes = MakeTga(spec);
+    std::vector<uint8_t> bytes = MakeTga(layout);
     EXPECT_EQ(tga->LoadFromMemory(bytes.data(), bytes.size()), 0);
     return tga;
 }
@@ -135,8 +135,8 @@ std::unique_ptr<cTGAImage> Load(const TgaSpec& spec)
 TEST(TGAImage, ScaledCopiesAverageBoxesAndMirror)
 {
     // 4 × 2 grey picture, top first: 0 40 80 120 / 160 200 240 255.
-    TgaSpec spec{3, 8, 4, 2, 0x20, "", {}, {0, 40, 80, 120, 160, 200, 240, 255}};
-    auto tga = Load(spec);
+    TgaLayout layout{3, 8, 4, 2, 0x20, "", {}, {0, 40, 80, 120, 160, 200, 240, 255}};
+    auto tga = Load(layout);
     struct Case {
         const char* what;
         int32_t srcX, srcY, srcW, srcH, destW, destH;
@@ -169,8 +169,8 @@ TEST(TGAImage, ScaledCopiesAverageBoxesAndMirror)
 
 TEST(TGAImage, CopiesIntoNarrowChannelsKeepTheOtherBits)
 {
-    TgaSpec spec{2, 24, 1, 1, 0x20, "", {}, {0xFF, 0x80, 0x10}};  // B, G, R
-    auto tga = Load(spec);
+    TgaLayout layout{2, 24, 1, 1, 0x20, "", {}, {0xFF, 0x80, 0x10}};  // B, G, R
+    auto tga = Load(layout);
     uint8_t dest[2] = {0, 0};
     FileImageBlit blit{0, 0, 1, 1, dest, 0, 0, -1, -1, 2, 2};
     ASSERT_EQ(tga->CopyColor(blit, 5, 6, 5, 0, 11, 5, 0, 0), 0);
@@ -184,7 +184,7 @@ TEST(TGAImage, AlphaAndMaskChannels)
 {
     std::vector<uint8_t> map(768, 0);
     map[3 * 1 + 2] = 50;  // entry 1 is dark red, entry 0 black
-    TgaSpec mapped{1, 8, 2, 1, 0x20, "", map, {0, 1}};
+    TgaLayout mapped{1, 8, 2, 1, 0x20, "", map, {0, 1}};
     auto tga = Load(mapped);
     EXPECT_EQ(tga->HasBlackPixels(), 1);
     uint8_t dest[2] = {0x11, 0x22};
@@ -193,11 +193,11 @@ TEST(TGAImage, AlphaAndMaskChannels)
     EXPECT_EQ(dest[0], 0x01);
     EXPECT_EQ(dest[1], 0xF2);
 
-    TgaSpec grey{3, 8, 2, 1, 0x20, "", {}, {1, 2}};
+    TgaLayout grey{3, 8, 2, 1, 0x20, "", {}, {1, 2}};
     EXPECT_EQ(Load(grey)->HasBlackPixels(), 0);
 
     // 16-bit: bit 15 is the alpha bit.
-    TgaSpec sixteen{2, 16, 2, 1, 0x20, "", {}, {0x00, 0x80, 0xFF, 0x7F}};
+    TgaLayout sixteen{2, 16, 2, 1, 0x20, "", {}, {0x00, 0x80, 0xFF, 0x7F}};
     auto tga16 = Load(sixteen);
     uint8_t alpha[2] = {0x55, 0x55};
     FileImageBlit alphaBlit{0, 0, 2, 1, alpha, 0, 0, -1, -1, 1, 2};
@@ -210,14 +210,14 @@ TEST(TGAImage, AlphaAndMaskChannels)
 
 TEST(TGAImage, ColourReductionStaysOnTheCoarserLevels)
 {
-    TgaSpec spec{2, 32, 16, 16, 0x20, "", {}, {}};
+    TgaLayout layout{2, 32, 16, 16, 0x20, "", {}, {}};
     for (int i = 0; i < 16 * 16; ++i) {
-        spec.pixels.push_back(uint8_t(i * 7));
-        spec.pixels.push_back(uint8_t(255 - i));
-        spec.pixels.push_back(uint8_t(i * 13 + 5));
-        spec.pixels.push_back(0xAA);
+        layout.pixels.push_back(uint8_t(i * 7));
+        layout.pixels.push_back(uint8_t(255 - i));
+        layout.pixels.push_back(uint8_t(i * 13 + 5));
+        layout.pixels.push_back(0xAA);
     }
-    auto tga = Load(spec);
+    auto tga = Load(layout);
     tga->ReduceColors(5, 6, 5);
     std::vector<uint8_t> dest(16 * 16 * 4);
     FileImageBlit blit{0, 0, 16, 16, dest.data(), 0, 0, -1, -1, 4, 64};
@@ -234,7 +234,7 @@ TEST(TGAImage, ColourReductionStaysOnTheCoarserLevels)
     }
 
     // Counts of 8 or more leave their byte alone.
-    TgaSpec one{2, 24, 1, 1, 0x20, "", {}, {0x13, 0x57, 0x9B}};
+    TgaLayout one{2, 24, 1, 1, 0x20, "", {}, {0x13, 0x57, 0x9B}};
     auto tga24 = Load(one);
     tga24->ReduceColors(8, 3, 9);
     uint8_t pixel[4] = {};

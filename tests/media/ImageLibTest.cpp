@@ -22,7 +22,7 @@
 namespace {
 
 using fixtures::BitWriter;
-using fixtures::GifSpec;
+using fixtures::GifLayout;
 using fixtures::MakeGif;
 using ImageLib::Image;
 using testutil::ChangeDirectory;
@@ -153,14 +153,14 @@ std::vector<uint8_t> EncodeGreyJpeg(int width, int height, uint8_t (*grey)(int x
 
 // --- GIF fixtures -------------------------------------------------------------
 
-GifSpec Spec(int width, int height, std::vector<uint8_t> indices, std::vector<uint32_t> globalTable)
+GifLayout Layout(int width, int height, std::vector<uint8_t> indices, std::vector<uint32_t> globalTable)
 {
-    GifSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.indices = std::move(indices);
-    spec.globalTable = std::move(globalTable);
-    return spec;
+    GifLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.indices = std::move(indices);
+    layout.globalTable = std::move(globalTable);
+    return layout;
 }
 
 std::unique_ptr<Image> ReadGifBytes(const std::vector<uint8_t>& bytes)
@@ -362,32 +362,32 @@ TEST_F(ImageFileTest, TruncatedJpegDecodesToItsFullSizeAndEmptyGivesNothing)
 
 // --- GIF -------------------------------------------------------------------
 
-std::vector<uint32_t> Expected(const GifSpec& spec, const std::vector<uint8_t>& displayIndices)
+std::vector<uint32_t> Expected(const GifLayout& layout, const std::vector<uint8_t>& displayIndices)
 {
-    const std::vector<uint32_t>& table = spec.localTable.empty() ? spec.globalTable : spec.localTable;
+    const std::vector<uint32_t>& table = layout.localTable.empty() ? layout.globalTable : layout.localTable;
     std::vector<uint32_t> out;
     for (uint8_t i : displayIndices)
-        out.push_back(int(i) == spec.transparent ? 0 : (i < table.size() ? 0xFF000000u | table[i] : 0xFF000000u));
+        out.push_back(int(i) == layout.transparent ? 0 : (i < table.size() ? 0xFF000000u | table[i] : 0xFF000000u));
     return out;
 }
 
 TEST_F(ImageFileTest, GifDecodesColoursTransparencyAndLocalTables)
 {
-    GifSpec plain = Spec(4, 3, {0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 1, 1}, kSixColors);
-    GifSpec transparent = plain;
+    GifLayout plain = Layout(4, 3, {0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 1, 1}, kSixColors);
+    GifLayout transparent = plain;
     transparent.transparent = 5;
-    GifSpec local = plain;
+    GifLayout local = plain;
     local.localTable = {0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777, 0x888888};
-    GifSpec noTable = plain;
+    GifLayout noTable = plain;
     noTable.globalTable.clear();
-    GifSpec wideCodes = plain;
+    GifLayout wideCodes = plain;
     wideCodes.minCodeSize = 8;
-    for (const GifSpec* spec : {&plain, &transparent, &local, &noTable, &wideCodes}) {
-        auto image = ReadGifBytes(MakeGif(*spec));
+    for (const GifLayout* layout : {&plain, &transparent, &local, &noTable, &wideCodes}) {
+        auto image = ReadGifBytes(MakeGif(*layout));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->mWidth, 4);
         EXPECT_EQ(image->mHeight, 3);
-        EXPECT_EQ(Pixels(*image), Expected(*spec, spec->indices));
+        EXPECT_EQ(Pixels(*image), Expected(*layout, layout->indices));
     }
     auto image = ReadGifBytes(MakeGif(transparent));
     ASSERT_NE(image, nullptr);
@@ -408,40 +408,40 @@ TEST_F(ImageFileTest, InterlacedGifRowsComeOutInDisplayOrder)
         for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
             for (int y = start; y < height; y += step)
                 stored.insert(stored.end(), display.begin() + y * width, display.begin() + (y + 1) * width);
-        GifSpec spec = Spec(width, height, stored, kSixColors);
-        spec.interlaced = true;
-        auto image = ReadGifBytes(MakeGif(spec));
+        GifLayout layout = Layout(width, height, stored, kSixColors);
+        layout.interlaced = true;
+        auto image = ReadGifBytes(MakeGif(layout));
         ASSERT_NE(image, nullptr) << height;
-        EXPECT_EQ(Pixels(*image), Expected(spec, display)) << height;
+        EXPECT_EQ(Pixels(*image), Expected(layout, display)) << height;
     }
 }
 
 TEST_F(ImageFileTest, GifThatFillsTheCodeTableDecodesCompletely)
 {
     // Pseudo-random pixels of 256 colours fill the 4096 codes several times.
-    GifSpec spec;
-    spec.width = 120;
-    spec.height = 100;
-    spec.minCodeSize = 8;
+    GifLayout layout;
+    layout.width = 120;
+    layout.height = 100;
+    layout.minCodeSize = 8;
     for (uint32_t i = 0; i < 256; ++i)
-        spec.globalTable.push_back(i * 0x010101u ^ 0x00A05A);
+        layout.globalTable.push_back(i * 0x010101u ^ 0x00A05A);
     uint32_t seed = 12345;
-    for (int i = 0; i < spec.width * spec.height; ++i) {
+    for (int i = 0; i < layout.width * layout.height; ++i) {
         seed = seed * 1103515245u + 12345u;
-        spec.indices.push_back(uint8_t(seed >> 16));
+        layout.indices.push_back(uint8_t(seed >> 16));
     }
     for (int codesWhileFull : {0, 1, 7, -1}) {
-        spec.codesWhileFull = codesWhileFull;
-        auto image = ReadGifBytes(MakeGif(spec));
+        layout.codesWhileFull = codesWhileFull;
+        auto image = ReadGifBytes(MakeGif(layout));
         ASSERT_NE(image, nullptr) << codesWhileFull;
-        EXPECT_EQ(Pixels(*image), Expected(spec, spec.indices)) << codesWhileFull;
+        EXPECT_EQ(Pixels(*image), Expected(layout, layout.indices)) << codesWhileFull;
     }
 }
 
 TEST_F(ImageFileTest, BadLzwCodesEndTheDecodingEarly)
 {
-    GifSpec spec = Spec(3, 2, {}, kSixColors);
-    spec.minCodeSize = 2;
+    GifLayout layout = Layout(3, 2, {}, kSixColors);
+    layout.minCodeSize = 2;
     // Codes with their widths, packed least significant bit first; with
     // minimum size 2 the clear code is 4, the end code 5, the first free 6.
     auto codes = [](std::initializer_list<std::pair<int, int>> list) {
@@ -469,7 +469,7 @@ TEST_F(ImageFileTest, BadLzwCodesEndTheDecodingEarly)
          {red, green, red, green, red, green}},
     };
     for (const Case& c : cases) {
-        auto image = ReadGifBytes(MakeGif(spec, &c.data));
+        auto image = ReadGifBytes(MakeGif(layout, &c.data));
         ASSERT_NE(image, nullptr) << c.what;
         EXPECT_EQ(Pixels(*image), c.expected) << c.what;
     }
@@ -477,7 +477,7 @@ TEST_F(ImageFileTest, BadLzwCodesEndTheDecodingEarly)
 
 TEST_F(ImageFileTest, GifFilesWithoutAnImageOrWithBadHeadersGiveNothing)
 {
-    GifSpec good = Spec(2, 2, {1, 2, 3, 4}, kSixColors);
+    GifLayout good = Layout(2, 2, {1, 2, 3, 4}, kSixColors);
     std::vector<uint8_t> bytes = MakeGif(good);
     ASSERT_NE(ReadGifBytes(bytes), nullptr);
     size_t imageAt = 0;
@@ -555,8 +555,8 @@ void WriteCandidate(const std::string& name, int width)
     } else if (ext == ".jpg") {
         ASSERT_TRUE(ImageLib::WriteJPEG(name, image.get()));
     } else if (ext == ".gif") {
-        GifSpec spec = Spec(width, 1, std::vector<uint8_t>(size_t(width), 1), kSixColors);
-        WriteBytes(name, MakeGif(spec));
+        GifLayout layout = Layout(width, 1, std::vector<uint8_t>(size_t(width), 1), kSixColors);
+        WriteBytes(name, MakeGif(layout));
     } else if (ext == ".tga") {
         std::vector<uint8_t> tga(18, 0);
         tga[2] = 2;
@@ -658,10 +658,10 @@ TEST_F(ImageFileTest, ImagesAreReadFromTheArchive)
 {
     auto image = MakeImage(3, 2, [](int x, int y) { return 0x80000000u | uint32_t(x * 50 + y); });
     ASSERT_TRUE(ImageLib::WritePNG("tmp.png", image.get()));
-    GifSpec spec = Spec(2, 1, {1, 2}, kSixColors);
+    GifLayout layout = Layout(2, 1, {1, 2}, kSixColors);
     std::vector<paktools::PakSource> files = {
         {"DATA\\IMAGES\\CAT.PNG", ReadBytes("tmp.png"), 0},
-        {"DATA\\IMAGES\\_CAT.GIF", MakeGif(spec), 0},
+        {"DATA\\IMAGES\\_CAT.GIF", MakeGif(layout), 0},
     };
     plat::DeleteFile("tmp.png");
     ASSERT_TRUE(paktools::WritePak("main.pak", files));
