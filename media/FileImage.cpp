@@ -109,6 +109,18 @@ int cTGAImage::Adopt(std::vector<uint8_t>&& bytes)
         return 1;
     if (width == 0 || height == 0)
         return 1;
+    // A colour map is read as 256 entries of B, G, R from entry 0; a map of
+    // any other shape would be taken for pixels and its pixels for the map,
+    // so such a file is refused and the next candidate gets its turn. Its
+    // length cannot tell: a shorter map followed by an extension area and
+    // footer is as long as a full one.
+    if (colorMapType) {
+        uint16_t firstEntry = uint16_t(h[3] | h[4] << 8);
+        uint16_t mapLength = uint16_t(h[5] | h[6] << 8);
+        uint8_t entryBits = h[7];
+        if (firstEntry != 0 || mapLength != 256 || entryBits != 24)
+            return 1;
+    }
     // The image ID field sits between the header and the colour map.
     size_t offset = kHeaderSize + idLength + (colorMapType ? kColorMapSize : 0);
     uint64_t pixelBytes = uint64_t(width) * uint64_t(height) * (depth / 8);
@@ -151,10 +163,15 @@ int cTGAImage::Blit(const FileImageBlit& blit, const Channel* channels, int chan
     int64_t srcWidth = mirrorX ? -int64_t(blit.srcWidth) : blit.srcWidth;
     int64_t srcHeight = mirrorY ? -int64_t(blit.srcHeight) : blit.srcHeight;
     // Rows stored bottom first are walked upward so the copy comes out top
-    // first; the rectangle is counted from the top of the picture.
+    // first; the rectangle is counted from the top of the picture. Pixels
+    // stored right to left are walked leftward in the same way.
     if (!IsTopFirst()) {
         srcY = height - srcY - srcHeight;
         mirrorY = !mirrorY;
+    }
+    if (IsRightToLeft()) {
+        srcX = width - srcX - srcWidth;
+        mirrorX = !mirrorX;
     }
     if (srcWidth <= 0 || srcHeight <= 0 || srcX < 0 || srcY < 0 || srcX + srcWidth > width ||
         srcY + srcHeight > height)

@@ -54,7 +54,8 @@ public:
     cTGAImage() = default;
 
     // Reads the whole file; 1 for a missing, empty, compressed or truncated
-    // file, or one whose depth is not 8, 16, 24 or 32.
+    // file, one whose depth is not 8, 16, 24 or 32, or one whose colour map
+    // is not 256 entries of 24 bits from entry 0.
     int Load(std::string_view fileName) override;
     // Keeps its own copy of the bytes; the same checks as Load.
     int LoadFromMemory(const uint8_t* data, size_t size) override;
@@ -81,6 +82,7 @@ public:
     int GetHeight() const { return mHeight < 0 ? -mHeight : mHeight; }
     int GetBitsPerPixel() const { return mBitsPerPixel; }
     bool IsTopFirst() const { return (mDescriptor & 0x20) != 0; }
+    bool IsRightToLeft() const { return (mDescriptor & 0x10) != 0; }
 
 private:
     struct Channel {

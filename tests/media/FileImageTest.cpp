@@ -69,6 +69,15 @@ TEST(TGAImage, ReadsEveryDepthInBothRowOrders)
         {"an image ID field is skipped",
          {2, 24, 1, 1, 0x20, "hello", {}, {1, 2, 3}},
          {0xFF030201}},
+        {"24-bit top first, right to left",
+         {2, 24, 2, 2, 0x30, "", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+         {0xFF060504, 0xFF030201, 0xFF0C0B0A, 0xFF090807}},
+        {"8-bit bottom first, right to left",
+         {3, 8, 3, 2, 0x10, "", {}, {1, 2, 3, /* top: */ 4, 5, 6}},
+         {0xFF060606, 0xFF050505, 0xFF040404, 0xFF030303, 0xFF020202, 0xFF010101}},
+        {"a map with the extension area and footer",
+         {1, 8, 2, 1, 0x20, "", map, {0, 200}, 0, 256, 24, true},
+         {0xFF07FF00, 0xFF0737C8}},
     };
     for (const Case& c : cases) {
         int width = 0;
@@ -102,6 +111,17 @@ TEST(TGAImage, DamagedOrUnsupportedFilesAreRefused)
         {"colour map cut short", changed(good, [](TgaLayout& s) { s.depth = 8; s.colorMap.assign(700, 1); s.pixels.clear(); })},
         {"ID field beyond the end", [&] { auto b = goodBytes; b[0] = 200; return b; }()},
         {"huge picture, little data", changed(good, [](TgaLayout& s) { s.width = 65535; s.height = 65535; })},
+        // Colour maps of another shape, each long enough to pass for a full
+        // one: their entries and pixels would be mixed up.
+        {"map of 32-bit entries", changed(good, [](TgaLayout& s) {
+             s.imageType = 1; s.depth = 8; s.colorMap.assign(1024, 0x40); s.mapEntryBits = 32; s.pixels.resize(4); })},
+        {"map of 171 entries and a footer", changed(good, [](TgaLayout& s) {
+             s.imageType = 1; s.depth = 8; s.colorMap.assign(513, 0x40); s.mapLength = 171; s.footer = true;
+             s.pixels.resize(4); })},
+        {"map from entry 1", changed(good, [](TgaLayout& s) {
+             s.imageType = 1; s.depth = 8; s.colorMap.assign(768, 0x40); s.mapFirst = 1; s.pixels.resize(4); })},
+        {"map of 16-bit entries", changed(good, [](TgaLayout& s) {
+             s.imageType = 1; s.depth = 8; s.colorMap.assign(768, 0x40); s.mapEntryBits = 16; s.pixels.resize(4); })},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(ReadThroughFile(c.bytes).empty()) << c.what;
@@ -109,6 +129,26 @@ TEST(TGAImage, DamagedOrUnsupportedFilesAreRefused)
         EXPECT_NE(tga.LoadFromMemory(c.bytes.data(), c.bytes.size()), 0) << c.what;
     }
     EXPECT_EQ(ImageLib::ReadTGA("/nonexistent/pic.tga"), nullptr);
+}
+
+TEST(TGAImage, ARefusedColourMapLeavesTheNameToTheNextFileType)
+{
+    TempFolder folder;
+    TgaLayout tga{1, 8, 2, 1, 0x20, "", std::vector<uint8_t>(1024, 0x40), {0, 1}};
+    tga.mapEntryBits = 32;
+    testutil::MakeFile(folder / "pic.tga", [&] { auto b = MakeTga(tga); return std::string(b.begin(), b.end()); }());
+    fixtures::GifLayout gif;
+    gif.width = 3;
+    gif.height = 1;
+    gif.indices = {0, 1, 1};
+    gif.globalTable = {0x102030, 0x405060};
+    testutil::MakeFile(folder / "pic.gif", [&] { auto b = fixtures::MakeGif(gif); return std::string(b.begin(), b.end()); }());
+    plat::ClearResolverCache();
+    auto image = ImageLib::ReadImage(folder / "pic", false);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->mWidth, 3);
+    const uint32_t* bits = image->GetBits();
+    EXPECT_EQ(std::vector<uint32_t>(bits, bits + 3), (std::vector<uint32_t>{0xFF102030, 0xFF405060, 0xFF405060}));
 }
 
 TEST(TGAImage, FileImageIsMadeOnlyForTgaNames)
@@ -134,8 +174,10 @@ std::unique_ptr<cTGAImage> Load(const TgaLayout& layout)
 
 TEST(TGAImage, ScaledCopiesAverageBoxesAndMirror)
 {
-    // 4 × 2 grey picture, top first: 0 40 80 120 / 160 200 240 255.
+    // 4 × 2 grey picture, top first: 0 40 80 120 / 160 200 240 255; then
+    // the same picture with its rows stored right to left.
     TgaLayout layout{3, 8, 4, 2, 0x20, "", {}, {0, 40, 80, 120, 160, 200, 240, 255}};
+    TgaLayout reversed{3, 8, 4, 2, 0x30, "", {}, {120, 80, 40, 0, 255, 240, 200, 160}};
     auto tga = Load(layout);
     struct Case {
         const char* what;
@@ -148,17 +190,21 @@ TEST(TGAImage, ScaledCopiesAverageBoxesAndMirror)
         {"mirrored down", 1, 0, 2, -2, -1, -1, {200, 240, 40, 80}},
         {"part, doubled", 2, 1, 1, 1, 2, 2, {240, 240, 240, 240}},
     };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> dest(c.expected.size() * 4, 0xEE);
-        int32_t destW = c.destW < 0 ? (c.srcW < 0 ? -c.srcW : c.srcW) : c.destW;
-        FileImageBlit blit{c.srcX, c.srcY, c.srcW, c.srcH, dest.data(), 0, 0, c.destW, c.destH, 4, destW * 4};
-        ASSERT_EQ(tga->CopyColor(blit, 8, 8, 8, 8, 16, 8, 0, 24), 0) << c.what;
-        std::vector<uint8_t> blue;
-        for (size_t i = 0; i < c.expected.size(); ++i) {
-            blue.push_back(dest[i * 4]);
-            EXPECT_EQ(dest[i * 4 + 3], 0xEE) << c.what << ": the alpha byte is left alone";
+    for (const TgaLayout* picture : {&layout, &reversed}) {
+        auto source = Load(*picture);
+        const char* order = picture == &layout ? "left to right" : "right to left";
+        for (const Case& c : cases) {
+            std::vector<uint8_t> dest(c.expected.size() * 4, 0xEE);
+            int32_t destW = c.destW < 0 ? (c.srcW < 0 ? -c.srcW : c.srcW) : c.destW;
+            FileImageBlit blit{c.srcX, c.srcY, c.srcW, c.srcH, dest.data(), 0, 0, c.destW, c.destH, 4, destW * 4};
+            ASSERT_EQ(source->CopyColor(blit, 8, 8, 8, 8, 16, 8, 0, 24), 0) << c.what << ", " << order;
+            std::vector<uint8_t> blue;
+            for (size_t i = 0; i < c.expected.size(); ++i) {
+                blue.push_back(dest[i * 4]);
+                EXPECT_EQ(dest[i * 4 + 3], 0xEE) << c.what << ", " << order << ": the alpha byte is left alone";
+            }
+            EXPECT_EQ(blue, c.expected) << c.what << ", " << order;
         }
-        EXPECT_EQ(blue, c.expected) << c.what;
     }
     std::vector<uint8_t> dest(64);
     FileImageBlit outside{3, 0, 2, 1, dest.data(), 0, 0, -1, -1, 4, 8};
