@@ -8,13 +8,9 @@
 #include "media/Font.h"
 #include "media/Graphics.h"
 #include "media/Image.h"
+#include "platform/VirtualKeys.h"
 
 namespace Zest {
-
-namespace {
-constexpr int32_t kVkTab = 9;
-constexpr int32_t kVkShift = 16;
-} // namespace
 
 Widget::Widget() = default;
 
@@ -153,9 +149,9 @@ void Widget::KeyChar(int32_t character)
 
 void Widget::KeyDown(int32_t key)
 {
-    if (key != kVkTab || mWidgetManager == nullptr)
+    if (key != plat::VK_TAB_ || mWidgetManager == nullptr)
         return;
-    Widget* target = mWidgetManager->mKeyDown[kVkShift] ? mTabPrev : mTabNext;
+    Widget* target = mWidgetManager->mKeyDown[plat::VK_SHIFT_] ? mTabPrev : mTabNext;
     if (target != nullptr)
         mWidgetManager->SetFocus(target);
 }

@@ -2,13 +2,11 @@
 
 #include "core/ZestAppBase.h"
 #include "media/Graphics.h"
+#include "platform/VirtualKeys.h"
 
 namespace Zest {
 
 namespace {
-
-constexpr int32_t kVkTab = 9;
-constexpr int32_t kVkControl = 17;
 
 // The button bit a click code stands for: 1 left, 2 right, 4 middle.
 int32_t ButtonBit(int32_t clickCode)
@@ -520,7 +518,7 @@ bool WidgetManager::KeyUp(int32_t key)
 {
     if (key >= 0 && key <= 254)
         mKeyDown[key] = false;
-    if (key == kVkTab && mKeyDown[kVkControl])
+    if (key == plat::VK_TAB_ && mKeyDown[plat::VK_CONTROL_])
         return true;
     if (mFocusWidget != nullptr)
         mFocusWidget->KeyUp(key);
@@ -529,9 +527,9 @@ bool WidgetManager::KeyUp(int32_t key)
 
 bool WidgetManager::KeyChar(int32_t character)
 {
-    if (character == kVkTab && mKeyDown[kVkControl]) {
+    if (character == plat::VK_TAB_ && mKeyDown[plat::VK_CONTROL_]) {
         if (mDefaultTab != nullptr)
-            mDefaultTab->KeyChar(kVkTab);
+            mDefaultTab->KeyChar(plat::VK_TAB_);
         return true;
     }
     if (mFocusWidget != nullptr)

@@ -7,16 +7,11 @@
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
 
 namespace Zest {
 
 namespace {
-
-// Windows virtual-key codes the window procedure looks at.
-constexpr int kVkReturn = 13;
-constexpr int kVkControl = 17;
-constexpr int kVkMenu = 18;
-constexpr int kVkF4 = 115;
 
 bool IsQueuedMessage(uint32_t message)
 {
@@ -117,9 +112,9 @@ intptr_t ZestAppBase::HandleWindowMessage(plat::WindowHandle window, uint32_t me
     bool keyDown = (message == plat::WM_KEYDOWN_ || message == plat::WM_SYSKEYDOWN_);
     bool keyUp = (message == plat::WM_KEYUP_ || message == plat::WM_SYSKEYUP_);
     if (keyDown || keyUp) {
-        if (wParam == kVkControl)
+        if (wParam == plat::VK_CONTROL_)
             mCtrlDown = keyDown;
-        else if (wParam == kVkMenu)
+        else if (wParam == plat::VK_MENU_)
             mAltDown = keyDown;
         if (keyDown && PreviewKeyDown(static_cast<int>(wParam), mCtrlDown, mAltDown))
             return 0;
@@ -159,7 +154,7 @@ intptr_t ZestAppBase::HandleWindowMessage(plat::WindowHandle window, uint32_t me
 
     if (message == plat::WM_SIZE_)
         mMinimizedBySize = (wParam == plat::SIZE_MINIMIZED_);
-    if (message == plat::WM_SYSKEYDOWN_ && wParam != kVkF4)
+    if (message == plat::WM_SYSKEYDOWN_ && wParam != plat::VK_F4_)
         return 0;  // no other Alt key reaches the system menu
     if (message == plat::WM_CLOSE_) {
         OnCloseRequest();
@@ -175,7 +170,7 @@ intptr_t ZestAppBase::DefaultWindowProc(plat::WindowHandle window, uint32_t mess
         return 0;
     }
     // Alt+F4 closes the window as the system would.
-    if (message == plat::WM_SYSKEYDOWN_ && wParam == kVkF4 && window == mHWnd) {
+    if (message == plat::WM_SYSKEYDOWN_ && wParam == plat::VK_F4_ && window == mHWnd) {
         plat::GetWindowSystem().PostMessage(window, plat::WM_CLOSE_, 0, 0);
         return 0;
     }
@@ -398,13 +393,14 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
     case plat::WM_KEYDOWN_:
     case plat::WM_SYSKEYDOWN_:
         mLastInputTime = mLastTimerTime;
-        if (key == kVkReturn && entry.mMessage == plat::WM_SYSKEYDOWN_ && !mForceFullscreen &&
+        if (key == plat::VK_RETURN_ && entry.mMessage == plat::WM_SYSKEYDOWN_ && !mForceFullscreen &&
             !mTriedColorDepthFallback) {
             SwitchScreenMode(!mWindowed);
             ClearKeyStates();
             return;
         }
-        if (key == 'D' && mWidgetManager->mKeyDown[kVkControl] && mWidgetManager->mKeyDown[kVkMenu]) {
+        if (key == 'D' && mWidgetManager->mKeyDown[plat::VK_CONTROL_] &&
+            mWidgetManager->mKeyDown[plat::VK_MENU_]) {
             // The menu-command chime of the original has no counterpart here.
             mDebugKeysEnabled = !mDebugKeysEnabled;
         }

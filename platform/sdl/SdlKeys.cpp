@@ -1,68 +1,58 @@
 #include "platform/sdl/SdlKeys.h"
 
+#include "platform/VirtualKeys.h"
+
 #include <SDL.h>
 
 namespace plat {
 namespace {
 
-enum : uint8_t {
-    VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-    VK_PAUSE = 19, VK_CAPITAL = 20, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34,
-    VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40,
-    VK_INSERT = 45, VK_DELETE = 46, VK_LWIN = 91, VK_RWIN = 92, VK_APPS = 93, VK_NUMPAD0 = 96,
-    VK_MULTIPLY = 106, VK_ADD = 107, VK_SUBTRACT = 109, VK_DECIMAL = 110, VK_DIVIDE = 111,
-    VK_F1 = 112, VK_F13 = 124, VK_NUMLOCK = 144, VK_SCROLL = 145,
-    VK_OEM_1 = 186, VK_OEM_PLUS = 187, VK_OEM_COMMA = 188, VK_OEM_MINUS = 189,
-    VK_OEM_PERIOD = 190, VK_OEM_2 = 191, VK_OEM_3 = 192, VK_OEM_4 = 219, VK_OEM_5 = 220,
-    VK_OEM_6 = 221, VK_OEM_7 = 222,
-};
-
 // Keys that sit in the same place on every layout go by scancode.
 uint8_t FromScancode(int sc)
 {
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
-        return static_cast<uint8_t>(VK_F1 + (sc - SDL_SCANCODE_F1));
+        return static_cast<uint8_t>(VK_F1_ + (sc - SDL_SCANCODE_F1));
     if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24)
-        return static_cast<uint8_t>(VK_F13 + (sc - SDL_SCANCODE_F13));
+        return static_cast<uint8_t>(VK_F13_ + (sc - SDL_SCANCODE_F13));
     if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
-        return static_cast<uint8_t>(VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1));
+        return static_cast<uint8_t>(VK_NUMPAD0_ + 1 + (sc - SDL_SCANCODE_KP_1));
     switch (sc) {
-    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK_;
+    case SDL_SCANCODE_TAB: return VK_TAB_;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_RETURN2:
-    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_KP_ENTER: return VK_RETURN_;
     case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_RSHIFT: return VK_SHIFT_;
     case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_RCTRL: return VK_CONTROL_;
     case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT: return VK_MENU;
-    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    case SDL_SCANCODE_SPACE: return VK_SPACE;
-    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-    case SDL_SCANCODE_END: return VK_END;
-    case SDL_SCANCODE_HOME: return VK_HOME;
-    case SDL_SCANCODE_LEFT: return VK_LEFT;
-    case SDL_SCANCODE_UP: return VK_UP;
-    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-    case SDL_SCANCODE_DOWN: return VK_DOWN;
-    case SDL_SCANCODE_INSERT: return VK_INSERT;
-    case SDL_SCANCODE_DELETE: return VK_DELETE;
-    case SDL_SCANCODE_LGUI: return VK_LWIN;
-    case SDL_SCANCODE_RGUI: return VK_RWIN;
-    case SDL_SCANCODE_APPLICATION: return VK_APPS;
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+    case SDL_SCANCODE_RALT: return VK_MENU_;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE_;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL_;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE_;
+    case SDL_SCANCODE_SPACE: return VK_SPACE_;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR_;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT_;
+    case SDL_SCANCODE_END: return VK_END_;
+    case SDL_SCANCODE_HOME: return VK_HOME_;
+    case SDL_SCANCODE_LEFT: return VK_LEFT_;
+    case SDL_SCANCODE_UP: return VK_UP_;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT_;
+    case SDL_SCANCODE_DOWN: return VK_DOWN_;
+    case SDL_SCANCODE_INSERT: return VK_INSERT_;
+    case SDL_SCANCODE_DELETE: return VK_DELETE_;
+    case SDL_SCANCODE_LGUI: return VK_LWIN_;
+    case SDL_SCANCODE_RGUI: return VK_RWIN_;
+    case SDL_SCANCODE_APPLICATION: return VK_APPS_;
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0_;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY_;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD_;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT_;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL_;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE_;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK_;
+    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL_;
     default: return 0;
     }
 }
@@ -72,17 +62,17 @@ uint8_t FromScancode(int sc)
 uint8_t OemFromKeycode(int32_t key)
 {
     switch (key) {
-    case SDLK_SEMICOLON: return VK_OEM_1;
-    case SDLK_EQUALS: return VK_OEM_PLUS;
-    case SDLK_COMMA: return VK_OEM_COMMA;
-    case SDLK_MINUS: return VK_OEM_MINUS;
-    case SDLK_PERIOD: return VK_OEM_PERIOD;
-    case SDLK_SLASH: return VK_OEM_2;
-    case SDLK_BACKQUOTE: return VK_OEM_3;
-    case SDLK_LEFTBRACKET: return VK_OEM_4;
-    case SDLK_BACKSLASH: return VK_OEM_5;
-    case SDLK_RIGHTBRACKET: return VK_OEM_6;
-    case SDLK_QUOTE: return VK_OEM_7;
+    case SDLK_SEMICOLON: return VK_OEM_1_;
+    case SDLK_EQUALS: return VK_OEM_PLUS_;
+    case SDLK_COMMA: return VK_OEM_COMMA_;
+    case SDLK_MINUS: return VK_OEM_MINUS_;
+    case SDLK_PERIOD: return VK_OEM_PERIOD_;
+    case SDLK_SLASH: return VK_OEM_2_;
+    case SDLK_BACKQUOTE: return VK_OEM_3_;
+    case SDLK_LEFTBRACKET: return VK_OEM_4_;
+    case SDLK_BACKSLASH: return VK_OEM_5_;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6_;
+    case SDLK_QUOTE: return VK_OEM_7_;
     default: return 0;
     }
 }
@@ -94,17 +84,17 @@ uint8_t PrintableFromScancode(int sc)
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
         return static_cast<uint8_t>('A' + (sc - SDL_SCANCODE_A));
     switch (sc) {
-    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
-    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
-    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-    case SDL_SCANCODE_SLASH: return VK_OEM_2;
-    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
-    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
-    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1_;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS_;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA_;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS_;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD_;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2_;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3_;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4_;
+    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5_;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6_;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7_;
     default: return 0;
     }
 }

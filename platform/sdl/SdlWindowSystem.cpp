@@ -1,6 +1,7 @@
 // Real windows through SDL2 video. SDL's events become the Windows-numbered
 // messages the application's window procedure expects, posted to the window
 // they happened in (the main window when SDL names none of ours).
+#include "platform/VirtualKeys.h"
 #include "platform/WindowCommon.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -13,8 +14,6 @@
 
 namespace plat {
 namespace {
-
-enum : uint8_t { VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_MENU = 18, VK_ESCAPE = 27, VK_F10 = 121 };
 
 // Key-message lparam: repeat count 1; bit 30 is the key's previous state
 // (down for a repeat, and always for a release); bit 31 marks a release.
@@ -379,7 +378,7 @@ private:
         bool ctrl = (mod & KMOD_CTRL) != 0;
         // Windows makes these "system" keys: anything with Alt held (but not
         // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
-        bool system = !ctrl && ((mod & KMOD_ALT) != 0 || vk == VK_MENU || vk == VK_F10);
+        bool system = !ctrl && ((mod & KMOD_ALT) != 0 || vk == VK_MENU_ || vk == VK_F10_);
         uint32_t lparam = 1;
         if (!down)
             lparam |= kPrevDown | kReleased;
@@ -389,7 +388,7 @@ private:
         uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
         mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
         // SDL types no text for these keys; Windows gives them a character.
-        if (down && (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE))
+        if (down && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
             mCore.Post(w, CharMessage(mod), vk, static_cast<intptr_t>(lparam));
     }
 

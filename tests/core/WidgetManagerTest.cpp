@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "core/WidgetManager.h"
+#include "platform/VirtualKeys.h"
 #include "tests/core/WidgetTestSupport.h"
 
 using testsupport::EventWidget;
 
 namespace {
-
-constexpr int kVkTab = 9;
-constexpr int kVkShift = 16;
-constexpr int kVkControl = 17;
 
 class WidgetManagerTest : public ::testing::Test {
 protected:
@@ -228,13 +225,13 @@ TEST_F(WidgetManagerTest, LosingTheWindowFocusReleasesHeldKeys)
 {
     mManager.SetFocus(&mA);
     mManager.KeyDown('W');
-    mManager.KeyDown(kVkShift);
+    mManager.KeyDown(plat::VK_SHIFT_);
     mManager.KeyUp('W');
     mManager.KeyDown(38);
     Take();
     mManager.LostFocus();
     EXPECT_EQ(Take(), (std::vector<std::string>{"A keyup 16", "A keyup 38", "A lostfocus"}));
-    EXPECT_FALSE(mManager.mKeyDown[kVkShift]);
+    EXPECT_FALSE(mManager.mKeyDown[plat::VK_SHIFT_]);
     EXPECT_FALSE(mManager.mHasFocus);
     mManager.LostFocus();
     EXPECT_TRUE(Take().empty());
@@ -246,13 +243,13 @@ TEST_F(WidgetManagerTest, CtrlTabGoesToTheDefaultTabWidgetOnly)
 {
     mManager.SetFocus(&mA);
     mManager.mDefaultTab = &mB;
-    mManager.KeyDown(kVkControl);
+    mManager.KeyDown(plat::VK_CONTROL_);
     Take();
-    mManager.KeyChar(kVkTab);
-    mManager.KeyUp(kVkTab);
+    mManager.KeyChar(plat::VK_TAB_);
+    mManager.KeyUp(plat::VK_TAB_);
     EXPECT_EQ(Take(), (std::vector<std::string>{"B char 9"}));
-    mManager.KeyUp(kVkControl);
-    mManager.KeyChar(kVkTab);
+    mManager.KeyUp(plat::VK_CONTROL_);
+    mManager.KeyChar(plat::VK_TAB_);
     EXPECT_EQ(Take(), (std::vector<std::string>{"A keyup 17", "A char 9"}));
 }
 
@@ -261,10 +258,10 @@ TEST_F(WidgetManagerTest, TabAndShiftTabFollowTheTabOrder)
     mA.mTabNext = &mB;
     mB.mTabPrev = &mA;
     mManager.SetFocus(&mA);
-    mManager.KeyDown(kVkTab);
+    mManager.KeyDown(plat::VK_TAB_);
     EXPECT_EQ(mManager.mFocusWidget, &mB);
-    mManager.KeyDown(kVkShift);
-    mManager.KeyDown(kVkTab);
+    mManager.KeyDown(plat::VK_SHIFT_);
+    mManager.KeyDown(plat::VK_TAB_);
     EXPECT_EQ(mManager.mFocusWidget, &mA);
 }
 

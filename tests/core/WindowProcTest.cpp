@@ -1,5 +1,6 @@
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
+#include "platform/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
 
 using testsupport::AppTest;
@@ -115,21 +116,21 @@ TEST_F(WindowProcTest, CaptureStaysWhileAnotherButtonIsHeld)
 TEST_F(WindowProcTest, AltEnterSwitchesScreenModeUnlessFullScreenWasForced)
 {
     ASSERT_TRUE(mApp->mIsWindowed);
-    Send(plat::WM_SYSKEYDOWN_, 13);
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_FALSE(mApp->mIsWindowed);
-    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown[13]);
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);
     mWindow = mApp->mHWnd;  // a new window was made for the new mode
-    Send(plat::WM_SYSKEYDOWN_, 13);
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_TRUE(mApp->mIsWindowed);
 
     mWindow = mApp->mHWnd;
     mApp->mForceFullscreen = true;
-    Send(plat::WM_SYSKEYDOWN_, 13);
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_TRUE(mApp->mIsWindowed);
-    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[13]);  // an ordinary key then
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);  // an ordinary key then
 }
 
 TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)
@@ -142,7 +143,7 @@ TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)
 
     // Alt+F4 closes; other Alt keys are queued and go no further.
     EXPECT_EQ(Send(plat::WM_SYSKEYDOWN_, 'X'), 0);
-    Send(plat::WM_SYSKEYDOWN_, 115);
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_F4_);
     plat::Message m;
     bool closePosted = false;
     while (windows.PeekMessage(m))
@@ -153,18 +154,18 @@ TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)
 TEST_F(WindowProcTest, PreviewKeyDownSwallowsAndModifiersAreTracked)
 {
     mApp->mSwallowKey = 'Q';
-    Send(plat::WM_KEYDOWN_, 17);
+    Send(plat::WM_KEYDOWN_, plat::VK_CONTROL_);
     EXPECT_TRUE(mApp->mCtrlDown);
     Send(plat::WM_KEYDOWN_, 'Q');
     EXPECT_EQ(Queued(), (std::vector<uint32_t>{plat::WM_KEYDOWN_}));
-    Send(plat::WM_KEYUP_, 17);
+    Send(plat::WM_KEYUP_, plat::VK_CONTROL_);
     EXPECT_FALSE(mApp->mCtrlDown);
 }
 
 TEST_F(WindowProcTest, CtrlAltDTogglesDebugKeys)
 {
-    Send(plat::WM_KEYDOWN_, 17);
-    Send(plat::WM_KEYDOWN_, 18);
+    Send(plat::WM_KEYDOWN_, plat::VK_CONTROL_);
+    Send(plat::WM_KEYDOWN_, plat::VK_MENU_);
     Send(plat::WM_KEYDOWN_, 'D');
     Drain();
     EXPECT_TRUE(mApp->mDebugKeysEnabled);
