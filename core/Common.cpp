@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Files.h"
 
 namespace Zest {
@@ -84,42 +85,24 @@ constexpr const char* kSpaces = " \t\n\v\f\r";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-unsigned char FoldCase(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
+// One byte folded, unsigned so that it orders as LessNoCase promises.
+unsigned char Folded(char c) { return static_cast<unsigned char>(plat::AsciiLower(c)); }
 
 } // namespace
 
-std::string ToLowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
-    return out;
-}
+// Case folding is the platform's ('A' ... 'Z' only), so names compare the
+// same in the framework as in the file resolver and the settings store.
+std::string ToLowerCase(std::string_view text) { return plat::AsciiLowerCopy(text); }
 
-std::string ToUpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
+std::string ToUpperCase(std::string_view text) { return plat::AsciiUpperCopy(text); }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return plat::AsciiEqualsNoCase(a, b); }
 
 bool LessNoCase::operator()(std::string_view a, std::string_view b) const {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
-        unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
-        unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
+        unsigned char x = Folded(a[i]);
+        unsigned char y = Folded(b[i]);
         if (x != y)
             return x < y;
     }
@@ -300,11 +283,7 @@ int FindNoCase(std::string_view text, std::string_view pattern) {
     if (text.empty() || pattern.size() > text.size()) return -1;
     for (size_t start = 0; start + pattern.size() <= text.size(); ++start) {
         size_t k = 0;
-        while (k < pattern.size() &&
-               FoldCase(static_cast<unsigned char>(text[start + k])) ==
-                   FoldCase(static_cast<unsigned char>(pattern[k]))) {
-            ++k;
-        }
+        while (k < pattern.size() && Folded(text[start + k]) == Folded(pattern[k])) ++k;
         if (k == pattern.size()) return static_cast<int>(start);
     }
     return -1;

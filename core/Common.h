@@ -23,6 +23,8 @@ int32_t RandomInt();                     // 0 ... 2147483647
 int32_t RandomBelow(int32_t n);          // RandomInt() mod n; 0 when n is 0
 
 // --- Strings ---------------------------------------------------------------
+// The platform's case folding (platform/AsciiCase.h), which is also the one
+// for a single character: plat::AsciiLower and plat::AsciiUpper.
 std::string ToLowerCase(std::string_view text);   // 'A' ... 'Z' only
 std::string ToUpperCase(std::string_view text);   // 'a' ... 'z' only
 

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstring>
 
+#include "core/Common.h"
+#include "platform/AsciiCase.h"
+
 namespace {
 
 // The address every module's Pak* calls use. Constant-initialised, so it is
@@ -14,13 +17,11 @@ constinit std::atomic<PakInterface*> gRegisteredLayer{nullptr};
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool SameFolderChar(char a, char b)
 {
     if (IsSeparator(a) && IsSeparator(b))
         return true;
-    return UpperAscii(a) == UpperAscii(b);
+    return plat::AsciiUpper(a) == plat::AsciiUpper(b);
 }
 
 uint32_t ReadLe32(const uint8_t* p)
@@ -32,9 +33,7 @@ bool IsReadMode(const char* mode)
 {
     if (!mode)
         return false;
-    std::string lower;
-    for (const char* m = mode; *m; ++m)
-        lower += (*m >= 'A' && *m <= 'Z') ? char(*m - 'A' + 'a') : *m;
+    std::string lower = Zest::ToLowerCase(mode);
     return lower == "r" || lower == "rb" || lower == "rt";
 }
 
@@ -146,10 +145,7 @@ void RegisterPakInterface(PakInterface* layer) { gRegisteredLayer.store(layer, s
 
 std::string StringToUpper(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = UpperAscii(c);
-    return out;
+    return Zest::ToUpperCase(text);
 }
 
 std::string NormalizePakPath(std::string_view path)
@@ -193,7 +189,7 @@ std::string NormalizePakPath(std::string_view path)
                 ++i;
             continue;
         }
-        out += UpperAscii(c);
+        out += plat::AsciiUpper(c);
         ++i;
     }
     return out;

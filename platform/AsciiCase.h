@@ -24,6 +24,14 @@ inline std::string AsciiLowerCopy(std::string_view s)
     return out;
 }
 
+inline std::string AsciiUpperCopy(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = AsciiUpper(c);
+    return out;
+}
+
 inline bool AsciiEqualsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
