@@ -7,6 +7,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
+#include "platform/HexDigit.h"
 
 namespace Zest {
 
@@ -156,17 +157,9 @@ bool ParseInt(std::string_view text, int& out) {
             base = 16;
             continue;
         }
-        uint32_t digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<uint32_t>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        value = value * base + digit;
+        int digit = plat::HexDigitValue(c);
+        if (digit < 0 || static_cast<uint32_t>(digit) >= base) return false;
+        value = value * base + static_cast<uint32_t>(digit);
     }
     if (negative) value = 0u - value;
     out = static_cast<int>(static_cast<int32_t>(value));

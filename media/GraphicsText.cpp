@@ -6,11 +6,13 @@
 //               eighth character closes the escape and is not examined
 //   "^oldclr^"  back to the colour the string started with
 //   "^^"        one caret
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "media/Font.h"
 #include "media/Graphics.h"
+#include "platform/HexDigit.h"
 
 namespace Zest {
 
@@ -18,25 +20,15 @@ namespace {
 
 constexpr int32_t kEscapeLength = 8;
 
-int32_t HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 // The 0xRRGGBB value of the six characters after a caret.
 uint32_t EscapeValue(const std::string& text, size_t at, uint32_t initialColor)
 {
     if (text[at] == 'o')
         return text.compare(at, 6, "oldclr") == 0 ? initialColor : 0;
+    // A character that is no hexadecimal digit counts as 0.
     uint32_t value = 0;
     for (size_t i = 0; i < 6; ++i)
-        value = value * 16 + static_cast<uint32_t>(HexDigit(text[at + i]));
+        value = value * 16 + static_cast<uint32_t>(std::max(plat::HexDigitValue(text[at + i]), 0));
     return value;
 }
 

@@ -11,6 +11,7 @@
 #include "core/ZestAppBase.h"
 #include "media/Font.h"
 #include "media/SoundManager.h"
+#include "platform/HexDigit.h"
 
 namespace Zest {
 
@@ -54,17 +55,10 @@ bool ReadHex(const std::string& text, uint32_t& out)
     uint32_t value = 0;
     bool any = false;
     for (; pos < text.size(); ++pos) {
-        char c = text[pos];
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        else
+        int digit = plat::HexDigitValue(text[pos]);
+        if (digit < 0)
             break;
-        value = value << 4 | digit;
+        value = value << 4 | static_cast<uint32_t>(digit);
         any = true;
     }
     if (any)

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/HexDigit.h"
 
 #include <cstdio>
 #include <mutex>
@@ -65,17 +66,6 @@ bool ValidKeyName(std::string_view key)
             return false;
     }
     return !NormalKey(key).empty();
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 const char kHex[] = "0123456789abcdef";
@@ -189,8 +179,8 @@ public:
             if (e == '\\' || e == '"') {
                 out.push_back(uint8_t(e));
             } else if (e == 'x') {
-                int hi = mPos < mLine.size() ? HexDigit(mLine[mPos]) : -1;
-                int lo = mPos + 1 < mLine.size() ? HexDigit(mLine[mPos + 1]) : -1;
+                int hi = mPos < mLine.size() ? HexDigitValue(mLine[mPos]) : -1;
+                int lo = mPos + 1 < mLine.size() ? HexDigitValue(mLine[mPos + 1]) : -1;
                 if (hi < 0 || lo < 0) {
                     error = "\\x must be followed by two hex digits";
                     return false;
@@ -209,12 +199,12 @@ public:
     {
         out = 0;
         size_t n = 0;
-        while (!AtEnd() && HexDigit(mLine[mPos]) >= 0 && n < maxDigits) {
-            out = out * 16 + uint32_t(HexDigit(mLine[mPos]));
+        while (!AtEnd() && HexDigitValue(mLine[mPos]) >= 0 && n < maxDigits) {
+            out = out * 16 + uint32_t(HexDigitValue(mLine[mPos]));
             ++mPos;
             ++n;
         }
-        return n > 0 && (AtEnd() || HexDigit(mLine[mPos]) < 0);
+        return n > 0 && (AtEnd() || HexDigitValue(mLine[mPos]) < 0);
     }
 
     // "01,02,ff" (blanks allowed around items), or nothing at all.
@@ -226,8 +216,8 @@ public:
             return true;
         for (;;) {
             SkipBlanks();
-            int hi = mPos < mLine.size() ? HexDigit(mLine[mPos]) : -1;
-            int lo = mPos + 1 < mLine.size() ? HexDigit(mLine[mPos + 1]) : -1;
+            int hi = mPos < mLine.size() ? HexDigitValue(mLine[mPos]) : -1;
+            int lo = mPos + 1 < mLine.size() ? HexDigitValue(mLine[mPos + 1]) : -1;
             if (hi < 0 || lo < 0) {
                 error = "expected a byte as two hex digits";
                 return false;
