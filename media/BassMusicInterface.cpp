@@ -235,16 +235,8 @@ void BassMusicInterface::Update()
     for (auto& [id, song] : mSongs) {
         if (song.mFadeStep == 0.0)
             continue;
-        song.mVolume += song.mFadeStep;
-        if (song.mVolume > song.mMaxVolume) {
-            song.mVolume = song.mMaxVolume;
-            song.mFadeStep = 0.0;
-        } else if (song.mVolume < 0.0) {
-            song.mVolume = 0.0;
-            song.mFadeStep = 0.0;
-            if (song.mStopWhenFaded)
-                mBass->BASS_ChannelStop(song.Channel());
-        }
+        if (StepSongFade(song.mVolume, song.mFadeStep, song.mMaxVolume) && song.mStopWhenFaded)
+            mBass->BASS_ChannelStop(song.Channel());
         ApplyVolume(song);
     }
 }

@@ -289,16 +289,8 @@ void FModMusicInterface::Update()
     for (auto& [id, song] : mSongs) {
         if (song.mFadeStep == 0.0)
             continue;
-        song.mVolume += song.mFadeStep;
-        if (song.mVolume > song.mMaxVolume) {
-            song.mVolume = song.mMaxVolume;
-            song.mFadeStep = 0.0;
-        } else if (song.mVolume < 0.0) {
-            song.mVolume = 0.0;
-            song.mFadeStep = 0.0;
-            if (song.mStopWhenFaded)
-                Stop(id, song);
-        }
+        if (StepSongFade(song.mVolume, song.mFadeStep, song.mMaxVolume) && song.mStopWhenFaded)
+            Stop(id, song);
         ApplyVolume(id, song);
     }
 }

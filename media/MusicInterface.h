@@ -48,4 +48,21 @@ public:
     double mVolume = 1.0;
 };
 
+// One Update step of a song's fade: the volume moves by the step and comes to
+// rest at the song's maximum or at 0, where the fade ends. True when this step
+// brought the song down to 0.
+inline bool StepSongFade(double& volume, double& fadeStep, double maxVolume)
+{
+    volume += fadeStep;
+    if (volume > maxVolume) {
+        volume = maxVolume;
+        fadeStep = 0.0;
+    } else if (volume < 0.0) {
+        volume = 0.0;
+        fadeStep = 0.0;
+        return true;
+    }
+    return false;
+}
+
 } // namespace Zest

@@ -26,6 +26,27 @@ int32_t LinearToHundredthsDb(int value, int full)
     return std::max(kVolumeMin, static_cast<int32_t>(db));
 }
 
+// A channel, sample or song of a library's state, looked up under the state's
+// lock. The lock is held for as long as this lives, so a caller keeps it in a
+// variable (or one expression) while it uses what was found. False when the
+// lookup found nothing.
+template <class State, class Item>
+class Locked {
+public:
+    template <class Lookup>
+    Locked(State& state, Lookup lookup) : mGuard(state.lock), mItem(lookup(state))
+    {
+    }
+
+    explicit operator bool() const { return mItem != nullptr; }
+    Item* operator->() const { return mItem; }
+    Item& operator*() const { return *mItem; }
+
+private:
+    std::lock_guard<std::mutex> mGuard;
+    Item* mItem;
+};
+
 } // namespace
 
 // --- BASS ----------------------------------------------------------------------
@@ -84,6 +105,11 @@ Channel* Find(State& s, DWORD handle)
 {
     auto it = s.channels.find(handle);
     return it == s.channels.end() ? nullptr : &it->second;
+}
+
+Locked<State, Channel> LockChannel(DWORD handle)
+{
+    return Locked<State, Channel>(Bass(), [handle](State& s) { return Find(s, handle); });
 }
 
 DWORD Add(State& s, Channel channel)
@@ -213,12 +239,10 @@ HSTREAM StreamCreateFile(BOOL fromMemory, const char* file, QWORD, QWORD, DWORD 
 
 BOOL StreamFree(HSTREAM handle)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c || c->isModule)
         return 0;
-    s.channels.erase(handle);
+    Bass().channels.erase(handle);
     return 1;
 }
 
@@ -253,20 +277,16 @@ HMUSIC MusicLoad(BOOL fromMemory, const void* data, QWORD offset, DWORD length, 
 
 BOOL MusicFree(HMUSIC handle)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c || !c->isModule)
         return 0;
-    s.channels.erase(handle);
+    Bass().channels.erase(handle);
     return 1;
 }
 
 BOOL MusicSetAttribute(DWORD handle, DWORD attribute, DWORD value)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c || !c->isModule || attribute != BASS_MUSIC_ATTRIB_AMPLIFY)
         return 0;
     int amplify = static_cast<int>(std::min<DWORD>(value, 100));
@@ -277,9 +297,7 @@ BOOL MusicSetAttribute(DWORD handle, DWORD attribute, DWORD value)
 
 DWORD MusicGetOrderPosition(HMUSIC handle)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c || !c->isModule)
         return 0xFFFFFFFFu;
     ModuleSource* module = c->module;
@@ -294,9 +312,7 @@ DWORD MusicGetOrderPosition(HMUSIC handle)
 
 BOOL ChannelPlay(DWORD handle, BOOL restart)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return 0;
     c->pausedByStop = false;
@@ -305,9 +321,7 @@ BOOL ChannelPlay(DWORD handle, BOOL restart)
 
 BOOL ChannelStop(DWORD handle)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return 0;
     c->pausedByStop = false;
@@ -317,9 +331,7 @@ BOOL ChannelStop(DWORD handle)
 
 BOOL ChannelPause(DWORD handle)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c || c->stream->GetState() != AudioStream::Playing)
         return 0;
     c->stream->Pause();
@@ -328,9 +340,7 @@ BOOL ChannelPause(DWORD handle)
 
 DWORD ChannelIsActive(DWORD handle)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return BASS_ACTIVE_STOPPED;
     switch (c->stream->GetState()) {
@@ -345,9 +355,7 @@ DWORD ChannelIsActive(DWORD handle)
 
 BOOL ChannelSetFlags(DWORD handle, DWORD flags)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return 0;
     c->flags = flags;
@@ -363,9 +371,7 @@ BOOL ChannelSetFlags(DWORD handle, DWORD flags)
 
 BOOL ChannelSetPosition(DWORD handle, QWORD position)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return 0;
     bool ok = false;
@@ -387,16 +393,14 @@ BOOL ChannelSetPosition(DWORD handle, QWORD position)
 
 BOOL ChannelSetAttributes(DWORD handle, int frequency, int volume, int pan)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return 0;
     if (frequency > 0)
         c->frequency = static_cast<DWORD>(frequency);
     if (volume >= 0) {
         c->volume = std::min(volume, 100);
-        ApplyGain(s, *c);
+        ApplyGain(Bass(), *c);
     }
     if (pan >= -100 && pan <= 100)
         c->pan = pan;
@@ -405,9 +409,7 @@ BOOL ChannelSetAttributes(DWORD handle, int frequency, int volume, int pan)
 
 BOOL ChannelGetAttributes(DWORD handle, DWORD* frequency, DWORD* volume, int* pan)
 {
-    State& s = Bass();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = Find(s, handle);
+    auto c = LockChannel(handle);
     if (!c)
         return 0;
     if (frequency)
@@ -471,6 +473,25 @@ Slot* ChannelSlot(State& s, int channel)
     if (channel < 0 || size_t(channel) >= s.channels.size())
         return nullptr;
     return &s.channels[size_t(channel)];
+}
+
+// The channel's slot when it holds a voice.
+Locked<State, Slot> LockVoice(int channel)
+{
+    return Locked<State, Slot>(Fmod(), [channel](State& s) {
+        Slot* slot = ChannelSlot(s, channel);
+        return slot && slot->voice ? slot : nullptr;
+    });
+}
+
+Locked<State, Sample> LockSample(Sample* sample)
+{
+    return Locked<State, Sample>(Fmod(), [sample](State& s) { return Valid(s, sample); });
+}
+
+Locked<State, Module> LockModule(Module* module)
+{
+    return Locked<State, Module>(Fmod(), [module](State& s) { return Valid(s, module); });
 }
 
 // FMOD pans 0 (left) ... 128 (middle) ... 255 (right).
@@ -616,9 +637,8 @@ void Sample_Free(Sample* sample)
 bool Sample_Lock(Sample* sample, int offset, int length, void** first, void** second, unsigned* firstBytes,
                  unsigned* secondBytes)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, sample) || offset < 0 || length <= 0)
+    auto held = LockSample(sample);
+    if (!held || offset < 0 || length <= 0)
         return false;
     uint32_t a = 0;
     uint32_t b = 0;
@@ -632,34 +652,29 @@ bool Sample_Lock(Sample* sample, int offset, int length, void** first, void** se
 
 bool Sample_Unlock(Sample* sample, void* first, void* second, unsigned firstBytes, unsigned secondBytes)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, sample))
+    auto held = LockSample(sample);
+    if (!held)
         return false;
     return sample->buffer->Unlock(first, firstBytes, second, secondBytes);
 }
 
 bool Sample_SetLoopPoints(Sample* sample, int start, int end)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, sample) || start < 0 || end < start || uint32_t(end) >= sample->frames)
+    auto held = LockSample(sample);
+    if (!held || start < 0 || end < start || uint32_t(end) >= sample->frames)
         return false;
     return sample->buffer->SetLoopPoints(uint32_t(start), uint32_t(end) + 1);
 }
 
 unsigned Sample_GetLength(Sample* sample)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return Valid(s, sample) ? sample->frames : 0;
+    return LockSample(sample) ? sample->frames : 0;
 }
 
 bool Sample_GetDefaults(Sample* sample, int* frequency, int* volume, int* pan, int* priority)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, sample))
+    auto held = LockSample(sample);
+    if (!held)
         return false;
     if (frequency)
         *frequency = sample->frequency;
@@ -674,9 +689,7 @@ bool Sample_GetDefaults(Sample* sample, int* frequency, int* volume, int* pan, i
 
 unsigned Sample_GetMode(Sample* sample)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return Valid(s, sample) ? sample->mode : 0;
+    return LockSample(sample) ? sample->mode : 0;
 }
 
 int PlaySound(int channel, Sample* sample)
@@ -717,11 +730,9 @@ int PlaySound(int channel, Sample* sample)
 
 bool StopSound(int channel)
 {
-    State& s = Fmod();
-    std::unique_ptr<SoundBuffer> voice;
-    std::lock_guard<std::mutex> guard(s.lock);
-    Slot* slot = ChannelSlot(s, channel);
-    if (!slot || !slot->voice)
+    std::unique_ptr<SoundBuffer> voice;   // let go of after the lock
+    auto slot = LockVoice(channel);
+    if (!slot)
         return false;
     voice = std::move(slot->voice);
     voice->Stop();
@@ -731,20 +742,16 @@ bool StopSound(int channel)
 
 bool SetVolume(int channel, int volume)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Slot* slot = ChannelSlot(s, channel);
-    if (!slot || !slot->voice)
+    auto slot = LockVoice(channel);
+    if (!slot)
         return false;
     return slot->voice->SetVolume(LinearToHundredthsDb(std::clamp(volume, 0, 255), 255));
 }
 
 bool SetPaused(int channel, bool paused)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Slot* slot = ChannelSlot(s, channel);
-    if (!slot || !slot->voice)
+    auto slot = LockVoice(channel);
+    if (!slot)
         return false;
     if (paused && !slot->paused && (slot->voice->GetStatus() & kStatusPlaying)) {
         slot->voice->Stop();
@@ -758,10 +765,8 @@ bool SetPaused(int channel, bool paused)
 
 bool SetLoopMode(int channel, unsigned mode)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Slot* slot = ChannelSlot(s, channel);
-    if (!slot || !slot->voice)
+    auto slot = LockVoice(channel);
+    if (!slot)
         return false;
     slot->looping = (mode & FSOUND_LOOP_NORMAL) != 0;
     if (!slot->paused && (slot->voice->GetStatus() & kStatusPlaying))
@@ -771,10 +776,8 @@ bool SetLoopMode(int channel, unsigned mode)
 
 bool IsPlaying(int channel)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Slot* slot = ChannelSlot(s, channel);
-    if (!slot || !slot->voice)
+    auto slot = LockVoice(channel);
+    if (!slot)
         return false;
     return slot->paused || (slot->voice->GetStatus() & kStatusPlaying) != 0;
 }
@@ -823,16 +826,13 @@ bool Music_FreeSong(Module* module)
 
 bool Music_PlaySong(Module* module)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return Valid(s, module) && module->stream->Play(true);
+    return LockModule(module) && module->stream->Play(true);
 }
 
 bool Music_StopSong(Module* module)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, module))
+    auto held = LockModule(module);
+    if (!held)
         return false;
     module->stream->Stop();
     return true;
@@ -840,9 +840,8 @@ bool Music_StopSong(Module* module)
 
 bool Music_SetLooping(Module* module, bool loop)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, module))
+    auto held = LockModule(module);
+    if (!held)
         return false;
     ModuleSource* source = module->source;
     module->stream->Control([source, loop](AudioSource&) { source->SetLoop(loop); }, false);
@@ -851,9 +850,8 @@ bool Music_SetLooping(Module* module, bool loop)
 
 bool Music_SetOrder(Module* module, int order)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, module))
+    auto held = LockModule(module);
+    if (!held)
         return false;
     bool ok = false;
     ModuleSource* source = module->source;
@@ -863,9 +861,8 @@ bool Music_SetOrder(Module* module, int order)
 
 bool Music_SetPaused(Module* module, bool paused)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, module))
+    auto held = LockModule(module);
+    if (!held)
         return false;
     if (paused)
         module->stream->Pause();
@@ -876,9 +873,8 @@ bool Music_SetPaused(Module* module, bool paused)
 
 bool Music_SetMasterVolume(Module* module, int volume)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Valid(s, module))
+    auto held = LockModule(module);
+    if (!held)
         return false;
     module->stream->SetGain(float(std::clamp(volume, 0, 256)) / 256.0f);
     return true;
@@ -886,9 +882,7 @@ bool Music_SetMasterVolume(Module* module, int volume)
 
 bool Music_IsPlaying(Module* module)
 {
-    State& s = Fmod();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return Valid(s, module) && module->stream->GetState() != AudioStream::Stopped;
+    return LockModule(module) && module->stream->GetState() != AudioStream::Stopped;
 }
 
 } // namespace fmod
