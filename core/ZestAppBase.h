@@ -482,6 +482,12 @@ private:
     void HandlePlaybackKey(int character);
     void RecordDemoInput(const QueuedMessage& entry);
     void DispatchQueuedMessage(const QueuedMessage& entry);
+    void DispatchKeyDown(int key, bool systemKey);
+    void RememberWindowPosition();
+    void ApplyWindowSizeChange(uintptr_t sizeType);
+    void HandleFrameTimer();
+    void CheckUrlOpening(uint32_t now);
+    void DispatchMouseMessage(const QueuedMessage& entry);
     void CheckMouseInside();
     void RunCursorThread();
     void RunLoadingThread();

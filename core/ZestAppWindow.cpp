@@ -35,6 +35,29 @@ bool IsQueuedMessage(uint32_t message)
     }
 }
 
+// A mouse button message as the widgets take it: the click code (1 left,
+// 2 left double, -1 right, -2 right double, 3 middle; 0 for a message that
+// is no click) and whether the button goes down.
+struct Click {
+    int code;
+    bool down;
+};
+
+Click ClickOf(uint32_t message)
+{
+    switch (message) {
+    case plat::WM_LBUTTONDOWN_: return {1, true};
+    case plat::WM_LBUTTONUP_: return {1, false};
+    case plat::WM_LBUTTONDBLCLK_: return {2, true};
+    case plat::WM_RBUTTONDOWN_: return {-1, true};
+    case plat::WM_RBUTTONUP_: return {-1, false};
+    case plat::WM_RBUTTONDBLCLK_: return {-2, true};
+    case plat::WM_MBUTTONDOWN_: return {3, true};
+    case plat::WM_MBUTTONUP_: return {3, false};
+    default: return {0, false};
+    }
+}
+
 } // namespace
 
 intptr_t ZestAppBase::WindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -315,25 +338,13 @@ void ZestAppBase::RecordDemoInput(const QueuedMessage& entry)
         b.PutBits(static_cast<uint32_t>(y), 12);
     }
 
-    int code = 0;
-    bool down = false;
-    switch (message) {
-    case plat::WM_LBUTTONDOWN_: code = 1; down = true; break;
-    case plat::WM_LBUTTONUP_: code = 1; break;
-    case plat::WM_LBUTTONDBLCLK_: code = 2; down = true; break;
-    case plat::WM_RBUTTONDOWN_: code = -1; down = true; break;
-    case plat::WM_RBUTTONUP_: code = -1; break;
-    case plat::WM_RBUTTONDBLCLK_: code = -2; down = true; break;
-    case plat::WM_MBUTTONDOWN_: code = 3; down = true; break;
-    case plat::WM_MBUTTONUP_: code = 3; break;
-    default: break;
-    }
-    if (code != 0) {
+    Click click = ClickOf(message);
+    if (click.code != 0) {
         WriteDemoEventHeader();
         b.PutBits(1, 1);
         b.PutBits(1, 1);
-        b.PutBits(down ? 1 : 0, 1);
-        b.PutBits(static_cast<uint32_t>(code), 3);
+        b.PutBits(click.down ? 1 : 0, 1);
+        b.PutBits(static_cast<uint32_t>(click.code), 3);
     }
     mDemoMouseX = x;
     mDemoMouseY = y;
@@ -387,26 +398,12 @@ bool ZestAppBase::ProcessDeferredMessages()
 
 void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
 {
-    plat::WindowSystem& windows = plat::GetWindowSystem();
     int key = static_cast<int>(entry.mWParam);
     switch (entry.mMessage) {
     case plat::WM_KEYDOWN_:
     case plat::WM_SYSKEYDOWN_:
         mLastInputTime = mLastTimerTime;
-        if (key == plat::VK_RETURN_ && entry.mMessage == plat::WM_SYSKEYDOWN_ && !mForceFullscreen &&
-            !mTriedColorDepthFallback) {
-            SwitchScreenMode(!mWindowed);
-            ClearKeyStates();
-            return;
-        }
-        if (key == 'D' && mWidgetManager->mKeyDown[plat::VK_CONTROL_] &&
-            mWidgetManager->mKeyDown[plat::VK_MENU_]) {
-            // The menu-command chime of the original has no counterpart here.
-            mDebugKeysEnabled = !mDebugKeysEnabled;
-        }
-        if (mDebugKeysEnabled && OnDebugKey(key))
-            return;
-        mWidgetManager->KeyDown(key);
+        DispatchKeyDown(key, entry.mMessage == plat::WM_SYSKEYDOWN_);
         return;
     case plat::WM_KEYUP_:
     case plat::WM_SYSKEYUP_:
@@ -418,33 +415,12 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         mWidgetManager->KeyChar(key);
         return;
     case plat::WM_MOVE_:
-        if (entry.mWindow == mHWnd && mIsWindowed) {
-            plat::WindowPlacement placement;
-            if (windows.GetWindowPlacement(mHWnd, placement) &&
-                (placement.showCmd == plat::SW_SHOWNORMAL_ || placement.showCmd == plat::SW_SHOW_)) {
-                mPreferredX = placement.normalPosition.left;
-                mPreferredY = placement.normalPosition.top;
-            }
-        }
+        if (entry.mWindow == mHWnd && mIsWindowed)
+            RememberWindowPosition();
         return;
     case plat::WM_SIZE_:
-        if (entry.mWindow == mHWnd && !mShutdown) {
-            bool minimized = (entry.mWParam == plat::SIZE_MINIMIZED_);
-            if (minimized != mMinimized) {
-                mMinimized = minimized;
-                if (minimized) {
-                    if (mMuteOnLostFocus)
-                        Mute(true);
-                } else {
-                    if (mMuteOnLostFocus)
-                        Unmute(true);
-                    mWidgetManager->MarkAllDirty();
-                }
-            }
-            UpdateActiveState();
-            if (entry.mWParam == plat::SIZE_MAXIMIZED_)
-                SwitchScreenMode(false);
-        }
+        if (entry.mWindow == mHWnd && !mShutdown)
+            ApplyWindowSizeChange(entry.mWParam);
         return;
     case plat::WM_SYSCOLORCHANGE_:
     case plat::WM_DISPLAYCHANGE_:
@@ -460,20 +436,8 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         }
         return;
     case plat::WM_TIMER_:
-        if (!mCrashing && mInMainLoop) {
-            uint32_t t = plat::GetTicks();
-            if (t - mLastTimerTime > 500)
-                mTimerResumeTime = t;
-            mLastTimerTime = t;
-            if (mIsOpeningURL && t - mTimerResumeTime > 5000) {
-                uint32_t elapsed = t - mOpeningURLTime;
-                if (elapsed > 8000 && !mActive)
-                    UrlOpened(mOpeningURL);
-                else if (elapsed > 12000 && mActive)
-                    UrlOpenFailed(mOpeningURL);
-            }
-            CheckMouseInside();
-        }
+        if (!mCrashing && mInMainLoop)
+            HandleFrameTimer();
         return;
     case plat::WM_MOUSEWHEEL_:
         mWidgetManager->MouseWheel(plat::HiWordSigned(static_cast<intptr_t>(entry.mWParam)) / 120);
@@ -482,8 +446,81 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         break;
     }
 
-    if (entry.mMessage < plat::WM_MOUSEMOVE_ || entry.mMessage > plat::WM_MBUTTONDBLCLK_ || mCrashing)
+    if (entry.mMessage >= plat::WM_MOUSEMOVE_ && entry.mMessage <= plat::WM_MBUTTONDBLCLK_ && !mCrashing)
+        DispatchMouseMessage(entry);
+}
+
+void ZestAppBase::DispatchKeyDown(int key, bool systemKey)
+{
+    // Alt+Enter switches between windowed and full screen where both work.
+    if (key == plat::VK_RETURN_ && systemKey && !mForceFullscreen && !mTriedColorDepthFallback) {
+        SwitchScreenMode(!mWindowed);
+        ClearKeyStates();
         return;
+    }
+    // Ctrl+Alt+D turns the debug keys on or off, with no sound to mark it.
+    if (key == 'D' && mWidgetManager->mKeyDown[plat::VK_CONTROL_] && mWidgetManager->mKeyDown[plat::VK_MENU_])
+        mDebugKeysEnabled = !mDebugKeysEnabled;
+    if (mDebugKeysEnabled && OnDebugKey(key))
+        return;
+    mWidgetManager->KeyDown(key);
+}
+
+void ZestAppBase::RememberWindowPosition()
+{
+    // Only a window in its normal place says where to open next time.
+    plat::WindowPlacement placement;
+    if (plat::GetWindowSystem().GetWindowPlacement(mHWnd, placement) &&
+        (placement.showCmd == plat::SW_SHOWNORMAL_ || placement.showCmd == plat::SW_SHOW_)) {
+        mPreferredX = placement.normalPosition.left;
+        mPreferredY = placement.normalPosition.top;
+    }
+}
+
+void ZestAppBase::ApplyWindowSizeChange(uintptr_t sizeType)
+{
+    bool minimized = (sizeType == plat::SIZE_MINIMIZED_);
+    if (minimized != mMinimized) {
+        mMinimized = minimized;
+        if (minimized) {
+            if (mMuteOnLostFocus)
+                Mute(true);
+        } else {
+            if (mMuteOnLostFocus)
+                Unmute(true);
+            mWidgetManager->MarkAllDirty();
+        }
+    }
+    UpdateActiveState();
+    // Maximising stands for asking for the full screen.
+    if (sizeType == plat::SIZE_MAXIMIZED_)
+        SwitchScreenMode(false);
+}
+
+void ZestAppBase::HandleFrameTimer()
+{
+    uint32_t t = plat::GetTicks();
+    if (t - mLastTimerTime > 500)
+        mTimerResumeTime = t;
+    mLastTimerTime = t;
+    if (mIsOpeningURL && t - mTimerResumeTime > 5000)
+        CheckUrlOpening(t);
+    CheckMouseInside();
+}
+
+void ZestAppBase::CheckUrlOpening(uint32_t now)
+{
+    // The browser taking the focus is the only sign that the address opened;
+    // still holding the focus long after means it did not.
+    uint32_t elapsed = now - mOpeningURLTime;
+    if (elapsed > 8000 && !mActive)
+        UrlOpened(mOpeningURL);
+    else if (elapsed > 12000 && mActive)
+        UrlOpenFailed(mOpeningURL);
+}
+
+void ZestAppBase::DispatchMouseMessage(const QueuedMessage& entry)
+{
     int x = plat::LoWordSigned(entry.mLParam);
     int y = plat::HiWordSigned(entry.mLParam);
     mWidgetManager->RemapMouse(x, y);
@@ -498,47 +535,21 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         mMouseIn = true;
         ApplyCursor();
     }
-    auto release = [&](int bit) {
-        // The capture stays while any other button is still held.
-        if ((mWidgetManager->mDownButtons & ~bit) == 0)
-            windows.ReleaseCapture();
-    };
-    switch (entry.mMessage) {
-    case plat::WM_LBUTTONDOWN_:
+
+    Click click = ClickOf(entry.mMessage);
+    if (click.code == 0)
+        return;
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    if (click.down) {
         windows.SetCapture(entry.mWindow);
-        mWidgetManager->MouseDown(x, y, 1);
-        break;
-    case plat::WM_LBUTTONDBLCLK_:
-        windows.SetCapture(entry.mWindow);
-        mWidgetManager->MouseDown(x, y, 2);
-        break;
-    case plat::WM_RBUTTONDOWN_:
-        windows.SetCapture(entry.mWindow);
-        mWidgetManager->MouseDown(x, y, -1);
-        break;
-    case plat::WM_RBUTTONDBLCLK_:
-        windows.SetCapture(entry.mWindow);
-        mWidgetManager->MouseDown(x, y, -2);
-        break;
-    case plat::WM_MBUTTONDOWN_:
-        windows.SetCapture(entry.mWindow);
-        mWidgetManager->MouseDown(x, y, 3);
-        break;
-    case plat::WM_LBUTTONUP_:
-        release(1);
-        mWidgetManager->MouseUp(x, y, 1);
-        break;
-    case plat::WM_RBUTTONUP_:
-        release(2);
-        mWidgetManager->MouseUp(x, y, -1);
-        break;
-    case plat::WM_MBUTTONUP_:
-        release(4);
-        mWidgetManager->MouseUp(x, y, 3);
-        break;
-    default:
-        break;
+        mWidgetManager->MouseDown(x, y, click.code);
+        return;
     }
+    // The capture stays while any other button is still held.
+    int bit = click.code == 1 ? 1 : click.code == -1 ? 2 : 4;
+    if ((mWidgetManager->mDownButtons & ~bit) == 0)
+        windows.ReleaseCapture();
+    mWidgetManager->MouseUp(x, y, click.code);
 }
 
 void ZestAppBase::UpdateActiveState()

@@ -1,6 +1,7 @@
 #pragma once
 // Millisecond tick clock standing in for the system's tick count and sleep.
-// Ticks wrap around at 2^32 like the original's; callers compare differences.
+// Ticks wrap around at 2^32 (about every 49.7 days), so callers compare
+// differences of ticks, never the ticks themselves.
 #include <cstdint>
 
 namespace plat {
