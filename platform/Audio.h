@@ -156,11 +156,11 @@ private:
 };
 
 // The process's output, opened on first use and closed when the last holder
-// lets go: SDL audio when a window can be shown and a device opened, the
-// headless device otherwise. Never null.
+// lets go: the back end's (platform/Backend.h), which with SDL is SDL audio,
+// or the headless device when no sound device opens. Never null.
 std::shared_ptr<AudioDevice> OpenAudioDevice();
 
-// Tests (and runs without a display) keep to the headless device.
+// Tests: the headless back end's device, whatever back end was chosen.
 void UseHeadlessAudio(bool on);
 
 // The headless device's output, for tests: with capture on, every frame it

@@ -1,8 +1,8 @@
 // The mixer shared by both outputs: static buffers, streams, the decoder
-// thread, and the choice of output.
+// thread, and the process's output.
 #include "platform/AudioMixer.h"
 
-#include "platform/Window.h"
+#include "platform/Backend.h"
 
 #include <algorithm>
 #include <chrono>
@@ -711,12 +711,8 @@ std::shared_ptr<AudioDevice> OpenAudioDevice()
     std::shared_ptr<Mixer> mixer = gMixer.lock();
     if (!mixer) {
         mixer = std::make_shared<Mixer>();
-        std::unique_ptr<audio_detail::AudioOutput> output;
-        if (!gHeadlessOnly.load() && !GetWindowSystem().IsHeadless())
-            output = audio_detail::CreateSdlAudioOutput(*mixer);
-        if (!output)
-            output = audio_detail::CreateHeadlessAudioOutput(*mixer);
-        mixer->Attach(std::move(output));
+        const Backend& backend = gHeadlessOnly.load() ? kHeadlessBackend : GetBackend();
+        mixer->Attach(backend.createAudioOutput(*mixer));
         gMixer = mixer;
     }
     return std::make_shared<AudioDevice>(std::move(mixer));

@@ -19,8 +19,8 @@ public:
     virtual bool GetText(std::string& out) = 0;
 };
 
-// The process-wide clipboard, chosen at first use to match the window
-// system: headless when it is headless, SDL otherwise. Tests install their own.
+// The process-wide clipboard, made by the process's back end
+// (platform/Backend.h) at first use. Tests install their own.
 Clipboard& GetClipboard();
 void SetClipboard(std::unique_ptr<Clipboard> clipboard);
 std::unique_ptr<Clipboard> CreateHeadlessClipboard();

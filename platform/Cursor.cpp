@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Window.h"
+#include "platform/Backend.h"
 
 namespace plat {
 
@@ -126,47 +126,12 @@ int CursorRegistry::SetCursorCount() const
     return mSetCount;
 }
 
-std::unique_ptr<HeadlessCursorService> CreateHeadlessCursorService()
-{
-    return std::make_unique<CursorRegistry>(nullptr);
-}
-
-std::unique_ptr<CursorService> CreateSdlCursorService()
-{
-    std::unique_ptr<NativeCursors> natives = CreateSdlNativeCursors();
-    if (!natives)
-        return nullptr;
-    return std::make_unique<CursorRegistry>(std::move(natives));
-}
-
 namespace {
-std::mutex gServiceMutex;
-std::unique_ptr<CursorService> gService;
+BackendService<CursorService> gService{&Backend::createCursorService};
 } // namespace
 
-CursorService& GetCursorService()
-{
-    // The window system is asked outside this lock: it may take a while and
-    // has a lock of its own.
-    bool headless = GetWindowSystem().IsHeadless();
-    std::lock_guard<std::mutex> lock(gServiceMutex);
-    if (!gService) {
-        if (!headless)
-            gService = CreateSdlCursorService();
-        if (!gService)
-            gService = CreateHeadlessCursorService();
-    }
-    return *gService;
-}
+CursorService& GetCursorService() { return gService.Get(); }
 
-void SetCursorService(std::unique_ptr<CursorService> service)
-{
-    std::unique_ptr<CursorService> old;
-    {
-        std::lock_guard<std::mutex> lock(gServiceMutex);
-        old = std::move(gService);
-        gService = std::move(service);
-    }
-}
+void SetCursorService(std::unique_ptr<CursorService> service) { gService.Install(std::move(service)); }
 
 } // namespace plat

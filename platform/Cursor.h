@@ -68,8 +68,8 @@ public:
     virtual int SetCursorCount() const = 0;
 };
 
-// The process-wide service, chosen at first use to match the window system:
-// headless when it is headless, SDL otherwise. Tests install their own.
+// The process-wide service, made by the process's back end
+// (platform/Backend.h) at first use. Tests install their own.
 CursorService& GetCursorService();
 void SetCursorService(std::unique_ptr<CursorService> service);
 std::unique_ptr<HeadlessCursorService> CreateHeadlessCursorService();

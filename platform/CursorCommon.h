@@ -20,8 +20,6 @@ public:
     virtual void Show(void* native) = 0;
 };
 
-std::unique_ptr<NativeCursors> CreateSdlNativeCursors();
-
 class CursorRegistry final : public HeadlessCursorService {
 public:
     // Null natives: headless, records only.

@@ -1,9 +1,8 @@
 #include "platform/Shell.h"
 
-#include <mutex>
 #include <strings.h>
 
-#include "platform/Window.h"
+#include "platform/Backend.h"
 
 namespace plat {
 
@@ -24,68 +23,12 @@ bool IsWebAddress(std::string_view url)
 
 namespace {
 
-class RecordingUrlLauncher final : public HeadlessUrlLauncher {
-public:
-    bool IsHeadless() const override { return true; }
-
-    bool OpenUrl(std::string_view url) override
-    {
-        if (!IsWebAddress(url))
-            return false;
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpened.emplace_back(url);
-        return mSucceeds;
-    }
-
-    std::vector<std::string> Opened() const override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mOpened;
-    }
-
-    void SetLaunchSucceeds(bool succeeds) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mSucceeds = succeeds;
-    }
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mOpened;
-    bool mSucceeds = true;
-};
-
-std::mutex gLauncherMutex;
-std::unique_ptr<UrlLauncher> gLauncher;
+BackendService<UrlLauncher> gLauncher{&Backend::createUrlLauncher};
 
 } // namespace
 
-std::unique_ptr<HeadlessUrlLauncher> CreateHeadlessUrlLauncher()
-{
-    return std::make_unique<RecordingUrlLauncher>();
-}
+UrlLauncher& GetUrlLauncher() { return gLauncher.Get(); }
 
-UrlLauncher& GetUrlLauncher()
-{
-    bool headless = GetWindowSystem().IsHeadless();
-    std::lock_guard<std::mutex> lock(gLauncherMutex);
-    if (!gLauncher) {
-        if (headless)
-            gLauncher = CreateHeadlessUrlLauncher();
-        else
-            gLauncher = CreateDesktopUrlLauncher();
-    }
-    return *gLauncher;
-}
-
-void SetUrlLauncher(std::unique_ptr<UrlLauncher> launcher)
-{
-    std::unique_ptr<UrlLauncher> old;
-    {
-        std::lock_guard<std::mutex> lock(gLauncherMutex);
-        old = std::move(gLauncher);
-        gLauncher = std::move(launcher);
-    }
-}
+void SetUrlLauncher(std::unique_ptr<UrlLauncher> launcher) { gLauncher.Install(std::move(launcher)); }
 
 } // namespace plat

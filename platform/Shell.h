@@ -35,9 +35,9 @@ public:
     virtual void SetLaunchSucceeds(bool succeeds) = 0;
 };
 
-// The process-wide launcher, chosen at first use to match the window system:
-// headless when it is headless, the desktop's opener otherwise. Tests install
-// their own.
+// The process-wide launcher, made by the process's back end
+// (platform/Backend.h) at first use: the desktop's opener with SDL, the
+// recording one headless. Tests install their own.
 UrlLauncher& GetUrlLauncher();
 void SetUrlLauncher(std::unique_ptr<UrlLauncher> launcher);
 std::unique_ptr<HeadlessUrlLauncher> CreateHeadlessUrlLauncher();

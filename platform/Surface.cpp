@@ -1,6 +1,8 @@
 // Memory surfaces and the software device shared by both back ends.
 #include "platform/SurfaceCommon.h"
 
+#include "platform/Backend.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -532,8 +534,7 @@ private:
     std::weak_ptr<MemorySurface> mPrimary;
 };
 
-std::mutex gLibraryMutex;
-std::unique_ptr<SurfaceLibrary> gLibrary;
+BackendService<SurfaceLibrary> gLibrary{&Backend::createSurfaceLibrary};
 
 } // namespace
 
@@ -643,24 +644,8 @@ std::shared_ptr<SurfaceDevice> CreateSoftwareDevice(std::shared_ptr<ScreenBackEn
     return std::make_shared<SoftwareDevice>(std::move(screen));
 }
 
-SurfaceLibrary& GetSurfaceLibrary()
-{
-    std::lock_guard<std::mutex> guard(gLibraryMutex);
-    if (!gLibrary) {
-        if (!GetWindowSystem().IsHeadless())
-            gLibrary = CreateSdlSurfaceLibrary();
-        if (!gLibrary)
-            gLibrary = CreateHeadlessSurfaceLibrary();
-    }
-    return *gLibrary;
-}
+SurfaceLibrary& GetSurfaceLibrary() { return gLibrary.Get(); }
 
-void SetSurfaceLibrary(std::unique_ptr<SurfaceLibrary> library)
-{
-    std::unique_ptr<SurfaceLibrary> old;
-    std::lock_guard<std::mutex> guard(gLibraryMutex);
-    old = std::move(gLibrary);
-    gLibrary = std::move(library);
-}
+void SetSurfaceLibrary(std::unique_ptr<SurfaceLibrary> library) { gLibrary.Install(std::move(library)); }
 
 } // namespace plat

@@ -264,8 +264,8 @@ public:
     virtual bool GetDisplayMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel) const = 0;
 };
 
-// The process-wide library, chosen at first use to match the window system:
-// headless when it is headless, SDL otherwise. Tests install their own.
+// The process-wide library, made by the process's back end
+// (platform/Backend.h) at first use. Tests install their own.
 SurfaceLibrary& GetSurfaceLibrary();
 void SetSurfaceLibrary(std::unique_ptr<SurfaceLibrary> library);
 std::unique_ptr<HeadlessSurfaceLibrary> CreateHeadlessSurfaceLibrary();

@@ -193,9 +193,8 @@ public:
     virtual void BroadcastMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 };
 
-// The process-wide window system, chosen at first use: SDL when a display
-// can be opened and SDL_VIDEODRIVER is not "dummy" or "offscreen", headless
-// otherwise. Tests install their own.
+// The process-wide window system, made by the process's back end
+// (platform/Backend.h) at first use. Tests install their own.
 WindowSystem& GetWindowSystem();
 void SetWindowSystem(std::unique_ptr<WindowSystem> system);
 std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();

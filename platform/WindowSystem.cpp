@@ -1,35 +1,17 @@
 #include "platform/Window.h"
 
-#include <mutex>
+#include "platform/Backend.h"
 
 namespace plat {
 namespace {
 
-std::mutex gSystemMutex;
-std::unique_ptr<WindowSystem> gSystem;
+BackendService<WindowSystem> gSystem{&Backend::createWindowSystem};
 
 } // namespace
 
-WindowSystem& GetWindowSystem()
-{
-    std::lock_guard<std::mutex> lock(gSystemMutex);
-    if (!gSystem) {
-        gSystem = CreateSdlWindowSystem();
-        if (!gSystem)
-            gSystem = CreateHeadlessWindowSystem();
-    }
-    return *gSystem;
-}
+WindowSystem& GetWindowSystem() { return gSystem.Get(); }
 
-void SetWindowSystem(std::unique_ptr<WindowSystem> system)
-{
-    std::unique_ptr<WindowSystem> old;
-    {
-        std::lock_guard<std::mutex> lock(gSystemMutex);
-        old = std::move(gSystem);
-        gSystem = std::move(system);
-    }
-}
+void SetWindowSystem(std::unique_ptr<WindowSystem> system) { gSystem.Install(std::move(system)); }
 
 PointI WindowSystem::ScreenToClient(WindowHandle window, PointI p) const
 {

@@ -75,11 +75,11 @@ void CursorMasksToSdl(const std::vector<uint8_t>& andMask, const std::vector<uin
     }
 }
 
-std::unique_ptr<NativeCursors> CreateSdlNativeCursors()
+std::unique_ptr<CursorService> CreateSdlCursorService()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return nullptr;
-    return std::make_unique<SdlNativeCursors>();
+    return std::make_unique<CursorRegistry>(std::make_unique<SdlNativeCursors>());
 }
 
 } // namespace plat

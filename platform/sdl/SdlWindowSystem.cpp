@@ -3,13 +3,13 @@
 // they happened in (the main window when SDL names none of ours).
 #include "platform/VirtualKeys.h"
 #include "platform/WindowCommon.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <strings.h>
 #include <thread>
 
 namespace plat {
@@ -454,16 +454,11 @@ private:
     uint32_t mButtons = 0;
 };
 
-bool IsHeadlessDriver(const char* driver)
-{
-    return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
-}
-
 } // namespace
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
 {
-    if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
+    if (IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
         return nullptr;
     // A closed window is a WM_CLOSE for the application to act on, not a
     // second quit request on top of it.
@@ -474,7 +469,7 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
         return nullptr;
     // Without a display SDL falls back to its off-screen driver by itself;
     // that is no window anyone could see, so the headless back end serves.
-    if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+    if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

@@ -1,0 +1,101 @@
+#pragma once
+// The platform back ends. Each is one table saying how every platform service
+// is made on it; SDL and headless are two entries of the same kind, and the
+// process picks one of them once, at the first use of any service. Nothing
+// else asks which one is running, so no process can end up with some services
+// on SDL and others headless.
+//
+// SDL is taken when it can open a display; headless otherwise, or when
+// SDL_VIDEODRIVER is "dummy" or "offscreen".
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace plat {
+
+class WindowSystem;
+class Clipboard;
+class CursorService;
+class UrlLauncher;
+class SurfaceLibrary;
+namespace audio_detail {
+class Mixer;
+class AudioOutput;
+} // namespace audio_detail
+
+struct Backend {
+    const char* name;
+    bool headless;
+    // Whether the back end can run in this process; asked once per choice.
+    // A back end that says yes holds what it opened for the process's life.
+    bool (*available)();
+    // None of these returns null once the back end is available.
+    std::unique_ptr<WindowSystem> (*createWindowSystem)();
+    std::unique_ptr<Clipboard> (*createClipboard)();
+    std::unique_ptr<CursorService> (*createCursorService)();
+    std::unique_ptr<UrlLauncher> (*createUrlLauncher)();
+    std::unique_ptr<SurfaceLibrary> (*createSurfaceLibrary)();
+    std::unique_ptr<audio_detail::AudioOutput> (*createAudioOutput)(audio_detail::Mixer& mixer);
+};
+
+extern const Backend kSdlBackend;       // platform/sdl/SdlBackend.cpp
+extern const Backend kHeadlessBackend;  // platform/null/HeadlessBackend.cpp
+
+// The process's back end: at the first call, the first of SDL and headless
+// that is available. Every later call gives the same one.
+const Backend& GetBackend();
+// Tests: every service follows this back end from now on (services a test
+// installed itself stay). &kHeadlessBackend forces headless; null chooses
+// again at the next use.
+void SetBackend(const Backend* backend);
+// Tests: forgets the choice; the next use takes the first available of these
+// (which must outlive the choice), or of SDL and headless when none are given.
+// Headless when none is available.
+void ChooseBackendAgain(std::span<const Backend* const> candidates = {});
+
+// One process-wide service: made by the back end at first use, or installed
+// by a test. A service the back end made is made again if a test switches
+// back ends, so it always matches GetBackend().
+template <class Service>
+class BackendService {
+public:
+    using Maker = std::unique_ptr<Service> (*Backend::*)();
+
+    constexpr explicit BackendService(Maker make) : mMake(make) {}
+
+    Service& Get()
+    {
+        // Choosing may open a display: not under this service's lock.
+        const Backend& backend = GetBackend();
+        std::unique_ptr<Service> old;  // freed after the lock is let go
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mService || (mMadeBy != nullptr && mMadeBy != &backend)) {
+            old = std::move(mService);
+            mService = (backend.*mMake)();
+            // Only a back end whose display went away since the choice gets
+            // here: the service is kept working rather than missing.
+            if (!mService)
+                mService = (kHeadlessBackend.*mMake)();
+            mMadeBy = &backend;
+        }
+        return *mService;
+    }
+
+    // Null lets the back end make it again at the next use.
+    void Install(std::unique_ptr<Service> service)
+    {
+        std::unique_ptr<Service> old;
+        std::lock_guard<std::mutex> lock(mMutex);
+        old = std::move(mService);
+        mService = std::move(service);
+        mMadeBy = nullptr;
+    }
+
+private:
+    Maker mMake;
+    std::mutex mMutex;
+    std::unique_ptr<Service> mService;
+    const Backend* mMadeBy = nullptr;  // null for a service a test installed
+};
+
+} // namespace plat

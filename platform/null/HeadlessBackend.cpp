@@ -1,0 +1,45 @@
+// The headless back end's table: every service keeps to memory and the
+// process clock, records what it was asked and shows nothing.
+#include "platform/AudioMixer.h"
+#include "platform/Backend.h"
+#include "platform/Clipboard.h"
+#include "platform/Cursor.h"
+#include "platform/Shell.h"
+#include "platform/Surface.h"
+#include "platform/Window.h"
+
+namespace plat {
+namespace {
+
+bool AlwaysAvailable() { return true; }
+
+std::unique_ptr<CursorService> MakeCursorService()
+{
+    return CreateHeadlessCursorService();
+}
+
+std::unique_ptr<UrlLauncher> MakeUrlLauncher()
+{
+    return CreateHeadlessUrlLauncher();
+}
+
+std::unique_ptr<SurfaceLibrary> MakeSurfaceLibrary()
+{
+    return CreateHeadlessSurfaceLibrary();
+}
+
+} // namespace
+
+const Backend kHeadlessBackend = {
+    "headless",
+    true,
+    &AlwaysAvailable,
+    &CreateHeadlessWindowSystem,
+    &CreateHeadlessClipboard,
+    &MakeCursorService,
+    &MakeUrlLauncher,
+    &MakeSurfaceLibrary,
+    &audio_detail::CreateHeadlessAudioOutput,
+};
+
+} // namespace plat

@@ -1,0 +1,77 @@
+// The SDL back end's table: real windows, the desktop's clipboard, cursors
+// and opener, surfaces shown in SDL windows and SDL audio.
+#include "platform/sdl/SdlBackend.h"
+
+#include "platform/AudioMixer.h"
+#include "platform/Backend.h"
+#include "platform/Clipboard.h"
+#include "platform/Cursor.h"
+#include "platform/Shell.h"
+#include "platform/Surface.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <strings.h>
+
+namespace plat {
+
+bool IsHeadlessVideoDriver(const char* driver)
+{
+    return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
+}
+
+namespace {
+
+// Only ever asked under the back-end choice's lock.
+bool gVideoHeld = false;
+
+bool DisplayAvailable()
+{
+    if (IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
+        return false;
+    if (gVideoHeld)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    // Without a display SDL falls back to its off-screen driver by itself.
+    if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    // Kept for the process's life: the clipboard, cursors and surfaces need
+    // SDL's video running even while no window system exists.
+    gVideoHeld = true;
+    return true;
+}
+
+std::unique_ptr<UrlLauncher> MakeDesktopUrlLauncher()
+{
+    return CreateDesktopUrlLauncher();
+}
+
+std::unique_ptr<audio_detail::AudioOutput> MakeAudioOutput(audio_detail::Mixer& mixer)
+{
+    // A desktop without a sound device still keeps time: the clock-driven
+    // output plays silence in its place.
+    if (auto output = audio_detail::CreateSdlAudioOutput(mixer))
+        return output;
+    return audio_detail::CreateHeadlessAudioOutput(mixer);
+}
+
+} // namespace
+
+const Backend kSdlBackend = {
+    "sdl",
+    false,
+    &DisplayAvailable,
+    &CreateSdlWindowSystem,
+    &CreateSdlClipboard,
+    &CreateSdlCursorService,
+    &MakeDesktopUrlLauncher,
+    &CreateSdlSurfaceLibrary,
+    &MakeAudioOutput,
+};
+
+} // namespace plat

@@ -1,0 +1,10 @@
+#pragma once
+// What the SDL back end's parts share about SDL's video drivers.
+
+namespace plat {
+
+// SDL's stand-in video drivers ("dummy", "offscreen", in any case): they
+// show nothing anyone could see, so the headless back end serves instead.
+bool IsHeadlessVideoDriver(const char* driver);
+
+} // namespace plat
