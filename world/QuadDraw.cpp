@@ -78,10 +78,13 @@ bool HasArea(const Zest::Image* image)
     return image != nullptr && image->mWidth > 0 && image->mHeight > 0 && image->mNumRows > 0;
 }
 
-// The v range of one cel row as a fraction of the image height.
-void RowRange(const Zest::Image* image, int32_t row, float* top, float* bottom)
+// The v range of one cel row as a fraction of the image height, the image
+// cut into rows rows (0: its own count).
+void RowRange(const Zest::Image* image, int32_t row, int32_t rows, float* top, float* bottom)
 {
-    float celHeight = static_cast<float>(image->GetCelHeight());
+    if (rows <= 0)
+        rows = image->mNumRows;
+    float celHeight = static_cast<float>(image->mHeight / rows);
     float height = static_cast<float>(image->mHeight);
     *top = celHeight * static_cast<float>(row) / height;
     *bottom = *top + celHeight / height;
@@ -90,13 +93,14 @@ void RowRange(const Zest::Image* image, int32_t row, float* top, float* bottom)
 } // namespace
 
 void DrawSpriteQuad(const QuadPoints& positions, const uint32_t colours[4], const uint32_t secondColours[4],
-                    Zest::Image* image, int16_t mirrorX, int16_t mirrorY, int16_t additive, int32_t row)
+                    Zest::Image* image, int16_t mirrorX, int16_t mirrorY, int16_t additive, int32_t row,
+                    int32_t rows)
 {
     if (!HasArea(image))
         return;
     float top;
     float bottom;
-    RowRange(image, row, &top, &bottom);
+    RowRange(image, row, rows, &top, &bottom);
     DrawQuad(positions, colours, secondColours, image, mirrorX, mirrorY, additive,
              MakeCornerTexture(0.0f, top, 1.0f, bottom, mirrorX, mirrorY));
 }
@@ -121,7 +125,7 @@ void DrawSpriteQuadDual(const QuadPoints& positions, const uint32_t colours[4], 
         return;
     float top;
     float bottom;
-    RowRange(image, 0, &top, &bottom);
+    RowRange(image, 0, 0, &top, &bottom);
     CornerTexture tex = MakeCornerTexture(0.0f, top, 1.0f, bottom, mirrorX, mirrorY);
     // The second texture follows the first: it is mirrored with it.
     CornerTexture tex2 = MakeCornerTexture(left2, top2, right2, bottom2, mirrorX, mirrorY);

@@ -19,9 +19,13 @@ using SpriteVertexDual = Zest::DualTriVertex;
 using QuadPoints = float[4][2];
 
 // Cel row `row` of the image across its full width. Leaves tinting off and
-// the draw mode additive or normal on the level context.
+// the draw mode additive or normal on the level context. rows is the number
+// of cel rows the caller cuts the image into, 0 for the image's own: one
+// cached image may serve templates and animations with different frame
+// counts, so the count travels with the caller rather than the image.
 void DrawSpriteQuad(const QuadPoints& positions, const uint32_t colours[4], const uint32_t secondColours[4],
-                    Zest::Image* image, int16_t mirrorX, int16_t mirrorY, int16_t additive, int32_t row);
+                    Zest::Image* image, int16_t mirrorX, int16_t mirrorY, int16_t additive, int32_t row,
+                    int32_t rows = 0);
 // The texture rectangle left..right x top..bottom in pixels of the whole
 // image; it may run past the image, which the display then repeats.
 void DrawSpriteQuadScrolled(const QuadPoints& positions, const uint32_t colours[4],

@@ -1,7 +1,9 @@
 #include "world/WorldGlobals.h"
 
+#include "world/CameraGlobals.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
+#include "world/Instance.h"
 #include "world/SinCos.h"
 
 void ResetWorldGlobals()
@@ -9,4 +11,6 @@ void ResetWorldGlobals()
     ResetIniReaderGlobals();
     ResetImageCacheGlobals();
     ResetSinCosTables();
+    ResetCameraGlobals();
+    ResetObjectGlobals();
 }
