@@ -673,7 +673,10 @@ bool DSoundManager::LoadAUSound(int id, const std::string& fileName)
                     lock.Data()[2 * i + 1] = static_cast<uint8_t>(v >> 8);
                 }
             } else {
-                std::memcpy(lock.Data(), data.data(), dataSize);
+                // Sun's 8-bit linear samples are signed, the buffer's 8-bit
+                // samples unsigned with silence at 128.
+                for (uint32_t i = 0; i < dataSize; ++i)
+                    lock.Data()[i] = static_cast<uint8_t>(data[i] + 128);
             }
             unlocked = lock.Unlock();
         }

@@ -212,17 +212,20 @@ TEST_F(SoundManagerTest, SunAudioFiles)
     EXPECT_EQ(Format(1).samplesPerSec, 8000u);
     EXPECT_EQ(Samples(1), Pcm16(expanded));
 
-    const std::vector<uint8_t> linear = {10, 20, 30, 40};
+    // 8-bit linear samples are signed: 0 is silence, -128 the lowest; the
+    // buffer holds them unsigned around 128.
+    const std::vector<uint8_t> linear = {0x00, 0x7F, 0x80, 0xFF, 0x0A, 0xF6};
+    const std::vector<uint8_t> unsignedLinear = {0x80, 0xFF, 0x00, 0x7F, 0x8A, 0x76};
     Write("snd/lin.au", BuildAu(32, 0xFFFFFFFF, 2, 11025, 2, linear));
     ASSERT_TRUE(mManager->LoadSound(2, "snd/lin"));
     EXPECT_EQ(Format(2).bitsPerSample, 8);
     EXPECT_EQ(Format(2).channels, 2);
-    EXPECT_EQ(Samples(2), linear);
+    EXPECT_EQ(Samples(2), unsignedLinear);
 
     // A size beyond the file is cut to what the file holds.
     Write("snd/long.au", BuildAu(24, 1000, 2, 11025, 1, linear));
     ASSERT_TRUE(mManager->LoadSound(3, "snd/long"));
-    EXPECT_EQ(Samples(3), linear);
+    EXPECT_EQ(Samples(3), unsignedLinear);
 }
 
 TEST_F(SoundManagerTest, CorruptSunAudioFilesFail)
