@@ -591,8 +591,18 @@ bool DSoundManager::LoadOGGSound(int id, const std::string& fileName)
     int channels = info ? info->channels : 0;
     long rate = info ? info->rate : 0;
     // A length below 0 or beyond what a buffer holds is a broken file.
-    if (total < 0 || channels < 1 || channels > 2 || rate <= 0 || rate > long(plat::kFrequencyMax) ||
-        uint64_t(total) > plat::kBufferSizeMax / (2u * uint32_t(channels))) {
+    bool usable = total >= 0 && channels >= 1 && channels <= 2 && rate > 0 && rate <= long(plat::kFrequencyMax) &&
+                  uint64_t(total) <= plat::kBufferSizeMax / (2u * uint32_t(channels));
+    // One buffer has one format: a chained stream whose links differ in
+    // channels or rate cannot be held in it.
+    for (int link = 1; usable && link < ov_streams(&vorbis); ++link) {
+        vorbis_info* other = ov_info(&vorbis, link);
+        usable = other && other->channels == channels && other->rate == rate;
+    }
+    // The decoder leaves a chained stream opened past its first link.
+    if (usable && ov_streams(&vorbis) > 1)
+        usable = ov_pcm_seek(&vorbis, 0) == 0;
+    if (!usable) {
         ov_clear(&vorbis);
         return false;
     }
@@ -616,6 +626,11 @@ bool DSoundManager::LoadOGGSound(int id, const std::string& fileName)
             long got = ov_read(&vorbis, reinterpret_cast<char*>(lock.Data() + done),
                                static_cast<int>(std::min<uint32_t>(bytes - done, 1u << 20)), 0, 2, 1, &section);
             if (got <= 0)
+                break;
+            // A link met only while reading (a stream that cannot seek) is
+            // checked here: the sound is refused.
+            vorbis_info* now = ov_info(&vorbis, -1);
+            if (!now || now->channels != channels || now->rate != rate)
                 break;
             done += static_cast<uint32_t>(std::min<long>(got, long(bytes - done)));
         }

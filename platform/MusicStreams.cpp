@@ -195,6 +195,16 @@ public:
             return nullptr;
         d->channels = info->channels >= 2 ? 2 : 1;
         d->rate = static_cast<uint32_t>(info->rate);
+        // Links of another channel count are converted as they come, but a
+        // link of another rate would play at the wrong speed: refused.
+        for (int link = 1; link < ov_streams(&d->mVorbis); ++link) {
+            vorbis_info* other = ov_info(&d->mVorbis, link);
+            if (!other || other->rate != info->rate)
+                return nullptr;
+        }
+        // The decoder leaves a chained stream opened past its first link.
+        if (ov_streams(&d->mVorbis) > 1 && ov_pcm_seek(&d->mVorbis, 0) != 0)
+            return nullptr;
         return d;
     }
 
@@ -216,8 +226,12 @@ public:
                 continue;
             if (n <= 0)
                 break;
-            // A chained stream may change its channel count: keep ours.
+            // A chained stream may change its channel count: keep ours. A
+            // change of rate met only while reading (a stream that cannot
+            // seek) ends the stream.
             vorbis_info* info = ov_info(&mVorbis, -1);
+            if (info && info->rate != long(rate))
+                break;
             int have = info ? info->channels : 1;
             for (long i = 0; i < n; ++i) {
                 float left = pcm[0][i];

@@ -99,7 +99,7 @@ std::vector<uint8_t> BuildAu(uint32_t offset, uint32_t dataSize, uint32_t encodi
     return out;
 }
 
-std::vector<uint8_t> BuildOgg(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples)
+std::vector<uint8_t> BuildOgg(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples, int serial)
 {
     std::vector<uint8_t> out;
     if (channels < 1)
@@ -117,7 +117,7 @@ std::vector<uint8_t> BuildOgg(uint16_t channels, uint32_t rate, const std::vecto
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5EED);
+    ogg_stream_init(&stream, serial);
 
     auto appendPage = [&out](const ogg_page& page) {
         out.insert(out.end(), page.header, page.header + page.header_len);

@@ -34,7 +34,10 @@ std::vector<uint8_t> BuildAu(uint32_t offset, uint32_t dataSize, uint32_t encodi
                              uint32_t channels, const std::vector<uint8_t>& data);
 
 // Interleaved 16-bit samples as an Ogg Vorbis file; empty on failure.
-std::vector<uint8_t> BuildOgg(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples);
+// Files with different serial numbers put one after another make a chained
+// stream.
+std::vector<uint8_t> BuildOgg(uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples,
+                              int serial = 0x5EED);
 
 // A four-channel "M.K." module whose order i plays pattern i. Every pattern
 // sets speed 1 (a row every 20 ms at 125 BPM, 1280 ms a pattern) and

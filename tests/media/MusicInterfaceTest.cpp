@@ -189,8 +189,14 @@ TEST_F(BassMusicTest, BrokenSongsFailToLoad)
     Write("music/junk.it", std::vector<uint8_t>(200, 0x41));
     Write("music/junk.ogg", std::vector<uint8_t>(300, 0));
     Write("music/junk.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    // A chained stream whose second link has another rate would play it at
+    // the wrong speed.
+    std::vector<uint8_t> chained = BuildOgg(1, 44100, Tone(500, 1, 300.0, 44100), 1);
+    std::vector<uint8_t> slower = BuildOgg(1, 22050, Tone(500, 1, 300.0, 22050), 2);
+    chained.insert(chained.end(), slower.begin(), slower.end());
+    Write("music/chained.ogg", chained);
     for (const char* name : {"music/missing.mod", "music/empty.xm", "music/junk.it", "music/junk.wav", "music/junk.ogg",
-                             "music/missing.ogg", "music/noextension"}) {
+                             "music/missing.ogg", "music/noextension", "music/chained.ogg"}) {
         EXPECT_FALSE(mMusic->LoadMusic(3, name)) << name;
         EXPECT_EQ(mMusic->mSongs.count(3), 0u) << name;
     }
@@ -408,6 +414,22 @@ TEST_F(FModMusicTest, DifferentFormatsAreNotJoined)
     EXPECT_FALSE(mMusic->LoadIntroLoopMusic(1, "music/intro", "music/stereo", true));
     EXPECT_FALSE(mMusic->LoadIntroLoopMusic(1, "music/intro", "music/missing", true));
     EXPECT_TRUE(mMusic->mSongs.empty());
+}
+
+TEST_F(FModMusicTest, ChainedLinksOfAnotherRateAreRefused)
+{
+    auto chain = [](std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const std::vector<uint8_t> mono = BuildOgg(1, 22050, Tone(700, 1, 300.0, 22050), 1);
+    // Another channel count is converted to the first link's.
+    Write("music/channels.ogg", chain(mono, BuildOgg(2, 22050, Tone(300, 2, 500.0, 22050), 2)));
+    ASSERT_TRUE(mMusic->LoadSampleMusic(1, "music/channels", false));
+    EXPECT_EQ(Length(1), 1000u);
+    Write("music/rate.ogg", chain(mono, BuildOgg(1, 44100, Tone(300, 1, 500.0, 44100), 2)));
+    EXPECT_FALSE(mMusic->LoadSampleMusic(2, "music/rate", false));
+    EXPECT_EQ(mMusic->mSongs.count(2), 0u);
 }
 
 TEST_F(FModMusicTest, DecodedSamplesAreCachedByTheirPath)

@@ -301,6 +301,41 @@ TEST_F(SoundManagerTest, OggIsDecodedAndCached)
     EXPECT_EQ(stored, FileTimeOf(mWork + "/snd/tone.ogg"));
 }
 
+TEST_F(SoundManagerTest, ChainedOggLinksMustShareOneFormat)
+{
+    auto chain = [](std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const std::vector<uint8_t> mono = BuildOgg(1, 11025, Tone(300, 1, 300.0, 11025), 1);
+    // A second link longer than the first would fill the buffer with
+    // samples of another layout or speed.
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"snd/then-stereo", chain(mono, BuildOgg(2, 11025, Tone(500, 2, 500.0, 11025), 2))},
+        {"snd/then-faster", chain(mono, BuildOgg(1, 22050, Tone(900, 1, 500.0, 22050), 2))},
+    };
+    for (const Case& c : cases) {
+        Write(c.name + ".ogg", c.file);
+        EXPECT_FALSE(mManager->LoadSound(6, c.name)) << c.name;
+        EXPECT_EQ(mManager->mSoundBuffers[6], nullptr) << c.name;
+        EXPECT_FALSE(plat::FileExists(CachePath(c.name))) << c.name;
+    }
+
+    // Links of one format make one longer sound, the first link first.
+    Write("snd/first.ogg", mono);
+    ASSERT_TRUE(mManager->LoadSound(4, "snd/first"));
+    Write("snd/same.ogg", chain(mono, BuildOgg(1, 11025, Tone(500, 1, 500.0, 11025), 2)));
+    ASSERT_TRUE(mManager->LoadSound(5, "snd/same"));
+    EXPECT_EQ(Format(5).channels, 1);
+    std::vector<uint8_t> both = Samples(5);
+    ASSERT_EQ(both.size(), 1600u);
+    EXPECT_EQ(std::vector<uint8_t>(both.begin(), both.begin() + 600), Samples(4));
+}
+
 TEST_F(SoundManagerTest, ArchivedSourceIsCachedWithTheArchiveTime)
 {
     const uint64_t archiveTime = 0x01D5000012345678ull;
