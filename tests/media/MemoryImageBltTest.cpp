@@ -50,6 +50,37 @@ std::vector<uint32_t> Ramp(int width, int height, uint32_t alpha = 0xFF)
 
 const Rect kWide(0, 0, 100, 100);
 
+// Runs `draw` on two blank pictures, with no clip to speak of and with
+// `clip`: outside the clip the clipped picture must keep its background;
+// inside it, it must agree with the unclipped one when sampleByPlace (the
+// filtered stretch starts its weights at the clip's edge instead). The clip
+// must cut something off, and leave something drawn.
+template <typename Draw>
+void ExpectTheClipCutsCleanly(int width, int height, const Rect& clip, bool sampleByPlace, Draw draw)
+{
+    Picture whole(width, height, 0u);
+    Picture clipped(width, height, 0u);
+    draw(whole, kWide);
+    draw(clipped, clip);
+    int keptInside = 0;
+    int cutOutside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bool inside = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY && y < clip.mY + clip.mHeight;
+            if (inside) {
+                if (sampleByPlace)
+                    EXPECT_EQ(clipped.At(x, y), whole.At(x, y)) << x << ", " << y << " inside the clip";
+                keptInside += clipped.At(x, y) != 0;
+            } else {
+                EXPECT_EQ(clipped.At(x, y), 0u) << x << ", " << y << " outside the clip";
+                cutOutside += whole.At(x, y) != 0;
+            }
+        }
+    }
+    EXPECT_GT(keptInside, 0);
+    EXPECT_GT(cutOutside, 0);
+}
+
 // --- plain copies ------------------------------------------------------------------
 
 TEST(MemoryImageBltTest, OpaqueDestinationCopiesRunByRun)
@@ -237,8 +268,17 @@ TEST(MemoryImageRotatedTest, SourceRectangleOutsideTheSourceReadsNothingOutside)
     Picture source(4, 4, 0xFFFFFFFFu);
     dest.BltRotated(&source, 3, 3, Rect(2, 2, 10, 10), kWide, Color::White, 0, 0.3, 5, 5);
     dest.BltRotated(&source, 3, 3, Rect(-6, -6, 10, 10), kWide, Color::White, 1, -0.7, 5, 5);
+    Points rotated = dest.Changed(0);
+    // The last column and row have no neighbour to filter with: a source
+    // rectangle that starts there draws nothing.
     dest.BltF(&source, 0, 0, Rect(3, 3, 5, 5), kWide, Color::White, 0);
-    SUCCEED();
+    EXPECT_EQ(dest.Changed(0), rotated);
+
+    ExpectTheClipCutsCleanly(20, 20, Rect(8, 10, 5, 5), true, [&](Picture& target, const Rect& clip) {
+        target.BltRotated(&source, 3, 3, Rect(2, 2, 10, 10), clip, Color::White, 0, 0.3, 5, 5);
+        target.BltRotated(&source, 3, 3, Rect(-6, -6, 10, 10), clip, Color::White, 1, -0.7, 5, 5);
+        target.BltF(&source, 0, 0, Rect(3, 3, 5, 5), clip, Color::White, 0);
+    });
 }
 
 TEST(MemoryImageRotatedTest, RotatedBoxOfTheSourceCorners)
@@ -342,7 +382,16 @@ TEST(MemoryImageStretchTest, NearestSkipsSamplesOutsideTheSource)
     EXPECT_NE(dest.At(3, 3), 0u);
     EXPECT_NE(dest.At(7, 7), 0u);
     dest.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(1, 1, 6, 6), kWide, Color::White, 0, true);
-    SUCCEED();
+    // Steps of 0.75 from 1: only the first two rows and columns sample the
+    // source.
+    Picture fresh(8, 8, 0u);
+    fresh.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(1, 1, 6, 6), kWide, Color::White, 0, true);
+    EXPECT_EQ(fresh.Changed(0), (Points{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+
+    ExpectTheClipCutsCleanly(8, 8, Rect(1, 2, 5, 4), true, [&](Picture& target, const Rect& clip) {
+        target.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(-2, -2, 4, 4), clip, Color::White, 0, true);
+        target.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(1, 1, 6, 6), clip, Color::White, 0, true);
+    });
 }
 
 TEST(MemoryImageStretchTest, FilteredSameSizeLosesOneStep)
@@ -400,7 +449,13 @@ TEST(MemoryImageStretchTest, FilteredSourceOutsideTheImageStaysInBounds)
     dest.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(-2, -2, 8, 8), kWide, Color::White, 0, false);
     dest.StretchBlt(&source, Rect(0, 0, 2, 2), Rect(1, 1, 9, 9), kWide, Color::White, 0, false);
     dest.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(2, 2, 3, 3), kWide, Color::White, 0, false);
-    SUCCEED();
+    EXPECT_FALSE(dest.Changed(0).empty());
+
+    ExpectTheClipCutsCleanly(8, 8, Rect(2, 1, 3, 5), false, [&](Picture& target, const Rect& clip) {
+        target.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(-2, -2, 8, 8), clip, Color::White, 0, false);
+        target.StretchBlt(&source, Rect(0, 0, 2, 2), Rect(1, 1, 9, 9), clip, Color::White, 0, false);
+        target.StretchBlt(&source, Rect(0, 0, 8, 8), Rect(2, 2, 3, 3), clip, Color::White, 0, false);
+    });
 }
 
 } // namespace
