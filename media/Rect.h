@@ -5,23 +5,25 @@ namespace Zest {
 
 // The intersection rule shared by the three rectangle types: a negative
 // overlap gives the all-zero rectangle, but rectangles that merely touch
-// keep an empty rectangle at the touching edge.
-template <class R, class T>
+// keep an empty rectangle at the touching edge. Edges are summed in Wide, so
+// integer rectangles reaching past the end of their range cannot overflow;
+// the overlap is never wider than either rectangle, so it fits back into T.
+template <class R, class T, class Wide = T>
 inline R IntersectRects(const R& a, const R& b)
 {
-    T x = a.mX > b.mX ? a.mX : b.mX;
-    T ra = a.mX + a.mWidth;
-    T rb = b.mX + b.mWidth;
-    T right = ra < rb ? ra : rb;
-    T width = right - x;
-    T y = a.mY > b.mY ? a.mY : b.mY;
-    T ba = a.mY + a.mHeight;
-    T bb = b.mY + b.mHeight;
-    T bottom = ba < bb ? ba : bb;
-    T height = bottom - y;
+    Wide x = a.mX > b.mX ? a.mX : b.mX;
+    Wide ra = Wide(a.mX) + Wide(a.mWidth);
+    Wide rb = Wide(b.mX) + Wide(b.mWidth);
+    Wide right = ra < rb ? ra : rb;
+    Wide width = right - x;
+    Wide y = a.mY > b.mY ? a.mY : b.mY;
+    Wide ba = Wide(a.mY) + Wide(a.mHeight);
+    Wide bb = Wide(b.mY) + Wide(b.mHeight);
+    Wide bottom = ba < bb ? ba : bb;
+    Wide height = bottom - y;
     if (width < 0 || height < 0)
         return R();
-    return R(x, y, width, height);
+    return R(T(x), T(y), T(width), T(height));
 }
 
 // Left edge, top edge and size; the right and bottom edges are exclusive.
@@ -34,7 +36,7 @@ struct Rect {
     Rect() = default;
     Rect(int32_t x, int32_t y, int32_t width, int32_t height) : mX(x), mY(y), mWidth(width), mHeight(height) {}
 
-    Rect Intersection(const Rect& other) const { return IntersectRects<Rect, int32_t>(*this, other); }
+    Rect Intersection(const Rect& other) const { return IntersectRects<Rect, int32_t, int64_t>(*this, other); }
 
     bool operator==(const Rect&) const = default;
 };

@@ -81,6 +81,29 @@ TEST(RectTest, IntersectionTable)
     }
 }
 
+// Edges past the end of the 32-bit range (a glyph of a huge width, a
+// rectangle at the far corner) still intersect exactly.
+TEST(RectTest, IntersectionOfExtremeRectangles)
+{
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    const IntersectCase cases[] = {
+        {"huge glyph in a canvas", {3, 20, kMax, kMax}, {0, 0, 64, 32}, {3, 20, 61, 12}},
+        {"right edge past the range", {kMax - 5, 0, 100, 10}, {0, 0, kMax, 10}, {kMax - 5, 0, 5, 10}},
+        {"far corner with itself", {kMax, kMax, kMax, kMax}, {kMax, kMax, kMax, kMax}, {kMax, kMax, kMax, kMax}},
+        {"whole lower range", {kMin, kMin, kMax, kMax}, {kMin, kMin, kMax, kMax}, {kMin, kMin, kMax, kMax}},
+        {"lower and upper range apart", {0, 0, kMax, kMax}, {kMin, kMin, kMax, kMax}, {0, 0, 0, 0}},
+        {"touching", {1, 2, kMax, kMax}, {kMin + 2, kMin + 3, kMax, kMax}, {1, 2, 0, 0}},
+        {"most negative size", {0, 0, 10, 10}, {kMin, kMin, kMin, kMin}, {0, 0, 0, 0}},
+        {"huge negative size", {0, 0, 10, 10}, {5, 5, kMin, 3}, {0, 0, 0, 0}},
+        {"everything", {kMin, kMin, kMax, kMax}, {-1, -1, kMax, kMax}, {-1, -1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.Intersection(c.b), c.expected) << c.name;
+        EXPECT_EQ(c.b.Intersection(c.a), c.expected) << c.name;
+    }
+}
+
 TEST(RectTest, DoubleAndFloatFormsFollowTheSameRule)
 {
     EXPECT_EQ(RectD(0, 0, 10, 10).Intersection(RectD(9.5, 0.25, 5, 5)), RectD(9.5, 0.25, 0.5, 5));
