@@ -39,8 +39,13 @@ bench: deps build/bench/build.ninja
 	for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
 # libFuzzer builds of every reader of outside files (clang). Run one with
-# e.g. mkdir -p build/corpus && build/fuzz/fuzz/fuzz_settings -max_total_time=60 \
-#   build/corpus fuzz/corpus/fuzz_settings  (new finds go to the first folder)
+# e.g. mkdir -p build/corpus && \
+#   LSAN_OPTIONS=suppressions=fuzz/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+#   build/fuzz/fuzz/fuzz_settings -max_total_time=60 build/corpus fuzz/corpus/fuzz_settings
+# New finds go to the first folder. Undefined behaviour stops the run like a
+# crash does; the suppressions file names the one known leak inside a system
+# library (vorbisfile, on a header that fails to open), so our own leaks
+# still stop it. The corpus tests run with the same settings.
 fuzz:
 	@tools/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
