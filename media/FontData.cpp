@@ -9,7 +9,6 @@
 #include "core/Common.h"
 #include "core/ZestAppBase.h"
 #include "media/MemoryImage.h"
-#include "media/PakInterface.h"
 #include "platform/Files.h"
 
 namespace Zest {
@@ -227,7 +226,7 @@ FontLayer* FontData::GetLayer(const DataElement* param)
 {
     if (param->mIsList)
         return nullptr;
-    auto it = mFontLayerMap.find(StringToUpper(TextOf(param)));
+    auto it = mFontLayerMap.find(ToUpperCase(TextOf(param)));
     if (it == mFontLayerMap.end()) {
         Error("Undefined Layer");
         return nullptr;
@@ -326,7 +325,7 @@ bool FontData::RunCommand(const ListDataElement& params)
         } else {
             value.reset(valueParam->Duplicate());
         }
-        mDefineMap[StringToUpper(TextOf(nameParam))] = std::move(value);
+        mDefineMap[ToUpperCase(TextOf(nameParam))] = std::move(value);
         return true;
     }
     if (is("CreateHorzSpanRectList")) {
@@ -349,7 +348,7 @@ bool FontData::RunCommand(const ListDataElement& params)
             list->Append(item);
             x += static_cast<uint32_t>(width);
         }
-        mDefineMap[StringToUpper(TextOf(param(0)))] = std::move(list);
+        mDefineMap[ToUpperCase(TextOf(param(0)))] = std::move(list);
         return true;
     }
     if (is("SetDefaultPointSize")) {
@@ -391,7 +390,7 @@ bool FontData::RunCommand(const ListDataElement& params)
             return finish();
         FontLayer& layer = source != nullptr ? mFontLayerList.emplace_back(*source) : mFontLayerList.emplace_back(this);
         // A second layer of one name stays in the list, nameless.
-        if (!mFontLayerMap.try_emplace(StringToUpper(TextOf(nameParam)), &layer).second)
+        if (!mFontLayerMap.try_emplace(ToUpperCase(TextOf(nameParam)), &layer).second)
             Error("Layer Already Exists");
         return true;
     }
@@ -431,7 +430,7 @@ bool FontData::RunCommand(const ListDataElement& params)
         }
         auto& target = is("LayerRequireTags") ? layer->mRequiredTags : layer->mExcludedTags;
         for (const std::string& tag : tags)
-            target.push_back(StringToUpper(tag));
+            target.push_back(ToUpperCase(tag));
         return true;
     }
     if (is("LayerPointRange")) {
