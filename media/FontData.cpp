@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "core/Common.h"
@@ -251,336 +250,353 @@ bool FontData::DataToColor(const DataElement* param, Color* out)
     return true;
 }
 
+// --- descriptor commands -------------------------------------------------------
+
+const FontData::Command* FontData::FindCommand(std::string_view word)
+{
+    // The parameter counts follow the words; the layer commands take the
+    // layer's name first.
+    static const std::map<std::string_view, Command, LessNoCase> kCommands = {
+        {"Define", {2, &FontData::RunDefine, nullptr}},
+        {"CreateHorzSpanRectList", {3, &FontData::RunCreateHorzSpanRectList, nullptr}},
+        {"SetDefaultPointSize", {1, &FontData::RunSetDefaultPointSize, nullptr}},
+        {"SetCharMap", {2, &FontData::RunSetCharMap, nullptr}},
+        {"CreateLayer", {1, &FontData::RunCreateLayer, nullptr}},
+        {"CreateLayerFrom", {2, &FontData::RunCreateLayerFrom, nullptr}},
+        {"LayerRequireTags", {2, nullptr, &FontData::RunLayerAddTags<&FontLayer::mRequiredTags>}},
+        {"LayerExcludeTags", {2, nullptr, &FontData::RunLayerAddTags<&FontLayer::mExcludedTags>}},
+        {"LayerPointRange", {3, nullptr, &FontData::RunLayerPointRange}},
+        {"LayerSetPointSize", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mPointSize>}},
+        {"LayerSetHeight", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mHeight>}},
+        {"LayerSetImage", {2, nullptr, &FontData::RunLayerSetImage}},
+        {"LayerSetDrawMode", {2, nullptr, &FontData::RunLayerSetDrawMode}},
+        {"LayerSetColorMult", {2, nullptr, &FontData::RunLayerSetColor<&FontLayer::mColorMult>}},
+        {"LayerSetColorAdd", {2, nullptr, &FontData::RunLayerSetColor<&FontLayer::mColorAdd>}},
+        {"LayerSetAscent", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mAscent>}},
+        {"LayerSetAscentPadding", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mAscentPadding>}},
+        {"LayerSetLineSpacingOffset", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mLineSpacingOffset>}},
+        {"LayerSetOffset", {2, nullptr, &FontData::RunLayerSetOffset}},
+        {"LayerSetCharWidths", {3, nullptr, &FontData::RunLayerSetCharValues<&CharData::mWidth>}},
+        {"LayerSetSpacing", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mSpacing>}},
+        {"LayerSetImageMap", {3, nullptr, &FontData::RunLayerSetImageMap}},
+        {"LayerSetCharOffsets", {3, nullptr, &FontData::RunLayerSetCharOffsets}},
+        {"LayerSetKerningPairs", {3, nullptr, &FontData::RunLayerSetKerningPairs}},
+        {"LayerSetBaseOrder", {2, nullptr, &FontData::RunLayerSetInt<&FontLayer::mBaseOrder>}},
+        {"LayerSetCharOrders", {3, nullptr, &FontData::RunLayerSetCharValues<&CharData::mOrder>}},
+    };
+    auto it = kCommands.find(word);
+    return it != kCommands.end() ? &it->second : nullptr;
+}
+
 bool FontData::RunCommand(const ListDataElement& params)
 {
     if (params.Size() == 0 || params.At(0)->mIsList)
         return Error("Unknown Command");
-    const std::string& command = TextOf(params.At(0));
-    size_t count = params.Size() - 1;
-    auto param = [&](size_t i) { return params.At(i + 1); };
-
-    // The commands and their parameter counts.
-    static const std::pair<const char*, size_t> kCommands[] = {
-        {"Define", 2},
-        {"CreateHorzSpanRectList", 3},
-        {"SetDefaultPointSize", 1},
-        {"SetCharMap", 2},
-        {"CreateLayer", 1},
-        {"CreateLayerFrom", 2},
-        {"LayerRequireTags", 2},
-        {"LayerExcludeTags", 2},
-        {"LayerPointRange", 3},
-        {"LayerSetPointSize", 2},
-        {"LayerSetHeight", 2},
-        {"LayerSetImage", 2},
-        {"LayerSetDrawMode", 2},
-        {"LayerSetColorMult", 2},
-        {"LayerSetColorAdd", 2},
-        {"LayerSetAscent", 2},
-        {"LayerSetAscentPadding", 2},
-        {"LayerSetLineSpacingOffset", 2},
-        {"LayerSetOffset", 2},
-        {"LayerSetCharWidths", 3},
-        {"LayerSetSpacing", 2},
-        {"LayerSetImageMap", 3},
-        {"LayerSetCharOffsets", 3},
-        {"LayerSetKerningPairs", 3},
-        {"LayerSetBaseOrder", 2},
-        {"LayerSetCharOrders", 3},
-    };
-    const char* name = nullptr;
-    for (const auto& [word, expected] : kCommands) {
-        if (EqualsNoCase(command, word)) {
-            name = word;
-            if (count != expected)
-                return Error("Invalid Number of Parameters");
-            break;
-        }
-    }
-    if (name == nullptr)
+    const Command* command = FindCommand(TextOf(params.At(0)));
+    if (command == nullptr)
         return Error("Unknown Command");
-    auto is = [&](const char* word) { return std::strcmp(name, word) == 0; };
+    if (params.Size() - 1 != command->mParamCount)
+        return Error("Invalid Number of Parameters");
 
-    bool typeFailure = false;
-    auto finish = [&]() { return typeFailure ? Error("Invalid Paramater Type") : true; };
+    Params commandParams(params);
+    if (command->mRun != nullptr)
+        return (this->*command->mRun)(commandParams);
+    FontLayer* layer = GetLayer(commandParams[0]);
+    if (layer == nullptr)
+        return InvalidParameterType();
+    return (this->*command->mRunOnLayer)(*layer, commandParams);
+}
 
-    // --- commands without a layer ------------------------------------------
-    if (is("Define")) {
-        const DataElement* nameParam = param(0);
-        if (nameParam->mIsList || StartsLiteral(TextOf(nameParam))) {
-            typeFailure = true;
-            return finish();
-        }
-        std::unique_ptr<DataElement> value;
-        const DataElement* valueParam = param(1);
-        if (valueParam->mIsList) {
-            auto list = std::make_unique<ListDataElement>();
-            if (!EvaluateList(static_cast<const ListDataElement&>(*valueParam), list.get())) {
-                typeFailure = true;
-                return finish();
-            }
-            value = std::move(list);
-        } else if (DataElement* define = FindDefine(TextOf(valueParam))) {
-            value.reset(define->Duplicate());
-        } else {
-            value.reset(valueParam->Duplicate());
-        }
-        mDefineMap[ToUpperCase(TextOf(nameParam))] = std::move(value);
-        return true;
-    }
-    if (is("CreateHorzSpanRectList")) {
-        std::vector<int32_t> rect;
-        std::vector<int32_t> widths;
-        if (param(0)->mIsList || !DataToIntVector(param(1), &rect) || rect.size() != 4 ||
-            !DataToIntVector(param(2), &widths)) {
-            typeFailure = true;
-            return finish();
-        }
+bool FontData::InvalidParameterType() { return Error("Invalid Paramater Type"); }
+
+// --- commands without a layer ----------------------------------------------------
+
+bool FontData::RunDefine(const Params& params)
+{
+    const DataElement* nameParam = params[0];
+    if (nameParam->mIsList || StartsLiteral(TextOf(nameParam)))
+        return InvalidParameterType();
+    std::unique_ptr<DataElement> value;
+    const DataElement* valueParam = params[1];
+    if (valueParam->mIsList) {
         auto list = std::make_unique<ListDataElement>();
-        // Positions add up in 32 bits and wrap as such.
-        uint32_t x = static_cast<uint32_t>(rect[0]);
-        for (int32_t width : widths) {
-            auto* item = new ListDataElement();
-            item->Append(new SingleDataElement(std::to_string(static_cast<int32_t>(x))));
-            item->Append(new SingleDataElement(std::to_string(rect[1])));
-            item->Append(new SingleDataElement(std::to_string(width)));
-            item->Append(new SingleDataElement(std::to_string(rect[3])));
-            list->Append(item);
-            x += static_cast<uint32_t>(width);
-        }
-        mDefineMap[ToUpperCase(TextOf(param(0)))] = std::move(list);
-        return true;
+        if (!EvaluateList(static_cast<const ListDataElement&>(*valueParam), list.get()))
+            return InvalidParameterType();
+        value = std::move(list);
+    } else if (DataElement* define = FindDefine(TextOf(valueParam))) {
+        value.reset(define->Duplicate());
+    } else {
+        value.reset(valueParam->Duplicate());
     }
-    if (is("SetDefaultPointSize")) {
-        if (!ReadInt(param(0), mDefaultPointSize))
-            typeFailure = true;
-        return finish();
-    }
-    if (is("SetCharMap")) {
-        std::vector<std::string> from;
-        std::vector<std::string> to;
-        if (!DataToStringVector(param(0), &from) || !DataToStringVector(param(1), &to)) {
-            typeFailure = true;
-            return finish();
-        }
-        if (from.size() != to.size())
-            return Error("List Size Mismatch");
-        for (size_t i = 0; i < from.size(); ++i) {
-            uint8_t a = 0;
-            uint8_t b = 0;
-            if (!ReadChar(from[i], a) || !ReadChar(to[i], b)) {
-                typeFailure = true;
-                continue;
-            }
-            mCharMap[a] = b;
-        }
-        return finish();
-    }
-    if (is("CreateLayer") || is("CreateLayerFrom")) {
-        const DataElement* nameParam = param(0);
-        FontLayer* source = nullptr;
-        if (is("CreateLayerFrom")) {
-            source = GetLayer(param(1));
-            if (source == nullptr)
-                typeFailure = true;
-        }
-        if (nameParam->mIsList)
-            typeFailure = true;
-        if (typeFailure)
-            return finish();
-        FontLayer& layer = source != nullptr ? mFontLayerList.emplace_back(*source) : mFontLayerList.emplace_back(this);
-        // A second layer of one name stays in the list, nameless.
-        if (!mFontLayerMap.try_emplace(ToUpperCase(TextOf(nameParam)), &layer).second)
-            Error("Layer Already Exists");
-        return true;
-    }
+    mDefineMap[ToUpperCase(TextOf(nameParam))] = std::move(value);
+    return true;
+}
 
-    // --- layer commands -----------------------------------------------------
-    FontLayer* layer = GetLayer(param(0));
-    if (layer == nullptr) {
-        typeFailure = true;
-        return finish();
+bool FontData::RunCreateHorzSpanRectList(const Params& params)
+{
+    std::vector<int32_t> rect;
+    std::vector<int32_t> widths;
+    if (params[0]->mIsList || !DataToIntVector(params[1], &rect) || rect.size() != 4 ||
+        !DataToIntVector(params[2], &widths))
+        return InvalidParameterType();
+    auto list = std::make_unique<ListDataElement>();
+    // Positions add up in 32 bits and wrap as such.
+    uint32_t x = static_cast<uint32_t>(rect[0]);
+    for (int32_t width : widths) {
+        auto* item = new ListDataElement();
+        item->Append(new SingleDataElement(std::to_string(static_cast<int32_t>(x))));
+        item->Append(new SingleDataElement(std::to_string(rect[1])));
+        item->Append(new SingleDataElement(std::to_string(width)));
+        item->Append(new SingleDataElement(std::to_string(rect[3])));
+        list->Append(item);
+        x += static_cast<uint32_t>(width);
     }
+    mDefineMap[ToUpperCase(TextOf(params[0]))] = std::move(list);
+    return true;
+}
 
-    auto setInt = [&](int32_t& field) {
-        if (!ReadInt(param(1), field))
-            typeFailure = true;
-        return finish();
-    };
-    if (is("LayerSetPointSize"))
-        return setInt(layer->mPointSize);
-    if (is("LayerSetHeight"))
-        return setInt(layer->mHeight);
-    if (is("LayerSetAscent"))
-        return setInt(layer->mAscent);
-    if (is("LayerSetAscentPadding"))
-        return setInt(layer->mAscentPadding);
-    if (is("LayerSetLineSpacingOffset"))
-        return setInt(layer->mLineSpacingOffset);
-    if (is("LayerSetSpacing"))
-        return setInt(layer->mSpacing);
-    if (is("LayerSetBaseOrder"))
-        return setInt(layer->mBaseOrder);
+bool FontData::RunSetDefaultPointSize(const Params& params)
+{
+    if (!ReadInt(params[0], mDefaultPointSize))
+        return InvalidParameterType();
+    return true;
+}
 
-    if (is("LayerRequireTags") || is("LayerExcludeTags")) {
-        std::vector<std::string> tags;
-        if (!DataToStringVector(param(1), &tags)) {
-            typeFailure = true;
-            return finish();
+bool FontData::RunSetCharMap(const Params& params)
+{
+    std::vector<std::string> from;
+    std::vector<std::string> to;
+    if (!DataToStringVector(params[0], &from) || !DataToStringVector(params[1], &to))
+        return InvalidParameterType();
+    if (from.size() != to.size())
+        return Error("List Size Mismatch");
+    bool anyInvalid = false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        uint8_t a = 0;
+        uint8_t b = 0;
+        if (!ReadChar(from[i], a) || !ReadChar(to[i], b)) {
+            anyInvalid = true;
+            continue;
         }
-        auto& target = is("LayerRequireTags") ? layer->mRequiredTags : layer->mExcludedTags;
-        for (const std::string& tag : tags)
-            target.push_back(ToUpperCase(tag));
-        return true;
+        mCharMap[a] = b;
     }
-    if (is("LayerPointRange")) {
-        int32_t low = 0;
-        int32_t high = 0;
-        if (!ReadInt(param(1), low) || !ReadInt(param(2), high)) {
-            typeFailure = true;
-            return finish();
-        }
-        layer->mMinPointSize = low;
-        layer->mMaxPointSize = high;
-        return true;
-    }
-    if (is("LayerSetImage")) {
-        std::string file;
-        if (!DataToString(param(1), &file)) {
-            typeFailure = true;
-            return finish();
-        }
-        std::string path = ResolveRelativePath(file, GetFileDirectory(mSourceFile));
-        if (mApp == nullptr)
-            return Error("Failed to Load Image");
-        bool isNew = false;
-        SharedImageHandle image = mApp->GetSharedImage(path, "", &isNew);
-        if (image.GetImage() == nullptr)
-            return Error("Failed to Load Image");
-        if (isNew) {
-            if (auto* memoryImage = dynamic_cast<MemoryImage*>(image.GetImage()))
-                memoryImage->Palletize();
-        }
-        layer->mImage = image;
-        return true;
-    }
-    if (is("LayerSetDrawMode")) {
-        int32_t mode = 0;
-        if (!ReadInt(param(1), mode) || (mode != 0 && mode != 1)) {
-            typeFailure = true;
-            return finish();
-        }
-        layer->mDrawMode = mode;
-        return true;
-    }
-    if (is("LayerSetColorMult") || is("LayerSetColorAdd")) {
-        Color color;
-        if (!DataToColor(param(1), &color)) {
-            typeFailure = true;
-            return finish();
-        }
-        (is("LayerSetColorMult") ? layer->mColorMult : layer->mColorAdd) = color;
-        return true;
-    }
-    if (is("LayerSetOffset")) {
-        std::vector<int32_t> offset;
-        if (!DataToIntVector(param(1), &offset) || offset.size() != 2) {
-            typeFailure = true;
-            return finish();
-        }
-        layer->mOffsetX = offset[0];
-        layer->mOffsetY = offset[1];
-        return true;
-    }
+    return anyInvalid ? InvalidParameterType() : true;
+}
 
-    // --- per-character lists ----------------------------------------------
-    std::vector<std::string> chars;
-    if (!DataToStringVector(param(1), &chars)) {
-        typeFailure = true;
-        return finish();
-    }
+bool FontData::RunCreateLayer(const Params& params) { return AddLayer(params[0], nullptr); }
 
-    if (is("LayerSetCharWidths") || is("LayerSetKerningPairs") || is("LayerSetCharOrders")) {
-        std::vector<int32_t> values;
-        if (!DataToIntVector(param(2), &values)) {
-            typeFailure = true;
-            return finish();
-        }
-        if (chars.size() != values.size())
-            return Error("List Size Mismatch");
-        bool kerning = is("LayerSetKerningPairs");
-        for (size_t i = 0; i < chars.size(); ++i) {
-            if (kerning) {
-                if (chars[i].size() != 2) {
-                    typeFailure = true;
-                    continue;
-                }
-                uint8_t first = static_cast<uint8_t>(chars[i][0]);
-                uint8_t second = static_cast<uint8_t>(chars[i][1]);
-                layer->mCharData[first].mKerningOffsets[second] = ClampKerning(values[i]);
-                continue;
-            }
-            uint8_t c = 0;
-            if (!ReadChar(chars[i], c)) {
-                typeFailure = true;
-                continue;
-            }
-            (is("LayerSetCharWidths") ? layer->mCharData[c].mWidth : layer->mCharData[c].mOrder) = values[i];
-        }
-        return finish();
-    }
+bool FontData::RunCreateLayerFrom(const Params& params)
+{
+    const FontLayer* source = GetLayer(params[1]);
+    if (source == nullptr)
+        return InvalidParameterType();
+    return AddLayer(params[0], source);
+}
 
-    // LayerSetImageMap and LayerSetCharOffsets: one list per character.
-    ListDataElement items;
-    if (!DataToList(param(2), &items)) {
-        typeFailure = true;
-        return finish();
+bool FontData::AddLayer(const DataElement* nameParam, const FontLayer* source)
+{
+    if (nameParam->mIsList)
+        return InvalidParameterType();
+    FontLayer& layer = source != nullptr ? mFontLayerList.emplace_back(*source) : mFontLayerList.emplace_back(this);
+    // A second layer of one name stays in the list, nameless.
+    if (!mFontLayerMap.try_emplace(ToUpperCase(TextOf(nameParam)), &layer).second)
+        Error("Layer Already Exists");
+    return true;
+}
+
+// --- layer settings --------------------------------------------------------------
+
+template <int32_t FontLayer::*Field>
+bool FontData::RunLayerSetInt(FontLayer& layer, const Params& params)
+{
+    if (!ReadInt(params[1], layer.*Field))
+        return InvalidParameterType();
+    return true;
+}
+
+template <std::vector<std::string> FontLayer::*Tags>
+bool FontData::RunLayerAddTags(FontLayer& layer, const Params& params)
+{
+    std::vector<std::string> tags;
+    if (!DataToStringVector(params[1], &tags))
+        return InvalidParameterType();
+    for (const std::string& tag : tags)
+        (layer.*Tags).push_back(ToUpperCase(tag));
+    return true;
+}
+
+template <Color FontLayer::*Field>
+bool FontData::RunLayerSetColor(FontLayer& layer, const Params& params)
+{
+    Color color;
+    if (!DataToColor(params[1], &color))
+        return InvalidParameterType();
+    layer.*Field = color;
+    return true;
+}
+
+bool FontData::RunLayerPointRange(FontLayer& layer, const Params& params)
+{
+    int32_t low = 0;
+    int32_t high = 0;
+    if (!ReadInt(params[1], low) || !ReadInt(params[2], high))
+        return InvalidParameterType();
+    layer.mMinPointSize = low;
+    layer.mMaxPointSize = high;
+    return true;
+}
+
+bool FontData::RunLayerSetImage(FontLayer& layer, const Params& params)
+{
+    std::string file;
+    if (!DataToString(params[1], &file))
+        return InvalidParameterType();
+    std::string path = ResolveRelativePath(file, GetFileDirectory(mSourceFile));
+    if (mApp == nullptr)
+        return Error("Failed to Load Image");
+    bool isNew = false;
+    SharedImageHandle image = mApp->GetSharedImage(path, "", &isNew);
+    if (image.GetImage() == nullptr)
+        return Error("Failed to Load Image");
+    if (isNew) {
+        if (auto* memoryImage = dynamic_cast<MemoryImage*>(image.GetImage()))
+            memoryImage->Palletize();
     }
+    layer.mImage = image;
+    return true;
+}
+
+bool FontData::RunLayerSetDrawMode(FontLayer& layer, const Params& params)
+{
+    int32_t mode = 0;
+    if (!ReadInt(params[1], mode) || (mode != 0 && mode != 1))
+        return InvalidParameterType();
+    layer.mDrawMode = mode;
+    return true;
+}
+
+bool FontData::RunLayerSetOffset(FontLayer& layer, const Params& params)
+{
+    std::vector<int32_t> offset;
+    if (!DataToIntVector(params[1], &offset) || offset.size() != 2)
+        return InvalidParameterType();
+    layer.mOffsetX = offset[0];
+    layer.mOffsetY = offset[1];
+    return true;
+}
+
+// --- per-character lists ---------------------------------------------------------
+
+bool FontData::ReadCharValues(const Params& params, std::vector<std::string>& chars, std::vector<int32_t>& values)
+{
+    if (!DataToStringVector(params[1], &chars) || !DataToIntVector(params[2], &values))
+        return InvalidParameterType();
+    if (chars.size() != values.size())
+        return Error("List Size Mismatch");
+    return true;
+}
+
+bool FontData::ReadCharItems(const Params& params, std::vector<std::string>& chars, ListDataElement& items)
+{
+    if (!DataToStringVector(params[1], &chars) || !DataToList(params[2], &items))
+        return InvalidParameterType();
     if (chars.size() != items.Size())
         return Error("List Size Mismatch");
+    return true;
+}
 
-    if (is("LayerSetImageMap")) {
-        Image* picture = layer->mImage.GetImage();
-        if (picture == nullptr)
-            return Error("Layer image not set");
-        for (size_t i = 0; i < chars.size(); ++i) {
-            std::vector<int32_t> rect;
-            if (!DataToIntVector(items.At(i), &rect) || rect.size() != 4) {
-                typeFailure = true;
-                continue;
-            }
-            // A rectangle of negative size is outside the picture as well.
-            if (rect[0] < 0 || rect[1] < 0 || rect[2] < 0 || rect[3] < 0 ||
-                static_cast<int64_t>(rect[0]) + rect[2] > picture->GetWidth() ||
-                static_cast<int64_t>(rect[1]) + rect[3] > picture->GetHeight())
-                return Error("Image rectangle out of bounds");
-            uint8_t c = 0;
-            if (!ReadChar(chars[i], c)) {
-                typeFailure = true;
-                continue;
-            }
-            layer->mCharData[c].mImageRect = Rect(rect[0], rect[1], rect[2], rect[3]);
+template <int32_t CharData::*Field>
+bool FontData::RunLayerSetCharValues(FontLayer& layer, const Params& params)
+{
+    std::vector<std::string> chars;
+    std::vector<int32_t> values;
+    if (!ReadCharValues(params, chars, values))
+        return false;
+    bool anyInvalid = false;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        uint8_t c = 0;
+        if (!ReadChar(chars[i], c)) {
+            anyInvalid = true;
+            continue;
         }
-        int64_t tallest = std::numeric_limits<int64_t>::min();
-        for (const CharData& data : layer->mCharData)
-            tallest = std::max<int64_t>(tallest, static_cast<int64_t>(data.mOffsetY) + data.mImageRect.mHeight);
-        layer->mDefaultHeight = static_cast<int32_t>(std::clamp<int64_t>(
-            tallest, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-        return finish();
+        layer.mCharData[c].*Field = values[i];
     }
+    return anyInvalid ? InvalidParameterType() : true;
+}
 
-    // LayerSetCharOffsets.
+bool FontData::RunLayerSetKerningPairs(FontLayer& layer, const Params& params)
+{
+    std::vector<std::string> pairs;
+    std::vector<int32_t> offsets;
+    if (!ReadCharValues(params, pairs, offsets))
+        return false;
+    bool anyInvalid = false;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].size() != 2) {
+            anyInvalid = true;
+            continue;
+        }
+        uint8_t first = static_cast<uint8_t>(pairs[i][0]);
+        uint8_t second = static_cast<uint8_t>(pairs[i][1]);
+        layer.mCharData[first].mKerningOffsets[second] = ClampKerning(offsets[i]);
+    }
+    return anyInvalid ? InvalidParameterType() : true;
+}
+
+bool FontData::RunLayerSetImageMap(FontLayer& layer, const Params& params)
+{
+    std::vector<std::string> chars;
+    ListDataElement rects;
+    if (!ReadCharItems(params, chars, rects))
+        return false;
+    Image* picture = layer.mImage.GetImage();
+    if (picture == nullptr)
+        return Error("Layer image not set");
+    bool anyInvalid = false;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        std::vector<int32_t> rect;
+        if (!DataToIntVector(rects.At(i), &rect) || rect.size() != 4) {
+            anyInvalid = true;
+            continue;
+        }
+        // A rectangle of negative size is outside the picture as well.
+        if (rect[0] < 0 || rect[1] < 0 || rect[2] < 0 || rect[3] < 0 ||
+            static_cast<int64_t>(rect[0]) + rect[2] > picture->GetWidth() ||
+            static_cast<int64_t>(rect[1]) + rect[3] > picture->GetHeight())
+            return Error("Image rectangle out of bounds");
+        uint8_t c = 0;
+        if (!ReadChar(chars[i], c)) {
+            anyInvalid = true;
+            continue;
+        }
+        layer.mCharData[c].mImageRect = Rect(rect[0], rect[1], rect[2], rect[3]);
+    }
+    int64_t tallest = std::numeric_limits<int64_t>::min();
+    for (const CharData& data : layer.mCharData)
+        tallest = std::max<int64_t>(tallest, static_cast<int64_t>(data.mOffsetY) + data.mImageRect.mHeight);
+    layer.mDefaultHeight = static_cast<int32_t>(
+        std::clamp<int64_t>(tallest, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return anyInvalid ? InvalidParameterType() : true;
+}
+
+bool FontData::RunLayerSetCharOffsets(FontLayer& layer, const Params& params)
+{
+    std::vector<std::string> chars;
+    ListDataElement offsets;
+    if (!ReadCharItems(params, chars, offsets))
+        return false;
+    bool anyInvalid = false;
     for (size_t i = 0; i < chars.size(); ++i) {
         std::vector<int32_t> offset;
         uint8_t c = 0;
-        if (!DataToIntVector(items.At(i), &offset) || offset.size() != 2 || !ReadChar(chars[i], c)) {
-            typeFailure = true;
+        if (!DataToIntVector(offsets.At(i), &offset) || offset.size() != 2 || !ReadChar(chars[i], c)) {
+            anyInvalid = true;
             continue;
         }
-        layer->mCharData[c].mOffsetX = offset[0];
-        layer->mCharData[c].mOffsetY = offset[1];
+        layer.mCharData[c].mOffsetX = offset[0];
+        layer.mCharData[c].mOffsetY = offset[1];
     }
-    return finish();
+    return anyInvalid ? InvalidParameterType() : true;
 }
 
 } // namespace Zest

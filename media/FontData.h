@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/Color.h"
@@ -94,6 +95,60 @@ public:
     std::map<std::string, FontLayer*> mFontLayerMap;  // by upper-case name
     std::string mSourceFile;
     std::string mFontErrorHeader;
+
+private:
+    // The parameters of a command, without its word.
+    class Params {
+    public:
+        explicit Params(const ListDataElement& command) : mCommand(command) {}
+        const DataElement* operator[](size_t i) const { return mCommand.At(i + 1); }
+
+    private:
+        const ListDataElement& mCommand;
+    };
+
+    // A command runs either on its own or on the layer its first parameter
+    // names; exactly one of the two handlers is set.
+    struct Command {
+        size_t mParamCount;
+        bool (FontData::*mRun)(const Params& params);
+        bool (FontData::*mRunOnLayer)(FontLayer& layer, const Params& params);
+    };
+    // The command of that word, whatever its case; null when there is none.
+    static const Command* FindCommand(std::string_view word);
+
+    // Always false, after the message.
+    bool InvalidParameterType();
+
+    bool RunDefine(const Params& params);
+    bool RunCreateHorzSpanRectList(const Params& params);
+    bool RunSetDefaultPointSize(const Params& params);
+    bool RunSetCharMap(const Params& params);
+    bool RunCreateLayer(const Params& params);
+    bool RunCreateLayerFrom(const Params& params);
+    // A new layer, a copy of the source when there is one, under the name.
+    bool AddLayer(const DataElement* nameParam, const FontLayer* source);
+
+    template <int32_t FontLayer::*Field>
+    bool RunLayerSetInt(FontLayer& layer, const Params& params);
+    template <std::vector<std::string> FontLayer::*Tags>
+    bool RunLayerAddTags(FontLayer& layer, const Params& params);
+    template <Color FontLayer::*Field>
+    bool RunLayerSetColor(FontLayer& layer, const Params& params);
+    bool RunLayerPointRange(FontLayer& layer, const Params& params);
+    bool RunLayerSetImage(FontLayer& layer, const Params& params);
+    bool RunLayerSetDrawMode(FontLayer& layer, const Params& params);
+    bool RunLayerSetOffset(FontLayer& layer, const Params& params);
+
+    // The per-character commands: a list of characters, then a list of as
+    // many values or items.
+    bool ReadCharValues(const Params& params, std::vector<std::string>& chars, std::vector<int32_t>& values);
+    bool ReadCharItems(const Params& params, std::vector<std::string>& chars, ListDataElement& items);
+    template <int32_t CharData::*Field>
+    bool RunLayerSetCharValues(FontLayer& layer, const Params& params);
+    bool RunLayerSetKerningPairs(FontLayer& layer, const Params& params);
+    bool RunLayerSetImageMap(FontLayer& layer, const Params& params);
+    bool RunLayerSetCharOffsets(FontLayer& layer, const Params& params);
 };
 
 } // namespace Zest
