@@ -85,10 +85,18 @@ TEST_F(SettingsTest, EmptyRegistryKeyMakesEveryAccessANoOp)
 
 TEST_F(SettingsTest, ScreensaverModeLeavesInProgressAlone)
 {
+    mStore->CreateKey("SOFTWARE\\Cat Game");
     Zest::ZestAppBase app;
     app.mRegKey = "Cat Game";
     app.mIsScreenSaver = true;
     app.LoadSettings();
+    // Every setting is still read; nothing is written.
+    const std::vector<std::string> expected = {
+        "read MusicVolume", "read SfxVolume",     "read Muted",        "read ScreenMode", "read PreferredX",
+        "read PreferredY",  "read CustomCursors", "read WaitForVSync", "read InProgress",
+    };
+    EXPECT_EQ(mStore->mLog.size(), expected.size());
+    EXPECT_EQ(mStore->mLog, expected);
     for (const std::string& entry : mStore->mLog)
         EXPECT_NE(entry, "write InProgress");
     app.mSettingsLoaded = false;
