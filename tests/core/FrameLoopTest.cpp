@@ -78,7 +78,7 @@ TEST_F(FrameLoopTest, RunsOneHundredUpdatesPerSecond)
     RunFor(100);  // settle
     int before = mApp->mUpdateCount;
     RunFor(1000);
-    EXPECT_NEAR(mApp->mUpdateCount - before, 100, 1);
+    EXPECT_EQ(mApp->mUpdateCount - before, 100);
 }
 
 TEST_F(FrameLoopTest, StallCatchesUpOnlyTheAccumulatorCap)
@@ -92,8 +92,7 @@ TEST_F(FrameLoopTest, StallCatchesUpOnlyTheAccumulatorCap)
     while (mApp->mSleepCount == sleepsBefore)
         ASSERT_TRUE(mApp->RunLoopStep(nullptr));
     int caughtUp = mApp->mUpdateCount - before;
-    EXPECT_GE(caughtUp, 19);
-    EXPECT_LE(caughtUp, 21);
+    EXPECT_EQ(caughtUp, 20);
 }
 
 TEST_F(FrameLoopTest, MultiplierChangesPeriodAndUpdatesPerDraw)
@@ -110,9 +109,11 @@ TEST_F(FrameLoopTest, MultiplierChangesPeriodAndUpdatesPerDraw)
         RunFor(100);
         int before = mApp->mUpdateCount;
         RunFor(1000);
-        EXPECT_NEAR(mApp->mUpdateCount - before, c.perSecond, 1);
+        EXPECT_EQ(mApp->mUpdateCount - before, c.perSecond);
 
-        // After a stall, a draw is forced once the cap of updates ran.
+        // After a stall, a draw is forced once the cap of updates ran: the
+        // turn that reaches the cap draws instead of updating, so cap - 1
+        // updates lie between two draws.
         mClock.Advance(200);
         int draws = mApp->mDraws;
         while (mApp->mDraws == draws)
@@ -120,8 +121,7 @@ TEST_F(FrameLoopTest, MultiplierChangesPeriodAndUpdatesPerDraw)
         int start = mApp->mUpdateCount;
         while (mApp->mDraws == draws + 1)
             ASSERT_TRUE(mApp->RunLoopStep(nullptr));
-        EXPECT_GE(mApp->mUpdateCount - start, c.maxPerDraw - 1);
-        EXPECT_LE(mApp->mUpdateCount - start, c.maxPerDraw);
+        EXPECT_EQ(mApp->mUpdateCount - start, c.maxPerDraw - 1);
     }
 }
 
