@@ -137,10 +137,10 @@ TEST_F(WidgetManagerTest, NestedWidgetsGetCoordinatesOfTheirOwn)
     mManager.MouseDown(225, 35, 1);
     mManager.MouseMove(226, 36);
     mManager.MouseUp(227, 37, 1);
-    std::vector<std::string> log = Take();
-    EXPECT_NE(std::find(log.begin(), log.end(), "I down 5,5 b0 c1"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "I drag 6,6"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "I up 7,7 b0 c1"), log.end());
+    // In order: the press first moves the mouse onto the inner widget, and
+    // the release is followed by a move where the button came up.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"I enter", "I move 5,5", "I down 5,5 b0 c1", "I drag 6,6",
+                                                "I up 7,7 b0 c1", "I move 7,7"}));
     mB.RemoveWidget(&inner);
 }
 
