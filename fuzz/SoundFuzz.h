@@ -14,24 +14,37 @@
 
 namespace fuzzutil {
 
-inline Zest::DSoundManager& SoundManagerUnderTest()
+inline plat::WindowHandle HeadlessWindow()
 {
-    static Zest::DSoundManager* manager = [] {
+    static plat::WindowHandle window = [] {
         plat::UseHeadlessAudio(true);
         plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
         plat::WindowDesc desc;
         desc.className = "MainWindow";
-        return new Zest::DSoundManager(plat::GetWindowSystem().CreateWindow(desc), false);
+        return plat::GetWindowSystem().CreateWindow(desc);
     }();
+    return window;
+}
+
+// With useFMOD the manager also starts the FMOD-like library, as the
+// application does when it asks for FMOD.
+inline Zest::DSoundManager& SoundManagerUnderTest(bool useFMOD = false)
+{
+    if (useFMOD) {
+        static Zest::DSoundManager* withFMod = new Zest::DSoundManager(HeadlessWindow(), true);
+        return *withFMod;
+    }
+    static Zest::DSoundManager* manager = new Zest::DSoundManager(HeadlessWindow(), false);
     return *manager;
 }
 
 // Loads the input with the given step of the manager; a loaded sound never
 // holds more sample bytes than `limit` allows for the input's size.
 template <typename Load>
-void LoadAndPlay(const std::string& name, const uint8_t* data, size_t size, Load load, uint64_t limit)
+void LoadAndPlay(const std::string& name, const uint8_t* data, size_t size, Load load, uint64_t limit,
+                 bool useFMOD = false)
 {
-    Zest::DSoundManager& manager = SoundManagerUnderTest();
+    Zest::DSoundManager& manager = SoundManagerUnderTest(useFMOD);
     std::string path = WriteInput(name, data, size);
     plat::ClearResolverCache();
     if ((manager.*load)(0, path)) {

@@ -1,6 +1,6 @@
 // fuzzseeds FOLDER: writes the seed inputs of the file-reader fuzz targets
-// (FOLDER/fuzz_pak, fuzz_tga, fuzz_gif, fuzz_imagefile, fuzz_xml), each a
-// small valid file or a typical way of being broken.
+// (FOLDER/fuzz_pak, fuzz_tga, fuzz_gif, fuzz_imagefile, fuzz_xml, fuzz_j2k,
+// fuzz_alphaimage), each a small valid file or a typical way of being broken.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "media/ImageLib.h"
 #include "platform/Files.h"
 #include "tools/ImageFixtures.h"
+#include "tools/J2KWriter.h"
 #include "tools/PakWriter.h"
 
 namespace {
@@ -131,6 +132,77 @@ void XmlSeeds(const std::string& dir)
     Write(dir + "/open.xml", Bytes("<a x=\"1"));
 }
 
+std::vector<uint32_t> Pixels(int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.push_back(uint32_t(i) * 0x0B0D11u & 0x00FFFFFFu);
+    return pixels;
+}
+
+void J2KSeeds(const std::string& dir)
+{
+    std::vector<uint32_t> pixels = Pixels(6, 5);
+    std::vector<uint8_t> raw;
+    std::vector<uint8_t> boxed;
+    if (!fixtures::EncodeJ2K(pixels.data(), 6, 5, false, raw) ||
+        !fixtures::EncodeJ2K(pixels.data(), 6, 5, true, boxed)) {
+        std::fprintf(stderr, "fuzzseeds: no JPEG 2000 encoder\n");
+        gOk = false;
+        return;
+    }
+    Write(dir + "/rgb.j2k", raw);
+    Write(dir + "/rgb.jp2", boxed);
+    Write(dir + "/cut.j2k", Cut(raw, raw.size() / 2));
+    Write(dir + "/cut.jp2", Cut(boxed, 60));
+}
+
+// The fuzz_alphaimage input: a byte that picks the companion's format
+// (0 png, 1 jpg, 2 gif, 3 tga, 4 j2k, 5 jp2), whether the 9 x 7 colour
+// picture is there (8) and whether it is asked for with the extension (16),
+// then the companion file.
+void AlphaSeeds(const std::string& dir)
+{
+    auto seed = [&](const std::string& name, uint8_t choice, const std::vector<uint8_t>& file) {
+        std::vector<uint8_t> bytes{choice};
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        Write(dir + "/" + name, bytes);
+    };
+    ImageLib::Image grey;
+    grey.Create(9, 7);
+    for (int i = 0; i < 63; ++i)
+        grey.GetBits()[i] = 0xFF000000u | uint32_t(i * 4) * 0x010101u;
+    std::vector<uint8_t> png;
+    std::vector<uint8_t> jpg;
+    if (!ImageLib::WritePNG(dir + "/grey.png", &grey) || !ImageLib::WriteJPEG(dir + "/grey.jpg", &grey) ||
+        !plat::ReadWholeFile(dir + "/grey.png", png) || !plat::ReadWholeFile(dir + "/grey.jpg", jpg)) {
+        gOk = false;
+        return;
+    }
+    plat::DeleteFile(dir + "/grey.png");
+    plat::DeleteFile(dir + "/grey.jpg");
+    seed("png_same_size", 0 | 8, png);
+    seed("png_alone", 0, png);
+    seed("jpg_named", 1 | 8 | 16, jpg);
+    seed("png_cut", 0 | 8, Cut(png, png.size() - 20));
+
+    std::vector<uint8_t> indices;
+    for (int i = 0; i < 12; ++i)
+        indices.push_back(uint8_t(i % 4));
+    seed("gif_other_size", 2 | 8,
+         fixtures::MakeGif({.width = 4, .height = 3, .indices = indices,
+                            .globalTable = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}}));
+    std::vector<uint8_t> grey8;
+    for (int i = 0; i < 63; ++i)
+        grey8.push_back(uint8_t(i * 4));
+    seed("tga_grey", 3 | 8,
+         fixtures::MakeTga({.imageType = 3, .depth = 8, .width = 9, .height = 7, .descriptor = 0x20, .pixels = grey8}));
+    std::vector<uint32_t> pixels = Pixels(9, 7);
+    std::vector<uint8_t> j2k;
+    if (fixtures::EncodeJ2K(pixels.data(), 9, 7, true, j2k))
+        seed("jp2_named", 5 | 8 | 16, j2k);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,12 +212,15 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string root = argv[1];
-    for (const char* name : {"fuzz_pak", "fuzz_tga", "fuzz_gif", "fuzz_imagefile", "fuzz_xml"})
+    for (const char* name : {"fuzz_pak", "fuzz_tga", "fuzz_gif", "fuzz_imagefile", "fuzz_xml", "fuzz_j2k",
+                             "fuzz_alphaimage"})
         plat::CreateDirectory(root + "/" + name);
     PakSeeds(root + "/fuzz_pak");
     TgaSeeds(root + "/fuzz_tga");
     GifSeeds(root + "/fuzz_gif");
     ImageSeeds(root + "/fuzz_imagefile");
     XmlSeeds(root + "/fuzz_xml");
+    J2KSeeds(root + "/fuzz_j2k");
+    AlphaSeeds(root + "/fuzz_alphaimage");
     return gOk ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Writes the seed files of the sound loaders' fuzz targets:
 //   soundseeds <fuzz corpus folder>
-// fills fuzz_wav/, fuzz_au/ and fuzz_ogg/ below it.
+// fills fuzz_wav/, fuzz_au/, fuzz_ogg/, fuzz_music/, fuzz_module/, fuzz_mp3/
+// and fuzz_musiccache/ below it.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -41,6 +42,17 @@ std::vector<uint8_t> CacheLike()
     return BuildRiff({{"fmt ", FmtBody(1, 8000, 16)}, {"dep ", dep}, {"xor ", {0xF7}}, {"data", data}}, false);
 }
 
+// A short ID3v2 tag (one empty text frame) before the audio, as tagged MP3
+// files have.
+std::vector<uint8_t> Id3Tagged(const std::vector<uint8_t>& mp3)
+{
+    std::vector<uint8_t> frame = {'T', 'I', 'T', '2', 0, 0, 0, 2, 0, 0, 0, 'x'};
+    std::vector<uint8_t> out = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, uint8_t(frame.size())};
+    out.insert(out.end(), frame.begin(), frame.end());
+    out.insert(out.end(), mp3.begin(), mp3.end());
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,6 +88,28 @@ int main(int argc, char** argv)
         {"fuzz_ogg/stereo.ogg", oggStereo},
         {"fuzz_ogg/cut.ogg", Cut(oggStereo, oggStereo.size() / 2)},
         {"fuzz_ogg/headers_only.ogg", Cut(oggMono, 200)},
+        {"fuzz_music/stereo.ogg", oggStereo},
+        {"fuzz_music/cut.ogg", Cut(oggMono, oggMono.size() * 2 / 3)},
+        {"fuzz_music/mono16.wav", BuildWav(1, 22050, 16, pcm)},
+        {"fuzz_music/stereo8.wav", BuildWav(2, 11025, 8, std::vector<uint8_t>(64, 200))},
+        {"fuzz_music/long_data.wav", BuildRiff({{"fmt ", FmtBody(2, 8000, 16)}, {"data", pcm, 0x7FFFFFF0}}, true)},
+        {"fuzz_music/stereo.mp3", BuildSilentMp3(3, true)},
+        {"fuzz_music/tagged.mp3", Id3Tagged(BuildSilentMp3(2, false))},
+        {"fuzz_module/two.mod", BuildMod(2)},
+        {"fuzz_module/one.mod", BuildMod(1)},
+        {"fuzz_module/cut.mod", Cut(BuildMod(2), 1084 + 700)},
+        {"fuzz_mp3/mono.mp3", BuildSilentMp3(3, false)},
+        {"fuzz_mp3/stereo.mp3", BuildSilentMp3(2, true)},
+        {"fuzz_mp3/tagged.mp3", Id3Tagged(BuildSilentMp3(2, true))},
+        {"fuzz_mp3/cut.mp3", Cut(BuildSilentMp3(2, false), 417 + 100)},
+        {"fuzz_mp3/ogg_inside.mp3", oggMono},
+        // Music cache files are plain "fmt " + "data" images.
+        {"fuzz_musiccache/mono16.ogg.wav", BuildWav(1, 22050, 16, pcm)},
+        {"fuzz_musiccache/stereo8.ogg.wav", BuildWav(2, 44100, 8, std::vector<uint8_t>(96, 90))},
+        {"fuzz_musiccache/odd_size.ogg.wav",
+         BuildRiff({{"fmt ", FmtBody(2, 8000, 16)}, {"LIST", odd}, {"data", Cut(pcm, 63)}}, false)},
+        {"fuzz_musiccache/long_data.ogg.wav", BuildRiff({{"fmt ", FmtBody(1, 8000, 16)}, {"data", pcm, 0x7FFFFFF0}}, true)},
+        {"fuzz_musiccache/cut.ogg.wav", Cut(BuildWav(1, 22050, 16, pcm), 50)},
     };
     for (const Seed& seed : seeds) {
         if (!WriteBytes(root + "/" + seed.name, seed.bytes)) {
