@@ -68,8 +68,9 @@ void ExpectTheClipCutsCleanly(int width, int height, const Rect& clip, bool samp
         for (int x = 0; x < width; ++x) {
             bool inside = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY && y < clip.mY + clip.mHeight;
             if (inside) {
-                if (sampleByPlace)
+                if (sampleByPlace) {
                     EXPECT_EQ(clipped.At(x, y), whole.At(x, y)) << x << ", " << y << " inside the clip";
+                }
                 keptInside += clipped.At(x, y) != 0;
             } else {
                 EXPECT_EQ(clipped.At(x, y), 0u) << x << ", " << y << " outside the clip";
