@@ -228,198 +228,252 @@ std::string XMLParser::AddAttribute(XMLElement* element, const std::wstring& nam
     return key;
 }
 
+// What the rules remember between the characters of one item.
+struct XMLParser::ItemState {
+    // A blank was read after some of the item; text keeps it as one space,
+    // a tag takes it as the end of a name or an attribute.
+    bool pendingSpace = false;
+    bool inQuotes = false;
+    // The attribute's value was quoted, so an empty one is still a value.
+    bool quotedValue = false;
+    bool inAttributes = false;
+    bool afterEquals = false;
+    std::wstring attributeName;
+    std::wstring attributeValue;
+    bool completedAttribute = false;
+    std::string lastAttribute;
+};
+
 bool XMLParser::NextElement(XMLElement* element)
 {
     if (!element)
         return false;
+    // Comments are read whole and passed over.
+    do {
+        if (!ReadItem(element))
+            return false;
+    } while (element->mType == XMLElementComment);
+    return true;
+}
+
+void XMLParser::BeginItem(XMLElement* element)
+{
+    element->mType = XMLElementNone;
+    element->mSection = mSection;
+    element->mValue.clear();
+    element->mInstruction.clear();
+    element->mAttributes.clear();
+}
+
+// False at the end of the file or after a failure.
+bool XMLParser::ReadItem(XMLElement* element)
+{
+    BeginItem(element);
+    ItemState state;
     for (;;) {
-        element->mType = XMLElementNone;
-        element->mSection = mSection;
-        element->mValue.clear();
-        element->mInstruction.clear();
-        element->mAttributes.clear();
-
-        bool pendingSpace = false;
-        bool inQuotes = false;
-        bool quotedValue = false;
-        bool inAttributes = false;
-        bool afterEquals = false;
-        std::wstring attributeName;
-        std::wstring attributeValue;
-        bool completedAttribute = false;
-        std::string lastAttribute;
-        auto completeAttribute = [&]() {
-            lastAttribute = AddAttribute(element, attributeName, attributeValue);
-            completedAttribute = true;
-            attributeName.clear();
-            attributeValue.clear();
-            afterEquals = false;
-        };
-
-        bool finished = false;
-        while (!finished) {
-            uint16_t c = 0;
-            ReadResult result = ReadChar(c);
-            if (result != ReadResult::Char) {
-                if (result == ReadResult::IllegalChar)
-                    Fail("Illegal Character");
-                if (element->mType != XMLElementNone)
-                    Fail("Unexpected End of File");
-                return false;
-            }
-            int& kind = element->mType;
-            std::string& value = element->mValue;
-
-            if (kind == XMLElementComment) {
-                element->mInstruction += char(c & 0xFF);
-                if (c == '>' && element->mInstruction.size() > 2 && EndsWith(element->mInstruction, "-->")) {
-                    element->mInstruction.resize(element->mInstruction.size() - 3);
-                    finished = true;
-                }
-                continue;
-            }
-            if (kind == XMLElementInstruction) {
-                std::string& target = (!element->mInstruction.empty() || IsWideSpace(c)) ? element->mInstruction : value;
-                target += char(c & 0xFF);
-                if (c == '>' && EndsWith(target, "?>")) {
-                    target.resize(target.size() - 2);
-                    finished = true;
-                }
-                continue;
-            }
-
-            bool content = false;
-            if (c == '"') {
-                inQuotes = !inQuotes;
-                if (!inQuotes)
-                    quotedValue = true;
-                if (kind != XMLElementNone && kind != XMLElementText)
-                    continue;
-                content = true;
-            } else if (inQuotes) {
-                content = true;
-            } else if (c == '<') {
-                if (kind == XMLElementText) {
-                    PushBack("<");
-                    finished = true;
-                    continue;
-                }
-                if (kind != XMLElementNone) {
-                    Fail("Unexpected '<'");
-                    return false;
-                }
-                kind = XMLElementStart;
-                continue;
-            } else if (c == '>') {
-                if (kind == XMLElementStart) {
-                    bool selfClosing = false;
-                    if (attributeName == L"/") {
-                        attributeName.clear();
-                        selfClosing = true;
-                    } else {
-                        if (!attributeName.empty())
-                            completeAttribute();
-                        if (completedAttribute) {
-                            std::string& last = element->mAttributes[lastAttribute];
-                            if (!last.empty() && last.back() == '/') {
-                                last.pop_back();
-                                selfClosing = true;
-                            }
-                        } else if (!value.empty() && value.back() == '/') {
-                            value.pop_back();
-                            selfClosing = true;
-                        }
-                    }
-                    // The matching end tag is read next, as if it had been
-                    // written out.
-                    if (selfClosing)
-                        PushBack("</" + value + ">");
-                    if (!mSection.empty())
-                        mSection += '/';
-                    mSection += value;
-                    finished = true;
-                    continue;
-                }
-                if (kind == XMLElementEnd) {
-                    size_t slash = mSection.rfind('/');
-                    if (slash == std::string::npos && mSection.empty()) {
-                        Fail("Unexpected End");
-                        return false;
-                    }
-                    std::string last = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
-                    if (last != value) {
-                        Fail("End '" + value + "' Doesn't Match Start '" + last + "'");
-                        return false;
-                    }
-                    mSection.resize(slash == std::string::npos ? 0 : slash);
-                    finished = true;
-                    continue;
-                }
-                Fail("Unexpected '>'");
-                return false;
-            } else if (c == '/' && kind == XMLElementStart && value.empty()) {
-                kind = XMLElementEnd;
-                continue;
-            } else if (c == '?' && kind == XMLElementStart && value.empty()) {
-                kind = XMLElementInstruction;
-                continue;
-            } else if (IsNarrowSpace(c)) {
-                if (!value.empty())
-                    pendingSpace = true;
-                if (kind == XMLElementStart && value == "!--")
-                    kind = XMLElementComment;
-                continue;
-            } else if (c <= ' ') {
+        uint16_t c = 0;
+        ReadResult result = ReadChar(c);
+        if (result != ReadResult::Char) {
+            if (result == ReadResult::IllegalChar)
                 Fail("Illegal Character");
-                return false;
-            } else {
-                content = true;
-            }
-
-            if (!content)
-                continue;
-            if (kind == XMLElementNone)
-                kind = XMLElementText;
-            if (kind == XMLElementStart) {
-                if (pendingSpace) {
-                    // Attributes begin after the first blank that follows
-                    // the element name; a blank ends an attribute that has
-                    // its value, or a name that no '=' follows.
-                    if (!inAttributes) {
-                        inAttributes = true;
-                        afterEquals = false;
-                    } else if ((afterEquals && (!attributeValue.empty() || quotedValue)) ||
-                               (!afterEquals && c != '=')) {
-                        completeAttribute();
-                    }
-                    pendingSpace = false;
-                }
-                if (!inAttributes)
-                    value += char(c & 0xFF);
-                else if (c == '=' && !inQuotes) {
-                    // An '=' inside quotes belongs to the value.
-                    afterEquals = true;
-                    quotedValue = false;
-                } else if (afterEquals)
-                    attributeValue += wchar_t(c);
-                else
-                    attributeName += wchar_t(c);
-            } else {
-                if (pendingSpace) {
-                    value += ' ';
-                    pendingSpace = false;
-                }
-                value += char(c & 0xFF);
-            }
+            if (element->mType != XMLElementNone)
+                Fail("Unexpected End of File");
+            return false;
         }
+        ItemStep step = ReadItemChar(element, state, c);
+        if (step == ItemStep::Fails)
+            return false;
+        if (step == ItemStep::Ends)
+            break;
+    }
+    element->mValue = DecodeXmlEntities(element->mValue);
+    return true;
+}
 
-        if (!attributeName.empty())
-            completeAttribute();
-        element->mValue = DecodeXmlEntities(element->mValue);
-        if (element->mType == XMLElementComment)
-            continue;
+XMLParser::ItemStep XMLParser::ReadItemChar(XMLElement* element, ItemState& state, uint16_t c)
+{
+    int& kind = element->mType;
+    if (kind == XMLElementComment)
+        return AppendToComment(element, c) ? ItemStep::Ends : ItemStep::GoesOn;
+    if (kind == XMLElementInstruction)
+        return AppendToInstruction(element, c) ? ItemStep::Ends : ItemStep::GoesOn;
+
+    const std::string& value = element->mValue;
+    if (c == '"') {
+        state.inQuotes = !state.inQuotes;
+        if (!state.inQuotes)
+            state.quotedValue = true;
+        // Inside a tag the quotes only group; in text they are text.
+        if (kind != XMLElementNone && kind != XMLElementText)
+            return ItemStep::GoesOn;
+    } else if (state.inQuotes) {
+        // Anything quoted is content.
+    } else if (c == '<') {
+        if (kind == XMLElementText) {
+            PushBack("<");
+            return ItemStep::Ends;
+        }
+        if (kind != XMLElementNone) {
+            Fail("Unexpected '<'");
+            return ItemStep::Fails;
+        }
+        kind = XMLElementStart;
+        return ItemStep::GoesOn;
+    } else if (c == '>') {
+        if (kind == XMLElementStart) {
+            FinishStartTag(element, state);
+            return ItemStep::Ends;
+        }
+        if (kind == XMLElementEnd)
+            return CloseSection(value) ? ItemStep::Ends : ItemStep::Fails;
+        Fail("Unexpected '>'");
+        return ItemStep::Fails;
+    } else if (c == '/' && kind == XMLElementStart && value.empty()) {
+        kind = XMLElementEnd;
+        return ItemStep::GoesOn;
+    } else if (c == '?' && kind == XMLElementStart && value.empty()) {
+        kind = XMLElementInstruction;
+        return ItemStep::GoesOn;
+    } else if (IsNarrowSpace(c)) {
+        if (!value.empty())
+            state.pendingSpace = true;
+        if (kind == XMLElementStart && value == "!--")
+            kind = XMLElementComment;
+        return ItemStep::GoesOn;
+    } else if (c <= ' ') {
+        Fail("Illegal Character");
+        return ItemStep::Fails;
+    }
+    AddContentChar(element, state, c);
+    return ItemStep::GoesOn;
+}
+
+// True when the character ended the comment; its text is kept without the
+// closing "-->".
+bool XMLParser::AppendToComment(XMLElement* element, uint16_t c)
+{
+    std::string& text = element->mInstruction;
+    text += char(c & 0xFF);
+    if (c == '>' && text.size() > 2 && EndsWith(text, "-->")) {
+        text.resize(text.size() - 3);
         return true;
     }
+    return false;
+}
+
+// The target runs up to the first blank, the rest is the instruction; true
+// when the character ended it with "?>", which neither keeps.
+bool XMLParser::AppendToInstruction(XMLElement* element, uint16_t c)
+{
+    std::string& target =
+        (!element->mInstruction.empty() || IsWideSpace(c)) ? element->mInstruction : element->mValue;
+    target += char(c & 0xFF);
+    if (c == '>' && EndsWith(target, "?>")) {
+        target.resize(target.size() - 2);
+        return true;
+    }
+    return false;
+}
+
+void XMLParser::AddContentChar(XMLElement* element, ItemState& state, uint16_t c)
+{
+    if (element->mType == XMLElementNone)
+        element->mType = XMLElementText;
+    if (element->mType == XMLElementStart) {
+        AddTagChar(element, state, c);
+        return;
+    }
+    // Text and end-tag names: a run of blanks inside stands as one space.
+    if (state.pendingSpace) {
+        element->mValue += ' ';
+        state.pendingSpace = false;
+    }
+    element->mValue += char(c & 0xFF);
+}
+
+// A character of a start tag: its name, then its attributes.
+void XMLParser::AddTagChar(XMLElement* element, ItemState& state, uint16_t c)
+{
+    if (state.pendingSpace) {
+        // Attributes begin after the first blank that follows the element
+        // name; a blank ends an attribute that has its value, or a name that
+        // no '=' follows.
+        if (!state.inAttributes) {
+            state.inAttributes = true;
+            state.afterEquals = false;
+        } else if ((state.afterEquals && (!state.attributeValue.empty() || state.quotedValue)) ||
+                   (!state.afterEquals && c != '=')) {
+            CompleteAttribute(element, state);
+        }
+        state.pendingSpace = false;
+    }
+    if (!state.inAttributes) {
+        element->mValue += char(c & 0xFF);
+    } else if (c == '=' && !state.inQuotes) {
+        // An '=' inside quotes belongs to the value.
+        state.afterEquals = true;
+        state.quotedValue = false;
+    } else if (state.afterEquals) {
+        state.attributeValue += wchar_t(c);
+    } else {
+        state.attributeName += wchar_t(c);
+    }
+}
+
+void XMLParser::CompleteAttribute(XMLElement* element, ItemState& state)
+{
+    state.lastAttribute = AddAttribute(element, state.attributeName, state.attributeValue);
+    state.completedAttribute = true;
+    state.attributeName.clear();
+    state.attributeValue.clear();
+    state.afterEquals = false;
+}
+
+// The '/' before a start tag's '>' sits wherever the reading put it: as an
+// attribute of its own, at the end of the last attribute's value, or at the
+// end of the name. True when there was one; it is taken off.
+bool XMLParser::RemoveSelfClosingSlash(XMLElement* element, ItemState& state)
+{
+    if (state.attributeName == L"/") {
+        state.attributeName.clear();
+        return true;
+    }
+    if (!state.attributeName.empty())
+        CompleteAttribute(element, state);
+    std::string& last = state.completedAttribute ? element->mAttributes[state.lastAttribute] : element->mValue;
+    if (last.empty() || last.back() != '/')
+        return false;
+    last.pop_back();
+    return true;
+}
+
+void XMLParser::FinishStartTag(XMLElement* element, ItemState& state)
+{
+    const std::string& name = element->mValue;
+    // The matching end tag is read next, as if it had been written out.
+    if (RemoveSelfClosingSlash(element, state))
+        PushBack("</" + name + ">");
+    if (!mSection.empty())
+        mSection += '/';
+    mSection += name;
+}
+
+// Closes the innermost open element, which must be the one named; false
+// after the failure.
+bool XMLParser::CloseSection(const std::string& name)
+{
+    size_t slash = mSection.rfind('/');
+    if (slash == std::string::npos && mSection.empty()) {
+        Fail("Unexpected End");
+        return false;
+    }
+    std::string last = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
+    if (last != name) {
+        Fail("End '" + name + "' Doesn't Match Start '" + last + "'");
+        return false;
+    }
+    mSection.resize(slash == std::string::npos ? 0 : slash);
+    return true;
 }
 
 } // namespace Zest

@@ -75,6 +75,21 @@ private:
     void PushBack(std::string_view text);
     std::string AddAttribute(XMLElement* element, const std::wstring& name, const std::wstring& value);
 
+    // Reading one item, a character at a time.
+    struct ItemState;
+    enum class ItemStep { GoesOn, Ends, Fails };
+    void BeginItem(XMLElement* element);
+    bool ReadItem(XMLElement* element);
+    ItemStep ReadItemChar(XMLElement* element, ItemState& state, uint16_t c);
+    bool AppendToComment(XMLElement* element, uint16_t c);
+    bool AppendToInstruction(XMLElement* element, uint16_t c);
+    void AddContentChar(XMLElement* element, ItemState& state, uint16_t c);
+    void AddTagChar(XMLElement* element, ItemState& state, uint16_t c);
+    void CompleteAttribute(XMLElement* element, ItemState& state);
+    bool RemoveSelfClosingSlash(XMLElement* element, ItemState& state);
+    void FinishStartTag(XMLElement* element, ItemState& state);
+    bool CloseSection(const std::string& name);
+
     std::string mFileName;
     std::string mErrorText;
     int mLineNum = 0;
