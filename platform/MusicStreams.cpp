@@ -137,8 +137,12 @@ class WavDecoder final : public MusicFileSource::Decoder {
 public:
     static std::unique_ptr<WavDecoder> Open(FilePtr file)
     {
+        // The same rates as the other decoders: at a rate of billions a short
+        // looping file would be read over tens of thousands of times for
+        // every frame played.
         WavLayout layout;
-        if (!ParseWavLayout(&ReadAtFile, file.get(), FileSize(file.get()), layout))
+        if (!ParseWavLayout(&ReadAtFile, file.get(), FileSize(file.get()), layout) ||
+            layout.format.samplesPerSec < kFrequencyMin || layout.format.samplesPerSec > kFrequencyMax)
             return nullptr;
         auto d = std::unique_ptr<WavDecoder>(new WavDecoder);
         d->mFile = std::move(file);

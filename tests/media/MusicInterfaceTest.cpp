@@ -195,8 +195,10 @@ TEST_F(BassMusicTest, BrokenSongsFailToLoad)
     std::vector<uint8_t> slower = BuildOgg(1, 22050, Tone(500, 1, 300.0, 22050), 2);
     chained.insert(chained.end(), slower.begin(), slower.end());
     Write("music/chained.ogg", chained);
+    // A rate beyond what the mixer plays, as the Ogg and MP3 decoders refuse too.
+    Write("music/fast.wav", BuildWav(1, 100001, 16, Pcm16(std::vector<int16_t>(64, 500))));
     for (const char* name : {"music/missing.mod", "music/empty.xm", "music/junk.it", "music/junk.wav", "music/junk.ogg",
-                             "music/missing.ogg", "music/noextension", "music/chained.ogg"}) {
+                             "music/missing.ogg", "music/noextension", "music/chained.ogg", "music/fast.wav"}) {
         EXPECT_FALSE(mMusic->LoadMusic(3, name)) << name;
         EXPECT_EQ(mMusic->mSongs.count(3), 0u) << name;
     }
