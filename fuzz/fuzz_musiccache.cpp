@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint64_t length = plat::fmod::Sample_GetLength(sample);
         uint64_t bytes = length * BytesPerFrame(sample);
         // The reader decodes by content, so only a WAV image is held to its size.
-        bool wav = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
+        bool wav = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
         if (!sample || length == 0 || (wav && bytes > size))
             std::abort();
         bool joined = music.LoadIntroLoopMusic(2, kSong, kSong, true);
