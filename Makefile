@@ -44,8 +44,9 @@ bench: deps build/bench/build.ninja
 #   build/fuzz/fuzz/fuzz_settings -max_total_time=60 build/corpus fuzz/corpus/fuzz_settings
 # New finds go to the first folder. Undefined behaviour stops the run like a
 # crash does; the suppressions file names the one known leak inside a system
-# library (vorbisfile, on a header that fails to open), so our own leaks
-# still stop it. The corpus tests run with the same settings.
+# library (vorbisfile, when broken headers of a chained stream's next link
+# make the open fail), so our own leaks still stop it. The corpus tests run
+# with the same settings.
 fuzz:
 	@tools/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
