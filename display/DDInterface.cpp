@@ -90,31 +90,72 @@ int DDInterface::Init(plat::WindowHandle window, bool windowed)
     mInitialized = false;
     Cleanup();
 
-    // The device. The newer entry point gives the newer interface, from
-    // which the older one is asked for; without it only the older exists.
-    plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
-    HResult created = DD_OK;
-    if (library.HasCreateDeviceEx()) {
-        HResult result = library.CreateDeviceEx(mDirectDraw7);
-        if (result >= 0 && !mDirectDraw7)
-            result = DDERR_GENERIC;
-        if (CheckDDResult("DirectDrawCreateEx", result))
-            return RESULT_DD_CREATE_FAIL;
-        created = mDirectDraw7->QueryInterface(plat::DeviceInterface::kDirectDraw, mDirectDraw);
-        if (created >= 0 && !mDirectDraw)
-            created = E_NOINTERFACE;
-        if (CheckDDResult("QueryrInterface IID_IDirectDraw", created))
-            return RESULT_DD_CREATE_FAIL;
-    } else {
-        created = library.CreateDevice(mDirectDraw);
-        if (created >= 0 && !mDirectDraw)
-            created = DDERR_GENERIC;
-    }
+    HResult olderCreated = DD_OK;
+    if (!CreateDevice(olderCreated))
+        return RESULT_DD_CREATE_FAIL;
 
     RunD3DTest(window);
     // A fresh test result is where the application would hear of it; the
     // application object has no hook for that yet.
 
+    ResetGeometry(window, windowed);
+    // The older entry point's failure counts only once the test has run and
+    // the sizes are known.
+    if (CheckDDResult("DirectDrawCreate", olderCreated))
+        return RESULT_DD_CREATE_FAIL;
+
+    int result = windowed ? InitWindowed(window) : InitFullScreen(window);
+    if (result != RESULT_OK)
+        return result;
+    DebugPrintf("Draw buffer is       %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDrawWidth), AsUnsigned(mDrawHeight),
+                mDrawAspect.mNumerator, mDrawAspect.mDenominator);
+
+    ReadRefreshRate();
+    if (!CreateCursorAreas())
+        return RESULT_SURFACE_FAIL;
+    if (!ReadPrimaryFormat())
+        return RESULT_INVALID_COLORDEPTH;
+
+    UseVideoMemoryDrawSurface(mVideoMemoryDrawing);
+
+    if (mIs3D && !InitRenderer()) {
+        mErrorString = "3D init error: " + mRendererErrorText;
+        return RESULT_3D_FAIL;
+    }
+
+    ++mInitCount;
+    mInitialized = true;
+    return RESULT_OK;
+}
+
+// The device. The newer entry point gives the newer interface, from which
+// the older one is asked for; without it only the older exists. False when
+// the newer one failed; a failure of the older entry point is left in
+// olderCreated.
+bool DDInterface::CreateDevice(HResult& olderCreated)
+{
+    plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
+    if (!library.HasCreateDeviceEx()) {
+        olderCreated = library.CreateDevice(mDirectDraw);
+        if (olderCreated >= 0 && !mDirectDraw)
+            olderCreated = DDERR_GENERIC;
+        return true;
+    }
+    HResult result = library.CreateDeviceEx(mDirectDraw7);
+    if (result >= 0 && !mDirectDraw7)
+        result = DDERR_GENERIC;
+    if (CheckDDResult("DirectDrawCreateEx", result))
+        return false;
+    HResult older = mDirectDraw7->QueryInterface(plat::DeviceInterface::kDirectDraw, mDirectDraw);
+    if (older >= 0 && !mDirectDraw)
+        older = E_NOINTERFACE;
+    return !CheckDDResult("QueryrInterface IID_IDirectDraw", older);
+}
+
+// The application's size drawn unscaled at the top left, until full screen
+// decides otherwise.
+void DDInterface::ResetGeometry(plat::WindowHandle window, bool windowed)
+{
     mWindow = window;
     mDrawWidth = mApp->mWidth;
     mDrawHeight = mApp->mHeight;
@@ -133,95 +174,113 @@ int DDInterface::Init(plat::WindowHandle window, bool windowed)
     mCursorShown = false;
     DebugPrintf("Application requests %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDrawWidth), AsUnsigned(mDrawHeight),
                 mDrawAspect.mNumerator, mDrawAspect.mDenominator);
+}
 
-    if (CheckDDResult("DirectDrawCreate", created))
-        return RESULT_DD_CREATE_FAIL;
+plat::SurfaceDesc DDInterface::DrawSurfaceDesc() const
+{
+    plat::SurfaceDesc desc;
+    desc.flags = plat::DDSD_CAPS_ | plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
+    desc.width = mDrawWidth;
+    desc.height = mDrawHeight;
+    desc.caps = mIs3D ? (plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_VIDEOMEMORY_ | plat::DDSCAPS_3DDEVICE_)
+                      : (plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_);
+    return desc;
+}
 
-    const uint32_t caps3D = mIs3D ? plat::DDSCAPS_3DDEVICE_ : 0u;
-    plat::SurfaceDesc drawDesc;
-    drawDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
-    drawDesc.width = mDrawWidth;
-    drawDesc.height = mDrawHeight;
-    drawDesc.caps = mIs3D ? (plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_VIDEOMEMORY_ | plat::DDSCAPS_3DDEVICE_)
-                          : (plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_);
-    std::shared_ptr<plat::Clipper> clipper;
+int DDInterface::InitWindowed(plat::WindowHandle window)
+{
+    DebugPrintf("Hack aspect is                   [%2d:%2d]\n", mApp->mAspectRatio.mNumerator,
+                mApp->mAspectRatio.mDenominator);
+    DebugPrintf("Window is            %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDisplayWidth), AsUnsigned(mDisplayHeight),
+                mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
+    mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_NORMAL_);
 
-    if (windowed) {
-        DebugPrintf("Hack aspect is                   [%2d:%2d]\n", mApp->mAspectRatio.mNumerator,
-                    mApp->mAspectRatio.mDenominator);
-        DebugPrintf("Window is            %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDisplayWidth),
-                    AsUnsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
-        mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_NORMAL_);
+    plat::SurfaceDesc primaryDesc;
+    primaryDesc.flags = plat::DDSD_CAPS_;
+    primaryDesc.caps = plat::DDSCAPS_PRIMARYSURFACE_ | (mIs3D ? plat::DDSCAPS_3DDEVICE_ : 0u);
+    HResult result = CreateSurface(primaryDesc, mPrimarySurface);
+    if (result == DDERR_INVALIDPIXELFORMAT)
+        return RESULT_INVALID_COLORDEPTH;
+    if (CheckDDResult("CreateSurface Windowed Primary", result))
+        return RESULT_SURFACE_FAIL;
 
-        plat::SurfaceDesc primaryDesc;
-        primaryDesc.flags = plat::DDSD_CAPS_;
-        primaryDesc.caps = plat::DDSCAPS_PRIMARYSURFACE_ | caps3D;
-        HResult result = CreateSurface(primaryDesc, mPrimarySurface);
-        if (result == DDERR_INVALIDPIXELFORMAT)
-            return RESULT_INVALID_COLORDEPTH;
-        if (CheckDDResult("CreateSurface Windowed Primary", result))
-            return RESULT_SURFACE_FAIL;
+    if (CheckDDResult("CreateSurface Windowed DrawSurface", CreateSurface(DrawSurfaceDesc(), mDrawSurface)))
+        return RESULT_SURFACE_FAIL;
+    if (!AttachClipper(window, "CreateClipper Windowed"))
+        return RESULT_FAIL;
+    return RESULT_OK;
+}
 
-        if (CheckDDResult("CreateSurface Windowed DrawSurface", CreateSurface(drawDesc, mDrawSurface)))
-            return RESULT_SURFACE_FAIL;
+// The 3-D renderer can scale the draw buffer, so on a desktop wider than it
+// the desktop's own mode is kept and the buffer pillar-boxed.
+void DDInterface::FitDrawBufferToDesktop()
+{
+    if (!mIs3D || !mDesktopAspect.IsWider(mDrawAspect) || mDrawHeight == 0)
+        return;
+    mIsAspectCorrected = true;
+    mDisplayWidth = mDesktopWidth;
+    mDisplayHeight = mDesktopHeight;
+    mDisplayAspect = mDesktopAspect;
+    int32_t width = mDrawWidth * mDesktopHeight / mDrawHeight;
+    mPresentationRect = Rect((mDesktopWidth - width) / 2, 0, width, mDesktopHeight);
+}
 
-        if (CheckDDResult("CreateClipper Windowed", mDirectDraw->CreateClipper(0, clipper)))
-            return RESULT_FAIL;
-        if (clipper->SetHWnd(0, window) >= 0)
-            mPrimarySurface->SetClipper(clipper);
-        clipper.reset();
-    } else {
-        DebugPrintf("Desktop is           %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDesktopWidth),
-                    AsUnsigned(mDesktopHeight), mDesktopAspect.mNumerator, mDesktopAspect.mDenominator);
-        // The 3-D renderer can scale the draw buffer, so on a desktop wider
-        // than it the desktop's own mode is kept and the buffer pillar-boxed.
-        if (mIs3D && mDesktopAspect.IsWider(mDrawAspect) && mDrawHeight != 0) {
-            mIsAspectCorrected = true;
-            mDisplayWidth = mDesktopWidth;
-            mDisplayHeight = mDesktopHeight;
-            mDisplayAspect = mDesktopAspect;
-            int32_t width = mDrawWidth * mDesktopHeight / mDrawHeight;
-            mPresentationRect = Rect((mDesktopWidth - width) / 2, 0, width, mDesktopHeight);
-        }
-        DebugPrintf("Display is           %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDisplayWidth),
-                    AsUnsigned(mDisplayHeight), mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
+int DDInterface::InitFullScreen(plat::WindowHandle window)
+{
+    DebugPrintf("Desktop is           %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDesktopWidth), AsUnsigned(mDesktopHeight),
+                mDesktopAspect.mNumerator, mDesktopAspect.mDenominator);
+    FitDrawBufferToDesktop();
+    DebugPrintf("Display is           %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDisplayWidth), AsUnsigned(mDisplayHeight),
+                mDisplayAspect.mNumerator, mDisplayAspect.mDenominator);
 
-        if (CheckDDResult("SetCooperativeLevel FullScreen",
-                          mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_FULLSCREEN_ | plat::DDSCL_EXCLUSIVE_)))
-            return RESULT_EXCLUSIVE_FAIL;
-        if (CheckDDResult("SetDisplayMode FullScreen",
-                          mDirectDraw->SetDisplayMode(mDisplayWidth, mDisplayHeight, mRequestedBitsPerPixel)))
-            return RESULT_DISPCHANGE_FAIL;
+    if (CheckDDResult("SetCooperativeLevel FullScreen",
+                      mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_FULLSCREEN_ | plat::DDSCL_EXCLUSIVE_)))
+        return RESULT_EXCLUSIVE_FAIL;
+    if (CheckDDResult("SetDisplayMode FullScreen",
+                      mDirectDraw->SetDisplayMode(mDisplayWidth, mDisplayHeight, mRequestedBitsPerPixel)))
+        return RESULT_DISPCHANGE_FAIL;
 
-        plat::SurfaceDesc primaryDesc;
-        primaryDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_BACKBUFFERCOUNT_;
-        primaryDesc.backBufferCount = 1;
-        primaryDesc.caps = plat::DDSCAPS_PRIMARYSURFACE_ | plat::DDSCAPS_FLIP_ | plat::DDSCAPS_COMPLEX_ | caps3D;
-        if (CheckDDResult("CreateSurface FullScreen Primary", CreateSurface(primaryDesc, mPrimarySurface)))
-            return RESULT_SURFACE_FAIL;
-        if (CheckDDResult("GetAttachedSurface",
-                          mPrimarySurface->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER_, mBackSurface)))
-            return RESULT_SURFACE_FAIL;
-        if (mIsAspectCorrected) {
-            ClearSurface(mPrimarySurface.get());
-            ClearSurface(mBackSurface.get());
-        }
-        if (CheckDDResult("CreateSurface FullScreen DrawSurface", CreateSurface(drawDesc, mDrawSurface)))
-            return RESULT_SURFACE_FAIL;
-
-        if (CheckDDResult("CreateClipper FullScreen", mDirectDraw->CreateClipper(0, clipper)))
-            return RESULT_FAIL;
-        if (clipper->SetHWnd(0, window) >= 0)
-            mPrimarySurface->SetClipper(clipper);
-        clipper.reset();
-
-        if (!mApp->mDisplayFlag)
-            mDirectDraw->FlipToGDISurface();
+    plat::SurfaceDesc primaryDesc;
+    primaryDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_BACKBUFFERCOUNT_;
+    primaryDesc.backBufferCount = 1;
+    primaryDesc.caps = plat::DDSCAPS_PRIMARYSURFACE_ | plat::DDSCAPS_FLIP_ | plat::DDSCAPS_COMPLEX_ |
+                       (mIs3D ? plat::DDSCAPS_3DDEVICE_ : 0u);
+    if (CheckDDResult("CreateSurface FullScreen Primary", CreateSurface(primaryDesc, mPrimarySurface)))
+        return RESULT_SURFACE_FAIL;
+    if (CheckDDResult("GetAttachedSurface",
+                      mPrimarySurface->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER_, mBackSurface)))
+        return RESULT_SURFACE_FAIL;
+    // The bars beside a pillar-boxed buffer stay black.
+    if (mIsAspectCorrected) {
+        ClearSurface(mPrimarySurface.get());
+        ClearSurface(mBackSurface.get());
     }
+    if (CheckDDResult("CreateSurface FullScreen DrawSurface", CreateSurface(DrawSurfaceDesc(), mDrawSurface)))
+        return RESULT_SURFACE_FAIL;
+    if (!AttachClipper(window, "CreateClipper FullScreen"))
+        return RESULT_FAIL;
 
-    DebugPrintf("Draw buffer is       %4lu x %4lu [%2d:%2d]\n", AsUnsigned(mDrawWidth), AsUnsigned(mDrawHeight),
-                mDrawAspect.mNumerator, mDrawAspect.mDenominator);
+    if (!mApp->mDisplayFlag)
+        mDirectDraw->FlipToGDISurface();
+    return RESULT_OK;
+}
 
+// The primary keeps to the window's area when a clipper can be had for the
+// window; false only when none could be created.
+bool DDInterface::AttachClipper(plat::WindowHandle window, const char* callName)
+{
+    std::shared_ptr<plat::Clipper> clipper;
+    if (CheckDDResult(callName, mDirectDraw->CreateClipper(0, clipper)))
+        return false;
+    if (clipper->SetHWnd(0, window) >= 0)
+        mPrimarySurface->SetClipper(clipper);
+    return true;
+}
+
+// Frame pacing by vertical sync trusts only 60 to 100 Hz; outside that the
+// nearest end is used.
+void DDInterface::ReadRefreshRate()
+{
     uint32_t hertz = 0;
     HResult frequency = mDirectDraw->GetMonitorFrequency(hertz);
     if (frequency < 0 || hertz < 60) {
@@ -234,37 +293,34 @@ int DDInterface::Init(plat::WindowHandle window, bool windowed)
         mRefreshRate = static_cast<int32_t>(hertz);
     }
     mMillisecondsPerRefresh = 1000 / mRefreshRate;
+}
 
-    // The cursor's two area buffers; the surface images that wrap them come
-    // with the surface image.
+// The cursor's two area buffers; the surface images that wrap them come with
+// the surface image.
+bool DDInterface::CreateCursorAreas()
+{
     plat::SurfaceDesc areaDesc;
     areaDesc.flags = plat::DDSD_CAPS_ | plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
     areaDesc.width = mCursorWidth;
     areaDesc.height = mCursorHeight;
     areaDesc.caps = plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_;
     if (CheckDDResult("CreateSurface OldCursorArea", CreateSurface(areaDesc, mOldCursorArea)))
-        return RESULT_SURFACE_FAIL;
-    if (CheckDDResult("CreateSurface NewCursorArea", CreateSurface(areaDesc, mNewCursorArea)))
-        return RESULT_SURFACE_FAIL;
+        return false;
+    return !CheckDDResult("CreateSurface NewCursorArea", CreateSurface(areaDesc, mNewCursorArea));
+}
 
+// The channel layout every drawing routine packs pixels with; false for a
+// primary of neither 16 nor 32 bits.
+bool DDInterface::ReadPrimaryFormat()
+{
     plat::SurfaceDesc primary;
     primary.flags = plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_ | plat::DDSD_PIXELFORMAT_;
     mPrimarySurface->GetSurfaceDesc(primary);
     if (primary.pixelFormat.bitCount != 16 && primary.pixelFormat.bitCount != 32)
-        return RESULT_INVALID_COLORDEPTH;
+        return false;
     ReadPixelFormat(primary.pixelFormat);
     RebuildSaturationTables();
-
-    UseVideoMemoryDrawSurface(mVideoMemoryDrawing);
-
-    if (mIs3D && !InitRenderer()) {
-        mErrorString = "3D init error: " + mRendererErrorText;
-        return RESULT_3D_FAIL;
-    }
-
-    ++mInitCount;
-    mInitialized = true;
-    return RESULT_OK;
+    return true;
 }
 
 void DDInterface::ReadPixelFormat(const plat::PixelFormat& format)

@@ -105,6 +105,18 @@ protected:
     void MoveCursorOnScreen(plat::Surface* surface, int x, int y);
 
 private:
+    // The steps of Init, each with the Result it fails with.
+    bool CreateDevice(HResult& olderCreated);
+    void ResetGeometry(plat::WindowHandle window, bool windowed);
+    plat::SurfaceDesc DrawSurfaceDesc() const;
+    int InitWindowed(plat::WindowHandle window);
+    void FitDrawBufferToDesktop();
+    int InitFullScreen(plat::WindowHandle window);
+    bool AttachClipper(plat::WindowHandle window, const char* callName);
+    void ReadRefreshRate();
+    bool CreateCursorAreas();
+    bool ReadPrimaryFormat();
+
     void ReadPixelFormat(const plat::PixelFormat& format);
     void RebuildSaturationTables();
 
