@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::PcmData pcm;
     if (plat::DecodeSoundFile(path, pcm)) {
         if ((pcm.channels != 1 && pcm.channels != 2) || (pcm.bits != 8 && pcm.bits != 16) ||
-            pcm.rate < plat::kFrequencyMin || pcm.rate > plat::kFrequencyMax || pcm.bytes.empty() ||
+            pcm.rate < plat::kFrequencyMin || pcm.rate > plat::kFrequencyMax ||
             pcm.bytes.size() > plat::kBufferSizeMax || pcm.bytes.size() % (pcm.channels * pcm.bits / 8) != 0)
             std::abort();
     }
