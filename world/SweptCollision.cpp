@@ -1,0 +1,273 @@
+#include "world/SweptCollision.h"
+
+#include <cmath>
+
+#include "world/VectorMath.h"
+
+namespace {
+
+constexpr float kStillMotion = 1e-7f;
+constexpr float kFeetHeight = 8.0f;
+constexpr int32_t kMaxAxes = 2 * kMaxShapePoints + 2;
+
+float Dot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
+
+void Project(const float axis[2], const float (*points)[2], int32_t count, float shift, float* min, float* max)
+{
+    *min = Dot(axis, points[0]) + shift;
+    *max = *min;
+    for (int32_t i = 1; i < count; ++i) {
+        const float p = Dot(axis, points[i]) + shift;
+        if (p < *min)
+            *min = p;
+        if (p > *max)
+            *max = p;
+    }
+}
+
+bool IsZero(const float v[2]) { return v[0] == 0.0f && v[1] == 0.0f; }
+
+// The axes of one test and the values SweepAxis gave them.
+struct AxisSet {
+    float axes[kMaxAxes][2];
+    float values[kMaxAxes];
+    int32_t count = 0;
+
+    // Tests the axis (left out when it has length 0); false when it separates.
+    bool Try(float x, float y, const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB,
+             const float offset[2], const float motion[2], float maxTime)
+    {
+        float* axis = axes[count];
+        axis[0] = x;
+        axis[1] = y;
+        if (IsZero(axis))
+            return true;
+        if (!SweepAxis(axis, a, countA, b, countB, offset, motion, maxTime, &values[count]))
+            return false;
+        ++count;
+        return true;
+    }
+
+    // The perpendicular (-dy, dx) of every edge, the first from the last
+    // point to the first.
+    bool TryEdges(const float (*points)[2], int32_t countP, const float (*a)[2], int32_t countA, const float (*b)[2],
+                  int32_t countB, const float offset[2], const float motion[2], float maxTime)
+    {
+        for (int32_t i = 0; i < countP; ++i) {
+            const float* from = points[i == 0 ? countP - 1 : i - 1];
+            const float dx = points[i][0] - from[0];
+            const float dy = points[i][1] - from[1];
+            if (!Try(-dy, dx, a, countA, b, countB, offset, motion, maxTime))
+                return false;
+        }
+        return true;
+    }
+
+    // The direction and its perpendicular of the segment p0 -> p1.
+    bool TryDirection(const float p0[2], const float p1[2], const float (*a)[2], int32_t countA, const float (*b)[2],
+                      int32_t countB, const float offset[2], const float motion[2], float maxTime)
+    {
+        const float dx = p1[0] - p0[0];
+        const float dy = p1[1] - p0[1];
+        return Try(dx, dy, a, countA, b, countB, offset, motion, maxTime) &&
+               Try(-dy, dx, a, countA, b, countB, offset, motion, maxTime);
+    }
+};
+
+bool SweepAgainstSegment(const float (*a)[2], int32_t countA, const float b[2][2], const float offset[2],
+                         const float motion[2], float normal[2], float* time)
+{
+    AxisSet set;
+    if (!set.TryDirection(a[0], a[1], a, countA, b, 2, offset, motion, *time) ||
+        !set.TryDirection(b[0], b[1], a, countA, b, 2, offset, motion, *time))
+        return false;
+    float n[2];
+    float t;
+    if (!PickContactAxis(set.axes, set.values, set.count, n, &t))
+        return false;
+    // Towards B's walkable side: (dy, -dx) of B is up for a left-to-right line.
+    const float side[2] = {b[1][1] - b[0][1], -(b[1][0] - b[0][0])};
+    if (Dot(n, side) < 0.0f) {
+        n[0] = -n[0];
+        n[1] = -n[1];
+    }
+    normal[0] = n[0];
+    normal[1] = n[1];
+    *time = t;
+    return true;
+}
+
+void Centroid(const float (*points)[2], int32_t count, float out[2])
+{
+    float x = 0;
+    float y = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        x += points[i][0];
+        y += points[i][1];
+    }
+    out[0] = x / static_cast<float>(count);
+    out[1] = y / static_cast<float>(count);
+}
+
+} // namespace
+
+bool SweepAxis(const float axis[2], const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB,
+               const float offset[2], const float motion[2], float maxTime, float* value)
+{
+    float minA, maxA, minB, maxB;
+    Project(axis, a, countA, Dot(axis, offset), &minA, &maxA);
+    Project(axis, b, countB, 0.0f, &minB, &maxB);
+    const float gapA = minA - maxB;
+    const float gapB = minB - maxA;
+    if (gapA <= 0.0f && gapB <= 0.0f) {
+        *value = gapA > gapB ? gapA : gapB;
+        return true;
+    }
+    const float v = Dot(motion, axis);
+    if (!(std::fabs(v) >= kStillMotion))
+        return false;
+    float first = -gapA / v;
+    float second = gapB / v;
+    if (second < first) {
+        const float swap = first;
+        first = second;
+        second = swap;
+    }
+    const float contact = first > 0.0f ? first : second;
+    // Written so that a NaN from a non-finite coordinate separates too.
+    if (!(contact >= 0.0f && contact <= maxTime))
+        return false;
+    *value = contact;
+    return true;
+}
+
+bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
+{
+    int32_t best = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (values[i] > 0.0f && (best < 0 || values[i] > values[best]))
+            best = i;
+    }
+    if (best >= 0) {
+        normal[0] = axes[best][0];
+        normal[1] = axes[best][1];
+        ScaleByInverseLength(normal, VectorLength(normal));
+        *time = values[best];
+        return true;
+    }
+    float bestValue = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const float length = VectorLength(axes[i]);
+        if (length == 0.0f)
+            continue;
+        const float value = values[i] / length;
+        const bool diagonal = axes[i][0] != 0.0f && axes[i][1] != 0.0f;
+        if (best < 0 || value > bestValue || (value == bestValue && diagonal)) {
+            best = i;
+            bestValue = value;
+        }
+    }
+    if (best < 0)
+        return false;
+    normal[0] = axes[best][0];
+    normal[1] = axes[best][1];
+    ScaleByInverseLength(normal, VectorLength(normal));
+    *time = bestValue;
+    return true;
+}
+
+bool SweepPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
+                   const float motion[2], float normal[2], float* time)
+{
+    if (countA < 1 || countA > kMaxShapePoints || countB < 2 || countB > kMaxShapePoints)
+        return false;
+    const float maxTime = *time;
+    AxisSet set;
+    if (!set.TryEdges(a, countA, a, countA, b, countB, offset, motion, maxTime) ||
+        !set.TryEdges(b, countB, a, countA, b, countB, offset, motion, maxTime))
+        return false;
+    if (countB == 2 && !set.Try(b[1][0] - b[0][0], b[1][1] - b[0][1], a, countA, b, countB, offset, motion, maxTime))
+        return false;
+    if (countA == 2 && !set.Try(a[1][0] - a[0][0], a[1][1] - a[0][1], a, countA, b, countB, offset, motion, maxTime))
+        return false;
+    float n[2];
+    float t;
+    if (!PickContactAxis(set.axes, set.values, set.count, n, &t))
+        return false;
+    float centreA[2];
+    float centreB[2];
+    Centroid(a, countA, centreA);
+    Centroid(b, countB, centreB);
+    const float apart[2] = {centreA[0] + offset[0] - centreB[0], centreA[1] + offset[1] - centreB[1]};
+    if (Dot(n, apart) < 0.0f) {
+        n[0] = -n[0];
+        n[1] = -n[1];
+    }
+    normal[0] = n[0];
+    normal[1] = n[1];
+    *time = t;
+    return true;
+}
+
+bool SweepSegments(const float a[2][2], const float b[2][2], const float offset[2], const float motion[2],
+                   float normal[2], float* time)
+{
+    return SweepAgainstSegment(a, 2, b, offset, motion, normal, time);
+}
+
+bool SweepBoxSegment(const float a[4][2], const float b[2][2], const float offset[2], const float motion[2],
+                     float normal[2], float* time)
+{
+    return SweepAgainstSegment(a, 4, b, offset, motion, normal, time);
+}
+
+void ContactImpulse(const float velocity[2], const float normal[2], float restitution, float friction,
+                    float change[2])
+{
+    const float vn = Dot(velocity, normal);
+    for (int k = 0; k < 2; ++k)
+        change[k] = -(velocity[k] - normal[k] * vn) * friction - normal[k] * vn * (1.0f + restitution);
+}
+
+void PushOut(float v[2], const float normal[2], float depth)
+{
+    v[0] -= normal[0] * depth;
+    v[1] -= normal[1] * depth;
+}
+
+void SplitPushOut(float a[2], float b[2], const float normal[2], float depth)
+{
+    const float half = -depth / 2.0f;
+    a[0] += normal[0] * half;
+    a[1] += normal[1] * half;
+    b[0] -= normal[0] * half;
+    b[1] -= normal[1] * half;
+}
+
+void GetSolidBody(const float corners[5][2], float out[4][2])
+{
+    for (int k = 0; k < 4; ++k) {
+        out[k][0] = corners[k][0];
+        out[k][1] = corners[k][1];
+    }
+}
+
+void GetTopEdge(const float corners[5][2], float out[2][2])
+{
+    out[0][0] = corners[0][0];
+    out[0][1] = corners[0][1];
+    out[1][0] = corners[3][0];
+    out[1][1] = corners[3][1];
+}
+
+void GetFeetStrip(const float corners[5][2], float out[4][2])
+{
+    out[0][0] = corners[1][0];
+    out[0][1] = corners[1][1] - kFeetHeight;
+    out[1][0] = corners[1][0];
+    out[1][1] = corners[1][1];
+    out[2][0] = corners[2][0];
+    out[2][1] = corners[2][1];
+    out[3][0] = corners[2][0];
+    out[3][1] = corners[2][1] - kFeetHeight;
+}
