@@ -1,0 +1,270 @@
+#include "world/CollisionGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "world/Instance.h"
+#include "world/ObjectFlags.h"
+
+namespace {
+
+// Coordinates come from files: huge and non-finite values are brought into a
+// range far beyond any level before they become integers (a NaN counts as 0),
+// so the conversion is always defined and the cell lookup clamps the rest.
+constexpr double kCoordinateLimit = 1099511627776.0;  // 2^40
+
+double ClampCoordinate(float v)
+{
+    if (std::isnan(v))
+        return 0.0;
+    return std::clamp(static_cast<double>(v), -kCoordinateLimit, kCoordinateLimit);
+}
+
+// To the nearest whole unit, ties to even (the default rounding mode).
+int64_t NearestUnit(float v) { return static_cast<int64_t>(std::nearbyint(ClampCoordinate(v))); }
+int64_t FloorUnit(float v) { return static_cast<int64_t>(std::floor(ClampCoordinate(v))); }
+int64_t CeilUnit(float v) { return static_cast<int64_t>(std::ceil(ClampCoordinate(v))); }
+
+int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t cells)
+{
+    if (cells <= 0)
+        return 0;
+    const int64_t shifted = v + half;
+    if (shifted < 0)
+        return 0;
+    if (shifted < total)
+        return static_cast<int32_t>(shifted / cellSize);
+    return cells - 1;
+}
+
+bool SamePoint(float x, float y, const float point[2]) { return x == point[0] && y == point[1]; }
+
+// Whether the segment equals one of the five outline edges (point i - 1 to
+// point i, point -1 being point 4), in either direction, compared exactly.
+bool IsOutlineEdge(float x1, float y1, float x2, float y2, const float outline[5][2])
+{
+    for (int i = 0; i < 5; ++i) {
+        const float* from = outline[(i + 4) % 5];
+        const float* to = outline[i];
+        if ((SamePoint(x1, y1, from) && SamePoint(x2, y2, to)) || (SamePoint(x1, y1, to) && SamePoint(x2, y2, from)))
+            return true;
+    }
+    return false;
+}
+
+// Bounding boxes that meet, edges included.
+bool BoxesMeet(float x1, float y1, float x2, float y2, const float min[2], const float max[2])
+{
+    return std::min(x1, x2) <= max[0] && std::max(x1, x2) >= min[0] && std::min(y1, y2) <= max[1] &&
+           std::max(y1, y2) >= min[1];
+}
+
+bool LineMeetsBox(const cCollisionLine& line, const float min[2], const float max[2])
+{
+    return BoxesMeet(line.x1, line.y1, line.x2, line.y2, min, max);
+}
+
+} // namespace
+
+void cCollisionGrid::Release()
+{
+    mLines.clear();
+    mCells.clear();
+    mPool.clear();
+    mTotalWidth = mTotalHeight = mHalfWidth = mHalfHeight = 0;
+    mCellWidth = mCellHeight = kCellSize;
+    mColumns = mRows = 0;
+    mEntryCount = 0;
+}
+
+bool cCollisionGrid::Setup(int32_t mapWidth, int32_t mapHeight)
+{
+    Release();
+    if (mapWidth < 0 || mapHeight < 0)
+        return false;
+    const int64_t columns = mapWidth / kCellSize + 1;
+    const int64_t rows = mapHeight / kCellSize + 1;
+    if (columns * rows > kMaxCells)
+        return false;
+    mColumns = static_cast<int32_t>(columns);
+    mRows = static_cast<int32_t>(rows);
+    mTotalWidth = mColumns * mCellWidth;
+    mTotalHeight = mRows * mCellHeight;
+    mHalfWidth = mTotalWidth / 2;
+    mHalfHeight = mTotalHeight / 2;
+    mCells.assign(static_cast<size_t>(columns * rows), cCollisionCell{});
+    return true;
+}
+
+int32_t cCollisionGrid::ColumnOf(int64_t x) const
+{
+    return CellOf(x, mHalfWidth, mTotalWidth, mCellWidth, mColumns);
+}
+
+int32_t cCollisionGrid::RowOf(int64_t y) const
+{
+    return CellOf(y, mHalfHeight, mTotalHeight, mCellHeight, mRows);
+}
+
+void cCollisionGrid::LineCells(const cCollisionLine& line, int32_t& firstColumn, int32_t& lastColumn,
+                               int32_t& firstRow, int32_t& lastRow) const
+{
+    const int32_t column1 = ColumnOf(NearestUnit(line.x1));
+    const int32_t column2 = ColumnOf(NearestUnit(line.x2));
+    const int32_t row1 = RowOf(NearestUnit(line.y1));
+    const int32_t row2 = RowOf(NearestUnit(line.y2));
+    firstColumn = std::min(column1, column2);
+    lastColumn = std::max(column1, column2);
+    firstRow = std::min(row1, row2);
+    lastRow = std::max(row1, row2);
+}
+
+void cCollisionGrid::BoxCells(const float min[2], const float max[2], int32_t& firstColumn, int32_t& lastColumn,
+                              int32_t& firstRow, int32_t& lastRow) const
+{
+    firstColumn = ColumnOf(FloorUnit(min[0]));
+    lastColumn = ColumnOf(FloorUnit(max[0]));
+    firstRow = RowOf(CeilUnit(min[1]));
+    lastRow = RowOf(CeilUnit(max[1]));
+}
+
+cCollisionLine* const* cCollisionGrid::CellLines(int32_t column, int32_t row, uint32_t& count) const
+{
+    count = 0;
+    if (column < 0 || column >= mColumns || row < 0 || row >= mRows)
+        return nullptr;
+    const cCollisionCell& cell = mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) +
+                                        static_cast<size_t>(column)];
+    count = cell.count;
+    return count != 0 ? mPool.data() + cell.first : nullptr;
+}
+
+bool cCollisionGrid::SetLines(std::vector<cCollisionLine> lines)
+{
+    mLines.clear();
+    mPool.clear();
+    mEntryCount = 0;
+    for (cCollisionCell& cell : mCells)
+        cell = cCollisionCell{};
+    if (lines.empty())
+        return true;
+    if (mCells.empty())
+        return false;
+
+    // Counting pass, checked against the limit before anything is allocated.
+    uint64_t entries = 0;
+    for (const cCollisionLine& line : lines) {
+        int32_t c0, c1, r0, r1;
+        LineCells(line, c0, c1, r0, r1);
+        entries += static_cast<uint64_t>(c1 - c0 + 1) * static_cast<uint64_t>(r1 - r0 + 1);
+        if (entries > kMaxEntries)
+            return false;
+    }
+    mLines = std::move(lines);
+    for (cCollisionLine& line : mLines) {
+        line.stamp = 0;
+        int32_t c0, c1, r0, r1;
+        LineCells(line, c0, c1, r0, r1);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t column = c0; column <= c1; ++column)
+                ++mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) + static_cast<size_t>(column)].count;
+    }
+    mEntryCount = static_cast<uint32_t>(entries);
+
+    // Each cell gets its share of the pool in cell order; the filling pass
+    // counts the cells up again.
+    uint32_t next = 0;
+    for (cCollisionCell& cell : mCells) {
+        cell.first = next;
+        next += cell.count;
+        cell.count = 0;
+    }
+    mPool.assign(mEntryCount, nullptr);
+    for (cCollisionLine& line : mLines) {
+        int32_t c0, c1, r0, r1;
+        LineCells(line, c0, c1, r0, r1);
+        for (int32_t row = r0; row <= r1; ++row) {
+            for (int32_t column = c0; column <= c1; ++column) {
+                cCollisionCell& cell =
+                    mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) + static_cast<size_t>(column)];
+                mPool[cell.first + cell.count++] = &line;
+            }
+        }
+    }
+    return true;
+}
+
+uint32_t cCollisionGrid::NextQueryStamp()
+{
+    if (++mQueryStamp == 0) {
+        for (cCollisionLine& line : mLines)
+            line.stamp = 0;
+        mQueryStamp = 1;
+    }
+    return mQueryStamp;
+}
+
+cCollisionBox GetObjectCollisionBox(const cInstance& object)
+{
+    cCollisionBox box;
+    float position[2];
+    float offset[2];
+    float size[2];
+    object.GetPosition(position);
+    object.GetBox(offset, size);
+    box.min[0] = position[0] + offset[0];
+    box.min[1] = position[1] + offset[1];
+    box.max[0] = box.min[0] + size[0];
+    box.max[1] = box.min[1] + size[1];
+    float corners[5][2];
+    object.GetCorners(corners);
+    for (int k = 0; k < 5; ++k) {
+        box.outline[k][0] = corners[k][0] + position[0];
+        box.outline[k][1] = corners[k][1] + position[1];
+    }
+    return box;
+}
+
+void DisableCollisionUnder(cCollisionGrid& grid, const cInstance& object)
+{
+    const cCollisionBox box = GetObjectCollisionBox(object);
+    grid.ForEachLineInBox(box.min, box.max, false, [&box](cCollisionLine& line) {
+        if ((line.flags & kLineOutline) != 0 && (line.flags & kLineOff) == 0 && LineMeetsBox(line, box.min, box.max) &&
+            IsOutlineEdge(line.x1, line.y1, line.x2, line.y2, box.outline))
+            line.flags |= kLineOff;
+    });
+}
+
+void EnableCollisionInBox(cCollisionGrid& grid, const cCollisionBox& box)
+{
+    grid.ForEachLineInBox(box.min, box.max, true, [&box](cCollisionLine& line) {
+        if ((line.flags & kLineOutline) != 0 && (line.flags & kLineOff) != 0 && LineMeetsBox(line, box.min, box.max) &&
+            IsOutlineEdge(line.x1, line.y1, line.x2, line.y2, box.outline))
+            line.flags &= static_cast<uint8_t>(~kLineOff);
+    });
+}
+
+cInstance* FindFlaggedObjectAt(const cPtrArray<cInstance>& objects, const float segment[4])
+{
+    for (uint32_t i = 0; i < objects.count; ++i) {
+        cInstance* object = objects.items[i];
+        if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoFindable) == 0)
+            continue;
+        float position[2];
+        float offset[2];
+        float size[2];
+        object->GetPosition(position);
+        object->GetBox(offset, size);
+        const float min[2] = {position[0] + offset[0], position[1] + offset[1]};
+        const float max[2] = {min[0] + size[0], min[1] + size[1]};
+        if (!BoxesMeet(segment[0], segment[1], segment[2], segment[3], min, max))
+            continue;
+        float corners[5][2];
+        object->GetCorners(corners);
+        if (IsOutlineEdge(segment[0] - position[0], segment[1] - position[1], segment[2] - position[0],
+                          segment[3] - position[1], corners))
+            return object;
+    }
+    return nullptr;
+}
