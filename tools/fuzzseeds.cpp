@@ -186,17 +186,22 @@ void AlphaSeeds(const std::string& dir)
     seed("jpg_named", 1 | 8 | 16, jpg);
     seed("png_cut", 0 | 8, Cut(png, png.size() - 20));
 
-    std::vector<uint8_t> indices;
+    fixtures::GifLayout gif;
+    gif.width = 4;
+    gif.height = 3;
+    gif.globalTable = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
     for (int i = 0; i < 12; ++i)
-        indices.push_back(uint8_t(i % 4));
-    seed("gif_other_size", 2 | 8,
-         fixtures::MakeGif({.width = 4, .height = 3, .indices = indices,
-                            .globalTable = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}}));
-    std::vector<uint8_t> grey8;
+        gif.indices.push_back(uint8_t(i % 4));
+    seed("gif_other_size", 2 | 8, fixtures::MakeGif(gif));
+    fixtures::TgaLayout tga;
+    tga.imageType = 3;
+    tga.depth = 8;
+    tga.width = 9;
+    tga.height = 7;
+    tga.descriptor = 0x20;
     for (int i = 0; i < 63; ++i)
-        grey8.push_back(uint8_t(i * 4));
-    seed("tga_grey", 3 | 8,
-         fixtures::MakeTga({.imageType = 3, .depth = 8, .width = 9, .height = 7, .descriptor = 0x20, .pixels = grey8}));
+        tga.pixels.push_back(uint8_t(i * 4));
+    seed("tga_grey", 3 | 8, fixtures::MakeTga(tga));
     std::vector<uint32_t> pixels = Pixels(9, 7);
     std::vector<uint8_t> j2k;
     if (fixtures::EncodeJ2K(pixels.data(), 9, 7, true, j2k))
