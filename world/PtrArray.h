@@ -58,6 +58,22 @@ bool PtrArrayPush(cPtrArray<T>& array, T* item)
     return true;
 }
 
+// Inserts before entry index (appends when index is at or past the count),
+// growing first when full, the way PtrArrayPush does. False when the array
+// is full and cannot grow.
+template <class T>
+bool PtrArrayInsert(cPtrArray<T>& array, uint32_t index, T* item)
+{
+    if (!PtrArrayPush(array, item))
+        return false;
+    if (index >= array.count - 1)
+        return true;
+    for (uint32_t k = array.count - 1; k > index; --k)
+        array.items[k] = array.items[k - 1];
+    array.items[index] = item;
+    return true;
+}
+
 // Nulls the first entry that holds item; nothing when it is absent.
 template <class T>
 void PtrArrayRemove(cPtrArray<T>& array, const T* item)

@@ -4,6 +4,7 @@
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/Instance.h"
+#include "world/ObjectFactory.h"
 #include "world/SinCos.h"
 
 void ResetWorldGlobals()
@@ -13,4 +14,5 @@ void ResetWorldGlobals()
     ResetSinCosTables();
     ResetCameraGlobals();
     ResetObjectGlobals();
+    ResetObjectFactory();
 }

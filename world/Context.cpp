@@ -1,0 +1,6 @@
+#include "world/Context.h"
+
+void cContext::OnSecretFound()
+{
+    ++mSecretsFound;
+}

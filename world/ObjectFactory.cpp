@@ -1,0 +1,59 @@
+#include "world/ObjectFactory.h"
+
+#include <unordered_map>
+
+#include "world/Dynamic.h"
+#include "world/Folder.h"
+#include "world/Layer.h"
+#include "world/LoseTrigger.h"
+#include "world/SecretTrigger.h"
+#include "world/WayPoint.h"
+
+namespace {
+
+using Registry = std::unordered_map<uint16_t, ObjectCreator>;
+
+Registry WorldTypes()
+{
+    // The world's scenery, light and effect classes join this table as they
+    // are written; until then their ids make plain objects.
+    return {
+        {kLayerType, &CreateObjectOf<cLayer>},
+        {kFolderType, &CreateObjectOf<cFolder>},
+        {kSecretTriggerType, &CreateObjectOf<cSecretTrigger>},
+        {kWayPointType, &CreateObjectOf<cWayPoint>},
+        {kLoseTriggerType, &CreateObjectOf<cLoseTrigger>},
+    };
+}
+
+// Built on first use, so that a library registering from its own start-up
+// code never finds it unconstructed.
+Registry& TheRegistry()
+{
+    static Registry registry = WorldTypes();
+    return registry;
+}
+
+} // namespace
+
+void RegisterObjectType(uint16_t typeId, ObjectCreator creator)
+{
+    if (creator == nullptr)
+        TheRegistry().erase(typeId);
+    else
+        TheRegistry()[typeId] = creator;
+}
+
+cDynamic* CreateObjectByType(uint16_t typeId)
+{
+    const Registry& registry = TheRegistry();
+    auto found = registry.find(typeId);
+    if (found != registry.end())
+        return found->second();
+    return new cDynamic();
+}
+
+void ResetObjectFactory()
+{
+    TheRegistry() = WorldTypes();
+}
