@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FormatCase{"x8r8g8b8", plat::kFormatX8R8G8B8, 16, 8, 0, 8, 8, 8, 0x00FF8040u, 0x0000C8A0u},
                       FormatCase{"r5g6b5", plat::kFormatR5G6B5, 11, 5, 0, 5, 6, 5, 0xFC08u, 0x0654u},
                       FormatCase{"x1r5g5b5", plat::kFormatX1R5G5B5, 10, 5, 0, 5, 5, 5, 0x7E08u, 0x0334u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(DisplayTest, DirtyRectanglePresentsOnlyThatPart)
 {
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "CreateSurface OldCursorArea"},
         InitFailure{"NewCursorArea", false, "CreateSurface cursor", Zest::DDERR_OUTOFMEMORY, 1, 3,
                     "CreateSurface NewCursorArea"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(DisplayTest, WithoutTheNewerEntryPointTheOlderInterfaceServes)
 {
@@ -538,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
         AspectCase{"Wide2D", false, false, 1680, 1050, 800, 600, false, 800, 600, Zest::Rect(0, 0, 800, 600)},
         AspectCase{"WideWindowed3D", true, true, 1680, 1050, 800, 600, false, 800, 600,
                    Zest::Rect(0, 0, 800, 600)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // On a wide desktop the draw buffer is stretched onto the middle of the
 // screen, whatever dirty rectangle is asked for.
@@ -621,7 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RedrawFailure{"Flip", false, true, "Flip", "Redraw FullScreen Flip"},
                       RedrawFailure{"BackBuffer", false, true, "Blt back", "Redraw FullScreen Flip"},
                       RedrawFailure{"NoFlipping", false, false, "Blt primary", "Redraw FullScreen Blt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(DisplayTest, NothingIsPresentedBeforeInit)
 {
@@ -721,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    false},
                       TestDecision{"Failure", false, true, "Not enough video memory.", "", false, true, true, false},
                       TestDecision{"WantedPassKeepsTwoD", false, true, "", "", true, false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(DisplayTest, InitRunsTheThreeDTestOnceWhenAsked)
 {

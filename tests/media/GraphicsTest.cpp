@@ -514,29 +514,29 @@ TEST_P(TransformTest, PicksTheCheapestCopy)
 INSTANTIATE_TEST_SUITE_P(
     Graphics, TransformTest,
     ::testing::Values(
-        TransformCase{"translation", [](Zest::Transform& t) { t.Translate(1, 0); },
+        TransformCase{"translation", [](Zest::Transform& xf) { xf.Translate(1, 0); },
                       {"Blt 9,8 src 0,0,4,4 ffffffff m0"},
                       {"BltF 9.5,8.5 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"}},
-        TransformCase{"rotation", [](Zest::Transform& t) { t.Rotate(0.5f); },
+        TransformCase{"rotation", [](Zest::Transform& xf) { xf.Rotate(0.5f); },
                       {"BltRotated 8,8 src 0,0,4,4 clip 0,0,20,20 ffffffff m0 angle 0.5 centre 2,2"},
                       {"BltRotated 8.5,8.5 src 0,0,4,4 clip 0,0,20,20 ffffffff m0 angle 0.5 centre 2,2"}},
-        TransformCase{"flip", [](Zest::Transform& t) { t.Scale(-1, 1); },
+        TransformCase{"flip", [](Zest::Transform& xf) { xf.Scale(-1, 1); },
                       {"BltMirror 8,8 src 0,0,4,4 ffffffff m0"},
                       {"BltMirror 8,8 src 0,0,4,4 ffffffff m0"}},
-        TransformCase{"scale", [](Zest::Transform& t) { t.Scale(2, 2); },
+        TransformCase{"scale", [](Zest::Transform& xf) { xf.Scale(2, 2); },
                       {"StretchBlt 6,6,8,8 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"},
                       {"StretchBlt 6,6,8,8 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"}},
         TransformCase{"flip and scale",
-                      [](Zest::Transform& t) {
-                          t.Scale(-1, 1);
-                          t.Scale(2, 2);
+                      [](Zest::Transform& xf) {
+                          xf.Scale(-1, 1);
+                          xf.Scale(2, 2);
                       },
                       {"StretchBltMirror 6,6,8,8 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"},
                       {"StretchBltMirror 6,6,8,8 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"}},
         TransformCase{"matrix",
-                      [](Zest::Transform& t) {
-                          t.Translate(1, 0);
-                          t.Scale(2, 2);
+                      [](Zest::Transform& xf) {
+                          xf.Translate(1, 0);
+                          xf.Scale(2, 2);
                       },
                       {"BltTransformed 10,10 matrix 2,0,2,0,2,0 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"},
                       {"BltTransformed 10,10 matrix 2,0,2,0,2,0 src 0,0,4,4 clip 0,0,20,20 ffffffff m0"}}));
@@ -611,9 +611,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"BltRotated 1,2 src 0,2,2,2 clip 0,0,20,20 ffffffff m0 angle 0.25 centre 1,1"}},
         CelCase{"row, transformed",
                 [](Zest::Graphics& g, Zest::Image* s) {
-                    Zest::Transform t;
-                    g.DrawImageCelTransformF(s, t, 5, 5, 0);
-                    g.DrawImageCelTransformF(s, t, 5, 5, 2);
+                    Zest::Transform identity;
+                    g.DrawImageCelTransformF(s, identity, 5, 5, 0);
+                    g.DrawImageCelTransformF(s, identity, 5, 5, 2);
                 },
                 {"BltF 4.5,4.5 src 0,0,2,2 clip 0,0,20,20 ffffffff m0"}}));
 

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ColorKeyBlt,
                                                    0x00ABCDEF},
                                            KeyCase{"r5g6b5", kFormatR5G6B5, 0xF81F, 0x07E0, 0x0001, 0x1234},
                                            KeyCase{"x1r5g5b5", kFormatX1R5G5B5, 0x7C1F, 0x03E0, 0x0001, 0x1234}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SurfaceTest, ColorKeyRangeSkipsEveryValueInside)
 {

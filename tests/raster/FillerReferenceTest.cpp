@@ -162,9 +162,9 @@ TEST_P(FillerReferenceTest, DrawsAsTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEntries, FillerReferenceTest, ::testing::Range(0, 128),
-                         [](const ::testing::TestParamInfo<int>& info) {
+                         [](const ::testing::TestParamInfo<int>& entry) {
                              char name[16];
-                             std::snprintf(name, sizeof name, "Entry%02X", info.param);
+                             std::snprintf(name, sizeof name, "Entry%02X", entry.param);
                              return std::string(name);
                          });
 
