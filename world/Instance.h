@@ -104,7 +104,10 @@ public:
     uint32_t mCornerSecondColour[4] = {0, 0, 0, 0};
     int32_t mId;
     float mBounds[4] = {0, 0, 0, 0};  // min x, min y, max x, max y, relative to the position
-    uint8_t mCells[4] = {0, 0, 0, 0};  // first and last column and row of the layer's grid
+    // The cells of its layer's object grid that the object covers: first
+    // column, first row, last column, last row (32 bits: maps wider than 255
+    // cells are common).
+    int32_t mCells[4] = {0, 0, 0, 0};
     uint16_t mClassWord = 0;
     cLevel* mLevel = nullptr;
 

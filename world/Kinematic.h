@@ -1,16 +1,22 @@
 #pragma once
 // The animated unit that moves by its velocity and collides: with the
-// static geometry in its Move slot (which the collision code of the level
-// provides; until then the base's empty Move stands) and with other objects
-// in the level's object pass, which reads its masks, mass, restitution and
-// friction. Abstract: each kinematic class sets these in its constructor or
-// its Reset.
+// static geometry in its Move slot and with other objects in the level's
+// object pass (world/ObjectCollision.h), which reads its masks, mass,
+// restitution and friction. Abstract: each kinematic class sets these in
+// its constructor or its Reset.
 #include <cstdint>
 
 #include "world/ActionUnit.h"
 
 class cKinematic : public cActionUnit {
 public:
+    // Resolves this tick's motion against the collision lines: the lines
+    // met by the swept box are handled in time order (pushed out of an
+    // overlap, advanced to a contact and given the contact impulse when
+    // moving into it), each through ApplyContact, gathering again after
+    // each one; at most 64 contacts. Nothing without a level or when the
+    // touch mask has neither line bit. Integrate then adds the velocity.
+    void Move() override;
     // position += velocity.
     void Integrate() override;
     // Takes the position and velocity that the contact response computed.
