@@ -1,36 +1,21 @@
 #pragma once
 // View culling: which objects are in the level's lists as the camera moves.
 //
-// For the level's code: the cLevel members BuildObjectGrids, SetViewCentre,
-// InitCamera, SetCamera and PruneLists are defined in ObjectGrid.cpp.
-// BuildObjectGrids runs after the objects' Init (the grids read the cell
-// ranges from GetWorldAABB). The level owns the grids in mObjectGrids:
-// its release must call ReleaseObjectGrids (below), which deletes them.
+// For the level's code: these are free functions taking the level, so that
+// the level's own files stay with the level. cLevel::Load calls
+// BuildObjectGrids(level) after the objects' Init (the grids read the cell
+// ranges from GetWorldAABB); the camera calls InitCamera(level, size,
+// centre) when it is bound and SetCamera(level, centre) every tick. The
+// level owns the grids in mObjectGrids: its release calls
+// ReleaseObjectGrids, which deletes them. Objects stored in the cells must
+// live as long as the grids (only spawned and persistent objects, which
+// never sit in a cell, may be deleted during play).
 //
 // Each distinct layer parallax gets one grid over the map scaled by that
 // parallax, centred on world 0. Objects that are not persistent live in the
 // cells their world box covers and join the lists (cLevel::AddToLists, with
 // state kStateTracked) only when one of those cells comes into view;
 // PruneLists takes them out again once all of their cells are out of view.
-//
-// cLevel::BuildObjectGrids: one grid per distinct layer parallax (layers
-// with the same pair share it; cLayer::mGrid points to it), every
-// non-persistent object with a layer stored in the cells of its range
-// (cInstance::mCells), and the persistent objects put into the lists at
-// once. An object without a layer has no grid to live in: it joins the
-// lists at once too and is marked tracked, so pruning never drops it.
-// Folders count as persistent. The active, light and always lists get their
-// spare capacity here.
-// cLevel::InitCamera: the screen size and view, every grid's range
-// (previous = current), PruneLists, then every enabled, untracked object of
-// the visible cells joins the lists and becomes tracked.
-// cLevel::SetCamera: the view, each grid's new range (the old one kept as
-// previous), PruneLists, then only the cells that came into view add their
-// enabled, untracked objects; a camera that stays scans nothing.
-// cLevel::PruneLists: layer members that are tracked and whose cells are all
-// out of view leave the member list and lose kStateTracked, unless they are
-// updated, active and enabled; then the active, light and always lists keep
-// only persistent and tracked objects.
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +80,31 @@ public:
     cCellRange mCurrentRange = {0, 0, 0, 0};
 };
 
+// After a level is read: one grid per distinct layer parallax (layers with
+// the same pair share it; cLayer::mGrid points to it), every non-persistent
+// object with a layer stored in the cells of its range (cInstance::mCells),
+// and the persistent objects put into the lists at once. An object without a
+// layer has no grid to live in: it joins the lists at once too and is marked
+// tracked, so pruning never drops it. Folders count as persistent. The
+// active, light and always lists get their spare capacity here.
+void BuildObjectGrids(cLevel& level);
 // Deletes the level's object grids and empties mObjectGrids; the layers
 // lose their grid.
 void ReleaseObjectGrids(cLevel& level);
+
+// cameraCentre := centre, and the view rectangle of the screen size around it.
+void SetViewCentre(cLevel& level, const float centre[2]);
+// The first view: screen size and view, every grid's range (previous =
+// current), PruneLists, then every enabled, untracked object of the visible
+// cells joins the lists and becomes tracked.
+void InitCamera(cLevel& level, const int32_t screenSize[2], const float centre[2]);
+// A camera step: the view, each grid's new range (the old one kept as
+// previous), PruneLists, then only the cells that came into view add their
+// enabled, untracked objects. A camera that stays adds nothing and scans
+// nothing.
+void SetCamera(cLevel& level, const float centre[2]);
+// Layer members that are tracked and whose cells are all out of view leave
+// the member list and lose kStateTracked, unless they are updated, active
+// and enabled; then the active, light and always lists keep only persistent
+// and tracked objects.
+void PruneLists(cLevel& level);
