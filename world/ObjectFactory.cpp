@@ -5,6 +5,7 @@
 #include "world/Dynamic.h"
 #include "world/Folder.h"
 #include "world/Layer.h"
+#include "world/Light.h"
 #include "world/LoseTrigger.h"
 #include "world/SecretTrigger.h"
 #include "world/WayPoint.h"
@@ -19,7 +20,9 @@ Registry WorldTypes()
     // are written; until then their ids make plain objects.
     return {
         {kLayerType, &CreateObjectOf<cLayer>},
+        {cOmni::kTypeId, &CreateObjectOf<cOmni>},
         {kFolderType, &CreateObjectOf<cFolder>},
+        {cBlinkLight::kTypeId, &CreateObjectOf<cBlinkLight>},
         {kSecretTriggerType, &CreateObjectOf<cSecretTrigger>},
         {kWayPointType, &CreateObjectOf<cWayPoint>},
         {kLoseTriggerType, &CreateObjectOf<cLoseTrigger>},

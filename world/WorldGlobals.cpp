@@ -1,10 +1,12 @@
 #include "world/WorldGlobals.h"
 
 #include "world/CameraGlobals.h"
+#include "world/Context.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/Instance.h"
 #include "world/ObjectFactory.h"
+#include "world/RandomSeed.h"
 #include "world/SinCos.h"
 
 void ResetWorldGlobals()
@@ -15,4 +17,6 @@ void ResetWorldGlobals()
     ResetCameraGlobals();
     ResetObjectGlobals();
     ResetObjectFactory();
+    ResetRandomSeedGlobals();
+    ResetContextGlobals();
 }

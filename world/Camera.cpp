@@ -1,0 +1,178 @@
+#include "world/Camera.h"
+
+#include <cmath>
+
+#include "world/Context.h"
+#include "world/Level.h"
+#include "world/ObjectGrid.h"
+#include "world/RandomSeed.h"
+
+namespace {
+
+cLevel* LevelOf(const cContext* context)
+{
+    return context != nullptr ? context->mLevel : nullptr;
+}
+
+// The horizontal follow: dead zone of 30, quadratic catch-up to 130, and
+// beyond that a jump that leaves the camera trailing by exactly 130.
+float FollowX(float d)
+{
+    if (d < -130.0f)
+        return d + 130.0f;
+    if (d < -30.0f) {
+        float t = (d + 30.0f) / -100.0f;
+        return t * t * (d + 30.0f);
+    }
+    if (d <= 30.0f)
+        return 0.0f;
+    if (d <= 130.0f) {
+        float t = (d - 30.0f) / 100.0f;
+        return t * t * (d - 30.0f);
+    }
+    return d - 130.0f;
+}
+
+// The vertical follow: dead zone of 80, quadratic catch-up to 160 (where
+// it is continuous), trailing by 80 beyond.
+float FollowY(float d)
+{
+    if (d < -160.0f)
+        return d + 80.0f;
+    if (d < -80.0f) {
+        float t = (d + 80.0f) / -80.0f;
+        return t * t * (d + 80.0f);
+    }
+    if (d <= 80.0f)
+        return 0.0f;
+    if (d <= 160.0f) {
+        float t = (d - 80.0f) / 80.0f;
+        return t * t * (d - 80.0f);
+    }
+    return d - 80.0f;
+}
+
+float Damping(float difference)
+{
+    float size = std::fabs(difference);
+    return size < 50.0f ? 0.7f + size * 0.2f / 50.0f : 0.9f;
+}
+
+float Clamp(float value, int32_t half)
+{
+    // The lower bound first: a map smaller than the screen has a negative
+    // half and ends at -half.
+    const float bound = static_cast<float>(half);
+    if (value < -bound)
+        return -bound;
+    if (value > bound)
+        return bound;
+    return value;
+}
+
+} // namespace
+
+void cCamera::Init(const float centre[2], cContext* context)
+{
+    mContext = context;
+    for (int axis = 0; axis < 2; ++axis) {
+        mOffsetTarget[axis] = 0;
+        mPosition[axis] = centre[axis];
+        mOffset[axis] = 0;
+        mOffsetVelocity[axis] = 0;
+        mShakeOffset[axis] = 0;
+    }
+    // A new level starts still, whatever the last one was doing.
+    mShakeCount = 0;
+    mShakeRemaining = 0;
+    mShakeLength = 0;
+
+    float view[2];
+    Update(centre, view);
+    if (cLevel* level = LevelOf(mContext)) {
+        const int32_t screen[2] = {level->mScreenSize[0], level->mScreenSize[1]};
+        InitCamera(*level, screen, view);
+    }
+    mLock[0] = mLock[1] = 0;
+}
+
+void cCamera::Update(const float target[2], float viewCentre[2])
+{
+    // The look-ahead spring: a pull of at most 10 toward the target offset,
+    // a velocity of at most 5, damped harder near the target.
+    const float dx = mLock[0] != 0 ? 0.0f : mOffsetTarget[0] - mOffset[0];
+    const float dy = mLock[1] != 0 ? 0.0f : mOffsetTarget[1] - mOffset[1];
+    float ax = dx;
+    float ay = dy;
+    const float pull = std::sqrt(dx * dx + dy * dy);
+    if (pull > 10.0f) {
+        const float scale = 10.0f / pull;
+        ax = dx * scale;
+        ay = dy * scale;
+    }
+    mOffsetVelocity[0] += ax * 0.008f;
+    mOffsetVelocity[1] += ay * 0.01f;
+    const float speed = std::sqrt(mOffsetVelocity[0] * mOffsetVelocity[0] + mOffsetVelocity[1] * mOffsetVelocity[1]);
+    if (speed > 5.0f) {
+        const float scale = 5.0f / speed;
+        mOffsetVelocity[0] *= scale;
+        mOffsetVelocity[1] *= scale;
+    }
+    mOffset[0] += mOffsetVelocity[0];
+    mOffset[1] += mOffsetVelocity[1];
+    mOffsetVelocity[0] *= Damping(dx);
+    mOffsetVelocity[1] *= Damping(dy);
+
+    mPosition[0] += FollowX(target[0] - mPosition[0]);
+    mPosition[1] += FollowY(target[1] - mPosition[1]);
+
+    // The shake displaces the view only; the followed position keeps no
+    // trace of it.
+    if (mShakeCount > 0) {
+        --mShakeRemaining;
+        if (mShakeRemaining < 1)
+            --mShakeCount;
+        float fade = 1.0f;
+        if (mShakeLength >= 1)
+            fade = std::sin(static_cast<float>(mShakeRemaining) / static_cast<float>(mShakeLength));
+        const float amplitude[2] = {mShakeAmplitude[0] * fade, mShakeAmplitude[1] * fade};
+        for (int axis = 0; axis < 2; ++axis)
+            mShakeOffset[axis] = amplitude[axis] * static_cast<float>(gRandomSeed.NextSigned()) / 32768.0f;
+    } else {
+        mShakeOffset[0] = mShakeOffset[1] = 0;
+    }
+
+    viewCentre[0] = mPosition[0] + mOffset[0] + mShakeOffset[0];
+    viewCentre[1] = mPosition[1] + mOffset[1] + mShakeOffset[1];
+    ClampToLevel(viewCentre);
+}
+
+void cCamera::Follow(const float target[2])
+{
+    float view[2];
+    Update(target, view);
+    if (cLevel* level = LevelOf(mContext))
+        SetCamera(*level, view);
+}
+
+void cCamera::ClampToLevel(float point[2]) const
+{
+    const cLevel* level = LevelOf(mContext);
+    if (level == nullptr)
+        return;
+    point[0] = Clamp(point[0], level->mWidth / 2 - level->mScreenSize[0] / 2);
+    point[1] = Clamp(point[1], level->mHeight / 2 - level->mScreenSize[1] / 2);
+    if ((level->mSettings.flags & kLevelViewAboveMinus80) != 0 && point[1] > -80.0f)
+        point[1] = -80.0f;
+}
+
+void cCamera::StartShake(int32_t ticks, float amplitudeX, float amplitudeY)
+{
+    if (mShakeCount < UINT8_MAX)
+        ++mShakeCount;
+    mShakeRemaining = ticks;
+    mShakeLength = ticks;
+    mShakeOffset[0] = mShakeOffset[1] = 0;
+    mShakeAmplitude[0] = amplitudeX;
+    mShakeAmplitude[1] = amplitudeY;
+}
