@@ -22,10 +22,17 @@ class cUnit;
 // all of R's partners each touched pair hears OnTouch, partner first.
 void CollideDynamicObjects(cLevel* level);
 
-// The response of one kinematic object to a contact with another object
-// whose velocity is other's GetVelocity; normal points towards the
-// responder, time as in cContact. Position and velocity are updated in
-// place. See the .cpp for the two cases (a moving platform carries it).
+// The response of one kinematic object to a contact with another object,
+// whose velocity o is other's GetVelocity; normal n points towards the
+// responder, time t as in cContact, w = velocity - o. Position and velocity
+// are updated in place.
+// - The other is a moving platform: position += o (carried along), then
+//   += n * -t when t < 0, else += w * t; the contact impulse of the velocity
+//   when it moves into the platform.
+// - Otherwise: velocity += n * -t when t < 0 (the push-out goes into the
+//   velocity); then, while w moves into the other, velocity += the contact
+//   impulse of w, so that the other acts as a wall moving with o.
+// Restitution and friction are the responder's.
 void RespondToObject(const cKinematic& responder, float position[2], float velocity[2], cInstance& other,
                      const float normal[2], float time);
 // The response of two kinematic objects to each other: a push-out split in

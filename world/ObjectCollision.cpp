@@ -1,0 +1,355 @@
+#include "world/ObjectCollision.h"
+
+#include "world/CollisionGrid.h"
+#include "world/Instance.h"
+#include "world/Kinematic.h"
+#include "world/Level.h"
+#include "world/ObjectFlags.h"
+#include "world/Proto.h"
+#include "world/SweptCollision.h"
+#include "world/Unit.h"
+
+namespace {
+
+// Below this a vertical speed counts as moving up, which one-way surfaces
+// let through.
+constexpr float kUpwardSpeed = -0.0001f;
+constexpr float kApartSpeed = 0.001f;
+constexpr float kLeastMass = 0.001f;
+constexpr float kNothingHit = 1.01f;
+
+float Dot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
+
+bool IsSolid(const cInstance& object)
+{
+    return object.mProto != nullptr && (object.mProto->mFlags & kProtoSolid) != 0;
+}
+
+bool IsRunning(const cInstance& object)
+{
+    return (object.mState & kStateEnabled) != 0 && (object.mState & kStateActive) != 0;
+}
+
+// The object's world box (position + GetBox) widened on the side each
+// velocity component goes.
+void SweptWorldBox(const cInstance& object, const float velocity[2], float min[2], float max[2])
+{
+    float offset[2];
+    float size[2];
+    object.GetBox(offset, size);
+    for (int axis = 0; axis < 2; ++axis) {
+        min[axis] = object.mPosition[axis] + offset[axis];
+        max[axis] = min[axis] + size[axis];
+        if (velocity[axis] > 0)
+            max[axis] += velocity[axis];
+        else
+            min[axis] += velocity[axis];
+    }
+}
+
+bool OverlapStrict(const float minA[2], const float maxA[2], const float minB[2], const float maxB[2])
+{
+    return minA[0] < maxB[0] && minB[0] < maxA[0] && minA[1] < maxB[1] && minB[1] < maxA[1];
+}
+
+bool OverlapInclusive(const float minA[2], const float maxA[2], const float minB[2], const float maxB[2])
+{
+    return minA[0] <= maxB[0] && minB[0] <= maxA[0] && minA[1] <= maxB[1] && minB[1] <= maxA[1];
+}
+
+cContact MakeContact(const float normal[2], float time, cInstance* object)
+{
+    cContact contact;
+    contact.normal[0] = normal[0];
+    contact.normal[1] = normal[1];
+    contact.time = time;
+    contact.object = object;
+    return contact;
+}
+
+// The swept test of the pair, from R's side: the normal points towards R.
+bool TestPair(cInstance& r, const float velocityR[2], cInstance& q, const float velocityQ[2], float normal[2],
+              float* time)
+{
+    const bool solidR = IsSolid(r);
+    const bool solidQ = IsSolid(q);
+    if (!solidR && !solidQ)
+        return false;
+    float cornersR[5][2];
+    float cornersQ[5][2];
+    r.GetCorners(cornersR);
+    q.GetCorners(cornersQ);
+    const float offset[2] = {r.mPosition[0] - q.mPosition[0], r.mPosition[1] - q.mPosition[1]};
+    const float motion[2] = {velocityR[0] - velocityQ[0], velocityR[1] - velocityQ[1]};
+    *time = 1.0f;
+    if (solidR && solidQ) {
+        float bodyR[4][2];
+        float bodyQ[4][2];
+        GetSolidBody(cornersR, bodyR);
+        GetSolidBody(cornersQ, bodyQ);
+        return SweepPolygons(bodyR, 4, bodyQ, 4, offset, motion, normal, time);
+    }
+    if (solidR) {
+        if (!(velocityR[1] > kUpwardSpeed))
+            return false;
+        float feet[4][2];
+        float top[2][2];
+        GetFeetStrip(cornersR, feet);
+        GetTopEdge(cornersQ, top);
+        return SweepBoxSegment(feet, top, offset, motion, normal, time);
+    }
+    if (!(velocityQ[1] > kUpwardSpeed))
+        return false;
+    float feet[4][2];
+    float top[2][2];
+    GetFeetStrip(cornersQ, feet);
+    GetTopEdge(cornersR, top);
+    const float backOffset[2] = {-offset[0], -offset[1]};
+    const float backMotion[2] = {-motion[0], -motion[1]};
+    if (!SweepBoxSegment(feet, top, backOffset, backMotion, normal, time))
+        return false;
+    normal[0] = -normal[0];
+    normal[1] = -normal[1];
+    return true;
+}
+
+} // namespace
+
+void RespondToObject(const cKinematic& responder, float position[2], float velocity[2], cInstance& other,
+                     const float normal[2], float time)
+{
+    float o[2];
+    other.GetVelocity(o);
+    const float w[2] = {velocity[0] - o[0], velocity[1] - o[1]};
+    float change[2];
+    if (other.IsMovingPlatform()) {
+        // Carried along; the contact itself is met in the platform's frame.
+        position[0] += o[0];
+        position[1] += o[1];
+        if (time < 0) {
+            PushOut(position, normal, time);
+        } else {
+            position[0] += w[0] * time;
+            position[1] += w[1] * time;
+        }
+        if (Dot(velocity, normal) < 0) {
+            ContactImpulse(velocity, normal, responder.mRestitution, responder.mFriction, change);
+            velocity[0] += change[0];
+            velocity[1] += change[1];
+        }
+        return;
+    }
+    if (time < 0)
+        PushOut(velocity, normal, time);  // the push-out goes into the velocity
+    // The other object counts as a wall moving with its own velocity: the
+    // impulse of the relative velocity, only while closing in on it.
+    if (Dot(w, normal) < 0) {
+        ContactImpulse(w, normal, responder.mRestitution, responder.mFriction, change);
+        velocity[0] += change[0];
+        velocity[1] += change[1];
+    }
+}
+
+void RespondPair(const cKinematic& r, float velocityR[2], const cKinematic& q, float velocityQ[2],
+                 const float normal[2], float time)
+{
+    const float w[2] = {velocityR[0] - velocityQ[0], velocityR[1] - velocityQ[1]};
+    if (time < 0)
+        SplitPushOut(velocityR, velocityQ, normal, time);
+    const float away[2] = {-normal[0], -normal[1]};
+    if (Dot(velocityR, normal) > kApartSpeed && Dot(velocityQ, away) > kApartSpeed)
+        return;
+    float d[2];
+    ContactImpulse(w, normal, (r.mRestitution + q.mRestitution) / 2.0f, (r.mFriction + q.mFriction) / 2.0f, d);
+    float shareR = 0.5f;
+    float shareQ = 0.5f;
+    if (r.mMass > kLeastMass && q.mMass > kLeastMass) {
+        const float total = r.mMass + q.mMass;
+        shareR = 1.0f - r.mMass / total;
+        shareQ = 1.0f - q.mMass / total;
+    }
+    velocityR[0] += d[0] * shareR;
+    velocityR[1] += d[1] * shareR;
+    velocityQ[0] -= d[0] * shareQ;
+    velocityQ[1] -= d[1] * shareQ;
+}
+
+void CollideDynamicObjects(cLevel* level)
+{
+    if (level == nullptr)
+        return;
+    // Touch handlers may add to the list (a folder coming into view), so it
+    // is read afresh at every step.
+    const cPtrArray<cInstance>& list = level->mActiveList;
+    cContactList touches;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        cInstance* r = list.items[i];
+        if (r == nullptr)
+            continue;
+        cKinematic* kr = r->AsKinematic();
+        for (uint32_t j = i + 1; j < list.count; ++j) {
+            cInstance* q = list.items[j];
+            if (q == nullptr)
+                continue;
+            cKinematic* kq = q->AsKinematic();
+            const bool rTouchesQ = kr != nullptr && IsRunning(*q) && (kr->mTouchMask & q->mClassWord) != 0;
+            const bool qTouchesR = kq != nullptr && IsRunning(*r) && (kq->mTouchMask & r->mClassWord) != 0;
+            if (!rTouchesQ && !qTouchesR)
+                continue;
+
+            float velocityR[2];
+            float velocityQ[2];
+            r->GetVelocity(velocityR);
+            q->GetVelocity(velocityQ);
+            float minR[2], maxR[2], minQ[2], maxQ[2];
+            SweptWorldBox(*r, velocityR, minR, maxR);
+            SweptWorldBox(*q, velocityQ, minQ, maxQ);
+            if (!OverlapStrict(minR, maxR, minQ, maxQ))
+                continue;
+            float normal[2];
+            float time;
+            if (!TestPair(*r, velocityR, *q, velocityQ, normal, &time))
+                continue;
+
+            const bool rResponds = kr != nullptr && (kr->mResponseMask & q->mClassWord) != 0;
+            const bool qResponds = kq != nullptr && (kq->mResponseMask & r->mClassWord) != 0;
+            const float back[2] = {-normal[0], -normal[1]};
+            if (rResponds && qResponds) {
+                RespondPair(*kr, velocityR, *kq, velocityQ, normal, time);
+                const float positionR[2] = {r->mPosition[0], r->mPosition[1]};
+                const float positionQ[2] = {q->mPosition[0], q->mPosition[1]};
+                r->ApplyContact(MakeContact(normal, time, q), positionR, velocityR);
+                q->ApplyContact(MakeContact(back, time, r), positionQ, velocityQ);
+            } else if (rResponds) {
+                float position[2] = {r->mPosition[0], r->mPosition[1]};
+                RespondToObject(*kr, position, velocityR, *q, normal, time);
+                r->ApplyContact(MakeContact(normal, time, q), position, velocityR);
+            } else if (qResponds) {
+                float position[2] = {q->mPosition[0], q->mPosition[1]};
+                RespondToObject(*kq, position, velocityQ, *r, back, time);
+                q->ApplyContact(MakeContact(back, time, r), position, velocityQ);
+            }
+            touches.Insert(MakeContact(normal, time, q));
+        }
+        for (int32_t k = 0; k < touches.Count(); ++k) {
+            cInstance* partner = touches[k].object;
+            partner->OnTouch(r);
+            r->OnTouch(partner);
+        }
+        touches.Clear();
+    }
+}
+
+bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
+                          uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny)
+{
+    result = cContact{};
+    result.time = kNothingHit;
+    if (level == nullptr)
+        return false;
+    const float segment[2][2] = {{0, 0}, {end[0] - start[0], end[1] - start[1]}};
+    float min[2];
+    float max[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        min[axis] = start[axis] < end[axis] ? start[axis] : end[axis];
+        max[axis] = start[axis] < end[axis] ? end[axis] : start[axis];
+        if (motion[axis] > 0)
+            max[axis] += motion[axis];
+        else
+            min[axis] += motion[axis];
+    }
+    const bool movingUp = !(motion[1] > kUpwardSpeed);
+
+    if ((mask & (kTouchSolidLines | kTouchOneWayLines)) != 0) {
+        level->mCollisionGrid.ForEachLineInBox(min, max, false, [&](cCollisionLine& line) {
+            if ((line.flags & kLineSolid) == 0 && (skipSome || movingUp))
+                return;
+            const float lineMin[2] = {line.x1 < line.x2 ? line.x1 : line.x2, line.y1 < line.y2 ? line.y1 : line.y2};
+            const float lineMax[2] = {line.x1 < line.x2 ? line.x2 : line.x1, line.y1 < line.y2 ? line.y2 : line.y1};
+            if (!OverlapInclusive(lineMin, lineMax, min, max))
+                return;
+            const float lineSegment[2][2] = {{0, 0}, {line.x2 - line.x1, line.y2 - line.y1}};
+            const float offset[2] = {start[0] - line.x1, start[1] - line.y1};
+            float normal[2] = {0, 0};
+            float time = 1.0f;
+            const bool hit = SweepSegments(segment, lineSegment, offset, motion, normal, &time);
+            if (hit && time < result.time && Dot(motion, normal) < 0) {
+                result = MakeContact(normal, time, nullptr);
+                result.line = &line;
+            } else if (acceptAny) {
+                if (!hit) {
+                    normal[0] = normal[1] = 0;
+                    time = 1.0f;
+                }
+                result = MakeContact(normal, time, nullptr);
+                result.line = &line;
+            }
+        });
+    }
+
+    const cPtrArray<cInstance>& list = level->mActiveList;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        cInstance* object = list.items[i];
+        if (object == nullptr || object == ignored || (object->mState & kStateEnabled) == 0 ||
+            (object->mClassWord & mask) == 0)
+            continue;
+        const bool solid = IsSolid(*object);
+        if (skipSome && solid)
+            continue;
+        float velocity[2];
+        object->GetVelocity(velocity);
+        float objectMin[2];
+        float objectMax[2];
+        SweptWorldBox(*object, velocity, objectMin, objectMax);
+        if (!OverlapInclusive(objectMin, objectMax, min, max))
+            continue;
+        const float offset[2] = {start[0] - object->mPosition[0], start[1] - object->mPosition[1]};
+        const float relative[2] = {motion[0] - velocity[0], motion[1] - velocity[1]};
+        float corners[5][2];
+        object->GetCorners(corners);
+        float normal[2] = {0, 0};
+        float time = 1.0f;
+        bool counts = false;
+        if (solid) {
+            float body[4][2];
+            GetSolidBody(corners, body);
+            counts = SweepPolygons(segment, 2, body, 4, offset, relative, normal, &time) && time < result.time &&
+                     Dot(motion, normal) < 0;
+        } else if (!movingUp) {
+            float top[2][2];
+            GetTopEdge(corners, top);
+            counts = SweepSegments(segment, top, offset, relative, normal, &time) && time < result.time &&
+                     (Dot(motion, normal) < 0 || acceptAny);
+        }
+        if (counts)
+            result = MakeContact(normal, time, object);
+    }
+    return result.line != nullptr || result.object != nullptr;
+}
+
+void SnapToGround(uint16_t mask, cUnit* unit, float step)
+{
+    if (unit == nullptr)
+        return;
+    float offset[2];
+    float size[2];
+    unit->GetBox(offset, size);
+    const float left = unit->mPosition[0] + offset[0];
+    const float top = unit->mPosition[1] + offset[1];
+    const float width = size[0];
+    const float height = size[1];
+    cContact hit;
+    if (step > 0) {
+        const float start[2] = {left, top};
+        const float end[2] = {left + width, top};
+        const float motion[2] = {0, height + step};
+        if (SweepAgainstGeometry(hit, start, end, motion, mask, unit, false, unit->mLevel, false))
+            unit->mPosition[1] = unit->mPosition[1] + hit.time * (step + height) - height;
+    } else {
+        const float start[2] = {left, top + height};
+        const float end[2] = {left + width, top + height};
+        const float motion[2] = {0, step - height};
+        if (SweepAgainstGeometry(hit, start, end, motion, mask, unit, false, unit->mLevel, false))
+            unit->mPosition[1] = (step - height) * hit.time + height + unit->mPosition[1];
+    }
+}
