@@ -5,6 +5,7 @@
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/Instance.h"
+#include "world/LevelFile.h"
 #include "world/ObjectFactory.h"
 #include "world/RandomSeed.h"
 #include "world/SinCos.h"
@@ -19,4 +20,5 @@ void ResetWorldGlobals()
     ResetObjectFactory();
     ResetRandomSeedGlobals();
     ResetContextGlobals();
+    ResetLevelFileGlobals();
 }

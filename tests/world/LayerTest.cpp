@@ -29,6 +29,12 @@ protected:
         for (cDynamic& object : mObjects)
             PtrArrayPush(mLevel.mObjects, static_cast<cInstance*>(&object));
     }
+    // The level deletes the objects of its list; these belong to the test.
+    void TearDown() override
+    {
+        mLevel.mObjects.count = 0;
+        WorldTest::TearDown();
+    }
 
     // False when the layer's Read refused the object part.
     bool ReadLayer(std::vector<uint8_t>& bytes, cLayer& layer)
