@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Files.h"
+
 namespace leveltools {
 
 namespace {
@@ -162,6 +164,68 @@ std::vector<uint8_t> LayerChunkBytes(const LayerChunk& chunk)
     Append(out, chunk.properties.Bytes());
     PatchLength(out, objectPart);
     return out;
+}
+
+std::vector<uint8_t> LevelSettingsBytes(const LevelSettings& settings)
+{
+    std::vector<uint8_t> out;
+    PutU8(out, settings.flags);
+    PutU8(out, settings.allCoins);
+    PutU16(out, settings.timeLimit);
+    PutU8(out, settings.dynamicCoinTime);
+    PutU8(out, settings.dynamicCoinsAtOnce);
+    out.insert(out.end(), settings.reserved.begin(), settings.reserved.end());
+    return out;
+}
+
+std::vector<uint8_t> BuildLevel(const LevelFile& level, LevelOffsets* offsets)
+{
+    LevelOffsets where;
+    std::vector<uint8_t> out(level.magic.begin(), level.magic.end());
+    PutU8(out, level.version);
+    if (level.version > 3)
+        Append(out, LevelSettingsBytes(level.settings));
+
+    where.body = out.size();
+    out.insert(out.end(), level.header.begin(), level.header.end());
+    PutU32(out, static_cast<uint32_t>(level.width));
+    PutU32(out, static_cast<uint32_t>(level.height));
+
+    PutU16(out, level.templateCount.value_or(static_cast<uint16_t>(level.templates.size())));
+    for (const TemplateChunk& chunk : level.templates) {
+        where.templates.push_back(out.size());
+        Append(out, TemplateChunkBytes(chunk));
+    }
+
+    uint16_t plain = 0;
+    for (const ObjectChunk& chunk : level.objects) {
+        if (chunk.templateIndex < level.templates.size() && level.templates[chunk.templateIndex].type == 200)
+            ++plain;
+    }
+    const uint16_t other = static_cast<uint16_t>(level.objects.size() - plain);
+    where.objectCounts = out.size();
+    PutU16(out, level.otherCount.value_or(other));
+    PutU16(out, level.plainCount.value_or(plain));
+    for (const ObjectChunk& chunk : level.objects) {
+        where.objects.push_back(out.size());
+        Append(out, ObjectChunkBytes(chunk));
+    }
+
+    where.layerCount = out.size();
+    PutU16(out, level.layerCount.value_or(static_cast<uint16_t>(level.layers.size())));
+    for (const LayerChunk& chunk : level.layers) {
+        where.layers.push_back(out.size());
+        Append(out, LayerChunkBytes(chunk));
+    }
+    if (offsets != nullptr)
+        *offsets = where;
+    return out;
+}
+
+bool WriteLevel(std::string_view path, const LevelFile& level)
+{
+    const std::vector<uint8_t> bytes = BuildLevel(level);
+    return plat::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 } // namespace leveltools

@@ -4,7 +4,10 @@
 // chunks. Tests build their small levels with these (and the sample data
 // will). Every number is little-endian; every chunk starts with its length,
 // counted from its own first byte.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +78,56 @@ std::vector<uint8_t> FixedBlockBytes(uint16_t parentIndex, const CornerColours c
 std::vector<uint8_t> TemplateChunkBytes(const TemplateChunk& chunk);
 std::vector<uint8_t> ObjectChunkBytes(const ObjectChunk& chunk);
 std::vector<uint8_t> LayerChunkBytes(const LayerChunk& chunk);
+
+// The 64 bytes of level settings that a file of version 4 or above carries
+// after its version byte.
+struct LevelSettings {
+    uint8_t flags = 1;               // 2 water, 4 lava, 8 view never below -80
+    uint8_t allCoins = 0;            // every coin must be collected to win
+    uint16_t timeLimit = 0;          // seconds; 0 none
+    uint8_t dynamicCoinTime = 0;     // seconds a respawned coin lives
+    uint8_t dynamicCoinsAtOnce = 0;  // coins respawned together
+    std::array<uint8_t, 58> reserved{};
+};
+
+std::vector<uint8_t> LevelSettingsBytes(const LevelSettings& settings);
+
+// A whole ".map" file: magic, version, settings (version 4 and above), the
+// 128-byte header block, the map size and the three counted chunk lists.
+// The counts are worked out from the chunks unless one is given, so tests
+// can write files whose counts disagree with what follows.
+struct LevelFile {
+    std::string magic = "MAP_V3.0";  // written as given, without a terminator
+    uint8_t version = 4;
+    LevelSettings settings;
+    std::array<uint8_t, 128> header{};
+    int32_t width = 1600;
+    int32_t height = 1200;
+    std::vector<TemplateChunk> templates;
+    // Objects of type-200 templates are the plain ones and are counted
+    // apart; those of other templates (or of an index outside them) are
+    // counted with the others.
+    std::vector<ObjectChunk> objects;
+    std::vector<LayerChunk> layers;
+    std::optional<uint16_t> templateCount;
+    std::optional<uint16_t> otherCount;
+    std::optional<uint16_t> plainCount;
+    std::optional<uint16_t> layerCount;
+};
+
+// Where the parts of a built file start, for tests that damage them.
+struct LevelOffsets {
+    size_t body = 0;  // the header block
+    std::vector<size_t> templates;
+    size_t objectCounts = 0;  // the two 16-bit object counts
+    std::vector<size_t> objects;
+    size_t layerCount = 0;
+    std::vector<size_t> layers;
+};
+
+std::vector<uint8_t> BuildLevel(const LevelFile& level, LevelOffsets* offsets = nullptr);
+
+// BuildLevel written to a temporary file and renamed over path.
+bool WriteLevel(std::string_view path, const LevelFile& level);
 
 } // namespace leveltools
