@@ -289,28 +289,13 @@ bool cContext::GetHeroCentre(float out[2]) const
     return true;
 }
 
-// Placed coins in ascending order number; equal numbers keep the order of
-// the level's objects.
+// The places of the dynamic coins: the placed coins by ascending order
+// number, equal numbers in the order of the level's objects.
 void cContext::OrderCoins()
 {
     if (mCoinsTotal > 0)
         PtrArrayReserve(mCoinOrder, static_cast<uint32_t>(mCoinsTotal), 0);
-    const cPtrArray<cInstance>& objects = mLevel->mObjects;
-    for (uint32_t i = 0; i < objects.count; ++i) {
-        cInstance* object = objects.items[i];
-        if (TypeOf(object) != cLevelCoin::kPlacedType)
-            continue;
-        const auto* coin = dynamic_cast<const cLevelCoin*>(object);
-        const uint16_t order = coin != nullptr ? coin->CoinOrder() : 0;
-        uint32_t place = 0;
-        while (place < mCoinOrder.count) {
-            const auto* other = dynamic_cast<const cLevelCoin*>(mCoinOrder.items[place]);
-            if ((other != nullptr ? other->CoinOrder() : 0) > order)
-                break;
-            ++place;
-        }
-        PtrArrayInsert(mCoinOrder, place, object);
-    }
+    mLevel->CollectCoinsInOrder(mCoinOrder);
 }
 
 void cContext::CountLevelObjects()
