@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kOmniTypeId = 10;
 // Cells along an axis whose parallax is above 1 are ceil(parallax * 256)
 // wide; a parallax beyond 1024 gets the cells of 1024, so that the grid's
 // total width stays well inside 32 bits.
@@ -272,7 +271,7 @@ void BuildObjectGrids(cLevel& level)
             const uint16_t flags = FlagsOf(object);
             if ((flags & kProtoUpdated) != 0) {
                 ++((flags & kProtoAlwaysUpdated) != 0 ? joinAlways : joinActive);
-            } else if (object->mProto != nullptr && object->mProto->mType == kOmniTypeId &&
+            } else if (object->mProto != nullptr && object->mProto->mType == kOmniType &&
                        (flags & kProtoLightChannel2) != 0) {
                 ++joinLight;
             }
