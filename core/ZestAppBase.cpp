@@ -137,6 +137,14 @@ ZestAppBase::~ZestAppBase()
     mWidgetManager = nullptr;
     delete mSoftwareScreenImage;
     mSoftwareScreenImage = nullptr;
+    delete mOverlayImage;
+    mOverlayImage = nullptr;
+    delete mDemoClockImage;
+    mDemoClockImage = nullptr;
+    delete mOverlayFont;
+    mOverlayFont = nullptr;
+    delete mDemoClockFont;
+    mDemoClockFont = nullptr;
     delete mResourceManager;
     mResourceManager = nullptr;
     DeleteSharedImages();

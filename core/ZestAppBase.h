@@ -33,6 +33,7 @@ class DDInterface;
 class Dialog;
 class Image;
 class MemoryImage;
+class Font;
 
 // The cursor shapes the game asks for. Kinds 1 and 2 are the program's own
 // hand and drag cursors; 11 hides the pointer; 12 is the program's image
@@ -214,7 +215,9 @@ public:
     virtual void OnAppActivated() {}
     virtual void OnAppDeactivated() {}
     virtual bool IsAltKeyUsed(int character);
-    virtual bool OnDebugKey(int key) { (void)key; return false; }
+    // The developer keys, while the debug keys are on and during playback;
+    // true when the key was used and goes no further.
+    virtual bool OnDebugKey(int key);
     virtual bool PreviewKeyDown(int key, bool ctrl, bool alt) { (void)key; (void)ctrl; (void)alt; return false; }
     virtual void OnCloseRequest() {}
     virtual std::string GetExtraCrashInfo() { return std::string(); }
@@ -262,6 +265,19 @@ public:
 
     void WriteDemoEventHeader();
     bool ReadDemoEventHeader();
+
+    // --- developer aids ----------------------------------------------------
+    // The overlay's text images, made ready at the start of every frame, and
+    // drawn over the widgets before the frame is presented.
+    void PrepareDebugOverlay();
+    void DrawDebugOverlay(Image* screen);
+    std::string GetVideoStatsText();
+    // The primary surface as "image<N>.png" in "_screenshots" of the data
+    // folder; false when there was nothing to read or the file failed.
+    bool TakeScreenshot();
+    // "_dump\imagelist.html" with a thumbnail and a copy of every image in
+    // the image set; false when the report could not be written.
+    bool DumpImages();
 
     // The window procedure of both windows; finds the application through
     // the window's user data.
@@ -407,7 +423,19 @@ public:
     int32_t mDrawTime = 0;
     int32_t mScreenBltTime = 0;
     bool mShowFPS = false;
-    int32_t mShowFPSMode = 0;
+    int32_t mShowFPSMode = 0;  // 0 frames per second, 1 mouse position
+
+    // Developer overlay: fonts and images made on first use and deleted
+    // with the application.
+    Font* mOverlayFont = nullptr;
+    MemoryImage* mOverlayImage = nullptr;
+    Font* mDemoClockFont = nullptr;
+    MemoryImage* mDemoClockImage = nullptr;
+    int32_t mOverlayFrames = 0;
+    int32_t mOverlayFPS = 0;
+    bool mOverlayRestart = false;
+    uint32_t mDemoClockTime = 0;
+    bool mDemoClockDrawn = false;
 
     bool mAutoStartLoadingThread = true;
     std::atomic<bool> mLoadingThreadStarted{false};

@@ -300,6 +300,9 @@ bool ZestAppBase::DrawFrame()
         return false;
     }
 
+    if (mShowFPS)
+        PrepareDebugOverlay();
+
     uint32_t start = plat::GetTicks();
     if (start - mLastIdleCheck >= 1000) {
         mLastIdleCheck = start;
@@ -317,6 +320,12 @@ bool ZestAppBase::DrawFrame()
         if (due && static_cast<int32_t>(now - mNextPresentTime) >= 0) {
             ++mDrawCount;
             mDrawTime += static_cast<int32_t>(now - start);
+
+            if (mShowFPS) {
+                // Over the finished frame, so it goes out with it.
+                DrawDebugOverlay(mWidgetManager->mImage);
+                CopySoftwareScreenToDisplay();
+            }
 
             if (mWaitForVSync && mIsWindowed && mDDInterface != nullptr) {
                 uint32_t since = plat::GetTicks() - mLastPresentTime;

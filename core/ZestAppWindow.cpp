@@ -458,7 +458,9 @@ void ZestAppBase::DispatchKeyDown(int key, bool systemKey)
         ClearKeyStates();
         return;
     }
-    // Ctrl+Alt+D turns the debug keys on or off, with no sound to mark it.
+    // Ctrl+Alt+D turns the debug keys on or off in every build, release
+    // included: testers use them on the shipped program. The Windows system
+    // sound that marks it has no counterpart here.
     if (key == 'D' && mWidgetManager->mKeyDown[plat::VK_CONTROL_] && mWidgetManager->mKeyDown[plat::VK_MENU_])
         mDebugKeysEnabled = !mDebugKeysEnabled;
     if (mDebugKeysEnabled && OnDebugKey(key))

@@ -1,8 +1,10 @@
 #pragma once
 // What the process was started with: its raw command line (program name
 // first, as the application's scanner expects it) and its executable.
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -11,5 +13,16 @@ std::string GetProcessCommandLine();
 
 // Absolute path of the running executable; empty when it cannot be read.
 std::string GetExecutablePath();
+
+// A readable stretch of a loaded program image.
+struct MemoryRange {
+    const char* start = nullptr;
+    size_t length = 0;
+    bool writable = false;  // the image's data rather than its code or constants
+};
+// The images loaded into the process, the program first and then its shared
+// libraries, each as its readable segments in address order. Empty when the
+// loader cannot be asked.
+std::vector<std::vector<MemoryRange>> LoadedImageRanges();
 
 } // namespace plat
