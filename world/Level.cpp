@@ -41,6 +41,15 @@ std::unique_ptr<cParticleSystem> NewParticleSystem()
     return particles;
 }
 
+bool Holds(const cPtrArray<cInstance>& list, const cInstance* object)
+{
+    for (uint32_t k = 0; k < list.count; ++k) {
+        if (list.items[k] == object)
+            return true;
+    }
+    return false;
+}
+
 template <class T>
 void FreeList(cPtrArray<T>& list)
 {
@@ -155,9 +164,15 @@ void cLevel::AddToLists(cInstance* object)
 {
     if (object == nullptr)
         return;
-    if (object->mLayer != nullptr)
+    cPtrArray<cInstance>* list = ListOf(object);
+    // A persistent child of a folder joined the lists when the level was
+    // built, and its folder brings it in again when it comes into view (it
+    // is not tracked, having no grid cells): once is enough. Only folder
+    // children can come twice, so only they pay for the look.
+    const bool maybeThere = object->mParent != nullptr;
+    if (object->mLayer != nullptr && !(maybeThere && Holds(object->mLayer->mMembers, object)))
         object->mLayer->AddMember(object);
-    if (cPtrArray<cInstance>* list = ListOf(object))
+    if (list != nullptr && !(maybeThere && Holds(*list, object)))
         PtrArrayPush(*list, object);
 }
 
