@@ -72,6 +72,10 @@ void AdditiveFillRect(const SurfacePixels& to, const Rect& rect, const Color& co
 void NormalDrawLine(const SurfacePixels& to, double x1, double y1, double x2, double y2, const Color& color);
 // The same walk, each pixel added to as AdditiveFillRect does.
 void AdditiveDrawLine(const SurfacePixels& to, double x1, double y1, double x2, double y2, const Color& color);
+// The rectangle the line routes fill instead of walking a level (y1 == y2)
+// or upright (x1 == x2) line: from the truncated smaller coordinate to the
+// truncated larger one, one pixel thick. False for a sloped line.
+bool StraightLineRect(double x1, double y1, double x2, double y2, Rect& out);
 // Wu's line with 16.16 fractions. 32-bit surfaces blend through their own
 // channel masks; 16-bit ones only in 5-6-5 and 5-5-5, others draw nothing.
 void NormalDrawLineAA(const SurfacePixels& to, double x1, double y1, double x2, double y2, const Color& color);
