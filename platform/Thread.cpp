@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/FaultHandler.h"
+
 namespace plat {
 
 Thread::~Thread()
@@ -20,7 +22,11 @@ bool Thread::Start(std::function<void()> body)
     // The library reports a thread that cannot be made by throwing; here that
     // is an ordinary failure result.
     try {
-        mThread = std::thread(std::move(body));
+        mThread = std::thread([work = std::move(body)] {
+            // A stack overflow on this thread reaches the fault handler too.
+            ThreadFaultStack faultStack;
+            work();
+        });
     } catch (const std::system_error&) {
         return false;
     }

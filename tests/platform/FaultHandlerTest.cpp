@@ -1,0 +1,96 @@
+#include "platform/FaultHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+TEST(FaultHandler, SignalsMapToTheirWindowsExceptionCodes)
+{
+    struct Case {
+        int signal;
+        int code;
+        bool overflow;
+        uint32_t exception;
+    };
+    const Case cases[] = {
+        {SIGSEGV, SEGV_MAPERR, false, 0xC0000005u},  {SIGSEGV, SEGV_ACCERR, false, 0xC0000005u},
+        {SIGSEGV, SEGV_MAPERR, true, 0xC00000FDu},   {SIGSEGV, SI_TKILL, false, 0xC0000005u},
+        {SIGBUS, BUS_ADRALN, false, 0x80000002u},    {SIGBUS, BUS_ADRERR, false, 0xC0000006u},
+        {SIGBUS, BUS_OBJERR, false, 0xC0000006u},    {SIGFPE, FPE_INTDIV, false, 0xC0000094u},
+        {SIGFPE, FPE_INTOVF, false, 0xC0000095u},    {SIGFPE, FPE_FLTDIV, false, 0xC000008Eu},
+        {SIGFPE, FPE_FLTOVF, false, 0xC0000091u},    {SIGFPE, FPE_FLTUND, false, 0xC0000093u},
+        {SIGFPE, FPE_FLTRES, false, 0xC000008Fu},    {SIGFPE, FPE_FLTINV, false, 0xC0000090u},
+        {SIGFPE, FPE_FLTSUB, false, 0xC000008Cu},    {SIGFPE, SI_USER, false, 0xC0000094u},
+        {SIGILL, ILL_ILLOPC, false, 0xC000001Du},    {SIGILL, ILL_PRVOPC, false, 0xC0000096u},
+        {SIGILL, ILL_PRVREG, false, 0xC0000096u},    {SIGABRT, SI_TKILL, false, 0x40000015u},
+        {SIGTERM, SI_USER, false, 0u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::ExceptionCodeForSignal(c.signal, c.code, c.overflow), c.exception)
+            << "signal " << c.signal << " code " << c.code;
+    }
+}
+
+TEST(FaultHandler, FixedTextFormatsWithoutAllocating)
+{
+    char storage[128];
+    plat::FixedText text(storage, sizeof storage);
+    text.Add("pc ").AddHex(0xBEEF, 8).Add(" ").AddHex(0, 1).Add(" ").AddHex(0xFFFFFFFFFFFFFFFFull, 4);
+    text.Add(" 0x").AddLowerHex(0xC0000005u).Add(" ").AddDecimal(0).Add(" ").AddDecimal(18446744073709551615ull);
+    EXPECT_EQ(std::string(text.Data(), text.Size()),
+              "pc 0000BEEF 0 FFFFFFFFFFFFFFFF 0xc0000005 0 18446744073709551615");
+    EXPECT_EQ(text.Data()[text.Size()], '\0');
+}
+
+TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
+{
+    char storage[8];
+    plat::FixedText text(storage, sizeof storage);
+    text.Add("abcdef").AddHex(0x1234, 4);
+    EXPECT_EQ(std::string(text.Data(), text.Size()), "abcdef1");
+    EXPECT_EQ(text.Size(), 7u);
+    text.Add("more");
+    EXPECT_EQ(text.Size(), 7u);
+}
+
+class ButtonBoxes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetBackend(&plat::kHeadlessBackend);
+        plat::SetMessageBoxQuiet(true);
+        plat::ClearScriptedAnswers();
+    }
+    void TearDown() override
+    {
+        plat::ClearScriptedAnswers();
+        plat::SetMessageBoxQuiet(false);
+        plat::SetBackend(nullptr);
+    }
+};
+
+TEST_F(ButtonBoxes, HeadlessAnswersAreScriptedOrTheDefaultButton)
+{
+    const std::vector<plat::BoxButton> buttons = {
+        {11, "Send", false, false}, {12, "Copy", false, false}, {13, "Close", true, true}};
+    EXPECT_EQ(plat::ShowButtonBox("text", "caption", plat::kMbIconError, buttons), 13);
+    plat::PushScriptedAnswer(12);
+    EXPECT_EQ(plat::ShowButtonBox("second", "box", plat::kMbIconError, buttons), 12);
+    EXPECT_EQ(plat::LastMessageBox().caption, "box");
+    EXPECT_EQ(plat::LastMessageBox().text, "second");
+    EXPECT_EQ(plat::LastMessageBox().answer, 12);
+
+    // Without a default button, the first one.
+    const std::vector<plat::BoxButton> plain = {{5, "A", false, false}, {6, "B", false, false}};
+    EXPECT_EQ(plat::ShowButtonBox("text", "caption", 0, plain), 5);
+    EXPECT_EQ(plat::ShowButtonBox("text", "caption", 0, {}), 0);
+}
+
+} // namespace
