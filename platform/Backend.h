@@ -7,9 +7,12 @@
 //
 // SDL is taken when it can open a display; headless otherwise, or when
 // SDL_VIDEODRIVER is "dummy" or "offscreen".
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string_view>
 
 namespace plat {
 
@@ -18,6 +21,7 @@ class Clipboard;
 class CursorService;
 class UrlLauncher;
 class SurfaceLibrary;
+struct BoxButton;
 namespace audio_detail {
 class Mixer;
 class AudioOutput;
@@ -36,6 +40,10 @@ struct Backend {
     std::unique_ptr<UrlLauncher> (*createUrlLauncher)();
     std::unique_ptr<SurfaceLibrary> (*createSurfaceLibrary)();
     std::unique_ptr<audio_detail::AudioOutput> (*createAudioOutput)(audio_detail::Mixer& mixer);
+    // A message box with buttons of its own (platform/MessageBox.h); returns
+    // the chosen button's id.
+    int (*showButtonBox)(std::string_view text, std::string_view caption, uint32_t style,
+                         const BoxButton* buttons, size_t count);
 };
 
 extern const Backend kSdlBackend;       // platform/sdl/SdlBackend.cpp

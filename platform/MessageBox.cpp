@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/Backend.h"
 #include "platform/null/HeadlessMessageBox.h"
 
 namespace plat {
@@ -45,6 +46,23 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t sty
     }
     // A real box waits for the user: no lock is held meanwhile.
     int answer = handler ? handler(text, caption, style) : null::ShowHeadlessMessageBox(text, caption, style);
+
+    std::lock_guard<std::mutex> lock(gBoxMutex);
+    gLast.caption.assign(caption);
+    gLast.text.assign(text);
+    gLast.style = style;
+    gLast.answer = answer;
+    ++gCount;
+    return answer;
+}
+
+int ShowButtonBox(std::string_view text, std::string_view caption, uint32_t style,
+                  const std::vector<BoxButton>& buttons)
+{
+    if (buttons.empty())
+        return 0;
+    // A real box waits for the user: no lock is held meanwhile.
+    int answer = GetBackend().showButtonBox(text, caption, style, buttons.data(), buttons.size());
 
     std::lock_guard<std::mutex> lock(gBoxMutex);
     gLast.caption.assign(caption);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -44,6 +45,21 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t sty
 // The answer the box's default button gives (what headless returns when no
 // answer is scripted).
 int DefaultAnswer(uint32_t style);
+
+// A box with buttons of its own, each with the id it answers with. The
+// default button answers the return key, the escape button the escape key
+// and the window's close box. Headless, the text and the buttons go to
+// standard error and the next scripted answer (or the default button's id)
+// comes back.
+struct BoxButton {
+    int id = 0;
+    std::string text;
+    bool isDefault = false;
+    bool isEscape = false;
+};
+// style: one of the kMbIcon values. An empty list of buttons gives 0.
+int ShowButtonBox(std::string_view text, std::string_view caption, uint32_t style,
+                  const std::vector<BoxButton>& buttons);
 
 // Headless answers: queued answers are taken first, one per box.
 void PushScriptedAnswer(int answer);

@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "platform/null/HeadlessMessageBox.h"
 
 namespace plat {
 namespace {
@@ -40,6 +41,7 @@ const Backend kHeadlessBackend = {
     &MakeUrlLauncher,
     &MakeSurfaceLibrary,
     &audio_detail::CreateHeadlessAudioOutput,
+    &null::ShowHeadlessButtonBox,
 };
 
 } // namespace plat

@@ -72,6 +72,7 @@ const Backend kSdlBackend = {
     &MakeDesktopUrlLauncher,
     &CreateSdlSurfaceLibrary,
     &MakeAudioOutput,
+    &ShowSdlButtonBox,
 };
 
 } // namespace plat

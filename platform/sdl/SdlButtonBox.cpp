@@ -1,0 +1,54 @@
+// Boxes with buttons of their own through SDL, which draws them itself on
+// the desktop it runs on.
+#include "platform/sdl/SdlBackend.h"
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/MessageBox.h"
+#include "platform/null/HeadlessMessageBox.h"
+
+namespace plat {
+
+int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
+                     const BoxButton* buttons, size_t count)
+{
+    const std::string textCopy(text);
+    const std::string captionCopy(caption);
+    std::vector<SDL_MessageBoxButtonData> data(count);
+    int escapeId = count > 0 ? buttons[count - 1].id : 0;
+    for (size_t i = 0; i < count; ++i) {
+        data[i].flags = 0;
+        if (buttons[i].isDefault)
+            data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (buttons[i].isEscape) {
+            data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            escapeId = buttons[i].id;
+        }
+        data[i].buttonid = buttons[i].id;
+        data[i].text = buttons[i].text.c_str();
+    }
+    uint32_t flags = SDL_MESSAGEBOX_INFORMATION;
+    switch (style & 0xF0) {
+    case kMbIconError: flags = SDL_MESSAGEBOX_ERROR; break;
+    case kMbIconWarning: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+    }
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.window = nullptr;
+    box.title = captionCopy.c_str();
+    box.message = textCopy.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    box.colorScheme = nullptr;
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0)
+        return null::ShowHeadlessButtonBox(text, caption, style, buttons, count);
+    // Closed without a button: as the escape key.
+    return chosen < 0 ? escapeId : chosen;
+}
+
+} // namespace plat
