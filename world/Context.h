@@ -40,8 +40,9 @@ void SetBonusInfoLoader(BonusInfoLoader loader);
 
 // The particle types of the sparkles with which a respawned coin appears: a
 // firework spark and a rocket spark on a ring that closes in, and a glow at
-// the place. They are made with the game's other built-in particle types;
-// while one is null the part of the effect that uses it is left out.
+// the place. CreateParticleTypes points them at the game's built-in
+// particle types; while one is null the part of the effect that uses it is
+// left out.
 struct cCoinEffectTypes {
     const cParticleType* spark = nullptr;
     const cParticleType* rocketSpark = nullptr;

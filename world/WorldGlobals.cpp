@@ -7,8 +7,11 @@
 #include "world/Instance.h"
 #include "world/LevelFile.h"
 #include "world/ObjectFactory.h"
+#include "world/ParticleTypes.h"
 #include "world/RandomSeed.h"
+#include "world/ResourceIds.h"
 #include "world/SinCos.h"
+#include "world/SoundTable.h"
 
 void ResetWorldGlobals()
 {
@@ -19,6 +22,9 @@ void ResetWorldGlobals()
     ResetObjectGlobals();
     ResetObjectFactory();
     ResetRandomSeedGlobals();
+    DeleteParticleTypes();
     ResetContextGlobals();
     ResetLevelFileGlobals();
+    ResetResourceIdGlobals();
+    ResetSoundTableGlobals();
 }
