@@ -22,6 +22,7 @@ class cKinematic;
 class cLayer;
 class cLevel;
 class cOmni;
+struct cSoundLoop;
 class cWayPoint;
 
 // The running object id: every level-object constructor takes the current
@@ -90,6 +91,14 @@ public:
 
     // The axis-aligned box of the turned box, relative to the position.
     void UpdateBounds();
+
+    // Named game sounds heard at the object's centre from its level's camera
+    // (nothing without a level): a one-shot play, and the start (or move)
+    // and the move of a loop the object owns. Defined with the sound table
+    // (world/SoundTable.cpp).
+    void PlaySound(const char* name, float volumeFactor);
+    void PlaySoundLoop(cSoundLoop& loop, float volumeFactor);
+    void UpdateSoundLoop(cSoundLoop& loop, float volumeFactor);
 
     cFolder* mParent = nullptr;
     uint16_t mParentIndex = 0;  // 1-based index of the parent in the level's objects; 0 none
