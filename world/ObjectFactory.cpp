@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "world/Dynamic.h"
+#include "world/EffectSource.h"
 #include "world/Folder.h"
 #include "world/Layer.h"
 #include "world/Light.h"
@@ -24,6 +25,7 @@ Registry WorldTypes()
         {kFolderType, &CreateObjectOf<cFolder>},
         {cBlinkLight::kTypeId, &CreateObjectOf<cBlinkLight>},
         {kSecretTriggerType, &CreateObjectOf<cSecretTrigger>},
+        {cEffectSource::kTypeId, &CreateObjectOf<cEffectSource>},
         {kWayPointType, &CreateObjectOf<cWayPoint>},
         {kLoseTriggerType, &CreateObjectOf<cLoseTrigger>},
     };
