@@ -51,23 +51,6 @@ bool ClipCopy(int32_t& x, int32_t& y, Rect& s, int32_t srcWidth, int32_t srcHeig
     return true;
 }
 
-// One source pixel over an opaque one: each channel
-// (s * a + d * (256 - a)) >> 8, blue as the sum of its two products each
-// shifted down, the result opaque. Every sum stays below 65536 for any
-// alpha, so the arithmetic is done in 16 bits, which lets the compiler put
-// eight channels in one vector.
-inline uint32_t BlendOntoOpaque(uint32_t q, uint32_t p)
-{
-    const uint16_t a = static_cast<uint16_t>(p >> 24);
-    const uint16_t keep = static_cast<uint16_t>(256 - a);
-    auto channel = [](uint32_t word, int shift) { return static_cast<uint16_t>((word >> shift) & 0xFF); };
-    uint16_t r = static_cast<uint16_t>(channel(p, 16) * a + channel(q, 16) * keep) >> 8;
-    uint16_t g = static_cast<uint16_t>(channel(p, 8) * a + channel(q, 8) * keep) >> 8;
-    uint16_t b = static_cast<uint16_t>(static_cast<uint16_t>(channel(q, 0) * keep) >> 8) +
-                 static_cast<uint16_t>(static_cast<uint16_t>(channel(p, 0) * a) >> 8);
-    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
-}
-
 // Lays the source rectangle s onto an opaque destination a run at a time:
 // opaque runs are copied, translucent ones blended, transparent ones
 // skipped. pixel(i) reads the source's pixel i; dest is the destination's
@@ -104,6 +87,94 @@ void CopyWordRunsOntoOpaque(uint32_t* dest, size_t pitch, const uint8_t* runs, c
                             const Rect& s)
 {
     CopyRunsOntoOpaque(dest, pitch, runs, srcPitch, s, [words](size_t i) { return words[i]; });
+}
+
+// With the standard saturation table (n up to 255, then 255) a look-up is a
+// plain minimum, which the compiler can put in vectors; an application
+// that changed its table keeps the look-ups.
+bool IsStandardSaturation(const uint8_t* table)
+{
+    static const auto standard = [] {
+        struct Table {
+            uint8_t v[512];
+        } t{};
+        for (int i = 0; i < 512; ++i)
+            t.v[i] = static_cast<uint8_t>(i < 256 ? i : 255);
+        return t;
+    }();
+    return std::equal(table, table + 512, standard.v);
+}
+
+// The additive copy from a source read straight from its words onto any
+// destination, its alpha kept: every term k is at most 255, so each sum is
+// in 0 ... 510 and saturates by a minimum. term(p, kr, kg, kb) gives the
+// terms of source pixel p.
+template <class Term>
+inline void AddWordRows(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width,
+                        int32_t height, Term term)
+{
+    for (int32_t j = 0; j < height; ++j) {
+        uint32_t* d = dest + static_cast<size_t>(j) * pitch;
+        const uint32_t* s = src + static_cast<size_t>(j) * srcPitch;
+        for (int32_t i = 0; i < width; ++i) {
+            uint32_t kr, kg, kb;
+            term(s[i], kr, kg, kb);
+            uint32_t q = d[i];
+            uint32_t r = std::min<uint32_t>(R(q) + kr, 255);
+            uint32_t g = std::min<uint32_t>(G(q) + kg, 255);
+            uint32_t b = std::min<uint32_t>(B(q) + kb, 255);
+            d[i] = (q & 0xFF000000u) | r << 16 | g << 8 | b;
+        }
+    }
+}
+
+// The four kinds of term, one vector loop each.
+ZEST_VECTOR_CLONES
+void AddWhiteAlphaWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width,
+                        int32_t height)
+{
+    AddWordRows(dest, pitch, src, srcPitch, width, height, [](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+        // Products below 65536: 16-bit lanes.
+        uint16_t sa = static_cast<uint16_t>(A(p));
+        kr = static_cast<uint16_t>(static_cast<uint16_t>(R(p)) * sa) >> 8;
+        kg = static_cast<uint16_t>(static_cast<uint16_t>(G(p)) * sa) >> 8;
+        kb = static_cast<uint16_t>(static_cast<uint16_t>(B(p)) * sa) >> 8;
+    });
+}
+
+ZEST_VECTOR_CLONES
+void AddWhiteWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width, int32_t height)
+{
+    AddWordRows(dest, pitch, src, srcPitch, width, height, [](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+        kr = R(p);
+        kg = G(p);
+        kb = B(p);
+    });
+}
+
+ZEST_VECTOR_CLONES
+void AddTintedAlphaWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width,
+                         int32_t height, uint32_t tr, uint32_t tg, uint32_t tb)
+{
+    AddWordRows(dest, pitch, src, srcPitch, width, height,
+                [tr, tg, tb](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+                    uint32_t sa = A(p);
+                    kr = (R(p) * tr * sa) >> 16;
+                    kg = (G(p) * tg * sa) >> 16;
+                    kb = (((B(p) * tb) >> 8) * sa) >> 8;
+                });
+}
+
+ZEST_VECTOR_CLONES
+void AddTintedWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width, int32_t height,
+                    uint32_t tr, uint32_t tg, uint32_t tb)
+{
+    AddWordRows(dest, pitch, src, srcPitch, width, height,
+                [tr, tg, tb](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
+                    kr = (R(p) * tr) >> 8;
+                    kg = (G(p) * tg) >> 8;
+                    kb = (B(p) * tb) >> 8;
+                });
 }
 
 } // namespace
@@ -181,6 +252,24 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int32_t x, int32_t y, const Rect
     uint32_t tr = static_cast<uint32_t>(color.mAlpha * color.mRed / 255);
     uint32_t tg = static_cast<uint32_t>(color.mAlpha * color.mGreen / 255);
     uint32_t tb = static_cast<uint32_t>(color.mAlpha * color.mBlue / 255);
+
+    // Colours out of range would take the sums past the table's clamps.
+    bool termsInRange = tr <= 255 && tg <= 255 && tb <= 255;
+    if (source.mBits != nullptr && termsInRange && IsStandardSaturation(sat)) {
+        uint32_t* dest = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth) + x;
+        size_t pitch = static_cast<size_t>(mWidth);
+        size_t srcPitch = static_cast<size_t>(source.mWidth);
+        const uint32_t* from = source.mBits + static_cast<size_t>(s.mY) * srcPitch + static_cast<size_t>(s.mX);
+        if (white && hasAlpha)
+            AddWhiteAlphaWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight);
+        else if (white)
+            AddWhiteWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight);
+        else if (hasAlpha)
+            AddTintedAlphaWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight, tr, tg, tb);
+        else
+            AddTintedWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight, tr, tg, tb);
+        return;
+    }
 
     // The colour's and the flags' tests are made once, outside the pixels.
     auto addRows = [&](auto pixel, auto term) {

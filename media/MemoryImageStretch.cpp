@@ -56,6 +56,41 @@ void MemoryImage::StretchBlt(Image* src, const Rect& destRect, const Rect& srcRe
         StretchBltFiltered(src, clipped, source);
 }
 
+namespace {
+
+// Lays one row of gathered samples over the destination row with the white
+// copy's blend. A row that is opaque throughout (the usual case) takes the
+// 16-bit blend in vectors, which gives the same pixels there; any other row
+// goes pixel by pixel.
+ZEST_VECTOR_CLONES
+void BlendSampleRow(uint32_t* row, const uint32_t* samples, size_t count)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    for (size_t k = 0; k < count; ++k)
+        all &= row[k];
+    if (A(all) == 255) {
+        for (size_t k = 0; k < count; ++k)
+            row[k] = BlendOntoOpaque(row[k], samples[k]);
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        uint32_t p = samples[k];
+        uint32_t a = A(p);
+        if (a != 0)
+            row[k] = CopyBlend(row[k], a, R(p), G(p), B(p));
+    }
+}
+
+// The destination columns [first, end) of a run of `width` starting at x
+// that lie inside an image `limit` wide.
+void ColumnsInside(int32_t x, int32_t width, int32_t limit, int32_t& first, int32_t& end)
+{
+    first = static_cast<int32_t>(std::clamp<int64_t>(-static_cast<int64_t>(x), 0, width));
+    end = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(limit) - x, first, width));
+}
+
+} // namespace
+
 void MemoryImage::StretchBltNearest(Image* src, const Rect& destRect, const RectD& srcRect, const Color& color)
 {
     MemoryImage* image = dynamic_cast<MemoryImage*>(src);
@@ -63,48 +98,49 @@ void MemoryImage::StretchBltNearest(Image* src, const Rect& destRect, const Rect
         return;
     SourcePixels source(image);
     uint32_t* bits = GetBits();
-    for (int32_t i = 0; i < destRect.mHeight; ++i) {
+
+    // Every row samples the same columns: found once, for the destination
+    // columns inside this image. A sample outside the source (a source
+    // rectangle reaching past it) is skipped like a transparent pixel, so it
+    // is gathered as one.
+    int32_t first, end;
+    ColumnsInside(destRect.mX, destRect.mWidth, mWidth, first, end);
+    size_t count = static_cast<size_t>(end - first);
+    std::vector<int32_t> columns(count);
+    for (int32_t j = first; j < end; ++j) {
+        int32_t sx = TruncInt(srcRect.mX + j * srcRect.mWidth / destRect.mWidth);
+        columns[static_cast<size_t>(j - first)] = sx >= 0 && sx < source.mWidth ? sx : -1;
+    }
+    std::vector<uint32_t> samples(count);
+    bool gathered = false;
+    int32_t gatheredRow = 0;
+
+    for (int32_t i = 0; i < destRect.mHeight && count > 0; ++i) {
         int32_t y = destRect.mY + i;
         int32_t sy = TruncInt(srcRect.mY + i * srcRect.mHeight / destRect.mHeight);
         if (y < 0 || y >= mHeight || sy < 0 || sy >= source.mHeight)
             continue;
-        uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth);
-        for (int32_t j = 0; j < destRect.mWidth; ++j) {
-            int32_t x = destRect.mX + j;
-            int32_t sx = TruncInt(srcRect.mX + j * srcRect.mWidth / destRect.mWidth);
-            // Samples outside the source (a source rectangle reaching past
-            // it) are skipped like transparent ones.
-            if (x < 0 || x >= mWidth || sx < 0 || sx >= source.mWidth)
-                continue;
-            uint32_t p = source.At(sx, sy);
-            uint32_t a = A(p);
-            if (a != 0)
-                row[x] = CopyBlend(row[x], a, R(p), G(p), B(p));
+        // An enlarged source row serves several destination rows.
+        if (!gathered || sy != gatheredRow) {
+            size_t rowStart = static_cast<size_t>(sy) * static_cast<size_t>(source.mWidth);
+            for (size_t k = 0; k < count; ++k)
+                samples[k] = columns[k] < 0 ? 0 : source.At(rowStart + static_cast<size_t>(columns[k]));
+            gathered = true;
+            gatheredRow = sy;
         }
+        uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(destRect.mX + first);
+        BlendSampleRow(row, samples.data(), count);
     }
     OnBitsChanged();
 }
 
 namespace {
 
-// Four channel sums per cell.
-struct Sums {
-    uint32_t a = 0, r = 0, g = 0, b = 0;
-
-    void Add(uint32_t p, uint32_t weight)
-    {
-        a += A(p) * weight;
-        r += R(p) * weight;
-        g += G(p) * weight;
-        b += B(p) * weight;
-    }
-    void Add(const Sums& s, uint32_t weight)
-    {
-        a += s.a * weight;
-        r += s.r * weight;
-        g += s.g * weight;
-        b += s.b * weight;
-    }
+// One source line's share of one cell, in a pass of the filtered stretch.
+struct Tap {
+    int32_t cell;
+    int32_t line;
+    uint32_t weight;
 };
 
 // Where a shrinking pass puts one source line (column or row) at real
@@ -124,6 +160,58 @@ void SpreadShrink(double p, double l, int32_t unit, int32_t cells, AddTo addTo)
         addTo(c, static_cast<uint32_t>(TruncInt((end - p) * unit)));
     if (c + 1 >= 0 && c + 1 < cells)
         addTo(c + 1, static_cast<uint32_t>(TruncInt((p + l - end) * unit)));
+}
+
+// The taps ordered by cell, with the index of each cell's first tap: the
+// sums are the same in any order (wrapping unsigned sums), and each cell is
+// then filled in one go.
+void GroupByCell(std::vector<Tap>& taps, int32_t cells, std::vector<size_t>& firstTap)
+{
+    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.cell < b.cell; });
+    firstTap.assign(static_cast<size_t>(cells) + 1, 0);
+    for (const Tap& t : taps)
+        ++firstTap[static_cast<size_t>(t.cell) + 1];
+    for (size_t c = 1; c < firstTap.size(); ++c)
+        firstTap[c] += firstTap[c - 1];
+}
+
+// Cells hold four sums each, alpha, red, green, blue, side by side.
+constexpr size_t kSums = 4;
+
+ZEST_VECTOR_CLONES
+void AddWeighted(uint32_t* target, const uint32_t* line, uint32_t weight, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        target[k] += line[k] * weight;
+}
+
+ZEST_VECTOR_CLONES
+void MixTwo(uint32_t* target, const uint32_t* line0, uint32_t w0, const uint32_t* line1, uint32_t w1, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        target[k] = line0[k] * w0 + line1[k] * w1;
+}
+
+// Lays filtered cells (sums in units of 65536) over a row of pixels: an
+// alpha of 0 leaves the pixel, any other blends straight colours.
+ZEST_VECTOR_CLONES
+void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
+{
+    for (size_t j = 0; j < count; ++j) {
+        const uint32_t* c = cells + j * kSums;
+        uint32_t t = std::min<uint32_t>(c[0] >> 16, 255);
+        uint32_t fr = std::min<uint32_t>(c[1] >> 16, 255);
+        uint32_t fg = std::min<uint32_t>(c[2] >> 16, 255);
+        uint32_t fb = std::min<uint32_t>(c[3] >> 16, 255);
+        uint32_t d = row[j];
+        uint32_t da = A(d);
+        uint32_t alpha = da + (255 - da) * t / 255;
+        uint32_t r = ((R(d) * (256 - t)) >> 8) + ((t * fr) >> 8);
+        uint32_t g = ((G(d) * (256 - t)) >> 8) + ((t * fg) >> 8);
+        uint32_t b = ((B(d) * (256 - t)) >> 8) + ((t * fb) >> 8);
+        uint32_t blended = Pack(alpha, r, g, b);
+        row[j] = t == 0 ? d : blended;
+    }
 }
 
 } // namespace
@@ -151,48 +239,41 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
     if (numRows <= 0 || colBegin >= colEnd || rowBegin >= rowEnd)
         return;
 
-    // Horizontal pass: one row of kw cells per source line (weights of 257).
-    std::vector<Sums> rows(static_cast<size_t>(numRows) * static_cast<size_t>(kw));
-    for (int32_t row = rowBegin; row < rowEnd; ++row) {
-        Sums* cells = &rows[static_cast<size_t>(row - rowBase) * static_cast<size_t>(kw)];
-        size_t rowStart = static_cast<size_t>(row) * static_cast<size_t>(source.mWidth);
-        if (kw <= srcRect.mWidth) {
-            double l = kw / srcRect.mWidth;
-            for (int32_t col = colBegin; col < colEnd; ++col) {
-                uint32_t p = source.At(rowStart + static_cast<size_t>(col));
-                SpreadShrink(l * (col - srcRect.mX), l, 257, kw, [&](int32_t c, uint32_t w) { cells[c].Add(p, w); });
-            }
-        } else {
-            double g = kw == 1 ? srcRect.mWidth / kw : (srcRect.mWidth - 1) / (kw - 1);
-            for (int32_t i = 0; i < kw; ++i) {
-                double u = srcRect.mX + g * i;
-                int32_t col = TruncInt(u);
-                if (u < 0 || col < colBegin || col >= colEnd)
-                    continue;
-                uint32_t w0 = static_cast<uint32_t>(TruncInt((1 - (u - col)) * 257));
-                // The pixel after the last one may be read with weight 0:
-                // the extra word (or index byte) after the pixels holds it.
-                cells[i].Add(source.At(rowStart + static_cast<size_t>(col)), w0);
-                cells[i].Add(source.At(rowStart + static_cast<size_t>(col) + 1), 257 - w0);
-            }
+    // Horizontal taps (weights of 257), the same for every source row.
+    std::vector<Tap> across;
+    if (kw <= srcRect.mWidth) {
+        double l = kw / srcRect.mWidth;
+        for (int32_t col = colBegin; col < colEnd; ++col)
+            SpreadShrink(l * (col - srcRect.mX), l, 257, kw,
+                         [&](int32_t c, uint32_t w) { across.push_back({c, col, w}); });
+    } else {
+        double g = kw == 1 ? srcRect.mWidth / kw : (srcRect.mWidth - 1) / (kw - 1);
+        for (int32_t i = 0; i < kw; ++i) {
+            double u = srcRect.mX + g * i;
+            int32_t col = TruncInt(u);
+            if (u < 0 || col < colBegin || col >= colEnd)
+                continue;
+            uint32_t w0 = static_cast<uint32_t>(TruncInt((1 - (u - col)) * 257));
+            // The pixel after the last one may be read with weight 0: the
+            // extra word (or index byte) after the pixels holds it.
+            across.push_back({i, col, w0});
+            across.push_back({i, col + 1, 257 - w0});
         }
     }
+    std::vector<size_t> firstAcross;
+    GroupByCell(across, kw, firstAcross);
 
-    // Vertical pass into kh rows (weights of 256), then onto the pixels.
-    std::vector<Sums> column(static_cast<size_t>(kh));
-    std::vector<Sums> out(static_cast<size_t>(kh) * static_cast<size_t>(kw));
-    auto rowAt = [&](int32_t r) { return &rows[static_cast<size_t>(r) * static_cast<size_t>(kw)]; };
-    auto outRow = [&](int32_t i) { return &out[static_cast<size_t>(i) * static_cast<size_t>(kw)]; };
+    // Vertical taps (weights of 256) over the lines numbered from rowBase;
+    // lines outside the image add nothing and are left out.
+    std::vector<Tap> down;
+    auto addDown = [&](int32_t cell, int32_t line, uint32_t w) {
+        if (rowBase + line >= rowBegin && rowBase + line < rowEnd)
+            down.push_back({cell, line, w});
+    };
     if (kh <= srcRect.mHeight) {
         double l = kh / srcRect.mHeight;
-        for (int32_t r = 0; r < numRows; ++r) {
-            const Sums* line = rowAt(r);
-            SpreadShrink(l * (rowBase + r - srcRect.mY), l, 256, kh, [&](int32_t c, uint32_t w) {
-                Sums* target = outRow(c);
-                for (int32_t x = 0; x < kw; ++x)
-                    target[x].Add(line[x], w);
-            });
-        }
+        for (int32_t r = 0; r < numRows; ++r)
+            SpreadShrink(l * (rowBase + r - srcRect.mY), l, 256, kh, [&](int32_t c, uint32_t w) { addDown(c, r, w); });
     } else {
         double g = kh == 1 ? srcRect.mHeight / kh : (srcRect.mHeight - 1) / (kh - 1);
         double start = srcRect.mY - floorY;
@@ -203,41 +284,71 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
                 continue;
             int32_t next = r + 1 < numRows ? r + 1 : r;  // the row after the last is the last
             uint32_t w0 = static_cast<uint32_t>(TruncInt((1 - (v - r)) * 256));
-            const Sums* line0 = rowAt(r);
-            const Sums* line1 = rowAt(next);
-            Sums* target = outRow(i);
-            for (int32_t x = 0; x < kw; ++x) {
-                target[x].Add(line0[x], w0);
-                target[x].Add(line1[x], 256 - w0);
-            }
+            addDown(i, r, w0);
+            addDown(i, next, 256 - w0);
         }
     }
+    std::vector<size_t> firstDown;
+    GroupByCell(down, kh, firstDown);
 
+    // Horizontally filtered source lines, made when first asked for. The
+    // rows ask for lines in rising order and share at most their last ones
+    // with the row before, so two kept lines suffice.
+    const size_t lineSize = static_cast<size_t>(kw) * kSums;
+    std::vector<uint32_t> kept[2] = {std::vector<uint32_t>(lineSize), std::vector<uint32_t>(lineSize)};
+    int32_t keptLine[2] = {-1, -1};  // -1: empty
+    constexpr int32_t kNone = -2;
+    auto filterLine = [&](int32_t line, uint32_t* cells) {
+        size_t rowStart = static_cast<size_t>(rowBase + line) * static_cast<size_t>(source.mWidth);
+        for (int32_t c = 0; c < kw; ++c) {
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (size_t t = firstAcross[static_cast<size_t>(c)]; t < firstAcross[static_cast<size_t>(c) + 1]; ++t) {
+                uint32_t p = source.At(rowStart + static_cast<size_t>(across[t].line));
+                uint32_t w = across[t].weight;
+                a += A(p) * w;
+                r += R(p) * w;
+                g += G(p) * w;
+                b += B(p) * w;
+            }
+            uint32_t* cell = cells + static_cast<size_t>(c) * kSums;
+            cell[0] = a;
+            cell[1] = r;
+            cell[2] = g;
+            cell[3] = b;
+        }
+    };
+    auto lineOf = [&](int32_t line, int32_t pinned) -> const uint32_t* {
+        for (int k = 0; k < 2; ++k)
+            if (keptLine[k] == line)
+                return kept[k].data();
+        int k = keptLine[0] == pinned ? 1 : keptLine[1] == pinned ? 0 : (keptLine[0] < keptLine[1] ? 0 : 1);
+        filterLine(line, kept[k].data());
+        keptLine[k] = line;
+        return kept[k].data();
+    };
+
+    int32_t first, end;
+    ColumnsInside(destRect.mX, kw, mWidth, first, end);
+    std::vector<uint32_t> sums(lineSize);
     uint32_t* bits = GetBits();
     for (int32_t i = 0; i < kh; ++i) {
         int32_t y = destRect.mY + i;
-        if (y < 0 || y >= mHeight)
+        size_t t0 = firstDown[static_cast<size_t>(i)];
+        size_t t1 = firstDown[static_cast<size_t>(i) + 1];
+        // A row nothing reaches has alpha 0 throughout and is left.
+        if (y < 0 || y >= mHeight || t0 == t1 || first >= end)
             continue;
-        uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth);
-        const Sums* cells = outRow(i);
-        for (int32_t j = 0; j < kw; ++j) {
-            int32_t x = destRect.mX + j;
-            if (x < 0 || x >= mWidth)
-                continue;
-            uint32_t t = std::min<uint32_t>(cells[j].a / 65536, 255);
-            if (t == 0)
-                continue;
-            uint32_t fr = std::min<uint32_t>(cells[j].r / 65536, 255);
-            uint32_t fg = std::min<uint32_t>(cells[j].g / 65536, 255);
-            uint32_t fb = std::min<uint32_t>(cells[j].b / 65536, 255);
-            uint32_t d = row[x];
-            uint32_t da = A(d);
-            uint32_t alpha = da + (255 - da) * t / 255;
-            uint32_t r = ((R(d) * (256 - t)) >> 8) + ((t * fr) >> 8);
-            uint32_t g = ((G(d) * (256 - t)) >> 8) + ((t * fg) >> 8);
-            uint32_t b = ((B(d) * (256 - t)) >> 8) + ((t * fb) >> 8);
-            row[x] = Pack(alpha, r, g, b);
+        if (t1 - t0 == 2) {
+            const uint32_t* line0 = lineOf(down[t0].line, kNone);
+            const uint32_t* line1 = lineOf(down[t0 + 1].line, down[t0].line);
+            MixTwo(sums.data(), line0, down[t0].weight, line1, down[t0 + 1].weight, lineSize);
+        } else {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (size_t t = t0; t < t1; ++t)
+                AddWeighted(sums.data(), lineOf(down[t].line, kNone), down[t].weight, lineSize);
         }
+        uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(destRect.mX + first);
+        LayCells(row, sums.data() + static_cast<size_t>(first) * kSums, static_cast<size_t>(end - first));
     }
     OnBitsChanged();
 }

@@ -80,6 +80,24 @@ inline uint32_t CopyBlend(uint32_t d, uint32_t a, uint32_t sr, uint32_t sg, uint
     return Pack(f, r, g, b);
 }
 
+// One source pixel over an opaque one: each channel
+// (s * a + d * (256 - a)) >> 8, blue as the sum of its two products each
+// shifted down, the result opaque. Every sum stays below 65536 for any
+// alpha, so the arithmetic is done in 16 bits, which lets the compiler put
+// eight channels in one vector. On an opaque pixel this is what CopyBlend
+// gives (F = 255, W = a), and alpha 0 leaves the pixel as it was.
+inline uint32_t BlendOntoOpaque(uint32_t q, uint32_t p)
+{
+    const uint16_t a = static_cast<uint16_t>(p >> 24);
+    const uint16_t keep = static_cast<uint16_t>(256 - a);
+    auto channel = [](uint32_t word, int shift) { return static_cast<uint16_t>((word >> shift) & 0xFF); };
+    uint16_t r = static_cast<uint16_t>(channel(p, 16) * a + channel(q, 16) * keep) >> 8;
+    uint16_t g = static_cast<uint16_t>(channel(p, 8) * a + channel(q, 8) * keep) >> 8;
+    uint16_t b = static_cast<uint16_t>(static_cast<uint16_t>(channel(q, 0) * keep) >> 8) +
+                 static_cast<uint16_t>(static_cast<uint16_t>(channel(p, 0) * a) >> 8);
+    return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
 // Reads a source image's pixels without converting it: a palettized image
 // through its palette, any other through its bits.
 struct SourcePixels {
