@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "media/SoundManager.h"
+#include "tests/core/AppFixture.h"
 #include "world/Dynamic.h"
 #include "world/EffectSource.h"
 #include "world/Level.h"
@@ -14,6 +16,7 @@
 #include "world/ParticleSystem.h"
 #include "world/ParticleTypes.h"
 #include "world/SinCos.h"
+#include "world/SoundTable.h"
 #include "world/WorldGlobals.h"
 
 namespace {
@@ -214,6 +217,87 @@ TEST_F(BombExplosionTest, WithoutObjectSystemOrBuiltTypesNothingRuns)
     DeleteParticleTypes();
     SpawnBombExplosion(kExplosionBomb, &mObject, &mSystem);
     EXPECT_TRUE(Running().empty());
+}
+
+// --- the bomb's sound ---------------------------------------------------------
+
+// Counts the instances made and the plays of each sound id.
+class CountingSoundManager : public Zest::SoundManager {
+public:
+    class Instance : public Zest::SoundInstance {
+    public:
+        Instance(CountingSoundManager* owner, int id) : mOwner(owner), mId(id) {}
+        void Release() override {}
+        void SetBaseVolume(double) override {}
+        void SetBasePan(int) override {}
+        void AdjustPitch(double) override {}
+        void SetVolume(double) override {}
+        void SetPan(int) override {}
+        bool Play(bool, bool) override
+        {
+            mOwner->mPlays.push_back(mId);
+            return true;
+        }
+        void Stop() override {}
+        bool IsPlaying() override { return false; }
+        bool IsReleased() override { return false; }
+        double GetVolume() override { return 1.0; }
+
+    private:
+        CountingSoundManager* mOwner;
+        int mId;
+    };
+
+    CountingSoundManager() : Zest::SoundManager(nullptr, false) {}
+    std::shared_ptr<Zest::SoundInstance> CreateInstance(int id) override
+    {
+        return std::make_shared<Instance>(this, id);
+    }
+
+    std::vector<int> mPlays;
+};
+
+class BombSoundTest : public testsupport::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ResetWorldGlobals();
+        CreateParticleTypes(nullptr);
+        mApp = std::make_unique<Zest::ZestAppBase>();
+        mSounds = new CountingSoundManager();
+        mApp->mSoundManager = mSounds;
+        gSoundTable = new cSoundTable();
+        auto entry = std::make_unique<cSoundEntry>();
+        entry->mName = "BOMB_EXPLOSON_1";
+        entry->mSound = 7;
+        gSoundTable->mEntries.push_back(std::move(entry));
+        mSystem.Init(250, 5000);
+        mObject.mLevel = &mLevel;
+        mObject.mPosition[0] = mLevel.mCameraCentre[0];  // where the listener is
+        mObject.mPosition[1] = mLevel.mCameraCentre[1];
+    }
+    void TearDown() override
+    {
+        ResetWorldGlobals();
+        mApp.reset();
+        AppTest::TearDown();
+    }
+
+    std::unique_ptr<Zest::ZestAppBase> mApp;
+    CountingSoundManager* mSounds = nullptr;  // owned by the application
+    cLevel mLevel;
+    cParticleSystem mSystem;
+    cDynamic mObject;
+};
+
+TEST_F(BombSoundTest, OnlyTheBombPlaysItsSoundAndOnlyOnce)
+{
+    for (uint8_t kind : {1, 2, 3, 5, 6, 7, 8, 9, 10})
+        SpawnBombExplosion(kind, &mObject, &mSystem);
+    EXPECT_TRUE(mSounds->mPlays.empty());
+    SpawnBombExplosion(kExplosionBomb, &mObject, &mSystem);
+    EXPECT_EQ(mSounds->mPlays, std::vector<int>{7});
 }
 
 // --- the effect source -------------------------------------------------------
