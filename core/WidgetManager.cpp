@@ -1,6 +1,7 @@
 #include "core/WidgetManager.h"
 
 #include "core/ZestAppBase.h"
+#include "display/surface/DDImage.h"
 #include "media/Graphics.h"
 #include "platform/VirtualKeys.h"
 
@@ -83,14 +84,20 @@ bool WidgetManager::UpdateFrameFraction(float fraction)
     return mDirty;
 }
 
+// The display's screen image stays locked for the whole frame, so the
+// widgets' drawing does not lock and unlock its surface call by call. A
+// software screen image (without a display) draws without a lock.
 bool WidgetManager::LockScreenSurface()
 {
-    // The surface image arrives with the display's surfaces; until then the
-    // screen image is a software image, which draws without a lock.
-    return false;
+    auto* surfaceImage = dynamic_cast<DDImage*>(mImage);
+    return surfaceImage != nullptr && surfaceImage->LockSurface();
 }
 
-void WidgetManager::UnlockScreenSurface() {}
+void WidgetManager::UnlockScreenSurface()
+{
+    if (auto* surfaceImage = dynamic_cast<DDImage*>(mImage))
+        surfaceImage->UnlockSurface();
+}
 
 bool WidgetManager::DrawScreen()
 {

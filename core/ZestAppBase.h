@@ -255,10 +255,8 @@ public:
     void DestroyBuiltInCursors();
 
     // The image the widget manager draws into: the display's screen image,
-    // or, while the display has none, a software image of the game size
-    // that DrawFrame copies onto the display's draw surface.
+    // or, while the display has none, a software image of the game size.
     Image* GetWidgetScreenImage();
-    void CopySoftwareScreenToDisplay();
 
     std::string GetString(const std::string& id, const std::string& defaultText) const;
     void SetString(const std::wstring& text, const std::string& id);

@@ -312,8 +312,6 @@ bool ZestAppBase::DrawFrame()
     if (!mIdlePause && mWidgetManager != nullptr) {
         mIsDrawing = true;
         bool drew = mWidgetManager->DrawScreen();
-        if (drew)
-            CopySoftwareScreenToDisplay();
         mIsDrawing = false;
         uint32_t now = plat::GetTicks();
         bool due = drew || now - mLastPresentTime >= 1000 || mForcePresent;
@@ -324,7 +322,6 @@ bool ZestAppBase::DrawFrame()
             if (mShowFPS) {
                 // Over the finished frame, so it goes out with it.
                 DrawDebugOverlay(mWidgetManager->mImage);
-                CopySoftwareScreenToDisplay();
             }
 
             if (mWaitForVSync && mIsWindowed && mDDInterface != nullptr) {

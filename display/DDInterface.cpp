@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/ZestAppBase.h"
+#include "display/surface/DDImage.h"
 
 namespace Zest {
 
@@ -73,6 +74,9 @@ DDInterface::~DDInterface()
     mBlueAddTable.clear();
     Cleanup();
     mErrorString.clear();
+    // Images that outlive the display no longer report to it.
+    for (DDImage* image : mDDImageSet)
+        image->mDDInterface = nullptr;
     mDDImageSet.clear();
 }
 
@@ -295,8 +299,8 @@ void DDInterface::ReadRefreshRate()
     mMillisecondsPerRefresh = 1000 / mRefreshRate;
 }
 
-// The cursor's two area buffers; the surface images that wrap them come with
-// the surface image.
+// The cursor's two area buffers, each wrapped in a surface image that draws
+// straight onto it.
 bool DDInterface::CreateCursorAreas()
 {
     plat::SurfaceDesc areaDesc;
@@ -306,7 +310,15 @@ bool DDInterface::CreateCursorAreas()
     areaDesc.caps = plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_;
     if (CheckDDResult("CreateSurface OldCursorArea", CreateSurface(areaDesc, mOldCursorArea)))
         return false;
-    return !CheckDDResult("CreateSurface NewCursorArea", CreateSurface(areaDesc, mNewCursorArea));
+    if (CheckDDResult("CreateSurface NewCursorArea", CreateSurface(areaDesc, mNewCursorArea)))
+        return false;
+    mOldCursorAreaImage = new DDImage(this);
+    mOldCursorAreaImage->SetSurface(mOldCursorArea);
+    mOldCursorAreaImage->ForceAlphaFlags(false, false);
+    mNewCursorAreaImage = new DDImage(this);
+    mNewCursorAreaImage->SetSurface(mNewCursorArea);
+    mNewCursorAreaImage->ForceAlphaFlags(false, false);
+    return true;
 }
 
 // The channel layout every drawing routine packs pixels with; false for a
@@ -457,8 +469,13 @@ void DDInterface::UseVideoMemoryDrawSurface(bool on)
         if (CreateSurface(desc, mBackSurface) < 0)
             mVideoMemoryDrawing = false;
     }
-    // The screen image on the back or the draw surface comes with the
-    // surface image.
+    delete mScreenImage;
+    mScreenImage = new DDImage(this);
+    mScreenImage->SetSurface(mVideoMemoryDrawing ? mBackSurface : mDrawSurface);
+    mScreenImage->mNoLock = mVideoMemoryDrawing;
+    mScreenImage->mVideoMemory = mVideoMemoryDrawing;
+    // The frame is opaque: every drawing goes straight onto the surface.
+    mScreenImage->ForceAlphaFlags(false, false);
 }
 
 void DDInterface::AddDDImage(DDImage* image)
@@ -483,8 +500,14 @@ void DDInterface::Cleanup()
     CritSectLock lock(mCritSect);
     mInitialized = false;
     CleanupRenderer();
+    delete mOldCursorAreaImage;
+    mOldCursorAreaImage = nullptr;
+    delete mNewCursorAreaImage;
+    mNewCursorAreaImage = nullptr;
     mOldCursorArea.reset();
     mNewCursorArea.reset();
+    delete mScreenImage;
+    mScreenImage = nullptr;
     mDrawSurface.reset();
     mBackSurface.reset();
     mPrimarySurface.reset();
@@ -575,51 +598,6 @@ bool DDInterface::Redraw(const Rect* dirty)
 
     mPresenting = false;
     return presented;
-}
-
-bool DDInterface::SetCursorImage(Image* image)
-{
-    CritSectLock lock(mCritSect);
-    if (mCursorImage == image)
-        return false;
-    mCursorImage = image;
-    return true;
-}
-
-void DDInterface::MoveCursor(int x, int y)
-{
-    mNextCursorX = x;
-    mNextCursorY = y;
-    // The cursor thread must not queue behind a frame being presented.
-    if (mPresenting)
-        return;
-    CritSectLock lock(mCritSect);
-    if (mCursorShown) {
-        MoveCursorOnScreen(mPrimarySurface.get(), x, y);
-    } else {
-        mCursorX = x;
-        mCursorY = y;
-        DrawCursor(mPrimarySurface.get(), true);
-    }
-}
-
-void DDInterface::DrawCursor(plat::Surface*, bool)
-{
-    // Drawing the cursor image needs the surface image; until it exists
-    // nothing is drawn and nothing lies saved in the old-area buffer.
-    mCursorShown = false;
-}
-
-void DDInterface::RestoreCursorArea(plat::Surface*)
-{
-    mCursorShown = false;
-}
-
-void DDInterface::MoveCursorOnScreen(plat::Surface* surface, int x, int y)
-{
-    DrawCursor(surface, true);
-    mCursorX = x;
-    mCursorY = y;
 }
 
 void DDInterface::RestoreDisplayMode()

@@ -6,10 +6,11 @@
 // pixel. The application object creates one display with its first main
 // window and calls Init again on every change of screen mode.
 //
-// The surface image that wraps the draw surface, the software cursor's
-// drawing and the Direct3D renderer with its start-up test join this class
-// later; until then their places are the hooks marked below, which draw
-// nothing and report 3-D as unavailable.
+// The draw surface is wrapped in the screen image (a surface image), which
+// the widget manager draws into; the two cursor buffers are wrapped likewise.
+// The Direct3D renderer with its start-up test joins this class later; until
+// then its places are the hooks marked below, which report 3-D as
+// unavailable and no image as the renderer's draw target.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,7 @@ class ZestAppBase;
 class Image;
 class MemoryImage;
 class DDImage;
+class D3DRoute;
 
 // Holds the display lock for a scope, on every return path.
 using CritSectLock = AutoCrit;
@@ -72,7 +74,7 @@ public:
     // test ran.
     bool RunD3DTest(plat::WindowHandle window);
 
-    Image* GetScreenImage() { return mScreenImage; }
+    DDImage* GetScreenImage() { return mScreenImage; }
     // The surface the frame is drawn into (the back surface while drawing
     // goes to video memory).
     plat::Surface* GetDrawSurface() const { return mDrawSurface.get(); }
@@ -84,10 +86,21 @@ public:
     // Presents the draw surface; false when nothing could be presented.
     bool Redraw(const Rect* dirty);
 
+    // On the main thread. The image's drawing caches are built here, so that
+    // the cursor thread only ever reads them.
     bool SetCursorImage(Image* image);
     // Called by the cursor thread.
     void MoveCursor(int x, int y);
     void RestoreDisplayMode();
+
+    // One of the two images that wrap the cursor buffers.
+    bool IsCursorAreaImage(const DDImage* image) const
+    {
+        return image != nullptr && (image == mOldCursorAreaImage || image == mNewCursorAreaImage);
+    }
+    // The renderer the surface images hand their drawing to while they are
+    // its draw target; null while there is none.
+    virtual D3DRoute* Renderer() const { return nullptr; }
 
 protected:
     // --- 3-D hooks: the renderer and its start-up test -------------------
@@ -97,9 +110,17 @@ protected:
     // renderer's error text says why.
     virtual bool InitRenderer();
     virtual void CleanupRenderer() {}
+
+public:
+    // Ends a pending 3-D scene, so that other drawing can reach the draw
+    // surface.
     virtual void FlushRenderer() {}
 
-    // --- Software cursor hooks --------------------------------------------
+protected:
+
+    // --- Software cursor ----------------------------------------------------
+    // screenCoordinates: the surface is addressed in screen coordinates (the
+    // primary, or the full-screen back buffer), not in the draw buffer's.
     void DrawCursor(plat::Surface* surface, bool screenCoordinates);
     void RestoreCursorArea(plat::Surface* surface);
     void MoveCursorOnScreen(plat::Surface* surface, int x, int y);
@@ -119,6 +140,16 @@ private:
 
     void ReadPixelFormat(const plat::PixelFormat& format);
     void RebuildSaturationTables();
+
+    // The cursor's steps.
+    Rect CursorArea(int32_t x, int32_t y) const;
+    plat::PointI CursorOrigin(bool screenCoordinates) const;
+    void DrawCursorImage(Image* target, int32_t x, int32_t y);
+    bool SaveUnderCursor(plat::Surface* buffer, plat::Surface* surface, const Rect& area, bool screenCoordinates,
+                         plat::RectI& visible, plat::RectI& offset);
+    // The cursor image can be drawn from the caches SetCursorImage built,
+    // without building any.
+    bool CursorDrawsFromCaches() const;
 
 public:
     ZestAppBase* mApp = nullptr;
@@ -167,7 +198,7 @@ public:
     bool mInitialized = false;
     plat::WindowHandle mWindow = nullptr;
     bool mIsWindowed = true;
-    Image* mScreenImage = nullptr;
+    DDImage* mScreenImage = nullptr;  // owned; wraps the draw or the back surface
     std::set<DDImage*> mDDImageSet;
     bool mVideoMemoryDrawing = false;
     int32_t mInitCount = 0;
@@ -193,6 +224,8 @@ public:
     std::atomic<bool> mCursorShown{false};
     std::shared_ptr<plat::Surface> mOldCursorArea;
     std::shared_ptr<plat::Surface> mNewCursorArea;
+    DDImage* mOldCursorAreaImage = nullptr;  // owned; wrap the two buffers
+    DDImage* mNewCursorAreaImage = nullptr;
 
     // The last failed call and its error, or the 3-D start error.
     std::string mErrorString;

@@ -1,12 +1,14 @@
 #include "media/DisplayImageHooks.h"
 
+#include "display/surface/DDImage.h"
+
 namespace Zest {
 
 namespace {
 
 DisplayImageHooks& Hooks()
 {
-    static DisplayImageHooks hooks;
+    static DisplayImageHooks hooks{&DDImageHasSurface, &DDImageRequestSurface, &DrawOnDDImageSurface};
     return hooks;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// What fonts and the resource manager need of the display's surface image.
-// That image (a MemoryImage that can keep its pixels in a display surface)
-// belongs to the display library, which sits above this one; the display
-// fills these hooks in when it starts. Without a display every hook is
-// empty and no image is a surface image.
+// What fonts and the resource manager need of the display's surface image
+// (a MemoryImage that can keep its pixels in a display surface). By default
+// the hooks are the surface image's own (display/surface/DDImage.h), which
+// answer false for every other image; tests put stand-ins in their place,
+// and empty hooks treat no image as a surface image.
 #include <functional>
 
 #include "platform/Surface.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "display/surface/DDImage.h"
 #include "media/Font.h"
 
 namespace Zest {
@@ -44,7 +45,12 @@ void SetD3DDrawTargetTest(D3DDrawTargetTest test)
 
 bool IsD3DDrawTarget(Image* image)
 {
-    return image != nullptr && sD3DDrawTargetTest != nullptr && sD3DDrawTargetTest(image);
+    if (image == nullptr)
+        return false;
+    if (sD3DDrawTargetTest != nullptr)
+        return sD3DDrawTargetTest(image);
+    auto* surfaceImage = dynamic_cast<DDImage*>(image);
+    return surfaceImage != nullptr && surfaceImage->IsD3DDrawTarget();
 }
 
 Graphics* Image::CreateGraphics()

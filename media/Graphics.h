@@ -23,10 +23,9 @@ class Font;
 // every drawing operation does nothing.
 extern Image* const gNullImage;
 
-// Whether the image is the display's Direct3D draw surface. Only the
-// display knows its surfaces, and the display sits above this library: it
-// registers its own test when it starts. Until then, and without a display,
-// no image is one.
+// Whether the image is the display's Direct3D draw surface: a surface image
+// that is its display renderer's draw target (DDImage::IsD3DDrawTarget).
+// A test may put a stand-in in its place; null restores the display's own.
 using D3DDrawTargetTest = bool (*)(Image* image);
 void SetD3DDrawTargetTest(D3DDrawTargetTest test);
 bool IsD3DDrawTarget(Image* image);

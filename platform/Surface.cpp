@@ -109,7 +109,11 @@ public:
         if (!(sd.pixelFormat == mFormat))
             return DDERR_INVALIDPIXELFORMAT_;
 
-        RectI s = srcRect ? *srcRect : RectI{0, 0, sd.width, sd.height};
+        // A primary read as the source is addressed in screen coordinates
+        // too.
+        auto* memorySource = dynamic_cast<MemorySurface*>(src);
+        RectI s = srcRect ? (memorySource != nullptr ? memorySource->ToSurfaceSpace(*srcRect) : *srcRect)
+                          : RectI{0, 0, sd.width, sd.height};
         if (IsEmpty(s) || !Inside(s, sd.width, sd.height))
             return DDERR_INVALIDRECT_;
 

@@ -522,20 +522,22 @@ TEST_F(AppServicesTest, ADialogWithButtonsIsDrawnIntoTheHeadlessScreen)
     plat::PresentedFrame frame = mSurfaces->GetLastFrame();
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
+    // The widgets draw straight onto the display's 32-bit surface, whose
+    // opaque fills scale each channel by 255/256 (white becomes 254).
     // The outline, just inside it the background, outside it the empty screen.
-    EXPECT_EQ(Rgb(frame.PixelAt(112, 92)), 0xFFFFFFu);
-    EXPECT_EQ(Rgb(frame.PixelAt(100 + 300 - 13, 80 + 150 - 13)), 0xFFFFFFu);
-    EXPECT_EQ(Rgb(frame.PixelAt(113, 93)), 0x505050u);
+    EXPECT_EQ(Rgb(frame.PixelAt(112, 92)), 0xFEFEFEu);
+    EXPECT_EQ(Rgb(frame.PixelAt(100 + 300 - 13, 80 + 150 - 13)), 0xFEFEFEu);
+    EXPECT_EQ(Rgb(frame.PixelAt(113, 93)), 0x4F4F4Fu);
     EXPECT_EQ(Rgb(frame.PixelAt(111, 91)), 0x000000u);
     EXPECT_EQ(Rgb(frame.PixelAt(99, 79)), 0x000000u);
 
-    // The first button: light bevel at its top-left, its face inside, the
-    // dark bevel at its bottom-right.
+    // The first button: light bevel at its top-left, its face inside (left
+    // of the label), the dark bevel at its bottom-right.
     Zest::Rect yes = dialog->mYesButton->GetRect();
-    EXPECT_EQ(Rgb(frame.PixelAt(yes.mX, yes.mY)), 0xFFFFFFu);
-    EXPECT_EQ(Rgb(frame.PixelAt(yes.mX + yes.mWidth / 2, yes.mY + yes.mHeight / 2)), 0xD4D4D4u);
+    EXPECT_EQ(Rgb(frame.PixelAt(yes.mX, yes.mY)), 0xFEFEFEu);
+    EXPECT_EQ(Rgb(frame.PixelAt(yes.mX + 2, yes.mY + yes.mHeight / 2)), 0xD3D3D3u);
     EXPECT_EQ(Rgb(frame.PixelAt(yes.mX + yes.mWidth - 1, yes.mY + yes.mHeight - 1)), 0x000000u);
-    EXPECT_EQ(Rgb(frame.PixelAt(yes.mX + yes.mWidth - 2, yes.mY + 5)), 0x848484u);
+    EXPECT_EQ(Rgb(frame.PixelAt(yes.mX + yes.mWidth - 2, yes.mY + 5)), 0x838383u);
 }
 
 } // namespace
