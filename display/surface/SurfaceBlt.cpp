@@ -3,6 +3,8 @@
 // software copy of sources without partial alpha, the volatile path that
 // converts ARGB pixels as it goes, and the additive blit.
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "display/surface/SurfaceDraw.h"
 #include "display/surface/SurfaceLayouts.h"
@@ -111,72 +113,47 @@ bool IsByteLayout(uint32_t r, uint32_t g, uint32_t b)
 // one factor per channel.
 enum class Tint { kWhite, kGrey, kChannels };
 
-// The copy and blend operations of the cached alpha path.
-template <class L>
+// The copy and blend operations of the cached alpha path, for one layout
+// and one kind of tint. Kept small and passed by value, so that the pixel
+// loops hold every factor in registers.
+template <class L, Tint T>
 struct CachedOps {
     using W = typename L::Word;
     using Pixel = typename L::Pixel;
 
     L mLayout;
-    Tint mTint = Tint::kWhite;
-    uint32_t mSpread = 0;     // 16 bits: spread mask of 5-6-5 or 5-5-5, else 0
+    uint32_t mSpread = 0;      // 16 bits: spread mask of 5-6-5 or 5-5-5, else 0
     bool mByteLayout = false;  // 32 bits: every channel one byte
     uint32_t mColourMask = 0;
     uint32_t mTintAlpha = 255;
     uint32_t mT[3] = {};  // tint factor per channel, tint alpha x channel / 255
 
-    CachedOps(L layout, const Color& color) : mLayout(layout)
-    {
-        for (int ch = 0; ch < 3; ++ch)
-            mColourMask |= layout.Mask(ch);
-        if constexpr (kIs16<L>)
-            mSpread = SpreadMaskForGreen(layout.Mask(1));
-        else
-            mByteLayout = IsByteLayout(layout.Mask(0), layout.Mask(1), layout.Mask(2));
-        mTintAlpha = static_cast<uint32_t>(color.mAlpha);
-        const int32_t comps[3] = {color.mRed, color.mGreen, color.mBlue};
-        for (int ch = 0; ch < 3; ++ch)
-            mT[ch] = static_cast<uint32_t>(color.mAlpha * comps[ch] / 255);
-        if (color.IsWhite())
-            mTint = Tint::kWhite;
-        else if (mT[0] == mT[1] && mT[1] == mT[2] && (kIs16<L> ? mSpread != 0 : mByteLayout))
-            mTint = Tint::kGrey;
-        else
-            mTint = Tint::kChannels;
-    }
-
-    // An opaque run is copied when untinted, or tinted by an opaque colour.
-    bool CopiesOpaque() const { return mTint == Tint::kWhite || mTintAlpha == 255; }
-
     Pixel Copy(uint32_t s) const
     {
-        switch (mTint) {
-        case Tint::kWhite:
+        if constexpr (T == Tint::kWhite) {
             return static_cast<Pixel>(s);
-        case Tint::kGrey: {
-            uint32_t t = mT[0];
+        } else if constexpr (T == Tint::kGrey) {
+            const uint32_t t = mT[0];
             if constexpr (kIs16<L>)
                 return static_cast<Pixel>(Fold(((Spread(s, mSpread) * (t >> 3)) >> 5) & mSpread));
             else
                 return static_cast<Pixel>((((t * (s & 0xFF00FFu)) >> 8) & 0xFF00FFu) |
                                           ((((s & 0xFF00u) * t) >> 8) & 0xFF00u));
+        } else {
+            W out = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                W m = mLayout.Mask(ch);
+                out += (((s & m) * static_cast<W>(mT[ch])) >> 8) & m;
+            }
+            return static_cast<Pixel>(out);
         }
-        case Tint::kChannels:
-            break;
-        }
-        W out = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-            W m = mLayout.Mask(ch);
-            out += (((s & m) * static_cast<W>(mT[ch])) >> 8) & m;
-        }
-        return static_cast<Pixel>(out);
     }
 
     Pixel Blend(Pixel dest, uint32_t s) const
     {
         const uint32_t A = s >> 24;
         const W d = dest;
-        if (mTint == Tint::kWhite) {
+        if constexpr (T == Tint::kWhite) {
             const uint32_t keep = 256 - A;
             if constexpr (kIs16<L>) {
                 if (mSpread != 0)
@@ -194,81 +171,131 @@ struct CachedOps {
                 out += (((d & m) * keep) >> 8) & m;
             }
             return static_cast<Pixel>(out);
-        }
-        const uint32_t f = 256 - A * mTintAlpha / 255;
-        if (mTint == Tint::kGrey) {
-            uint32_t t = mT[0];
-            if constexpr (kIs16<L>) {
-                return static_cast<Pixel>(Fold(
-                    ((Spread(s, mSpread) * (t >> 3) + Spread(static_cast<uint32_t>(d), mSpread) * (f >> 3)) >> 5) &
-                    mSpread));
+        } else {
+            const uint32_t f = 256 - A * mTintAlpha / 255;
+            if constexpr (T == Tint::kGrey) {
+                const uint32_t t = mT[0];
+                if constexpr (kIs16<L>) {
+                    return static_cast<Pixel>(Fold(((Spread(s, mSpread) * (t >> 3) +
+                                                     Spread(static_cast<uint32_t>(d), mSpread) * (f >> 3)) >>
+                                                    5) &
+                                                   mSpread));
+                } else {
+                    uint32_t d32 = static_cast<uint32_t>(d);
+                    return static_cast<Pixel>(((((d32 & 0xFF00FFu) * f + (s & 0xFF00FFu) * t) >> 8) & 0xFF00FFu) |
+                                              ((((d32 & 0xFF00u) * f + (s & 0xFF00u) * t) >> 8) & 0xFF00u));
+                }
             } else {
-                uint32_t d32 = static_cast<uint32_t>(d);
-                return static_cast<Pixel>(((((d32 & 0xFF00FFu) * f + (s & 0xFF00FFu) * t) >> 8) & 0xFF00FFu) |
-                                          ((((d32 & 0xFF00u) * f + (s & 0xFF00u) * t) >> 8) & 0xFF00u));
+                W out = 0;
+                for (int ch = 0; ch < 3; ++ch) {
+                    W m = mLayout.Mask(ch);
+                    out += (((d & m) * f + (s & m) * static_cast<W>(mT[ch])) >> 8) & m;
+                }
+                return static_cast<Pixel>(out);
             }
         }
-        W out = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-            W m = mLayout.Mask(ch);
-            out += (((d & m) * f + (s & m) * static_cast<W>(mT[ch])) >> 8) & m;
-        }
-        return static_cast<Pixel>(out);
     }
 };
 
-// Walks the rows of s run by run. run(d, index, count, step) is called for
-// every run with the destination of its first pixel, the source index of
-// that pixel, the number of pixels and the destination's step (1, or -1
-// mirrored).
+// Walks the rows of s run by run. run(d, index, count) is called for every
+// run with the destination of its first pixel, the source index of that
+// pixel and the number of pixels; mirrored, d is the run's rightmost
+// destination pixel and the run goes leftwards from it.
 template <class L, class RunFn>
-void ForEachRun(const SurfacePixels& to, const uint8_t* runs, int32_t srcWidth, int32_t x, int32_t y, const Rect& s,
+ZEST_SURFACE_INLINE void ForEachRun(const SurfacePixels& to, const uint8_t* runs, int32_t srcWidth, int32_t x, int32_t y, const Rect& s,
                 bool mirror, RunFn run)
 {
-    for (int32_t j = 0; j < s.mHeight; ++j) {
-        typename L::Pixel* row = Row<L>(to, y + j);
-        size_t base = static_cast<size_t>(s.mY + j) * static_cast<size_t>(srcWidth) + static_cast<size_t>(s.mX);
+    const int32_t width = s.mWidth, height = s.mHeight;
+    const size_t first = static_cast<size_t>(s.mY) * static_cast<size_t>(srcWidth) + static_cast<size_t>(s.mX);
+    for (int32_t j = 0; j < height; ++j) {
+        typename L::Pixel* row = Row<L>(to, y + j) + x;
+        const size_t base = first + static_cast<size_t>(j) * static_cast<size_t>(srcWidth);
         int32_t i = 0;
-        while (i < s.mWidth) {
-            size_t index = base + static_cast<size_t>(i);
-            int32_t count = std::clamp<int32_t>(runs[index], 1, s.mWidth - i);
-            if (mirror)
-                run(row + x + (s.mWidth - 1 - i), index, count, -1);
-            else
-                run(row + x + i, index, count, 1);
+        while (i < width) {
+            const size_t index = base + static_cast<size_t>(i);
+            const int32_t count = std::clamp<int32_t>(runs[index], 1, width - i);
+            run(mirror ? row + (width - 1 - i) : row + i, index, count);
             i += count;
         }
     }
 }
 
-template <class L, class Words>
-void CachedAlphaRows(const SurfacePixels& to, const CachedOps<L>& ops, const Words& words, const uint8_t* runs,
-                     int32_t srcWidth, int32_t x, int32_t y, const Rect& s, bool mirror)
+template <class Ops, class Words, class Pixel>
+ZEST_SURFACE_INLINE void CopyRun(Ops ops, Words words, Pixel* d, size_t index, int32_t count, bool mirror)
 {
-    const bool copies = ops.CopiesOpaque();
-    ForEachRun<L>(to, runs, srcWidth, x, y, s, mirror, [&](typename L::Pixel* d, size_t index, int32_t count,
-                                                             int32_t step) {
-        uint32_t alpha = words[index] >> 24;
+    if (mirror) {
+        for (int32_t k = 0; k < count; ++k)
+            d[-k] = ops.Copy(words[index + static_cast<size_t>(k)]);
+    } else {
+        for (int32_t k = 0; k < count; ++k)
+            d[k] = ops.Copy(words[index + static_cast<size_t>(k)]);
+    }
+}
+
+template <class Ops, class Words, class Pixel>
+ZEST_SURFACE_INLINE void BlendRun(Ops ops, Words words, Pixel* d, size_t index, int32_t count, bool mirror)
+{
+    if (mirror) {
+        for (int32_t k = 0; k < count; ++k)
+            d[-k] = ops.Blend(d[-k], words[index + static_cast<size_t>(k)]);
+    } else {
+        for (int32_t k = 0; k < count; ++k)
+            d[k] = ops.Blend(d[k], words[index + static_cast<size_t>(k)]);
+    }
+}
+
+template <class L, Tint T, class Words>
+ZEST_VECTOR_CLONES void CachedAlphaRows(const SurfacePixels& to, CachedOps<L, T> ops, Words words,
+                                        const uint8_t* runs, int32_t srcWidth, int32_t x, int32_t y, Rect s,
+                                        bool mirror)
+{
+    // An opaque run is copied when untinted, or tinted by an opaque colour.
+    const bool copies = T == Tint::kWhite || ops.mTintAlpha == 255;
+    ForEachRun<L>(to, runs, srcWidth, x, y, s, mirror, [=](typename L::Pixel* d, size_t index, int32_t count) {
+        const uint32_t alpha = words[index] >> 24;
         if (alpha == 0)
             return;
-        if (alpha == 255 && copies) {
-            if (step > 0) {
-                for (int32_t k = 0; k < count; ++k)
-                    d[k] = ops.Copy(words[index + static_cast<size_t>(k)]);
-            } else {
-                for (int32_t k = 0; k < count; ++k)
-                    d[-k] = ops.Copy(words[index + static_cast<size_t>(k)]);
-            }
-            return;
-        }
-        if (step > 0) {
-            for (int32_t k = 0; k < count; ++k)
-                d[k] = ops.Blend(d[k], words[index + static_cast<size_t>(k)]);
-        } else {
-            for (int32_t k = 0; k < count; ++k)
-                d[-k] = ops.Blend(d[-k], words[index + static_cast<size_t>(k)]);
-        }
+        if (alpha == 255 && copies)
+            CopyRun(ops, words, d, index, count, mirror);
+        else
+            BlendRun(ops, words, d, index, count, mirror);
     });
+}
+
+template <class L, Tint T>
+CachedOps<L, T> MakeCachedOps(L layout, const Color& color)
+{
+    CachedOps<L, T> ops{layout};
+    for (int ch = 0; ch < 3; ++ch)
+        ops.mColourMask |= layout.Mask(ch);
+    if constexpr (kIs16<L>)
+        ops.mSpread = SpreadMaskForGreen(layout.Mask(1));
+    else
+        ops.mByteLayout = IsByteLayout(layout.Mask(0), layout.Mask(1), layout.Mask(2));
+    ops.mTintAlpha = static_cast<uint32_t>(color.mAlpha);
+    const int32_t comps[3] = {color.mRed, color.mGreen, color.mBlue};
+    for (int ch = 0; ch < 3; ++ch)
+        ops.mT[ch] = static_cast<uint32_t>(color.mAlpha * comps[ch] / 255);
+    return ops;
+}
+
+template <class L>
+Tint TintFor(L layout, const Color& color)
+{
+    if (color.IsWhite())
+        return Tint::kWhite;
+    const int32_t comps[3] = {color.mRed, color.mGreen, color.mBlue};
+    uint32_t t[3];
+    for (int ch = 0; ch < 3; ++ch)
+        t[ch] = static_cast<uint32_t>(color.mAlpha * comps[ch] / 255);
+    // The single-factor forms exist for the spread 16-bit layouts and for
+    // a channel per byte.
+    bool spreadable = false;
+    if constexpr (kIs16<L>)
+        spreadable = SpreadMaskForGreen(layout.Mask(1)) != 0;
+    else
+        spreadable = IsByteLayout(layout.Mask(0), layout.Mask(1), layout.Mask(2));
+    return t[0] == t[1] && t[1] == t[2] && spreadable ? Tint::kGrey : Tint::kChannels;
 }
 
 void CachedAlphaBlt(const SurfacePixels& to, NativeDisplay& display, MemoryImage& source, int32_t x, int32_t y,
@@ -281,30 +308,46 @@ void CachedAlphaBlt(const SurfacePixels& to, NativeDisplay& display, MemoryImage
         return;
     WithLayout(to, [&](auto layout) {
         using L = decltype(layout);
-        CachedOps<L> ops(layout, color);
-        WithWords(native.mWords, native.mIndices, [&](const auto& words) {
-            CachedAlphaRows<L>(to, ops, words, runs, native.mWidth, x, y, s, mirror);
-        });
+        auto rows = [&](auto ops) {
+            WithWords(native.mWords, native.mIndices, [&](auto words) {
+                CachedAlphaRows(to, ops, words, runs, native.mWidth, x, y, s, mirror);
+            });
+        };
+        switch (TintFor(layout, color)) {
+        case Tint::kWhite:
+            rows(MakeCachedOps<L, Tint::kWhite>(layout, color));
+            break;
+        case Tint::kGrey:
+            rows(MakeCachedOps<L, Tint::kGrey>(layout, color));
+            break;
+        case Tint::kChannels:
+            rows(MakeCachedOps<L, Tint::kChannels>(layout, color));
+            break;
+        }
     });
 }
 
 // --- the software copy ----------------------------------------------------------------
 
 template <class L, class Words>
-ZEST_VECTOR_CLONES void OpaqueRows(const SurfacePixels& to, const Words& words, int32_t srcWidth, int32_t x,
-                                   int32_t y, const Rect& s, bool keyed)
+ZEST_VECTOR_CLONES void OpaqueRows(const SurfacePixels& to, Words words, int32_t srcWidth, int32_t x, int32_t y,
+                                   Rect s, bool keyed)
 {
     using Pixel = typename L::Pixel;
-    for (int32_t j = 0; j < s.mHeight; ++j) {
+    const int32_t width = s.mWidth, height = s.mHeight;
+    const size_t first = static_cast<size_t>(s.mY) * static_cast<size_t>(srcWidth) + static_cast<size_t>(s.mX);
+    for (int32_t j = 0; j < height; ++j) {
         Pixel* d = Row<L>(to, y + j) + x;
-        size_t base = static_cast<size_t>(s.mY + j) * static_cast<size_t>(srcWidth) + static_cast<size_t>(s.mX);
+        const size_t base = first + static_cast<size_t>(j) * static_cast<size_t>(srcWidth);
         if (keyed) {
-            for (int32_t i = 0; i < s.mWidth; ++i) {
+            for (int32_t i = 0; i < width; ++i) {
                 uint32_t w = words[base + static_cast<size_t>(i)];
                 d[i] = (w >> 24) != 0 ? static_cast<Pixel>(w) : d[i];
             }
+        } else if constexpr (!kIs16<L> && std::is_same_v<Words, DirectWords>) {
+            std::memcpy(d, words.mWords + base, static_cast<size_t>(width) * sizeof(uint32_t));
         } else {
-            for (int32_t i = 0; i < s.mWidth; ++i)
+            for (int32_t i = 0; i < width; ++i)
                 d[i] = static_cast<Pixel>(words[base + static_cast<size_t>(i)]);
         }
     }
@@ -319,11 +362,11 @@ void OpaqueBlt(const SurfacePixels& to, NativeDisplay& display, MemoryImage& sou
         return;
     const bool keyed = source.mHasTrans;
     if (to.mBitCount == 32) {
-        WithWords(native.mWords, native.mIndices, [&](const auto& words) {
+        WithWords(native.mWords, native.mIndices, [&](auto words) {
             OpaqueRows<X8R8G8B8>(to, words, native.mWidth, x, y, s, keyed);
         });
     } else {
-        WithWords(native.mWords, native.mIndices, [&](const auto& words) {
+        WithWords(native.mWords, native.mIndices, [&](auto words) {
             OpaqueRows<R5G6B5>(to, words, native.mWidth, x, y, s, keyed);
         });
     }
@@ -404,12 +447,14 @@ void VolatileBlt(const SurfacePixels& to, MemoryImage& source, int32_t x, int32_
     WithLayout(to, [&](auto layout) {
         using L = decltype(layout);
         VolatileOps<L> ops(layout, to.mRGBOrder);
-        auto rows = [&](const auto& words) {
-            for (int32_t j = 0; j < s.mHeight; ++j) {
+        const int32_t width = s.mWidth, height = s.mHeight;
+        const size_t srcWidth = static_cast<size_t>(argb.mWidth);
+        const size_t first = static_cast<size_t>(s.mY) * srcWidth + static_cast<size_t>(s.mX);
+        auto rows = [&](auto words) {
+            for (int32_t j = 0; j < height; ++j) {
                 typename L::Pixel* d = Row<L>(to, y + j) + x;
-                size_t base =
-                    static_cast<size_t>(s.mY + j) * static_cast<size_t>(argb.mWidth) + static_cast<size_t>(s.mX);
-                for (int32_t i = 0; i < s.mWidth; ++i)
+                const size_t base = first + static_cast<size_t>(j) * srcWidth;
+                for (int32_t i = 0; i < width; ++i)
                     d[i] = static_cast<typename L::Pixel>(
                         ops(static_cast<typename L::Word>(d[i]), words[base + static_cast<size_t>(i)]));
             }
@@ -423,33 +468,40 @@ void VolatileBlt(const SurfacePixels& to, MemoryImage& source, int32_t x, int32_
 
 // --- additive -------------------------------------------------------------------------
 
-template <class L>
+template <class L, bool White>
 struct AddOps {
     using W = typename L::Word;
     L mLayout;
-    bool mWhite = true;
     W mT[3] = {};
 
-    AddOps(L layout, const Color& color) : mLayout(layout), mWhite(color.IsWhite())
-    {
-        const int32_t comps[3] = {color.mRed, color.mGreen, color.mBlue};
-        for (int ch = 0; ch < 3; ++ch)
-            mT[ch] = static_cast<uint32_t>(color.mAlpha * comps[ch] / 255);
-    }
-
-    typename L::Pixel operator()(typename L::Pixel dest, uint32_t s) const
+    typename L::Pixel Blend(typename L::Pixel dest, uint32_t s) const
     {
         const W d = dest;
         W out = 0;
         for (int ch = 0; ch < 3; ++ch) {
-            W m = mLayout.Mask(ch);
-            int32_t sh = mLayout.Shift(ch);
-            W sum = mWhite ? ((d & m) + (s & m)) >> sh : ((d & m) >> sh) + mT[ch] * ((s & m) >> sh) / 256;
-            out |= static_cast<W>(Saturate(sum, mLayout.Bits(ch))) << sh;
+            const W m = mLayout.Mask(ch);
+            const int32_t sh = mLayout.Shift(ch);
+            W sum;
+            if constexpr (White)
+                sum = ((d & m) + (s & m)) >> sh;
+            else
+                sum = ((d & m) >> sh) + mT[ch] * ((s & m) >> sh) / 256;
+            out |= Saturate<W>(sum, mLayout.Bits(ch)) << sh;
         }
         return static_cast<typename L::Pixel>(out);
     }
 };
+
+template <class L, bool White, class Words>
+ZEST_VECTOR_CLONES void AdditiveRows(const SurfacePixels& to, AddOps<L, White> ops, Words words, const uint8_t* runs,
+                                     int32_t srcWidth, int32_t x, int32_t y, Rect s, bool mirror)
+{
+    ForEachRun<L>(to, runs, srcWidth, x, y, s, mirror, [=](typename L::Pixel* d, size_t index, int32_t count) {
+        // A black run adds nothing: it is not even read.
+        if ((words[index] & 0xFFFFFFu) != 0)
+            BlendRun(ops, words, d, index, count, mirror);
+    });
+}
 
 void AdditiveBltRows(const SurfacePixels& to, NativeDisplay& display, MemoryImage& source, int32_t x, int32_t y,
                      const Rect& srcRect, const Color& color, bool mirror)
@@ -464,16 +516,18 @@ void AdditiveBltRows(const SurfacePixels& to, NativeDisplay& display, MemoryImag
         return;
     WithLayout(to, [&](auto layout) {
         using L = decltype(layout);
-        AddOps<L> ops(layout, color);
-        WithWords(native.mWords, native.mIndices, [&](const auto& words) {
-            ForEachRun<L>(to, runs, native.mWidth, x, y, s, mirror,
-                          [&](typename L::Pixel* d, size_t index, int32_t count, int32_t step) {
-                              if ((words[index] & 0xFFFFFFu) == 0)
-                                  return;
-                              for (int32_t k = 0; k < count; ++k)
-                                  d[k * step] = ops(d[k * step], words[index + static_cast<size_t>(k)]);
-                          });
-        });
+        auto rows = [&](auto ops) {
+            const int32_t comps[3] = {color.mRed, color.mGreen, color.mBlue};
+            for (int ch = 0; ch < 3; ++ch)
+                ops.mT[ch] = static_cast<uint32_t>(color.mAlpha * comps[ch] / 255);
+            WithWords(native.mWords, native.mIndices, [&](auto words) {
+                AdditiveRows(to, ops, words, runs, native.mWidth, x, y, s, mirror);
+            });
+        };
+        if (color.IsWhite())
+            rows(AddOps<L, true>{layout});
+        else
+            rows(AddOps<L, false>{layout});
     });
 }
 

@@ -1,9 +1,11 @@
 // The locked surface's description, and rectangle fills on it.
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 #include "display/surface/SurfaceDraw.h"
 #include "display/surface/SurfaceLayouts.h"
+#include "media/PixelBlend.h"
 
 namespace Zest::SurfaceDraw {
 
@@ -60,11 +62,12 @@ W U(int32_t v)
 }
 
 template <class L, class Op>
-void ForEachPixel(const SurfacePixels& to, const Rect& r, Op op)
+ZEST_VECTOR_CLONES void ForEachPixel(const SurfacePixels& to, Rect r, Op op)
 {
-    for (int32_t y = r.mY; y < r.mY + r.mHeight; ++y) {
-        typename L::Pixel* p = Row<L>(to, y) + r.mX;
-        for (int32_t i = 0; i < r.mWidth; ++i)
+    const int32_t left = r.mX, top = r.mY, width = r.mWidth, height = r.mHeight;
+    for (int32_t y = top; y < top + height; ++y) {
+        typename L::Pixel* p = Row<L>(to, y) + left;
+        for (int32_t i = 0; i < width; ++i)
             p[i] = static_cast<typename L::Pixel>(op(static_cast<Word<L>>(p[i])));
     }
 }
@@ -84,10 +87,7 @@ void FillNormal(const SurfacePixels& to, L layout, const Rect& r, const Color& c
             v |= (kIs16<L> ? ((c[ch] + 1) * m) >> 8 : (c[ch] * m) >> 8) & m;
         }
         const auto value = static_cast<typename L::Pixel>(v);
-        for (int32_t y = r.mY; y < r.mY + r.mHeight; ++y) {
-            typename L::Pixel* p = Row<L>(to, y) + r.mX;
-            std::fill(p, p + r.mWidth, value);
-        }
+        ForEachPixel<L>(to, r, [value](W) { return value; });
         return;
     }
     const W keep = 256 - a;
@@ -97,8 +97,15 @@ void FillNormal(const SurfacePixels& to, L layout, const Rect& r, const Color& c
         W m = layout.Mask(ch);
         premultiplied += (((((a * c[ch] + bias) >> 8) + 1) * m) >> 8) & m;
     }
-    if constexpr (kIs16<L>) {
-        ForEachPixel<L>(to, r, [&](W p) {
+    if constexpr (std::is_same_v<L, X8R8G8B8>) {
+        // Red and blue share one multiply: each product stays below 2^16,
+        // so the two fields cannot reach each other.
+        ForEachPixel<L>(to, r, [=](W p) {
+            return premultiplied + ((((p & 0xFF00FFu) * keep) >> 8) & 0xFF00FFu) +
+                   ((((p & 0xFF00u) * keep) >> 8) & 0xFF00u);
+        });
+    } else if constexpr (kIs16<L>) {
+        ForEachPixel<L>(to, r, [=](W p) {
             W out = premultiplied;
             for (int ch = 0; ch < 3; ++ch) {
                 W m = layout.Mask(ch);
@@ -107,7 +114,7 @@ void FillNormal(const SurfacePixels& to, L layout, const Rect& r, const Color& c
             return out;
         });
     } else {
-        ForEachPixel<L>(to, r, [&](W p) {
+        ForEachPixel<L>(to, r, [=](W p) {
             W out = premultiplied;
             for (int ch = 0; ch < 3; ++ch) {
                 W m = layout.Mask(ch);
@@ -131,11 +138,13 @@ void FillAdditive(const SurfacePixels& to, L layout, const Rect& r, const Color&
         W v = drop >= 0 ? static_cast<W>(amount >> drop) : static_cast<W>(amount) << -drop;
         k[ch] = kIs16<L> ? (v & 0xFFFFu) : v;
     }
-    ForEachPixel<L>(to, r, [&](W p) {
+    const W k0 = k[0], k1 = k[1], k2 = k[2];
+    ForEachPixel<L>(to, r, [=](W p) {
+        const W adds[3] = {k0, k1, k2};
         W out = 0;
         for (int ch = 0; ch < 3; ++ch) {
             W field = (p & layout.Mask(ch)) >> layout.Shift(ch);
-            out |= static_cast<W>(Saturate(field + k[ch], layout.Bits(ch))) << layout.Shift(ch);
+            out |= Saturate<W>(field + adds[ch], layout.Bits(ch)) << layout.Shift(ch);
         }
         return out;
     });

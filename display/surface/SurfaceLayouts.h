@@ -16,6 +16,14 @@
 #include "display/surface/SurfaceDraw.h"
 #include "media/NativeDisplay.h"
 
+// For the helpers of the pixel loops: inlined into each loop, they are
+// built for the same processor as the loop that calls them.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEST_SURFACE_INLINE __attribute__((always_inline)) inline
+#else
+#define ZEST_SURFACE_INLINE inline
+#endif
+
 namespace Zest::SurfaceDraw::detail {
 
 template <class PixelT, uint32_t RedMask, uint32_t GreenMask, uint32_t BlueMask>
@@ -96,10 +104,11 @@ typename L::Pixel* Row(const SurfacePixels& to, int32_t y)
 // entry i of a channel's table is min(i, 2^bits - 1), so the clamp gives
 // the same value without a table that could disagree with the surface's
 // masks.
-inline uint32_t Saturate(uint64_t value, int32_t bits)
+template <class W>
+inline W Saturate(W value, int32_t bits)
 {
-    uint64_t top = (uint64_t{1} << bits) - 1;
-    return static_cast<uint32_t>(std::min(value, top));
+    const W top = static_cast<W>((uint64_t{1} << bits) - 1);
+    return std::min(value, top);
 }
 
 // The spread form of a 16-bit pixel: green moved to the high half, red and
