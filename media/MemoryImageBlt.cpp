@@ -6,6 +6,11 @@
 #include "media/MemoryImage.h"
 #include "media/PixelBlend.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZEST_ADD_BYTES 1
+#endif
+
 namespace Zest {
 
 using namespace pixel;
@@ -128,7 +133,94 @@ inline void AddWordRows(uint32_t* dest, size_t pitch, const uint32_t* src, size_
     }
 }
 
-// The four kinds of term, one vector loop each.
+#ifdef ZEST_ADD_BYTES
+// The white copy's terms are bytes too, so the saturating sum is the
+// processor's saturating byte add, the alpha byte adding 0. With the
+// source's alpha each term is (s * a) >> 8, made in 16-bit lanes: the
+// products stay below 65536.
+inline __m128i AlphaTerms(__m128i p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = _mm_unpacklo_epi8(p, zero);
+    __m128i hi = _mm_unpackhi_epi8(p, zero);
+    __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+    __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, alo), 8);
+    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, ahi), 8);
+    return _mm_packus_epi16(lo, hi);
+}
+
+__attribute__((target("avx2"))) inline __m256i AlphaTerms(__m256i p)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = _mm256_unpacklo_epi8(p, zero);
+    __m256i hi = _mm256_unpackhi_epi8(p, zero);
+    __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
+    __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
+    lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, alo), 8);
+    hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, ahi), 8);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+inline uint32_t AddWhitePixel(uint32_t q, uint32_t p, bool alpha)
+{
+    uint32_t sa = alpha ? A(p) : 256;
+    uint32_t r = std::min<uint32_t>(R(q) + ((R(p) * sa) >> 8), 255);
+    uint32_t g = std::min<uint32_t>(G(q) + ((G(p) * sa) >> 8), 255);
+    uint32_t b = std::min<uint32_t>(B(q) + ((B(p) * sa) >> 8), 255);
+    return (q & 0xFF000000u) | r << 16 | g << 8 | b;
+}
+
+template <bool Alpha>
+void AddWhiteBytes(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width, int32_t height)
+{
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (int32_t j = 0; j < height; ++j) {
+        uint32_t* d = dest + static_cast<size_t>(j) * pitch;
+        const uint32_t* s = src + static_cast<size_t>(j) * srcPitch;
+        int32_t i = 0;
+        for (; i + 4 <= width; i += 4) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i k = _mm_and_si128(Alpha ? AlphaTerms(p) : p, colour);
+            __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(q, k));
+        }
+        for (; i < width; ++i)
+            d[i] = AddWhitePixel(d[i], s[i], Alpha);
+    }
+}
+
+template <bool Alpha>
+__attribute__((target("avx2"))) void AddWhiteBytesAvx2(uint32_t* dest, size_t pitch, const uint32_t* src,
+                                                       size_t srcPitch, int32_t width, int32_t height)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    for (int32_t j = 0; j < height; ++j) {
+        uint32_t* d = dest + static_cast<size_t>(j) * pitch;
+        const uint32_t* s = src + static_cast<size_t>(j) * srcPitch;
+        int32_t i = 0;
+        for (; i + 8 <= width; i += 8) {
+            __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            __m256i k = _mm256_and_si256(Alpha ? AlphaTerms(p) : p, colour);
+            __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(q, k));
+        }
+        for (; i < width; ++i)
+            d[i] = AddWhitePixel(d[i], s[i], Alpha);
+    }
+}
+
+// The white copy from words onto another image's words.
+void AddWhiteWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width, int32_t height,
+                   bool alpha)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        (alpha ? AddWhiteBytesAvx2<true> : AddWhiteBytesAvx2<false>)(dest, pitch, src, srcPitch, width, height);
+    else
+        (alpha ? AddWhiteBytes<true> : AddWhiteBytes<false>)(dest, pitch, src, srcPitch, width, height);
+}
+#else
 ZEST_VECTOR_CLONES
 void AddWhiteAlphaWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width,
                         int32_t height)
@@ -143,7 +235,8 @@ void AddWhiteAlphaWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_
 }
 
 ZEST_VECTOR_CLONES
-void AddWhiteWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width, int32_t height)
+void AddOpaqueWhiteWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width,
+                         int32_t height)
 {
     AddWordRows(dest, pitch, src, srcPitch, width, height, [](uint32_t p, uint32_t& kr, uint32_t& kg, uint32_t& kb) {
         kr = R(p);
@@ -152,6 +245,17 @@ void AddWhiteWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t src
     });
 }
 
+void AddWhiteWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width, int32_t height,
+                   bool alpha)
+{
+    if (alpha)
+        AddWhiteAlphaWords(dest, pitch, src, srcPitch, width, height);
+    else
+        AddOpaqueWhiteWords(dest, pitch, src, srcPitch, width, height);
+}
+#endif
+
+// The tinted terms, one vector loop each.
 ZEST_VECTOR_CLONES
 void AddTintedAlphaWords(uint32_t* dest, size_t pitch, const uint32_t* src, size_t srcPitch, int32_t width,
                          int32_t height, uint32_t tr, uint32_t tg, uint32_t tb)
@@ -255,15 +359,14 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int32_t x, int32_t y, const Rect
 
     // Colours out of range would take the sums past the table's clamps.
     bool termsInRange = tr <= 255 && tg <= 255 && tb <= 255;
-    if (source.mBits != nullptr && termsInRange && IsStandardSaturation(sat)) {
+    // A copy within one image keeps the pixel-by-pixel order below.
+    if (source.mBits != nullptr && src != this && termsInRange && IsStandardSaturation(sat)) {
         uint32_t* dest = bits + static_cast<size_t>(y) * static_cast<size_t>(mWidth) + x;
         size_t pitch = static_cast<size_t>(mWidth);
         size_t srcPitch = static_cast<size_t>(source.mWidth);
         const uint32_t* from = source.mBits + static_cast<size_t>(s.mY) * srcPitch + static_cast<size_t>(s.mX);
-        if (white && hasAlpha)
-            AddWhiteAlphaWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight);
-        else if (white)
-            AddWhiteWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight);
+        if (white)
+            AddWhiteWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight, hasAlpha);
         else if (hasAlpha)
             AddTintedAlphaWords(dest, pitch, from, srcPitch, s.mWidth, s.mHeight, tr, tg, tb);
         else

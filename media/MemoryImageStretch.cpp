@@ -7,6 +7,10 @@
 #include "media/PixelBlend.h"
 #include "raster/SWTri.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Zest {
 
 using namespace pixel;
@@ -167,7 +171,9 @@ void SpreadShrink(double p, double l, int32_t unit, int32_t cells, AddTo addTo)
 // then filled in one go.
 void GroupByCell(std::vector<Tap>& taps, int32_t cells, std::vector<size_t>& firstTap)
 {
-    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.cell < b.cell; });
+    auto byCell = [](const Tap& a, const Tap& b) { return a.cell < b.cell; };
+    if (!std::is_sorted(taps.begin(), taps.end(), byCell))
+        std::stable_sort(taps.begin(), taps.end(), byCell);
     firstTap.assign(static_cast<size_t>(cells) + 1, 0);
     for (const Tap& t : taps)
         ++firstTap[static_cast<size_t>(t.cell) + 1];
@@ -175,7 +181,8 @@ void GroupByCell(std::vector<Tap>& taps, int32_t cells, std::vector<size_t>& fir
         firstTap[c] += firstTap[c - 1];
 }
 
-// Cells hold four sums each, alpha, red, green, blue, side by side.
+// Cells hold four sums each, blue, green, red, alpha, side by side (the
+// order of a pixel's bytes).
 constexpr size_t kSums = 4;
 
 ZEST_VECTOR_CLONES
@@ -192,26 +199,87 @@ void MixTwo(uint32_t* target, const uint32_t* line0, uint32_t w0, const uint32_t
         target[k] = line0[k] * w0 + line1[k] * w1;
 }
 
-// Lays filtered cells (sums in units of 65536) over a row of pixels: an
-// alpha of 0 leaves the pixel, any other blends straight colours.
-ZEST_VECTOR_CLONES
+// One filtered line from pairs of neighbouring pixels: cell c mixes
+// pixels column[c] and column[c] + 1 with weights weight[2c] and
+// weight[2c + 1] (their sum at most 257, so each product sum fits 16 bits).
+void MixPairs(uint32_t* cells, const uint32_t* pixels, const int32_t* column, const uint32_t* weight, size_t count)
+{
+#ifdef __SSE2__
+    // The two pixels' bytes interleaved channel by channel, then one
+    // multiply-add per channel pair.
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t c = 0; c < count; ++c) {
+        __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + column[c]));
+        __m128i paired = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
+        __m128i w = _mm_set1_epi32(static_cast<int32_t>(weight[2 * c] | weight[2 * c + 1] << 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + c * kSums), _mm_madd_epi16(paired, w));
+    }
+#else
+    for (size_t c = 0; c < count; ++c) {
+        uint32_t p0 = pixels[column[c]];
+        uint32_t p1 = pixels[column[c] + 1];
+        uint32_t w0 = weight[2 * c];
+        uint32_t w1 = weight[2 * c + 1];
+        uint32_t* cell = cells + c * kSums;
+        cell[0] = B(p0) * w0 + B(p1) * w1;
+        cell[1] = G(p0) * w0 + G(p1) * w1;
+        cell[2] = R(p0) * w0 + R(p1) * w1;
+        cell[3] = A(p0) * w0 + A(p1) * w1;
+    }
+#endif
+}
+
+// One filtered cell over one pixel: an alpha of 0 leaves the pixel, any
+// other blends straight colours.
+inline uint32_t LayCell(uint32_t d, const uint32_t* c)
+{
+    uint32_t t = std::min<uint32_t>(c[3] >> 16, 255);
+    if (t == 0)
+        return d;
+    uint32_t fr = std::min<uint32_t>(c[2] >> 16, 255);
+    uint32_t fg = std::min<uint32_t>(c[1] >> 16, 255);
+    uint32_t fb = std::min<uint32_t>(c[0] >> 16, 255);
+    uint32_t da = A(d);
+    uint32_t alpha = da + (255 - da) * t / 255;
+    uint32_t r = ((R(d) * (256 - t)) >> 8) + ((t * fr) >> 8);
+    uint32_t g = ((G(d) * (256 - t)) >> 8) + ((t * fg) >> 8);
+    uint32_t b = ((B(d) * (256 - t)) >> 8) + ((t * fb) >> 8);
+    return Pack(alpha, r, g, b);
+}
+
+// Lays filtered cells (sums in units of 65536) over a row of pixels.
 void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
 {
-    for (size_t j = 0; j < count; ++j) {
-        const uint32_t* c = cells + j * kSums;
-        uint32_t t = std::min<uint32_t>(c[0] >> 16, 255);
-        uint32_t fr = std::min<uint32_t>(c[1] >> 16, 255);
-        uint32_t fg = std::min<uint32_t>(c[2] >> 16, 255);
-        uint32_t fb = std::min<uint32_t>(c[3] >> 16, 255);
-        uint32_t d = row[j];
-        uint32_t da = A(d);
-        uint32_t alpha = da + (255 - da) * t / 255;
-        uint32_t r = ((R(d) * (256 - t)) >> 8) + ((t * fr) >> 8);
-        uint32_t g = ((G(d) * (256 - t)) >> 8) + ((t * fg) >> 8);
-        uint32_t b = ((B(d) * (256 - t)) >> 8) + ((t * fb) >> 8);
-        uint32_t blended = Pack(alpha, r, g, b);
-        row[j] = t == 0 ? d : blended;
+    size_t j = 0;
+#ifdef __SSE2__
+    // Two pixels at a time in 16-bit lanes: every product stays below
+    // 65536, and x / 255 for x up to 255 * 255 is (x + 1 + (x >> 8)) >> 8.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (; j + 2 <= count; j += 2) {
+        __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j * kSums));
+        __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + (j + 1) * kSums));
+        // Sums of 65536 and more saturate to 32767 in the pack, then to 255.
+        __m128i f = _mm_min_epi16(_mm_packs_epi32(_mm_srli_epi32(s0, 16), _mm_srli_epi32(s1, 16)),
+                                  _mm_set1_epi16(255));
+        __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
+        __m128i d = _mm_unpacklo_epi8(bytes, zero);
+        __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), t);
+        __m128i colour = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, keep), 8),
+                                       _mm_srli_epi16(_mm_mullo_epi16(t, f), 8));
+        __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), t);
+        __m128i alpha =
+            _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8));
+        __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+        __m128i out = _mm_packus_epi16(blended, zero);
+        __m128i untouched = _mm_packs_epi16(_mm_cmpeq_epi16(t, zero), zero);
+        out = _mm_or_si128(_mm_and_si128(untouched, bytes), _mm_andnot_si128(untouched, out));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), out);
     }
+#endif
+    for (; j < count; ++j)
+        row[j] = LayCell(row[j], cells + j * kSums);
 }
 
 } // namespace
@@ -298,8 +366,29 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
     std::vector<uint32_t> kept[2] = {std::vector<uint32_t>(lineSize), std::vector<uint32_t>(lineSize)};
     int32_t keptLine[2] = {-1, -1};  // -1: empty
     constexpr int32_t kNone = -2;
+    // Enlarging from plain words, every cell mixes one pixel and the next
+    // (or nothing, both weights 0): a loop without the tap lists.
+    const bool pairs = kw > srcRect.mWidth && source.mBits != nullptr;
+    std::vector<int32_t> pairColumn;
+    std::vector<uint32_t> pairWeight;
+    if (pairs) {
+        pairColumn.assign(static_cast<size_t>(kw), 0);
+        pairWeight.assign(static_cast<size_t>(kw) * 2, 0);
+        for (int32_t c = 0; c < kw; ++c) {
+            size_t t = firstAcross[static_cast<size_t>(c)];
+            if (t == firstAcross[static_cast<size_t>(c) + 1])
+                continue;
+            pairColumn[static_cast<size_t>(c)] = across[t].line;
+            pairWeight[static_cast<size_t>(c) * 2] = across[t].weight;
+            pairWeight[static_cast<size_t>(c) * 2 + 1] = across[t + 1].weight;
+        }
+    }
     auto filterLine = [&](int32_t line, uint32_t* cells) {
         size_t rowStart = static_cast<size_t>(rowBase + line) * static_cast<size_t>(source.mWidth);
+        if (pairs) {
+            MixPairs(cells, source.mBits + rowStart, pairColumn.data(), pairWeight.data(), static_cast<size_t>(kw));
+            return;
+        }
         for (int32_t c = 0; c < kw; ++c) {
             uint32_t a = 0, r = 0, g = 0, b = 0;
             for (size_t t = firstAcross[static_cast<size_t>(c)]; t < firstAcross[static_cast<size_t>(c) + 1]; ++t) {
@@ -311,10 +400,10 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
                 b += B(p) * w;
             }
             uint32_t* cell = cells + static_cast<size_t>(c) * kSums;
-            cell[0] = a;
-            cell[1] = r;
-            cell[2] = g;
-            cell[3] = b;
+            cell[0] = b;
+            cell[1] = g;
+            cell[2] = r;
+            cell[3] = a;
         }
     };
     auto lineOf = [&](int32_t line, int32_t pinned) -> const uint32_t* {
