@@ -95,17 +95,9 @@ void DDImage::DrawLine(double x0, double y0, double x1, double y1, const Color& 
         return;
     }
     // Level and upright lines are rectangles, drawn by the fill route.
-    if (y0 == y1) {
-        int32_t left = static_cast<int32_t>(std::min(x0, x1));
-        int32_t right = static_cast<int32_t>(std::max(x0, x1));
-        FillRect(Rect(left, static_cast<int32_t>(y0), right - left + 1, static_cast<int32_t>(y1 - y0 + 1)), color,
-                 drawMode);
-        return;
-    }
-    if (x0 == x1) {
-        int32_t top = static_cast<int32_t>(std::min(y0, y1));
-        int32_t bottom = static_cast<int32_t>(std::max(y0, y1));
-        FillRect(Rect(static_cast<int32_t>(x0), top, 1, bottom - top + 1), color, drawMode);
+    Rect straight;
+    if (SurfaceDraw::StraightLineRect(x0, y0, x1, y1, straight)) {
+        FillRect(straight, color, drawMode);
         return;
     }
     UpdateAlphaFlags();
@@ -127,17 +119,9 @@ void DDImage::DrawLineAA(double x0, double y0, double x1, double y1, const Color
             MemoryImage::DrawLineAA(x0, y0, x1, y1, color, drawMode);
         return;
     }
-    if (y0 == y1) {
-        int32_t left = static_cast<int32_t>(std::min(x0, x1));
-        int32_t right = static_cast<int32_t>(std::max(x0, x1));
-        FillRect(Rect(left, static_cast<int32_t>(y0), right - left + 1, static_cast<int32_t>(y1 - y0 + 1)), color,
-                 drawMode);
-        return;
-    }
-    if (x0 == x1) {
-        int32_t top = static_cast<int32_t>(std::min(y0, y1));
-        int32_t bottom = static_cast<int32_t>(std::max(y0, y1));
-        FillRect(Rect(static_cast<int32_t>(x0), top, 1, bottom - top + 1), color, drawMode);
+    Rect straight;
+    if (SurfaceDraw::StraightLineRect(x0, y0, x1, y1, straight)) {
+        FillRect(straight, color, drawMode);
         return;
     }
     UpdateAlphaFlags();

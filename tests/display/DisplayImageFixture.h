@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +40,8 @@ inline const Format kFormats[] = {
     {"r5g6b5", plat::kFormatR5G6B5},
     {"x1r5g5b5", plat::kFormatX1R5G5B5},
 };
+
+inline void PrintTo(const Format& f, std::ostream* os) { *os << f.mName; }
 
 inline std::string FormatName(const ::testing::TestParamInfo<Format>& info) { return info.param.mName; }
 
@@ -264,10 +267,20 @@ protected:
 
     static uint32_t SurfacePixel(plat::Surface* surface, int32_t x, int32_t y)
     {
+        if (surface == nullptr) {
+            ADD_FAILURE() << "no surface";
+            return 0;
+        }
         plat::SurfaceDesc d;
         d.flags = plat::DDSD_WIDTH_;
         surface->GetSurfaceDesc(d);
-        return ReadSurface(surface)[static_cast<size_t>(y * d.width + x)];
+        std::vector<uint32_t> pixels = ReadSurface(surface);
+        size_t at = static_cast<size_t>(y * d.width + x);
+        if (at >= pixels.size()) {
+            ADD_FAILURE() << "surface could not be read at " << x << ", " << y;
+            return 0;
+        }
+        return pixels[at];
     }
 
     static void PaintSurface(plat::Surface* surface, uint32_t value)
