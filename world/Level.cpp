@@ -463,3 +463,19 @@ float cLevel::RandomSigned(float range)
     const int32_t value = mContext->mRandom.NextSigned();
     return static_cast<float>(value) * range * (1.0f / 32768.0f);
 }
+
+void cLevel::DisableCollisionUnder(const cInstance* object)
+{
+    if (object != nullptr)
+        ::DisableCollisionUnder(mCollisionGrid, *object);
+}
+
+void cLevel::EnableCollisionInBox(const cCollisionBox& box)
+{
+    ::EnableCollisionInBox(mCollisionGrid, box);
+}
+
+cInstance* cLevel::FindFlaggedObjectAt(const float segment[4]) const
+{
+    return ::FindFlaggedObjectAt(mActiveList, segment);
+}

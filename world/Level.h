@@ -127,6 +127,14 @@ public:
     // context.
     float RandomSigned(float range);
 
+    // Collision lines that belong to objects (breaking and falling
+    // platforms), in the level's collision grid: the object's outline lines
+    // off, the outline lines in a box on again, and the findable object of
+    // the active list that owns a line (x1, y1, x2, y2), or null.
+    void DisableCollisionUnder(const cInstance* object);
+    void EnableCollisionInBox(const cCollisionBox& box);
+    cInstance* FindFlaggedObjectAt(const float segment[4]) const;
+
     // --- state ---------------------------------------------------------------
     uint8_t mHeaderBlock[kLevelHeaderBlockSize] = {};
     int32_t mWidth = 0;

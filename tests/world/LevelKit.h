@@ -123,7 +123,7 @@ inline leveltools::PropertyRecords FlagRecords(uint16_t flags)
         int16_t id;
         uint16_t mask;
     } kIds[] = {{4, kProtoSolid}, {2, kProtoPersistent}, {1, kProtoNoImages}, {3, kProtoUpdated},
-                {74, kProtoLightChannel2}, {76, kProtoAlwaysUpdated}};
+                {74, kProtoLightChannel2}, {76, kProtoAlwaysUpdated}, {98, kProtoFindable}};
     leveltools::PropertyRecords records;
     for (const auto& flag : kIds) {
         if ((flags & flag.mask) != 0)

@@ -8,6 +8,7 @@
 #include "media/Graphics.h"
 #include "tools/LevelWriter.h"
 #include "world/CameraGlobals.h"
+#include "world/CollisionGrid.h"
 #include "world/Context.h"
 #include "world/Folder.h"
 #include "world/Layer.h"
@@ -457,6 +458,41 @@ TEST_F(LevelUpdateTest, TheHeroCoinsInOrderAndWhatEnableObjectsLeavesOff)
     mLevel.EnableObjects();
     EXPECT_EQ(objects[0]->mState & kStateEnabled, 0);  // coins respawn: placed ones stay off
     EXPECT_EQ(objects[2]->mState & kStateEnabled, kStateEnabled);
+}
+
+TEST_F(LevelUpdateTest, AnObjectsOutlineLinesGoOffAndOnAndLeadBackToIt)
+{
+    LevelFile file = RecorderLevel({{kUpdatedObject | kProtoFindable}});
+    file.objects[0].properties.Float(39, 100).Float(40, 50).Float(43, 64).Float(44, 32);
+    ASSERT_TRUE(mLevel.Load(WriteLevel("outline.map", file)));
+    cInstance* object = mLevel.mObjects.items[0];
+    ASSERT_TRUE(Holds(mLevel.mActiveList, object));
+    const cCollisionBox box = GetObjectCollisionBox(*object);
+    std::vector<cCollisionLine> lines;
+    for (int k = 0; k < 4; ++k) {
+        const float* from = box.outline[(k + 4) % 5];
+        const float* to = box.outline[k];
+        cCollisionLine line{};
+        line.x1 = from[0];
+        line.y1 = from[1];
+        line.x2 = to[0];
+        line.y2 = to[1];
+        line.flags = kLineSolid | kLineOutline;
+        lines.push_back(line);
+    }
+    ASSERT_TRUE(mLevel.mCollisionGrid.SetLines(lines));
+
+    mLevel.DisableCollisionUnder(object);
+    for (const cCollisionLine& line : mLevel.mCollisionGrid.mLines)
+        EXPECT_NE(line.flags & kLineOff, 0);
+    const cCollisionLine& first = mLevel.mCollisionGrid.mLines[1];
+    const float segment[4] = {first.x1, first.y1, first.x2, first.y2};
+    EXPECT_EQ(mLevel.FindFlaggedObjectAt(segment), object);
+    mLevel.EnableCollisionInBox(box);
+    for (const cCollisionLine& line : mLevel.mCollisionGrid.mLines)
+        EXPECT_EQ(line.flags & kLineOff, 0);
+    const float elsewhere[4] = {first.x1 + 1, first.y1, first.x2 + 1, first.y2};
+    EXPECT_EQ(mLevel.FindFlaggedObjectAt(elsewhere), nullptr);
 }
 
 TEST_F(LevelUpdateTest, RandomSignedStepsTheContextsGenerator)
