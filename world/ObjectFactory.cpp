@@ -9,6 +9,9 @@
 #include "world/Light.h"
 #include "world/LoseTrigger.h"
 #include "world/SecretTrigger.h"
+#include "world/SkewTile.h"
+#include "world/WaterObjects.h"
+#include "world/Waterfall.h"
 #include "world/WayPoint.h"
 
 namespace {
@@ -26,6 +29,12 @@ Registry WorldTypes()
         {cBlinkLight::kTypeId, &CreateObjectOf<cBlinkLight>},
         {kSecretTriggerType, &CreateObjectOf<cSecretTrigger>},
         {cEffectSource::kTypeId, &CreateObjectOf<cEffectSource>},
+        {kWaterPlaneType, &CreateObjectOf<cWaterPlane>},
+        {kWaterMirrorType, &CreateObjectOf<cWaterMirror>},
+        {kWaterBorderType, &CreateObjectOf<cWaterBorder>},
+        {kSkewTileType, &CreateObjectOf<cSkewTile>},
+        {kWaterfallType, &CreateObjectOf<cWaterfall>},
+        {kWaterCausticType, &CreateObjectOf<cWaterCaustic>},
         {kWayPointType, &CreateObjectOf<cWayPoint>},
         {kLoseTriggerType, &CreateObjectOf<cLoseTrigger>},
     };
