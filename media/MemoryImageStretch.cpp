@@ -102,6 +102,28 @@ void MemoryImage::StretchBltNearest(Image* src, const Rect& destRect, const Rect
         return;
     SourcePixels source(image);
     uint32_t* bits = GetBits();
+    if (image == this) {
+        // Stretching within one image reads pixels the same call may
+        // already have written: one pixel at a time, in order.
+        for (int32_t i = 0; i < destRect.mHeight; ++i) {
+            int32_t y = destRect.mY + i;
+            int32_t sy = TruncInt(srcRect.mY + i * srcRect.mHeight / destRect.mHeight);
+            if (y < 0 || y >= mHeight || sy < 0 || sy >= source.mHeight)
+                continue;
+            for (int32_t j = 0; j < destRect.mWidth; ++j) {
+                int32_t x = destRect.mX + j;
+                int32_t sx = TruncInt(srcRect.mX + j * srcRect.mWidth / destRect.mWidth);
+                if (x < 0 || x >= mWidth || sx < 0 || sx >= source.mWidth)
+                    continue;
+                uint32_t p = source.At(sx, sy);
+                uint32_t& d = bits[static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)];
+                if (A(p) != 0)
+                    d = CopyBlend(d, A(p), R(p), G(p), B(p));
+            }
+        }
+        OnBitsChanged();
+        return;
+    }
 
     // Every row samples the same columns: found once, for the destination
     // columns inside this image. A sample outside the source (a source
@@ -282,6 +304,15 @@ void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
         row[j] = LayCell(row[j], cells + j * kSums);
 }
 
+// The filtered stretch's working lists, kept from call to call by each
+// thread so that a stream of small sprites does not allocate.
+struct FilterScratch {
+    std::vector<Tap> across, down;
+    std::vector<size_t> firstAcross, firstDown;
+    std::vector<int32_t> pairColumn;
+    std::vector<uint32_t> pairWeight, kept[2], sums, snapshot;
+};
+
 } // namespace
 
 void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const RectD& srcRect)
@@ -308,7 +339,20 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
         return;
 
     // Horizontal taps (weights of 257), the same for every source row.
-    std::vector<Tap> across;
+    thread_local FilterScratch scratch;
+    if (image == this) {
+        // Within one image every source pixel is read before any is
+        // written: a copy of them as they were.
+        size_t count = static_cast<size_t>(source.mWidth) * static_cast<size_t>(source.mHeight) + 1;
+        scratch.snapshot.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            scratch.snapshot[i] = source.At(i);
+        source.mBits = scratch.snapshot.data();
+        source.mPalette = nullptr;
+        source.mIndices = nullptr;
+    }
+    std::vector<Tap>& across = scratch.across;
+    across.clear();
     if (kw <= srcRect.mWidth) {
         double l = kw / srcRect.mWidth;
         for (int32_t col = colBegin; col < colEnd; ++col)
@@ -328,12 +372,13 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
             across.push_back({i, col + 1, 257 - w0});
         }
     }
-    std::vector<size_t> firstAcross;
+    std::vector<size_t>& firstAcross = scratch.firstAcross;
     GroupByCell(across, kw, firstAcross);
 
     // Vertical taps (weights of 256) over the lines numbered from rowBase;
     // lines outside the image add nothing and are left out.
-    std::vector<Tap> down;
+    std::vector<Tap>& down = scratch.down;
+    down.clear();
     auto addDown = [&](int32_t cell, int32_t line, uint32_t w) {
         if (rowBase + line >= rowBegin && rowBase + line < rowEnd)
             down.push_back({cell, line, w});
@@ -356,21 +401,23 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
             addDown(i, next, 256 - w0);
         }
     }
-    std::vector<size_t> firstDown;
+    std::vector<size_t>& firstDown = scratch.firstDown;
     GroupByCell(down, kh, firstDown);
 
     // Horizontally filtered source lines, made when first asked for. The
     // rows ask for lines in rising order and share at most their last ones
     // with the row before, so two kept lines suffice.
     const size_t lineSize = static_cast<size_t>(kw) * kSums;
-    std::vector<uint32_t> kept[2] = {std::vector<uint32_t>(lineSize), std::vector<uint32_t>(lineSize)};
+    std::vector<uint32_t>(&kept)[2] = scratch.kept;
+    kept[0].resize(lineSize);
+    kept[1].resize(lineSize);
     int32_t keptLine[2] = {-1, -1};  // -1: empty
     constexpr int32_t kNone = -2;
     // Enlarging from plain words, every cell mixes one pixel and the next
     // (or nothing, both weights 0): a loop without the tap lists.
     const bool pairs = kw > srcRect.mWidth && source.mBits != nullptr;
-    std::vector<int32_t> pairColumn;
-    std::vector<uint32_t> pairWeight;
+    std::vector<int32_t>& pairColumn = scratch.pairColumn;
+    std::vector<uint32_t>& pairWeight = scratch.pairWeight;
     if (pairs) {
         pairColumn.assign(static_cast<size_t>(kw), 0);
         pairWeight.assign(static_cast<size_t>(kw) * 2, 0);
@@ -418,7 +465,8 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
 
     int32_t first, end;
     ColumnsInside(destRect.mX, kw, mWidth, first, end);
-    std::vector<uint32_t> sums(lineSize);
+    std::vector<uint32_t>& sums = scratch.sums;
+    sums.resize(lineSize);
     uint32_t* bits = GetBits();
     for (int32_t i = 0; i < kh; ++i) {
         int32_t y = destRect.mY + i;

@@ -455,4 +455,45 @@ TEST(MemoryImageFastPathTest, StretchWorkersMatchTheFormulaOnFractionalRectangle
     }
 }
 
+// An image drawn onto itself with overlapping rectangles: each pixel is
+// read as the plain formulas read it, after the pixels before it are drawn
+// (the filtered stretch reads every source pixel first).
+TEST(MemoryImageFastPathTest, CopiesWithinOneImageMatchTheFormula)
+{
+    std::mt19937 rng(5150);
+    std::uniform_int_distribution<int32_t> size(1, 40), place(-5, 30);
+    static uint8_t standard[512];
+    for (int i = 0; i < 512; ++i)
+        standard[i] = static_cast<uint8_t>(std::min(i, 255));
+    for (int round = 0; round < 300; ++round) {
+        Pixels pixels = RandomPixels(rng, size(rng) + 8, size(rng) + 8, round % 2 == 0 ? 100 : 40, 20);
+        auto image = ImageOf(pixels);
+        Rect S(place(rng), place(rng), size(rng), size(rng));
+        Rect D(place(rng), place(rng), size(rng), size(rng));
+        Rect whole(0, 0, pixels.w, pixels.h);
+        switch (round % 3) {
+        case 0:
+            image->Blt(image.get(), D.mX, D.mY, S, Color::White, Zest::DRAWMODE_ADDITIVE);
+            AdditiveCopy(pixels, pixels, D.mX, D.mY, S, Color::White, standard);
+            break;
+        default: {
+            bool fast = round % 3 == 1;
+            image->StretchBlt(image.get(), D, S, whole, Color::White, Zest::DRAWMODE_NORMAL, fast);
+            Rect K;
+            RectD Sd;
+            if (Zest::ClipStretchRects(D, K, S, whole, Sd)) {
+                if (fast) {
+                    NearestStretch(pixels, pixels, K, Sd);
+                } else {
+                    Pixels before = pixels;
+                    FilteredStretch(pixels, before, AfterLast(*image), K, Sd);
+                }
+            }
+            break;
+        }
+        }
+        ExpectSamePicture(pixels, *image, "within one image", round);
+    }
+}
+
 } // namespace
