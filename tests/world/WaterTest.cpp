@@ -5,6 +5,8 @@
 
 #include "tests/world/WorldFixture.h"
 #include "world/CameraGlobals.h"
+#include "world/PropertyStream.h"
+#include "world/SkewTile.h"
 #include "world/Layer.h"
 #include "world/Level.h"
 #include "world/ObjectFactory.h"
@@ -51,6 +53,22 @@ public:
     WaterTarget mTarget;
     Zest::Graphics mGraphics;
 };
+
+// Writes the ids from source as a raw property list and reads it into copy;
+// every id must be one the class takes.
+void RoundTrip(cTransfer& source, cTransfer& copy, std::vector<int16_t> ids)
+{
+    cPropertyStream out;
+    for (int16_t id : ids) {
+        out.AppendShort(static_cast<uint16_t>(id));
+        out.AppendByte(kPropUInt8);  // the handler decides the width
+        ASSERT_TRUE(source.TransferProperty(id, false, false, out, 0)) << id;
+    }
+    ASSERT_FALSE(out.mFailed);
+    std::vector<uint8_t> bytes(out.mData, out.mData + out.mPosition);
+    cPropertyStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(ReadPropertyList(static_cast<int32_t>(bytes.size()), in, &copy));
+}
 
 class WaterTest : public worldtest::WorldTest {
 protected:
@@ -368,6 +386,64 @@ TEST_F(WaterTest, AWaterfallThatCannotScrollDrawsItsBaseImageOnly)
         fall.Draw();
         EXPECT_TRUE(frame.mTarget.mQuads.empty());
     }
+}
+
+TEST_F(WaterTest, PropertiesTravelUnderTheirIds)
+{
+    cWaterPlane plane;
+    plane.mDepth = 0.75f;
+    cWaterMirror mirror;
+    RoundTrip(plane, mirror, {72});
+    EXPECT_EQ(mirror.mDepth, 0.75f);
+
+    cWaterCaustic caustic;
+    caustic.mStartTime = 70000;
+    caustic.mAmplitude = 12;
+    caustic.mScale[0] = 0.5f;
+    caustic.mScale[1] = 2.5f;
+    caustic.mPeriod = 1500;
+    cWaterCaustic causticCopy;
+    RoundTrip(caustic, causticCopy, {53, 54, 93, 94, 95});
+    EXPECT_EQ(causticCopy.mStartTime, 70000u);
+    EXPECT_EQ(causticCopy.mAmplitude, 12);
+    EXPECT_EQ(causticCopy.mScale[0], 0.5f);
+    EXPECT_EQ(causticCopy.mScale[1], 2.5f);
+    EXPECT_EQ(causticCopy.mPeriod, 1500u);
+
+    cWaterfall fall;
+    fall.mDirection = 90;
+    fall.mScale[0] = 3;
+    fall.mScale[1] = 4;
+    fall.mPeriod = 65000;
+    fall.mAlpha = 200;
+    cWaterfall fallCopy;
+    RoundTrip(fall, fallCopy, {92, 93, 94, 95, 96});
+    EXPECT_EQ(fallCopy.mDirection, 90.0f);
+    EXPECT_EQ(fallCopy.mScale[0], 3.0f);
+    EXPECT_EQ(fallCopy.mScale[1], 4.0f);
+    EXPECT_EQ(fallCopy.mPeriod, 65000);
+    EXPECT_EQ(fallCopy.mAlpha, 200);
+
+    cSkewTile tile;
+    tile.mEdge = 3;
+    tile.mSwayPeriod[0] = -300;
+    tile.mSwayPeriod[1] = 700;
+    const float values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    float* fields[9] = {&tile.mSwayAmplitude[0], &tile.mSwayAmplitude[1], &tile.mBendLimit[0],
+                        &tile.mBendLimit[1],     &tile.mPushFactor,       &tile.mPushForce,
+                        &tile.mStiffness,        &tile.mStep,             &tile.mDamping};
+    for (int k = 0; k < 9; ++k)
+        *fields[k] = values[k];
+    cSkewTile tileCopy;
+    RoundTrip(tile, tileCopy, {79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90});
+    EXPECT_EQ(tileCopy.mEdge, 3);
+    EXPECT_EQ(tileCopy.mSwayPeriod[0], -300);
+    EXPECT_EQ(tileCopy.mSwayPeriod[1], 700);
+    const float copied[9] = {tileCopy.mSwayAmplitude[0], tileCopy.mSwayAmplitude[1], tileCopy.mBendLimit[0],
+                             tileCopy.mBendLimit[1],     tileCopy.mPushFactor,       tileCopy.mPushForce,
+                             tileCopy.mStiffness,        tileCopy.mStep,             tileCopy.mDamping};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(copied[k], values[k]) << 82 + k;
 }
 
 } // namespace
