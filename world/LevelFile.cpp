@@ -200,6 +200,10 @@ bool cLevel::ReadMap(cPropertyStream& stream)
         if (templateIndex >= mTemplates.size())
             return fail(Numbered("object", k, "names a template the file does not have"));
         cProto& proto = mTemplates[templateIndex];
+        // A layer read as an object would take objects into a layer the
+        // level does not draw, prune or release in order.
+        if (proto.mType == kLayerType)
+            return fail(Numbered("object", k, "is a layer among the objects"));
         cInstance* object = nullptr;
         if (proto.mType == kPlainObjectType) {
             if (plainUsed >= mPlainCount)

@@ -9,7 +9,8 @@
 //   from its own first byte; a layer chunk is two such parts.
 // cLevel::Load and cLevel::ReadMap (world/Level.h) read it. Files are outside
 // data: a chunk or count that does not fit the file, a template index out of
-// range or more plain objects than announced refuse the whole level.
+// range, more plain objects than announced or an object chunk of the layer
+// type refuse the whole level.
 #include <cstdint>
 
 constexpr char kLevelMagic[8] = {'M', 'A', 'P', '_', 'V', '3', '.', '0'};

@@ -349,6 +349,15 @@ const RefusedCase kCorrupt[] = {
              f.otherCount = 3;
          }));
      }},
+    {"LayerAmongTheObjects",
+     [] {
+         return Tiny(WithCounts([](LevelFile& f) {
+             TemplateChunk layer;
+             layer.type = kLayerType;
+             f.templates.push_back(layer);
+             f.objects[4].templateIndex = 3;
+         }));
+     }},
     {"TemplateCountBeyondTheFile", [] { return Tiny(WithCounts([](LevelFile& f) { f.templateCount = 40000; })); }},
     {"ObjectCountBeyondTheFile", [] { return Tiny(WithCounts([](LevelFile& f) { f.otherCount = 60000; })); }},
     {"ObjectsFewerThanCounted", [] { return Tiny(WithCounts([](LevelFile& f) { f.otherCount = 4; })); }},
