@@ -124,7 +124,6 @@ void cWaveMesh::UpdateStyle(Style style, const float offset[2], const float orig
         const float v = height <= 0 ? 0.0f : Wrap(std::min(y / height, 1.0f) + mOffset[1] / imageHeight);
         for (int32_t j = 0; j < mGridWidth; ++j) {
             const float x = static_cast<float>(j) * cellWidth;
-            // A width of 0 has no texture across it; the mesh is not drawn.
             const float u = width == 0 ? 0.0f : Wrap(std::min(x / width, 1.0f) + mOffset[0] / imageWidth);
             GridVertex& vertex = mGrid[static_cast<size_t>(i * mGridWidth + j)];
             vertex.x = left + x;
@@ -150,7 +149,8 @@ void cWaveMesh::UpdateStyle(Style style, const float offset[2], const float orig
             }
         }
     }
-    if (width == 0)
+    // A rectangle without width or height shows nothing: no triangles.
+    if (width == 0 || height == 0)
         return;
     BuildTriangles();
 }

@@ -14,7 +14,7 @@
 // sideways 20). A vertex completes one sway every 4 s (2 s for the mirror).
 //
 // A mesh without an image of some size, without cells, or laid over a
-// rectangle of width 0 makes no triangles.
+// rectangle of width or height 0 makes no triangles.
 #include <cstdint>
 #include <vector>
 

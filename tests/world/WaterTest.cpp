@@ -176,6 +176,7 @@ TEST_F(WaterTest, APlaneBandReachesFromTheWaterLineToItsDepth)
 TEST_F(WaterTest, MeshOwnersSetUpTheirGridsAndDraw)
 {
     mLevel->mCameraCentre[0] = 16;  // the plane's and border's texture offset
+    gCameraCentre[1] = 200;  // the plane's band: 100 high at depth 0.5
     cWaterPlane plane;
     Place(plane, 0, 100, 200, 10, &mImage);
     plane.mDepth = 0.5f;
@@ -197,6 +198,7 @@ TEST_F(WaterTest, MeshOwnersSetUpTheirGridsAndDraw)
     EXPECT_EQ(border.mMesh.mStyle, cWaveMesh::Style::Plain);
     EXPECT_FLOAT_EQ(border.mMesh.mOffset[0], 16.0f);
     EXPECT_EQ(plane.mStartPosition[1], 100.0f);
+    EXPECT_FLOAT_EQ(plane.mMesh.mSize[1], 100.0f);
 
     for (int step = 0; step < 10; ++step) {
         plane.Update();

@@ -142,6 +142,7 @@ TEST_F(WaveMeshTest, WhatCannotDrawMakesNoTriangles)
     const float origin[2] = {0, 0};
     const float size[2] = {100, 100};
     const float thin[2] = {0, 100};
+    const float flat[2] = {100, 0};
     const float offset[2] = {30, 30};
     worldtest::LevelFrame frame;
     struct Case {
@@ -149,7 +150,8 @@ TEST_F(WaveMeshTest, WhatCannotDrawMakesNoTriangles)
         const int32_t* cells;
         const float* size;
     };
-    const Case cases[] = {{nullptr, cells, size}, {&empty, cells, size}, {&mImage, none, size}, {&mImage, cells, thin}};
+    const Case cases[] = {{nullptr, cells, size}, {&empty, cells, size}, {&mImage, none, size}, {&mImage, cells, thin},
+                          {&mImage, cells, flat}};
     for (const Case& c : cases) {
         cWaveMesh mesh;
         mesh.Setup(c.cells, c.image, origin, c.size, offset);
