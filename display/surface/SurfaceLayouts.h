@@ -156,8 +156,6 @@ struct NativeSource {
     const uint8_t* mIndices = nullptr;  // set for a palettized source
     int32_t mWidth = 0;
     int32_t mHeight = 0;
-
-    uint32_t At(size_t i) const { return mIndices != nullptr ? mWords[mIndices[i]] : mWords[i]; }
 };
 
 } // namespace Zest::SurfaceDraw::detail

@@ -207,10 +207,9 @@ void RotateRows(const SurfacePixels& to, const RotateWriter<L>& writer, const Te
     const int64_t destX = TruncInt(box.mX);
     const int64_t destY = TruncInt(box.mY);
     const int64_t lastColumn = TruncInt(box.mWidth - 1);
-    for (int64_t j = 0; static_cast<double>(j) < box.mHeight; ++j) {
+    // Rows above the surface are not visited at all.
+    for (int64_t j = std::max<int64_t>(0, -destY); static_cast<double>(j) < box.mHeight; ++j) {
         const int64_t Y = destY + j;
-        if (Y < 0)
-            continue;
         if (Y >= to.mHeight)
             break;
         const float dx = static_cast<float>(static_cast<double>(destX) - centerX - x);

@@ -135,11 +135,13 @@ ZEST_VECTOR_CLONES void StretchRows(const SurfacePixels& to, StretchWriter<L, K>
         return;
     const int64_t anchor = Mirror ? static_cast<int64_t>(dr.mX) + dr.mWidth - 1 : dr.mX;
     const int32_t height = dr.mHeight;
-    int64_t yPos = yStart;
-    for (int32_t j = 0; j < height; ++j, yPos += yStep) {
+    // Rows above the surface are not visited at all.
+    const int32_t firstJ = dr.mY < 0 ? static_cast<int32_t>(std::min<int64_t>(-static_cast<int64_t>(dr.mY), height)) : 0;
+    int64_t yPos = yStart + firstJ * yStep;
+    for (int32_t j = firstJ; j < height; ++j, yPos += yStep) {
         const int64_t Y = static_cast<int64_t>(dr.mY) + j;
         const int64_t sy = yPos >> 16;
-        if (Y < 0 || sy < 0 || sy >= srcHeight)
+        if (sy < 0 || sy >= srcHeight)
             continue;
         if (Y >= to.mHeight)
             break;

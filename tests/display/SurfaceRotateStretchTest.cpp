@@ -197,7 +197,8 @@ TEST(SurfaceRotate, EveryWriterFollowsItsFormulasInEveryLayout)
             r.y = static_cast<float>(rng() % 300) / 10.0f - 6.0f;
             int32_t rx = static_cast<int32_t>(rng() % 3), ry = static_cast<int32_t>(rng() % 3);
             r.srcRect = Rect(rx, ry, sw - rx - static_cast<int32_t>(rng() % 3), sh - ry - static_cast<int32_t>(rng() % 3));
-            r.clip = round % 3 == 0 ? Rect(3, 2, 30, 25) : Rect(0, 0, 40, 32);
+            // Inside the surface, the whole surface, or reaching past it.
+            r.clip = round % 3 == 0 ? Rect(3, 2, 30, 25) : round % 3 == 1 ? Rect(0, 0, 40, 32) : Rect(-9, -7, 60, 50);
             r.color = colours[static_cast<size_t>(round) % std::size(colours)];
             r.mode = round % 4 == 1 ? 1 : round % 7 == 3 ? 3 : 0;
             r.angle = round % 6 == 0 ? 0.0 : (static_cast<double>(rng() % 6283) / 1000.0 - 3.1415);
@@ -394,7 +395,8 @@ TEST(SurfaceStretch, EveryWriterFollowsItsFormulasInEveryLayout)
             const Rect dest(static_cast<int32_t>(rng() % 20) - 5, static_cast<int32_t>(rng() % 14) - 4,
                             1 + static_cast<int32_t>(rng() % 50), 1 + static_cast<int32_t>(rng() % 30));
             const Rect src(static_cast<int32_t>(rng() % 3), static_cast<int32_t>(rng() % 3), sw - 3, sh - 3);
-            const Rect clip = round % 2 == 0 ? Rect(0, 0, 48, 30) : Rect(4, 3, 30, 20);
+            const Rect clip = round % 3 == 0 ? Rect(0, 0, 48, 30) : round % 3 == 1 ? Rect(4, 3, 30, 20)
+                                                                                 : Rect(-8, -6, 70, 50);
             const bool mirror = round % 3 == 1;
             const Color color = colours[static_cast<size_t>(round) % std::size(colours)];
             const int32_t mode = round % 5 == 3 ? 1 : round % 7 == 5 ? 2 : 0;
@@ -412,6 +414,8 @@ TEST(SurfaceStretch, EveryWriterFollowsItsFormulasInEveryLayout)
                     int64_t x = xStart;
                     for (int32_t i = 0; i < dr.mWidth; ++i, x += xStep) {
                         int32_t X = mirror ? dr.mX + dr.mWidth - 1 - i : dr.mX + i, Y = dr.mY + j;
+                        if (X < 0 || Y < 0 || X >= 48 || Y >= 30)
+                            continue;
                         size_t index = static_cast<size_t>((yPos >> 16) * sw + (x >> 16));
                         uint32_t& d = expected[static_cast<size_t>(Y * 48 + X)];
                         d = StretchedPixel(f.mFormat, d, Zest::ARGBToNative(argb[index], display), color, mode);
