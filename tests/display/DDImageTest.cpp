@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "core/Widget.h"
@@ -303,6 +304,41 @@ TEST_F(DisplayImageTest, OnTheThreeDTargetTheSurfaceCannotBeLocked)
     EXPECT_FALSE(image->IsD3DDrawTarget());
     ASSERT_TRUE(image->LockSurface());
     EXPECT_TRUE(image->UnlockSurface());
+}
+
+// Text is drawn straight onto a surface image's surface: an enclosing lock
+// is let go for the drawing and taken again, and the memory copy goes.
+TEST_F(DisplayImageTest, FontsDrawOnTheSurfaceAroundTheImagesOwnLock)
+{
+    Start(plat::kFormatR5G6B5);
+    Zest::DDImage* image = MakeFilled(4, 4, 0xFF000000u);
+    ASSERT_TRUE(image->LockSurface());
+    int draws = 0;
+    bool drawn = Zest::DrawOnDDImageSurface(image, [&](const plat::SurfaceDesc& locked) {
+        ++draws;
+        ASSERT_NE(locked.surface, nullptr);
+        EXPECT_EQ(locked.width, 4);
+        uint16_t white = 0xFFFF;
+        std::memcpy(locked.surface, &white, 2);
+    });
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(image->mBits, nullptr);
+    EXPECT_EQ(image->mLockCount, 1);
+    plat::SurfaceDesc probe;
+    EXPECT_EQ(image->mSurface->Lock(nullptr, probe, plat::DDLOCK_WAIT_), plat::DDERR_SURFACEBUSY_);
+    // The kept description is the renewed lock's.
+    EXPECT_NE(image->mLockedSurfaceDesc.surface, nullptr);
+    ASSERT_TRUE(image->UnlockSurface());
+    EXPECT_EQ(SurfacePixel(image->mSurface.get(), 0, 0), 0xFFFFu);
+
+    // Anything else is drawn another way.
+    Zest::MemoryImage* software = MakeMemoryImage(2, 2, std::vector<uint32_t>(4, 0xFF000000u));
+    EXPECT_FALSE(Zest::DrawOnDDImageSurface(software, [&](const plat::SurfaceDesc&) { ++draws; }));
+    Zest::DDImage* translucent = MakeFilled(2, 2, 0x80000000u);
+    EXPECT_FALSE(Zest::DrawOnDDImageSurface(translucent, [&](const plat::SurfaceDesc&) { ++draws; }));
+    EXPECT_EQ(draws, 1);
+    EXPECT_FALSE(Zest::DDImageHasSurface(software));
 }
 
 #ifndef NDEBUG
