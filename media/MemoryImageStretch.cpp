@@ -10,6 +10,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZEST_LAY_AVX2 1
+#endif
 
 namespace Zest {
 
@@ -269,10 +273,48 @@ inline uint32_t LayCell(uint32_t d, const uint32_t* c)
     return Pack(alpha, r, g, b);
 }
 
+#ifdef ZEST_LAY_AVX2
+// Four cells at a time: the same lanes as below, twice as wide.
+__attribute__((target("avx2"))) size_t LayCellsAvx2(uint32_t* row, const uint32_t* cells, size_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + j * kSums));
+        __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + (j + 2) * kSums));
+        // The pack works within halves (cells j, j + 2, j + 1, j + 3): put
+        // the four back in order.
+        __m256i f = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srli_epi32(s0, 16), _mm256_srli_epi32(s1, 16)),
+                                             0xD8);
+        f = _mm256_min_epi16(f, _mm256_set1_epi16(255));
+        __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(f, 0xFF), 0xFF);
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        __m256i d = _mm256_cvtepu8_epi16(bytes);
+        __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), t);
+        __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8),
+                                          _mm256_srli_epi16(_mm256_mullo_epi16(t, f), 8));
+        __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), t);
+        __m256i alpha = _mm256_add_epi16(
+            d, _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8));
+        __m256i blended = _mm256_blendv_epi8(colour, alpha, alphaLanes);
+        blended = _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(t, zero));
+        __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, zero), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm256_castsi256_si128(out));
+    }
+    return j;
+}
+#endif
+
 // Lays filtered cells (sums in units of 65536) over a row of pixels.
 void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
 {
     size_t j = 0;
+#ifdef ZEST_LAY_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        j = LayCellsAvx2(row, cells, count);
+#endif
 #ifdef __SSE2__
     // Two pixels at a time in 16-bit lanes: every product stays below
     // 65536, and x / 255 for x up to 255 * 255 is (x + 1 + (x >> 8)) >> 8.
