@@ -46,6 +46,10 @@ public:
     const uint8_t* Data() const;
     int32_t ByteCount() const;
     bool IsAtEnd() const;
+    // Bits written (the data size) and bits not yet read: a reader of a
+    // packed stream needs to know when the rest is only padding.
+    int32_t BitCount() const { return mDataSize; }
+    int32_t BitsLeft() const { return mDataSize > mReadPos ? mDataSize - mReadPos : 0; }
 
 private:
     bool HasRoomFor(int64_t bits) const;
