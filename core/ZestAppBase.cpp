@@ -178,6 +178,9 @@ ZestAppBase::~ZestAppBase()
     if (gCrashApp == this)
         gCrashApp = nullptr;
 
+    if (mRecordingDemo)
+        WriteDemoFile();
+
     mInstanceMutex.Release();
 }
 
@@ -241,6 +244,19 @@ void ZestAppBase::Init()
     mRandomSeed = plat::GetTicks();
     SeedRandom(mRandomSeed);
 
+    if (mPlayingDemo) {
+        std::string reason;
+        if (!ReadDemoFile(reason)) {
+            mPlayingDemo = false;
+            ShowError(reason);
+            RestoreDisplayAndExit(0);
+        }
+    }
+    // A fault handler may have to write the recording: its names are made
+    // now, while that is still safe.
+    if (mRecordingDemo)
+        PrepareDemoCrashFile();
+
     std::srand(plat::GetTicks());
 
     mWideWindowProc = false;
@@ -266,6 +282,12 @@ void ZestAppBase::Init()
     }
 
     CreateMainWindow();
+
+    // The display as the recorded run started it.
+    if (mPlayingDemo && ReadDemoCommand(DEMO_DISPLAY_MODE)) {
+        mWindowed = mDemoBuffer.GetBool();
+        mRefreshRate = mDemoBuffer.GetByte();
+    }
 
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : mHWnd, mUseFMOD);

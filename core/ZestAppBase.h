@@ -261,8 +261,61 @@ public:
     std::string GetString(const std::string& id, const std::string& defaultText) const;
     void SetString(const std::wstring& text, const std::string& id);
 
+    // --- demo recording and playback --------------------------------------
+    // The header of an event at the current update (gap, with fillers); the
+    // caller writes form, command and body.
     void WriteDemoEventHeader();
+    // Reads the next header unless one is pending; whether it is due now.
     bool ReadDemoEventHeader();
+    // The next header, read unless one is pending; false once only padding
+    // is left. Code that polls for its own events (the HTTP transfer) reads
+    // through this.
+    bool PeekDemoEvent();
+    // Reads the demo file at start-up; false with the reason in error.
+    bool ReadDemoFile(std::string& error);
+    // Writes the recording through a temporary file; a failure is shown and
+    // returned.
+    bool WriteDemoFile();
+    // For the crash catcher: closes a recording in progress at the current
+    // update with a filler event and writes it to the demo file name, using
+    // only calls a fault handler may make (the file names are prepared when
+    // recording starts). Recording and playing end either way. True when a
+    // recording was closed and written.
+    bool WriteDemoFileOnCrash();
+    void PrepareDemoCrashFile();
+    // Replays every event due at the current update count.
+    void PlayDemoStep();
+    // Whether an update must wait: an event of the current update is still
+    // pending, or the demo has no events left.
+    bool DemoHoldsUpdate();
+    // For code that reads its own event back during playback (settings,
+    // synchronised values): takes the next header, which must be the long
+    // form of command; any other event ends playback as an invalid demo.
+    bool ReadDemoCommand(int32_t command);
+    // Ends playback of a demo that no longer matches the run.
+    void StopDemoPlayback(const std::string& reason);
+    // A value recorded in one run comes back identically on playback.
+    void SyncBufferWithDemo(Buffer& buffer);
+    void SyncStringWithDemo(std::string& text);
+    void SyncBoolWithDemo(bool& value);
+    void ShowMarkerList();
+    void ShowJumpToTime();
+    void ToggleDemoSound();
+    // Writers of input events, called where the input is dispatched, so the
+    // demo holds exactly what the widgets got. Each does nothing unless a
+    // recording runs; the ones taking references change the value to what
+    // the demo can hold, and the caller dispatches that.
+    bool RecordingDemoInput() const;
+    void RecordDemoCommand(int32_t command);
+    void RecordDemoInputEvent(int32_t command);
+    void RecordDemoKey(int32_t command, int32_t key);
+    void RecordDemoChar(int32_t& character);
+    void RecordDemoWheel(int32_t& notches);
+    void RecordDemoFlag(int32_t command, bool flag);
+    // False when the position is the one the demo already holds: such a move
+    // is not dispatched while recording, as it would not be replayed.
+    bool RecordDemoMouseMove(int32_t& x, int32_t& y);
+    void RecordDemoMouseButton(bool down, int32_t code);
 
     // --- developer aids ----------------------------------------------------
     // The overlay's text images, made ready at the start of every frame, and
@@ -449,8 +502,9 @@ public:
     std::atomic<int32_t> mCompletedLoadingThreadTasks{0};
 
     // Demo.
-    bool mRecordingDemo = false;
-    bool mPlayingDemo = false;
+    // The cursor thread reads them, the fault handler clears them.
+    std::atomic<bool> mRecordingDemo{false};
+    std::atomic<bool> mPlayingDemo{false};
     bool mDemoStopped = false;
     std::string mDemoPrefix = "zestapp";
     std::string mDemoFileName = "zestapp.dmo";
@@ -465,6 +519,9 @@ public:
     int32_t mDemoCmdOrder = -1;
     bool mDemoLoadingComplete = false;
     std::list<DemoMarker> mDemoMarkers;
+    bool mDemoEnded = false;        // playback: no events left
+    std::string mDemoCrashTarget;   // resolved demo file name
+    std::string mDemoCrashTemp;     // its temporary name beside it
 
     bool mDebugKeysEnabled = false;
     bool mEnableMaximizeButton = false;
@@ -506,7 +563,6 @@ public:
 private:
     bool CheckScreensaverPassword(plat::WindowHandle window, uint32_t message, uintptr_t wParam);
     void HandlePlaybackKey(int character);
-    void RecordDemoInput(const QueuedMessage& entry);
     void DispatchQueuedMessage(const QueuedMessage& entry);
     void DispatchKeyDown(int key, bool systemKey);
     void RememberWindowPosition();

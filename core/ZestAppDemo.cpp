@@ -1,8 +1,247 @@
-// The demo event stream: every event starts with a header that carries the
-// number of updates since the previous one.
+// Demo recording and playback. A demo holds everything from the outside
+// world that influenced a run: the random seed, the input as the widgets got
+// it, activation and minimising, the end of loading, settings reads and
+// writes and whatever a caller synchronises. Because the game only takes
+// input between fixed updates, the same events at the same update numbers
+// replay the run exactly.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Common.h"
+#include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
+#include "platform/CrashSafeFile.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/PromptBox.h"
+#include "platform/Settings.h"
+#include "platform/Window.h"
 
 namespace Zest {
+
+namespace {
+
+constexpr uint32_t kDemoMagic = 0x42BEEF78;
+constexpr uint32_t kDemoVersion = 2;
+constexpr size_t kMaxVersionLength = 255;
+// The smallest event is a header (4 bits), the form bit and a 5-bit command
+// without a body. Fewer bits than that at the end of the stream are the
+// padding of its last byte, never an event.
+constexpr int32_t kSmallestEventBits = 10;
+// Long-form positions are 12-bit unsigned.
+constexpr int32_t kMaxDemoCoordinate = 4095;
+
+// Where the bytes of a demo file go: memory for a normal write, a file
+// descriptor for a write from the fault handler. Nothing on the way
+// allocates, so the crash path can share it.
+class DemoSink {
+public:
+    virtual bool Put(const void* data, size_t size) = 0;
+
+protected:
+    ~DemoSink() = default;
+};
+
+class MemorySink final : public DemoSink {
+public:
+    std::vector<uint8_t> mBytes;
+    bool Put(const void* data, size_t size) override
+    {
+        const auto* b = static_cast<const uint8_t*>(data);
+        mBytes.insert(mBytes.end(), b, b + size);
+        return true;
+    }
+};
+
+class CrashFileSink final : public DemoSink {
+public:
+    explicit CrashFileSink(plat::CrashSafeFile& file) : mFile(file) {}
+    bool Put(const void* data, size_t size) override { return mFile.Write(data, size); }
+
+private:
+    plat::CrashSafeFile& mFile;
+};
+
+void StoreLE16(uint8_t* to, uint32_t v)
+{
+    to[0] = static_cast<uint8_t>(v);
+    to[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void StoreLE32(uint8_t* to, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        to[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool PutLE32(DemoSink& sink, uint32_t v)
+{
+    uint8_t b[4];
+    StoreLE32(b, v);
+    return sink.Put(b, 4);
+}
+
+// Appends bit fields to the end of an event stream whose last byte may be
+// partly filled, in the stream's own bit order, through a small fixed
+// buffer.
+class TailBitWriter {
+public:
+    TailBitWriter(DemoSink& sink, uint8_t partial, int32_t usedBits) : mSink(sink), mUsed(usedBits)
+    {
+        mBytes[0] = partial;
+    }
+    void Bits(uint32_t value, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            if ((value >> i) & 1u)
+                mBytes[mCount] = static_cast<uint8_t>(mBytes[mCount] | (1u << mUsed));
+            if (++mUsed == 8) {
+                mUsed = 0;
+                if (++mCount == sizeof mBytes) {
+                    mOk = mSink.Put(mBytes, mCount) && mOk;
+                    mCount = 0;
+                }
+                mBytes[mCount] = 0;
+            }
+        }
+    }
+    bool Finish()
+    {
+        size_t n = mCount + (mUsed > 0 ? 1 : 0);
+        if (n > 0)
+            mOk = mSink.Put(mBytes, n) && mOk;
+        return mOk;
+    }
+
+private:
+    DemoSink& mSink;
+    uint8_t mBytes[256] = {};
+    size_t mCount = 0;
+    int32_t mUsed = 0;
+    bool mOk = true;
+};
+
+// The whole ".dmo" image: header, marker block, last update, events. With
+// closeWithFiller, the stream is closed at the current update with a filler
+// event, written after the recorded bytes without touching the recording.
+bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller)
+{
+    const std::string& version = app.mProductVersion;
+    const size_t length = std::min(version.size(), kMaxVersionLength);
+    uint8_t head[14];
+    StoreLE32(head, kDemoMagic);
+    StoreLE32(head + 4, kDemoVersion);
+    StoreLE32(head + 8, app.mRandomSeed);
+    StoreLE16(head + 12, static_cast<uint32_t>(length));
+    bool ok = sink.Put(head, sizeof head);
+    ok = ok && sink.Put(version.data(), length);
+
+    // The marker block is a buffer image written from bit 0: a count, then
+    // each name (16-bit length and bytes) and update number.
+    uint32_t blockSize = 4;
+    for (const DemoMarker& marker : app.mDemoMarkers)
+        blockSize += 2 + static_cast<uint32_t>(std::min<size_t>(marker.mName.size(), 0xFFFF)) + 4;
+    ok = ok && PutLE32(sink, blockSize);
+    ok = ok && PutLE32(sink, static_cast<uint32_t>(app.mDemoMarkers.size()));
+    for (const DemoMarker& marker : app.mDemoMarkers) {
+        size_t nameLength = std::min<size_t>(marker.mName.size(), 0xFFFF);
+        uint8_t len[2];
+        StoreLE16(len, static_cast<uint32_t>(nameLength));
+        ok = ok && sink.Put(len, 2);
+        ok = ok && sink.Put(marker.mName.data(), nameLength);
+        ok = ok && PutLE32(sink, static_cast<uint32_t>(marker.mUpdate));
+    }
+    ok = ok && PutLE32(sink, static_cast<uint32_t>(app.mUpdateCount));
+
+    const Buffer& events = app.mDemoBuffer;
+    const uint8_t* data = events.Data();
+    const int32_t bits = events.BitCount();
+    const size_t whole = static_cast<size_t>(bits / 8);
+    if (!closeWithFiller) {
+        if (data != nullptr)
+            ok = ok && sink.Put(data, static_cast<size_t>(events.ByteCount()));
+        return ok;
+    }
+    if (data != nullptr && whole > 0)
+        ok = ok && sink.Put(data, whole);
+    const int32_t used = bits % 8;
+    TailBitWriter tail(sink, used > 0 && data != nullptr ? data[whole] : 0, used);
+    // The same header as WriteDemoEventHeader writes: fillers bridge a gap
+    // wider than 15 updates.
+    int32_t gap = app.mUpdateCount - app.mLastDemoUpdateCnt;
+    if (gap < 0)
+        gap = 0;
+    while (gap > 15) {
+        tail.Bits(15, 4);
+        tail.Bits(0, 1);
+        tail.Bits(DEMO_FILLER, 5);
+        gap -= 15;
+    }
+    tail.Bits(static_cast<uint32_t>(gap), 4);
+    tail.Bits(0, 1);
+    tail.Bits(DEMO_FILLER, 5);
+    return tail.Finish() && ok;
+}
+
+// A little-endian reader over the bytes of a demo file that never reads
+// past them.
+class FileCursor {
+public:
+    explicit FileCursor(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
+    size_t Remaining() const { return mBytes.size() - mPos; }
+    size_t Position() const { return mPos; }
+    bool U32(uint32_t& out)
+    {
+        if (Remaining() < 4)
+            return false;
+        out = static_cast<uint32_t>(mBytes[mPos]) | static_cast<uint32_t>(mBytes[mPos + 1]) << 8 |
+              static_cast<uint32_t>(mBytes[mPos + 2]) << 16 | static_cast<uint32_t>(mBytes[mPos + 3]) << 24;
+        mPos += 4;
+        return true;
+    }
+    bool U16(uint32_t& out)
+    {
+        if (Remaining() < 2)
+            return false;
+        out = static_cast<uint32_t>(mBytes[mPos]) | static_cast<uint32_t>(mBytes[mPos + 1]) << 8;
+        mPos += 2;
+        return true;
+    }
+    bool Take(size_t n, const uint8_t*& out)
+    {
+        if (Remaining() < n)
+            return false;
+        out = mBytes.data() + mPos;
+        mPos += n;
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& mBytes;
+    size_t mPos = 0;
+};
+
+std::string FormatDemoTime(int64_t ms)
+{
+    if (ms < 0)
+        ms = 0;
+    return FormatString("%02d:%02d:%02d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                        static_cast<int>(ms / 1000 - (ms / 60000) * 60));
+}
+
+int32_t ClampToInt32(int64_t v)
+{
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+// --- event headers -----------------------------------------------------------
 
 void ZestAppBase::WriteDemoEventHeader()
 {
@@ -31,6 +270,567 @@ bool ZestAppBase::ReadDemoEventHeader()
         mDemoNeedsCommand = false;
     }
     return mUpdateCount == mLastDemoUpdateCnt;
+}
+
+bool ZestAppBase::PeekDemoEvent()
+{
+    if (mDemoEnded)
+        return false;
+    if (mDemoNeedsCommand && mDemoBuffer.BitsLeft() < kSmallestEventBits) {
+        mDemoEnded = true;
+        return false;
+    }
+    ReadDemoEventHeader();
+    return true;
+}
+
+bool ZestAppBase::DemoHoldsUpdate()
+{
+    if (!mPlayingDemo || mDemoStopped)
+        return false;
+    // Past the last event the run stands still at its last update, while
+    // the window goes on being drawn.
+    if (!PeekDemoEvent())
+        return true;
+    return mUpdateCount == mLastDemoUpdateCnt;
+}
+
+bool ZestAppBase::ReadDemoCommand(int32_t command)
+{
+    if (!PeekDemoEvent() || mDemoIsShort || mDemoCmdNum != command) {
+        StopDemoPlayback("Invalid demo file.");
+        return false;
+    }
+    mDemoNeedsCommand = true;
+    return true;
+}
+
+void ZestAppBase::StopDemoPlayback(const std::string& reason)
+{
+    // The demo no longer matches the run: nothing more is read from it and
+    // the run ends, as when the file could not be read at start-up.
+    if (mDemoStopped && mDemoEnded)
+        return;
+    mDemoStopped = true;
+    mDemoEnded = true;
+    mTargetUpdate = 0;
+    mRunToMarker = false;
+    if (mShutdown) {
+        DebugPrintf("%s\r\n", reason.c_str());
+        return;
+    }
+    ShowError(reason);
+    Shutdown();
+}
+
+// --- recording -----------------------------------------------------------------
+
+bool ZestAppBase::RecordingDemoInput() const
+{
+    return mRecordingDemo && !mShutdown;
+}
+
+void ZestAppBase::RecordDemoCommand(int32_t command)
+{
+    WriteDemoEventHeader();
+    mDemoBuffer.PutBits(0, 1);
+    mDemoBuffer.PutBits(static_cast<uint32_t>(command), 5);
+}
+
+void ZestAppBase::RecordDemoInputEvent(int32_t command)
+{
+    if (RecordingDemoInput())
+        RecordDemoCommand(command);
+}
+
+void ZestAppBase::RecordDemoKey(int32_t command, int32_t key)
+{
+    if (!RecordingDemoInput())
+        return;
+    RecordDemoCommand(command);
+    mDemoBuffer.PutBits(static_cast<uint32_t>(key) & 0xFF, 8);
+}
+
+void ZestAppBase::RecordDemoChar(int32_t& character)
+{
+    if (!RecordingDemoInput())
+        return;
+    // Characters beyond the wide form cannot be replayed: the widgets get
+    // what the demo holds.
+    character &= 0xFFFF;
+    RecordDemoCommand(DEMO_KEY_CHAR);
+    bool wide = character > 0xFF;
+    mDemoBuffer.PutBits(wide ? 1 : 0, 1);
+    mDemoBuffer.PutBits(static_cast<uint32_t>(character), wide ? 16 : 8);
+}
+
+void ZestAppBase::RecordDemoWheel(int32_t& notches)
+{
+    if (!RecordingDemoInput())
+        return;
+    notches = std::clamp(notches, -128, 127);
+    RecordDemoCommand(DEMO_MOUSE_WHEEL);
+    mDemoBuffer.PutBits(static_cast<uint32_t>(notches) & 0xFF, 8);
+}
+
+void ZestAppBase::RecordDemoFlag(int32_t command, bool flag)
+{
+    if (!RecordingDemoInput())
+        return;
+    RecordDemoCommand(command);
+    if (command == DEMO_SIZE)
+        mDemoBuffer.PutBool(flag);
+    else
+        mDemoBuffer.PutBits(flag ? 1 : 0, 1);
+}
+
+bool ZestAppBase::RecordDemoMouseMove(int32_t& x, int32_t& y)
+{
+    if (!RecordingDemoInput())
+        return true;
+    // The widgets get the position the demo can hold. A short step may go
+    // anywhere, below 0 too; a long-form position is unsigned 12-bit, so it
+    // is clamped rather than wrapped. A move to where the demo already is
+    // would not be replayed, so it is not dispatched either.
+    auto shortStep = [](int32_t stepX, int32_t stepY) {
+        return stepX > -32 && stepX < 32 && stepY > -32 && stepY < 32;
+    };
+    if (!shortStep(x - mDemoMouseX, y - mDemoMouseY)) {
+        x = std::clamp(x, 0, kMaxDemoCoordinate);
+        y = std::clamp(y, 0, kMaxDemoCoordinate);
+    }
+    int32_t dx = x - mDemoMouseX;
+    int32_t dy = y - mDemoMouseY;
+    if (dx == 0 && dy == 0)
+        return false;
+    if (shortStep(dx, dy)) {
+        WriteDemoEventHeader();
+        mDemoBuffer.PutBits(1, 1);
+        mDemoBuffer.PutBits(0, 1);
+        mDemoBuffer.PutBits(static_cast<uint32_t>(dx), 6);
+        mDemoBuffer.PutBits(static_cast<uint32_t>(dy), 6);
+    } else {
+        RecordDemoCommand(DEMO_MOUSE_MOVE);
+        mDemoBuffer.PutBits(static_cast<uint32_t>(x), 12);
+        mDemoBuffer.PutBits(static_cast<uint32_t>(y), 12);
+    }
+    mDemoMouseX = x;
+    mDemoMouseY = y;
+    return true;
+}
+
+void ZestAppBase::RecordDemoMouseButton(bool down, int32_t code)
+{
+    if (!RecordingDemoInput())
+        return;
+    WriteDemoEventHeader();
+    mDemoBuffer.PutBits(1, 1);
+    mDemoBuffer.PutBits(1, 1);
+    mDemoBuffer.PutBits(down ? 1 : 0, 1);
+    mDemoBuffer.PutBits(static_cast<uint32_t>(code), 3);
+}
+
+// --- synchronised values ----------------------------------------------------
+
+void ZestAppBase::SyncBufferWithDemo(Buffer& buffer)
+{
+    if (mPlayingDemo) {
+        if (mDemoStopped || !ReadDemoCommand(DEMO_SYNC))
+            return;
+        int32_t n = mDemoBuffer.GetLong();
+        if (n < 0 || n > mDemoBuffer.BitsLeft() / 8) {
+            StopDemoPlayback("Invalid demo file.");
+            return;
+        }
+        buffer.Reset();
+        for (int32_t i = 0; i < n; ++i)
+            buffer.PutByte(mDemoBuffer.GetByte());
+    } else if (mRecordingDemo) {
+        RecordDemoCommand(DEMO_SYNC);
+        mDemoBuffer.PutLong(buffer.ByteCount());
+        mDemoBuffer.PutBytes(buffer.Data(), buffer.ByteCount());
+    }
+}
+
+void ZestAppBase::SyncStringWithDemo(std::string& text)
+{
+    Buffer b;
+    b.PutString(text);
+    SyncBufferWithDemo(b);
+    b.Rewind();
+    text = b.GetString();
+}
+
+void ZestAppBase::SyncBoolWithDemo(bool& value)
+{
+    Buffer b;
+    b.PutBool(value);
+    SyncBufferWithDemo(b);
+    b.Rewind();
+    value = b.GetBool();
+}
+
+// --- the file ---------------------------------------------------------------------
+
+bool ZestAppBase::ReadDemoFile(std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(mDemoFileName, bytes)) {
+        error = "Demo file not found: " + mDemoFileName;
+        return false;
+    }
+    const std::string invalid = "Invalid demo file.";
+    FileCursor in(bytes);
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    uint32_t seed = 0;
+    if (!in.U32(magic) || magic != kDemoMagic) {
+        error = invalid;
+        return false;
+    }
+    uint32_t length = 0;
+    const uint8_t* text = nullptr;
+    if (!in.U32(version) || !in.U32(seed) || !in.U16(length) ||
+        !in.Take(std::min<size_t>(length, kMaxVersionLength), text)) {
+        error = invalid;
+        return false;
+    }
+    std::string stored(reinterpret_cast<const char*>(text), std::min<size_t>(length, kMaxVersionLength));
+    if (stored != mProductVersion) {
+        error = "This demo file appears to be for '" + stored + "'";
+        return false;
+    }
+
+    std::list<DemoMarker> markers;
+    if (version > 1) {
+        uint32_t blockSize = 0;
+        if (!in.U32(blockSize) || blockSize >= in.Remaining()) {
+            error = invalid;
+            return false;
+        }
+        const uint8_t* blockBytes = nullptr;
+        in.Take(blockSize, blockBytes);
+        Buffer block;
+        block.SetBytes(blockBytes, static_cast<int32_t>(blockSize));
+        int32_t count = block.GetLong();
+        int32_t found = 0;
+        // A marker that does not fit whole in the block is missing.
+        while (found < count && block.BitsLeft() >= 16) {
+            int32_t nameLength = block.GetShort();
+            int64_t need = (nameLength > 0 ? static_cast<int64_t>(nameLength) : 0) * 8 + 32;
+            if (block.BitsLeft() < need)
+                break;
+            DemoMarker marker;
+            for (int32_t i = 0; i < nameLength; ++i)
+                marker.mName.push_back(static_cast<char>(block.GetByte()));
+            marker.mUpdate = block.GetLong();
+            markers.push_back(std::move(marker));
+            ++found;
+        }
+        if (found < count) {
+            error = invalid;
+            return false;
+        }
+    }
+
+    uint32_t lastUpdate = 0;
+    // The last update and at least one byte of events.
+    if (in.Remaining() < 5 || !in.U32(lastUpdate)) {
+        error = invalid;
+        return false;
+    }
+    const uint8_t* events = nullptr;
+    size_t eventBytes = in.Remaining();
+    in.Take(eventBytes, events);
+    if (eventBytes > static_cast<size_t>(INT32_MAX / 8) ||
+        !mDemoBuffer.SetBytes(events, static_cast<int32_t>(eventBytes))) {
+        error = invalid;
+        return false;
+    }
+    mDemoBuffer.Rewind();
+
+    mRandomSeed = seed;
+    SeedRandom(seed);
+    mDemoMarkers = std::move(markers);
+    mDemoLength = static_cast<int32_t>(lastUpdate);
+    mLastDemoUpdateCnt = 0;
+    mDemoNeedsCommand = true;
+    mDemoCmdOrder = -1;
+    mDemoEnded = false;
+    mDemoStopped = false;
+    mDemoLoadingComplete = false;
+    return true;
+}
+
+bool ZestAppBase::WriteDemoFile()
+{
+    MemorySink sink;
+    EmitDemoFile(*this, sink, false);
+    MakeDirectories(GetFileDirectory(mDemoFileName));
+    if (plat::WriteFileAtomic(mDemoFileName, sink.mBytes.data(), sink.mBytes.size()))
+        return true;
+    // A recording asked for and lost is worth a word, even at exit.
+    plat::ShowMessageBox("Could not write the demo file: " + mDemoFileName, "Demo Recording",
+                         plat::kMbOk | plat::kMbIconError);
+    return false;
+}
+
+void ZestAppBase::PrepareDemoCrashFile()
+{
+    mDemoCrashTarget = plat::ResolvePath(mDemoFileName);
+    size_t slash = mDemoCrashTarget.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : mDemoCrashTarget.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? mDemoCrashTarget : mDemoCrashTarget.substr(slash + 1);
+    mDemoCrashTemp = folder + "." + base + ".crash";
+    MakeDirectories(GetFileDirectory(mDemoFileName));
+}
+
+bool ZestAppBase::WriteDemoFileOnCrash()
+{
+    bool closed = false;
+    if (mRecordingDemo) {
+        if (mDemoCrashTarget.empty())
+            PrepareDemoCrashFile();
+        plat::CrashSafeFile file;
+        if (file.Open(mDemoCrashTemp.c_str(), mDemoCrashTarget.c_str())) {
+            CrashFileSink sink(file);
+            bool emitted = EmitDemoFile(*this, sink, true);
+            closed = file.Commit() && emitted;
+        }
+    }
+    mRecordingDemo = false;
+    mPlayingDemo = false;
+    return closed;
+}
+
+// --- playback ---------------------------------------------------------------------
+
+void ZestAppBase::PlayDemoStep()
+{
+    if (!mPlayingDemo)
+        return;
+    Buffer& b = mDemoBuffer;
+    while (!mShutdown && !mDemoStopped) {
+        if (!PeekDemoEvent() || mUpdateCount != mLastDemoUpdateCnt)
+            return;
+        // These belong to the code that made them (settings, transfers,
+        // synchronised values), which reads them at the same point of the
+        // run; they stay pending for it.
+        if (!mDemoIsShort && (mDemoCmdNum == DEMO_REGISTRY_READ || mDemoCmdNum == DEMO_REGISTRY_WRITE ||
+                              mDemoCmdNum == DEMO_HTTP_RESULT || mDemoCmdNum == DEMO_SYNC))
+            return;
+        mDemoNeedsCommand = true;
+
+        if (mDemoIsShort) {
+            if (mDemoCmdNum == 0) {
+                int32_t dx = b.GetBits(6, true);
+                int32_t dy = b.GetBits(6, true);
+                mDemoMouseX = mDemoMouseX + dx;
+                mDemoMouseY = mDemoMouseY + dy;
+                mWidgetManager->MouseMove(mDemoMouseX, mDemoMouseY);
+            } else {
+                bool down = b.GetBits(1, false) != 0;
+                int32_t code = b.GetBits(3, true);
+                if (down)
+                    mWidgetManager->MouseDown(mDemoMouseX, mDemoMouseY, code);
+                else
+                    mWidgetManager->MouseUp(mDemoMouseX, mDemoMouseY, code);
+            }
+            continue;
+        }
+
+        switch (mDemoCmdNum) {
+        case DEMO_MOUSE_MOVE:
+            mDemoMouseX = b.GetBits(12, false);
+            mDemoMouseY = b.GetBits(12, false);
+            mWidgetManager->MouseMove(mDemoMouseX, mDemoMouseY);
+            break;
+        case DEMO_ACTIVATE:
+            mActive = b.GetBits(1, false) != 0;
+            UpdateActiveState();
+            if (mActive && !mIsWindowed)
+                mWidgetManager->MarkAllDirty();
+            if (mIsOpeningURL && !mActive)
+                UrlOpened(mOpeningURL);
+            break;
+        case DEMO_SIZE: {
+            bool minimized = b.GetBool();
+            if (!mShutdown)
+                ApplyWindowSizeChange(minimized ? plat::SIZE_MINIMIZED_ : plat::SIZE_RESTORED_);
+            break;
+        }
+        case DEMO_KEY_DOWN:
+            mWidgetManager->KeyDown(b.GetBits(8, false));
+            break;
+        case DEMO_KEY_UP:
+            mWidgetManager->KeyUp(b.GetBits(8, false));
+            break;
+        case DEMO_KEY_CHAR: {
+            int32_t wide = b.GetBits(1, false);
+            mWidgetManager->KeyChar(b.GetBits((wide + 1) * 8, false));
+            break;
+        }
+        case DEMO_CLOSE:
+            Shutdown();
+            break;
+        case DEMO_MOUSE_ENTER:
+            mMouseIn = true;
+            ApplyCursor();
+            break;
+        case DEMO_MOUSE_EXIT:
+            mWidgetManager->MouseExit();
+            mMouseIn = false;
+            ApplyCursor();
+            break;
+        case DEMO_LOADING_COMPLETE:
+            mDemoLoadingComplete = true;
+            break;
+        case DEMO_MOUSE_WHEEL:
+            mWidgetManager->MouseWheel(b.GetBits(8, true));
+            break;
+        case DEMO_DISPLAY_MODE:
+            mWindowed = b.GetBool();
+            mRefreshRate = b.GetByte();
+            break;
+        default:
+            // Fillers, and commands no recorder writes: nothing to do.
+            break;
+        }
+    }
+}
+
+void ZestAppBase::HandlePlaybackKey(int character)
+{
+    // Seconds back from the end for '4' ... '9'.
+    static const int32_t kBackMs[] = {120000, 90000, 60000, 30000, 10000, 5000};
+    int32_t frame = mFrameTime > 0 ? mFrameTime : 1;
+    switch (character) {
+    case '+':
+        mUpdateMultiplier *= 1.5;
+        break;
+    case '-':
+        mUpdateMultiplier /= 1.5;
+        break;
+    case '=':
+        mUpdateMultiplier = 1.0;
+        break;
+    case '0':
+        mTargetUpdate = mDemoLength;
+        break;
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        mTargetUpdate = mDemoLength - kBackMs[character - '4'] / frame;
+        break;
+    case 'J':
+    case 'j':
+        ShowJumpToTime();
+        break;
+    case 'L':
+    case 'l':
+        ShowMarkerList();
+        break;
+    case 'M':
+    case 'm':
+        mRunToMarker = true;
+        break;
+    case 'N':
+    case 'n':
+        mTargetUpdate = mUpdateCount + 1;
+        mRedrawRequest = true;
+        break;
+    case 'P':
+    case 'p':
+        mPaused = !mPaused;
+        ResetTimeAccumulator();
+        break;
+    case 'S':
+    case 's':
+        ToggleDemoSound();
+        break;
+    default:
+        break;
+    }
+}
+
+void ZestAppBase::ToggleDemoSound()
+{
+    if (GetMusicVolume() != 0) {
+        mToggledMusicVolume = GetMusicVolume();
+        SetMusicVolume(0);
+    } else {
+        SetMusicVolume(mToggledMusicVolume);
+    }
+    if (GetSfxVolume() != 0) {
+        mToggledSfxVolume = GetSfxVolume();
+        SetSfxVolume(0);
+    } else {
+        SetSfxVolume(mToggledSfxVolume);
+    }
+}
+
+void ZestAppBase::ShowMarkerList()
+{
+    // Only markers still ahead; times count back from the end of the demo.
+    std::vector<std::string> lines;
+    std::vector<int32_t> updates;
+    for (const DemoMarker& marker : mDemoMarkers) {
+        if (marker.mUpdate <= mUpdateCount)
+            continue;
+        int64_t t = (static_cast<int64_t>(mDemoLength) - marker.mUpdate) * mFrameTime;
+        lines.push_back(marker.mName + " (" + FormatDemoTime(t) + ")");
+        updates.push_back(marker.mUpdate);
+    }
+    int chosen = plat::ShowListPrompt("Marker List", lines);
+    if (chosen < 0 || chosen >= static_cast<int>(updates.size()))
+        return;
+    // The playback may have moved on while the list was open.
+    if (updates[static_cast<size_t>(chosen)] > mUpdateCount)
+        mTargetUpdate = updates[static_cast<size_t>(chosen)];
+}
+
+void ZestAppBase::ShowJumpToTime()
+{
+    // The last text is kept in the settings directly: the demo must not see
+    // this read or write, or the replay would differ from the recording.
+    plat::SettingsStore& store = plat::GetSettingsStore();
+    const std::string key = "SOFTWARE\\" + mRegKey;
+    std::string text;
+    plat::RegValue stored;
+    if (!mRegKey.empty() && store.ReadValue(key, "DemoJumpTime", stored) && stored.type == plat::kRegString) {
+        size_t n = std::min<size_t>(stored.data.size(), 1000);
+        text.assign(stored.data.begin(), stored.data.begin() + static_cast<std::ptrdiff_t>(n));
+        text = text.substr(0, text.find('\0'));
+    }
+    if (!plat::ShowTextPrompt("Jump To Time", text))
+        return;
+    if (text.size() > 500)
+        text.resize(500);
+    if (!mRegKey.empty()) {
+        plat::RegValue value;
+        value.type = plat::kRegString;
+        value.data.assign(text.begin(), text.end());
+        value.data.push_back(0);
+        if (store.KeyExists(key) || store.CreateKey(key))
+            store.WriteValue(key, "DemoJumpTime", value);
+    }
+    // "m:s" and "h:m:s" both work: each part shifts the earlier ones up by 60.
+    int64_t seconds = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = text.find(':', start);
+        std::string part = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        seconds = std::clamp<int64_t>(seconds * 60 + std::strtol(part.c_str(), nullptr, 10), -(int64_t{1} << 40),
+                                      int64_t{1} << 40);
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    int32_t frame = mFrameTime > 0 ? mFrameTime : 1;
+    mTargetUpdate = ClampToInt32(static_cast<int64_t>(mDemoLength) - (seconds + 1) * 1000 / frame);
 }
 
 } // namespace Zest

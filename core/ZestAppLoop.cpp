@@ -91,6 +91,7 @@ bool ZestAppBase::RunLoopStep(bool* updated)
         plat::Message msg;
         while (!mShutdown && windows.PeekMessage(msg))
             WindowProc(msg.window, msg.message, msg.wParam, msg.lParam);
+        PlayDemoStep();
         if (!ProcessDeferredMessages())
             mLoopState = LOOP_UPDATE_OR_DRAW;
     } else if (mStepMode == 0) {
@@ -139,12 +140,17 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
                 UpdateFraction(fraction);
                 ProcessDeferredDeletes();
             }
-            if (mUpdateCount == before)
+            // Either way the step is over: the next one pumps, which replays
+            // the events that hold the updates back.
+            if (mUpdateCount == before) {
+                mLoopState = LOOP_DONE;
                 return true;
+            }
             if (plat::GetTicks() - mFastForwardDrawTime >= 1000 || mRedrawRequest) {
                 mRedrawRequest = false;
                 mFastForwardDrawTime = plat::GetTicks();
                 DrawFrame();
+                mLoopState = LOOP_DONE;
                 return true;
             }
         }
@@ -159,6 +165,13 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
     uint32_t now = 0;
     uint32_t slept = 0;
     bool timed = !(mPaused || mUpdateMultiplier <= 0);
+    if (!timed) {
+        // Stopped: nothing to update or draw, but messages (the key that
+        // ends a pause among them) are still pumped, a frame time apart.
+        mLoopState = LOOP_DONE;
+        if (allowSleep)
+            plat::SleepMs(static_cast<uint32_t>(mFrameTime));
+    }
     if (timed) {
         now = plat::GetTicks();
         UpdateTimeAccumulator();
@@ -259,18 +272,16 @@ bool ZestAppBase::UpdateOnce()
         }
         if (mLoadingThreadHandled != mDemoLoadingComplete)
             return false;
-        if (!mDemoNeedsCommand && mUpdateCount == mLastDemoUpdateCnt)
+        // All events recorded after update N are replayed before N + 1.
+        if (DemoHoldsUpdate())
             return false;
     } else if (mLoadingThreadCompleted && !mLoadingThreadHandled) {
         plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
         OnLoadingDone();
         mLoadingThreadHandled = true;
         mYieldMainThread = false;
-        if (mRecordingDemo) {
-            WriteDemoEventHeader();
-            mDemoBuffer.PutBits(0, 1);
-            mDemoBuffer.PutBits(DEMO_LOADING_COMPLETE, 5);
-        }
+        if (mRecordingDemo)
+            RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
 
     UpdateWidgets();

@@ -33,9 +33,7 @@ void SplitValueName(const std::string& regKey, const std::string& name, std::str
 
 void WriteRegistryEvent(ZestAppBase* app, int32_t command, bool result)
 {
-    app->WriteDemoEventHeader();
-    app->mDemoBuffer.PutBits(0, 1);
-    app->mDemoBuffer.PutBits(static_cast<uint32_t>(command), 5);
+    app->RecordDemoCommand(command);
     app->mDemoBuffer.PutBits(result ? 1 : 0, 1);
 }
 
@@ -50,8 +48,8 @@ bool WriteRegValue(const std::string& name, uint32_t type, const uint8_t* data, 
     if (app->mPlayingDemo) {
         if (app->mDemoStopped)
             return true;
-        app->ReadDemoEventHeader();
-        app->mDemoNeedsCommand = true;
+        if (!app->ReadDemoCommand(DEMO_REGISTRY_WRITE))
+            return false;
         return app->mDemoBuffer.GetBits(1, false) != 0;
     }
 
@@ -106,27 +104,30 @@ bool ReadRegValue(const std::string& name, uint32_t* type, uint8_t* data, uint32
     if (app->mPlayingDemo) {
         if (app->mDemoStopped)
             return false;
-        app->ReadDemoEventHeader();
-        app->mDemoNeedsCommand = true;
-        if (app->mDemoBuffer.GetBits(1, false) == 0)
+        if (!app->ReadDemoCommand(DEMO_REGISTRY_READ))
             return false;
-        uint32_t recordedType = static_cast<uint32_t>(app->mDemoBuffer.GetBits(32, false));
-        uint32_t recordedSize = static_cast<uint32_t>(app->mDemoBuffer.GetBits(32, false));
+        Buffer& demo = app->mDemoBuffer;
+        if (demo.GetBits(1, false) == 0)
+            return false;
+        uint32_t recordedType = static_cast<uint32_t>(demo.GetBits(32, false));
+        uint32_t recordedSize = static_cast<uint32_t>(demo.GetBits(32, false));
+        // The recording run only answered a read whose value fitted the
+        // caller's buffer; a larger value, or one the stream does not hold
+        // whole, belongs to some other run.
+        uint32_t room = size != nullptr ? *size : 0;
+        if (recordedSize > room || recordedSize > static_cast<uint32_t>(demo.BitsLeft() / 8)) {
+            app->StopDemoPlayback("Invalid demo file.");
+            return false;
+        }
+        for (uint32_t i = 0; i < recordedSize; ++i) {
+            uint8_t b = static_cast<uint8_t>(demo.GetBits(8, false));
+            if (data != nullptr)
+                data[i] = b;
+        }
         if (type != nullptr)
             *type = recordedType;
-        // The stream must be consumed whole; only what fits is kept.
-        uint32_t room = size != nullptr ? *size : 0;
-        for (uint32_t i = 0; i < recordedSize; ++i) {
-            uint8_t b = static_cast<uint8_t>(app->mDemoBuffer.GetBits(8, false));
-            if (data != nullptr && i < room)
-                data[i] = b;
-            if (app->mDemoBuffer.IsAtEnd() && i + 1 < recordedSize) {
-                recordedSize = i + 1;
-                break;
-            }
-        }
         if (size != nullptr)
-            *size = recordedSize < room ? recordedSize : room;
+            *size = recordedSize;
         return true;
     }
 
@@ -152,7 +153,8 @@ bool ReadRegValue(const std::string& name, uint32_t* type, uint8_t* data, uint32
         std::memcpy(data, value.data.data(), n);
     if (type != nullptr)
         *type = value.type;
-    *size = n;
+    if (size != nullptr)
+        *size = n;
 
     if (app->mRecordingDemo) {
         WriteRegistryEvent(app, DEMO_REGISTRY_READ, true);

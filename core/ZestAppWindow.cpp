@@ -265,91 +265,6 @@ bool ZestAppBase::CheckScreensaverPassword(plat::WindowHandle window, uint32_t m
     return false;
 }
 
-void ZestAppBase::HandlePlaybackKey(int character)
-{
-    (void)character;
-    // The playback keys come with demo playback.
-}
-
-void ZestAppBase::RecordDemoInput(const QueuedMessage& entry)
-{
-    Buffer& b = mDemoBuffer;
-    auto longForm = [&](int32_t command) {
-        WriteDemoEventHeader();
-        b.PutBits(0, 1);
-        b.PutBits(static_cast<uint32_t>(command), 5);
-    };
-    uint32_t message = entry.mMessage;
-    switch (message) {
-    case plat::WM_KEYDOWN_:
-    case plat::WM_SYSKEYDOWN_:
-        longForm(DEMO_KEY_DOWN);
-        b.PutBits(static_cast<uint32_t>(entry.mWParam), 8);
-        return;
-    case plat::WM_KEYUP_:
-    case plat::WM_SYSKEYUP_:
-        longForm(DEMO_KEY_UP);
-        b.PutBits(static_cast<uint32_t>(entry.mWParam), 8);
-        return;
-    case plat::WM_CHAR_:
-        longForm(DEMO_KEY_CHAR);
-        b.PutBits(0, 1);
-        b.PutBits(static_cast<uint32_t>(entry.mWParam), 8);
-        return;
-    case plat::WM_SIZE_:
-        longForm(DEMO_SIZE);
-        b.PutBool(entry.mWParam == plat::SIZE_MINIMIZED_);
-        return;
-    case plat::WM_CLOSE_:
-        if (entry.mWindow == mHWnd || entry.mWindow == mInvisHWnd)
-            longForm(DEMO_CLOSE);
-        return;
-    case plat::WM_ACTIVATEAPP_:
-        if (entry.mWindow == mHWnd) {
-            longForm(DEMO_ACTIVATE);
-            b.PutBits(entry.mWParam != 0 ? 1 : 0, 1);
-        }
-        return;
-    case plat::WM_MOUSEWHEEL_:
-        longForm(DEMO_MOUSE_WHEEL);
-        b.PutBits(static_cast<uint32_t>(plat::HiWordSigned(static_cast<intptr_t>(entry.mWParam)) / 120) & 0xFF, 8);
-        return;
-    default:
-        break;
-    }
-    if (message < plat::WM_MOUSEMOVE_ || message > plat::WM_MBUTTONUP_)
-        return;
-
-    int x = plat::LoWordSigned(entry.mLParam);
-    int y = plat::HiWordSigned(entry.mLParam);
-    int dx = x - mDemoMouseX;
-    int dy = y - mDemoMouseY;
-    if (dx > -32 && dx < 32 && dy > -32 && dy < 32) {
-        if (dx != 0 || dy != 0) {
-            WriteDemoEventHeader();
-            b.PutBits(1, 1);
-            b.PutBits(0, 1);
-            b.PutBits(static_cast<uint32_t>(dx), 6);
-            b.PutBits(static_cast<uint32_t>(dy), 6);
-        }
-    } else {
-        longForm(DEMO_MOUSE_MOVE);
-        b.PutBits(static_cast<uint32_t>(x), 12);
-        b.PutBits(static_cast<uint32_t>(y), 12);
-    }
-
-    Click click = ClickOf(message);
-    if (click.code != 0) {
-        WriteDemoEventHeader();
-        b.PutBits(1, 1);
-        b.PutBits(1, 1);
-        b.PutBits(click.down ? 1 : 0, 1);
-        b.PutBits(static_cast<uint32_t>(click.code), 3);
-    }
-    mDemoMouseX = x;
-    mDemoMouseY = y;
-}
-
 void ZestAppBase::CheckMouseInside()
 {
     if (mHWnd == nullptr || mDDInterface == nullptr)
@@ -365,11 +280,7 @@ void ZestAppBase::CheckMouseInside()
     }
     if (inside == mMouseIn)
         return;
-    if (mRecordingDemo) {
-        WriteDemoEventHeader();
-        mDemoBuffer.PutBits(0, 1);
-        mDemoBuffer.PutBits(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT, 5);
-    }
+    RecordDemoInputEvent(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT);
     if (!inside)
         mWidgetManager->MouseExit();
     mMouseIn = inside;
@@ -383,13 +294,12 @@ bool ZestAppBase::ProcessDeferredMessages()
     QueuedMessage entry = mDeferredMessages.front();
     mDeferredMessages.pop_front();
 
-    if (mRecordingDemo && !mShutdown)
-        RecordDemoInput(entry);
-
+    // Input is recorded where it is dispatched, as the widgets get it.
     if (!mPlayingDemo)
         DispatchQueuedMessage(entry);
 
     if (entry.mMessage == plat::WM_CLOSE_ && (entry.mWindow == mHWnd || entry.mWindow == mInvisHWnd)) {
+        RecordDemoInputEvent(DEMO_CLOSE);
         mDemoStopped = true;
         Shutdown();
     }
@@ -398,7 +308,7 @@ bool ZestAppBase::ProcessDeferredMessages()
 
 void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
 {
-    int key = static_cast<int>(entry.mWParam);
+    int32_t key = static_cast<int32_t>(entry.mWParam);
     switch (entry.mMessage) {
     case plat::WM_KEYDOWN_:
     case plat::WM_SYSKEYDOWN_:
@@ -408,10 +318,12 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
     case plat::WM_KEYUP_:
     case plat::WM_SYSKEYUP_:
         mLastInputTime = mLastTimerTime;
+        RecordDemoKey(DEMO_KEY_UP, key);
         mWidgetManager->KeyUp(key);
         return;
     case plat::WM_CHAR_:
         mLastInputTime = mLastTimerTime;
+        RecordDemoChar(key);
         mWidgetManager->KeyChar(key);
         return;
     case plat::WM_MOVE_:
@@ -419,8 +331,10 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
             RememberWindowPosition();
         return;
     case plat::WM_SIZE_:
-        if (entry.mWindow == mHWnd && !mShutdown)
+        if (entry.mWindow == mHWnd && !mShutdown) {
+            RecordDemoFlag(DEMO_SIZE, entry.mWParam == plat::SIZE_MINIMIZED_);
             ApplyWindowSizeChange(entry.mWParam);
+        }
         return;
     case plat::WM_SYSCOLORCHANGE_:
     case plat::WM_DISPLAYCHANGE_:
@@ -428,6 +342,8 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         return;
     case plat::WM_ACTIVATEAPP_:
         if (entry.mWindow == mHWnd && !mCrashing && !mShutdown) {
+            // The state the window procedure left, which is what is acted on.
+            RecordDemoFlag(DEMO_ACTIVATE, mActive);
             UpdateActiveState();
             if (mActive && !mIsWindowed)
                 mWidgetManager->MarkAllDirty();
@@ -439,9 +355,12 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         if (!mCrashing && mInMainLoop)
             HandleFrameTimer();
         return;
-    case plat::WM_MOUSEWHEEL_:
-        mWidgetManager->MouseWheel(plat::HiWordSigned(static_cast<intptr_t>(entry.mWParam)) / 120);
+    case plat::WM_MOUSEWHEEL_: {
+        int32_t notches = plat::HiWordSigned(static_cast<intptr_t>(entry.mWParam)) / 120;
+        RecordDemoWheel(notches);
+        mWidgetManager->MouseWheel(notches);
         return;
+    }
     default:
         break;
     }
@@ -465,6 +384,7 @@ void ZestAppBase::DispatchKeyDown(int key, bool systemKey)
         mDebugKeysEnabled = !mDebugKeysEnabled;
     if (mDebugKeysEnabled && OnDebugKey(key))
         return;
+    RecordDemoKey(DEMO_KEY_DOWN, key);
     mWidgetManager->KeyDown(key);
 }
 
@@ -527,13 +447,10 @@ void ZestAppBase::DispatchMouseMessage(const QueuedMessage& entry)
     int y = plat::HiWordSigned(entry.mLParam);
     mWidgetManager->RemapMouse(x, y);
     mLastInputTime = mLastTimerTime;
-    mWidgetManager->MouseMove(x, y);
+    if (RecordDemoMouseMove(x, y))
+        mWidgetManager->MouseMove(x, y);
     if (!mMouseIn) {
-        if (mRecordingDemo) {
-            WriteDemoEventHeader();
-            mDemoBuffer.PutBits(0, 1);
-            mDemoBuffer.PutBits(DEMO_MOUSE_ENTER, 5);
-        }
+        RecordDemoInputEvent(DEMO_MOUSE_ENTER);
         mMouseIn = true;
         ApplyCursor();
     }
@@ -542,6 +459,7 @@ void ZestAppBase::DispatchMouseMessage(const QueuedMessage& entry)
     if (click.code == 0)
         return;
     plat::WindowSystem& windows = plat::GetWindowSystem();
+    RecordDemoMouseButton(click.down, click.code);
     if (click.down) {
         windows.SetCapture(entry.mWindow);
         mWidgetManager->MouseDown(x, y, click.code);
@@ -769,9 +687,7 @@ void ZestAppBase::RecordDisplayMode()
 {
     mRefreshRate = mDDInterface->mRefreshRate;
     if (mRecordingDemo) {
-        WriteDemoEventHeader();
-        mDemoBuffer.PutBits(0, 1);
-        mDemoBuffer.PutBits(DEMO_DISPLAY_MODE, 5);
+        RecordDemoCommand(DEMO_DISPLAY_MODE);
         mDemoBuffer.PutBool(mWindowed);
         mDemoBuffer.PutByte(static_cast<uint8_t>(mRefreshRate));
     }
