@@ -1,0 +1,1136 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Common.h"
+#include "core/WidgetManager.h"
+#include "media/Graphics.h"
+#include "platform/PromptBox.h"
+#include "platform/Surface.h"
+#include "platform/VirtualKeys.h"
+#include "tests/core/AppFixture.h"
+#include "tests/core/WidgetTestSupport.h"
+#include "tools/DemoWriter.h"
+
+using testsupport::AppTest;
+using testsupport::EventWidget;
+using Zest::ZestAppBase;
+
+namespace {
+
+uint64_t HashFrame(const plat::PresentedFrame& frame)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint8_t b) {
+        h ^= b;
+        h *= 1099511628211ull;
+    };
+    for (int shift = 0; shift < 32; shift += 8) {
+        mix(static_cast<uint8_t>(frame.width >> shift));
+        mix(static_cast<uint8_t>(frame.height >> shift));
+    }
+    for (uint8_t b : frame.pixels)
+        mix(b);
+    return h;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(plat::ReadWholeFile(path, bytes)) << path;
+    return bytes;
+}
+
+// The headless display with the presented frames in reach, settings in
+// memory, quiet prompts.
+class DemoTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        auto surfaces = plat::CreateHeadlessSurfaceLibrary();
+        mSurfaces = surfaces.get();
+        plat::SetSurfaceLibrary(std::move(surfaces));
+        plat::SetPromptsQuiet(true);
+        plat::ClearScriptedPrompts();
+        mStore->CreateKey(kKey);
+    }
+    void TearDown() override
+    {
+        plat::ClearScriptedPrompts();
+        plat::SetSurfaceLibrary(nullptr);
+        AppTest::TearDown();
+    }
+
+    std::string DemoPath(const std::string& name) const { return mTempDir + "/" + name; }
+
+    void SetInt(const std::string& name, int32_t v)
+    {
+        plat::RegValue value;
+        value.type = plat::kRegDword;
+        for (int i = 0; i < 4; ++i)
+            value.data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        mStore->WriteValue(kKey, name, value);
+    }
+    int32_t GetInt(const std::string& name)
+    {
+        plat::RegValue value;
+        if (!mStore->ReadValue(kKey, name, value) || value.data.size() != 4)
+            return -1;
+        return static_cast<int32_t>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 | value.data[3] << 24);
+    }
+
+    static constexpr const char* kKey = "SOFTWARE\\Demo Game";
+    plat::HeadlessSurfaceLibrary* mSurfaces = nullptr;
+};
+
+class ScriptedGame;
+
+// Takes input as it comes and applies it at the next update, as game code
+// does; draws only what the updates made, so a frame depends on the update
+// count and the input before it. Every event is logged with the update count
+// it arrived after.
+class PaintWidget : public EventWidget {
+public:
+    PaintWidget(ScriptedGame* game, std::vector<std::string>* log) : EventWidget("u0", log), mGame(game) {}
+
+    void MouseMove(int32_t x, int32_t y) override
+    {
+        EventWidget::MouseMove(x, y);
+        mPendingX = x;
+        mPendingY = y;
+    }
+    void MouseDrag(int32_t x, int32_t y) override
+    {
+        EventWidget::MouseDrag(x, y);
+        mPendingX = x;
+        mPendingY = y;
+    }
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t count) override
+    {
+        EventWidget::MouseDown(x, y, button, count);
+        mPendingClicks += count;
+    }
+    void MouseWheel(int32_t notches) override
+    {
+        EventWidget::MouseWheel(notches);
+        mPendingWheel += notches;
+    }
+    void KeyChar(int32_t c) override
+    {
+        EventWidget::KeyChar(c);
+        mPendingChars += c;
+    }
+    void Update() override;
+    void Draw(Zest::Graphics* g) override
+    {
+        g->SetColor(Zest::Color((mColour >> 16) & 0xFF, (mColour >> 8) & 0xFF, mColour & 0xFF));
+        g->FillRect(0, 0, 160, 120);
+        g->SetColor(Zest::Color(255, mNoise & 0xFF, mChars & 0xFF));
+        g->FillRect(mX % 150, mY % 110, 6, 6);
+        g->SetColor(Zest::Color((mKeys * 40) & 0xFF, 255, mTick & 0xFF));
+        g->FillRect(0, 110, (mClicks * 7 + mWheel * 3 + mTick) % 160, 4);
+    }
+
+    ScriptedGame* mGame;
+    int32_t mPendingX = 0, mPendingY = 0, mPendingClicks = 0, mPendingWheel = 0, mPendingChars = 0;
+    int32_t mX = 0, mY = 0, mClicks = 0, mWheel = 0, mChars = 0, mKeys = 0, mTick = 0;
+    int32_t mColour = 0x000000;
+    int32_t mNoise = 0;
+    std::string mSynced;
+};
+
+// An application that plays a script of outside-world actions (messages,
+// cursor, settings changes) at given update counts, logs what its widget
+// got and hashes every presented frame by the update count it shows.
+class ScriptedGame : public ZestAppBase {
+public:
+    struct Action {
+        int32_t update;
+        std::function<void(ScriptedGame&)> act;
+    };
+
+    ScriptedGame(plat::HeadlessSurfaceLibrary* surfaces) : mSurfaces(surfaces)
+    {
+        mRegKey = "Demo Game";
+        mProductName = "Demo Game";
+        mWidth = 160;
+        mHeight = 120;
+        mAutoStartLoadingThread = false;
+    }
+    ~ScriptedGame() override
+    {
+        if (mWidget != nullptr) {
+            mWidgetManager->RemoveWidget(mWidget);
+            delete mWidget;
+        }
+    }
+
+    void PostInit() override
+    {
+        mWidget = new PaintWidget(this, &mLog);
+        mWidget->Resize(0, 0, 160, 120);
+        mWidgetManager->AddWidget(mWidget);
+        mWidgetManager->SetFocus(mWidget);
+    }
+    void UpdateWidgets() override
+    {
+        ZestAppBase::UpdateWidgets();
+        mWidget->mName = "u" + std::to_string(mUpdateCount);
+    }
+    void UpdateFraction(double) override
+    {
+        while (mNext < mScript.size() && mScript[mNext].update <= mUpdateCount)
+            mScript[mNext++].act(*this);
+    }
+    bool DrawFrame() override
+    {
+        int32_t before = mDrawCount;
+        bool presented = ZestAppBase::DrawFrame();
+        if (mDrawCount != before)
+            mFrames[mUpdateCount] = HashFrame(mSurfaces->GetLastFrame());
+        return presented;
+    }
+    void OnLoadingDone() override { mLog.push_back("u" + std::to_string(mUpdateCount) + " loading done"); }
+    bool OnDebugKey(int key) override
+    {
+        if (key != 'K')
+            return false;
+        mDebugKeys.push_back(mUpdateCount);
+        return true;
+    }
+
+    void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0)
+    {
+        plat::GetWindowSystem().PostMessage(mHWnd, message, wParam, lParam);
+    }
+
+    // The loop as Start runs it, until the run ends.
+    void Run()
+    {
+        mInMainLoop = true;
+        int steps = 0;
+        while (!mShutdown && ++steps < 200000)
+            RunLoopStep(nullptr);
+        ASSERT_TRUE(mShutdown);
+        ProcessDeferredDeletes();
+        mInMainLoop = false;
+        PreTerminate();
+        SaveSettings();
+    }
+
+    plat::HeadlessSurfaceLibrary* mSurfaces;
+    PaintWidget* mWidget = nullptr;
+    std::vector<Action> mScript;
+    size_t mNext = 0;
+    std::vector<std::string> mLog;
+    std::map<int32_t, uint64_t> mFrames;
+    std::vector<int32_t> mColoursRead;
+    std::vector<int32_t> mDebugKeys;  // updates at which a debug key was used
+};
+
+void PaintWidget::Update()
+{
+    EventWidget::Update();
+    mX = mPendingX;
+    mY = mPendingY;
+    mClicks = mPendingClicks;
+    mWheel = mPendingWheel;
+    mChars = mPendingChars;
+    mKeys = 0;
+    for (int k = 0; k < 255; ++k)
+        mKeys += mGame->mWidgetManager->mKeyDown[k] ? 1 : 0;
+    ++mTick;
+    mNoise = Zest::RandomInt();
+    int32_t update = mGame->mUpdateCount;
+    // Settings read and written while the game runs.
+    if (update == 5 || update == 150) {
+        int32_t colour = 0;
+        if (Zest::ReadRegInt("Colour", colour))
+            mColour = colour;
+        mGame->mColoursRead.push_back(mColour);
+    }
+    if (update == 120)
+        Zest::WriteRegInt("Clicks", mClicks);
+    if (update == 50) {
+        mSynced = "live " + std::to_string(plat::GetTicks());
+        mGame->SyncStringWithDemo(mSynced);
+    }
+    MarkDirty();
+}
+
+// --- the whole road: record a run, replay it ----------------------------------
+
+TEST_F(DemoTest, ARecordedRunReplaysToTheSameFramesEventsAndSettings)
+{
+    SetInt("Colour", 0x203040);
+    SetInt("Clicks", 7);
+    const std::string demo = DemoPath("run.dmo");
+    auto* headless = static_cast<plat::HeadlessWindowSystem*>(&plat::GetWindowSystem());
+
+    std::vector<std::string> recordedLog;
+    std::map<int32_t, uint64_t> recordedFrames;
+    std::vector<int32_t> recordedColours;
+    std::string recordedSync;
+    int32_t recordedUpdates = 0;
+    int32_t recordedClicks = 0;
+    std::vector<int32_t> recordedDebugKeys;
+    {
+        plat::SetProcessCommandLine("catgame -record -demofile=" + demo);
+        ScriptedGame game(mSurfaces);
+        game.Init();
+        ASSERT_TRUE(game.mRecordingDemo);
+        using G = ScriptedGame;
+        auto at = [&game](int32_t update, std::function<void(G&)> act) { game.mScript.push_back({update, act}); };
+        auto clientPoint = [&game](int x, int y) {
+            plat::RectI client = plat::GetWindowSystem().GetClientRectOnScreen(game.mHWnd);
+            return plat::PointI{client.left + x, client.top + y};
+        };
+        at(1, [&](G& g) {
+            headless->SetCursorPos(clientPoint(5, 5));
+            headless->SetActiveWindow(g.mHWnd);
+            g.Post(plat::WM_ACTIVATEAPP_, 1);
+        });
+        at(3, [](G& g) { g.Post(plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(20, 30)); });
+        at(4, [](G& g) {
+            g.Post(plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(25, 28));  // short move
+            g.Post(plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(120, 90));  // long move
+        });
+        at(6, [](G& g) {
+            g.Post(plat::WM_LBUTTONDOWN_, plat::MK_LBUTTON_, plat::MakeLParam(120, 90));  // no move first
+            g.Post(plat::WM_MOUSEMOVE_, plat::MK_LBUTTON_, plat::MakeLParam(-20, 30));  // captured: clamped
+            g.Post(plat::WM_MOUSEMOVE_, plat::MK_LBUTTON_, plat::MakeLParam(40, 5000));
+        });
+        at(7, [](G& g) { g.Post(plat::WM_LBUTTONUP_, 0, plat::MakeLParam(40, 60)); });
+        at(9, [](G& g) {
+            g.Post(plat::WM_RBUTTONDOWN_, plat::MK_RBUTTON_, plat::MakeLParam(50, 60));
+            g.Post(plat::WM_RBUTTONUP_, 0, plat::MakeLParam(50, 60));
+            g.Post(plat::WM_RBUTTONDBLCLK_, plat::MK_RBUTTON_, plat::MakeLParam(50, 60));
+            g.Post(plat::WM_RBUTTONUP_, 0, plat::MakeLParam(50, 60));
+        });
+        at(11, [](G& g) {
+            g.Post(plat::WM_MBUTTONDBLCLK_, 0, plat::MakeLParam(70, 20));  // moves, no click
+            g.Post(plat::WM_MOUSEWHEEL_, static_cast<uintptr_t>(240) << 16, plat::MakeLParam(70, 20));
+            g.Post(plat::WM_MOUSEWHEEL_, static_cast<uintptr_t>(static_cast<uint16_t>(-360)) << 16,
+                   plat::MakeLParam(70, 20));
+        });
+        at(12, [](G& g) {
+            g.Post(plat::WM_KEYDOWN_, 'A');
+            g.Post(plat::WM_CHAR_, 'a');
+            g.Post(plat::WM_CHAR_, 0x263A);
+        });
+        at(14, [](G& g) { g.Post(plat::WM_KEYUP_, 'A'); });
+        at(20, [](G& g) {
+            g.mLoadingThreadStarted = true;
+            g.mLoadingThreadCompleted = true;
+        });
+        // Ctrl+Alt+D turns the debug keys on; K is then a debug key the
+        // widgets never see, recorded nowhere.
+        at(25, [](G& g) {
+            g.Post(plat::WM_KEYDOWN_, plat::VK_CONTROL_);
+            g.Post(plat::WM_SYSKEYDOWN_, plat::VK_MENU_);
+            g.Post(plat::WM_SYSKEYDOWN_, 'D');
+            g.Post(plat::WM_SYSKEYUP_, 'D');
+            g.Post(plat::WM_SYSKEYUP_, plat::VK_MENU_);
+            g.Post(plat::WM_KEYUP_, plat::VK_CONTROL_);
+        });
+        at(26, [](G& g) {
+            g.Post(plat::WM_KEYDOWN_, 'K');
+            g.Post(plat::WM_KEYUP_, 'K');
+        });
+        at(40, [&](G&) { headless->SetCursorPos(clientPoint(400, 5)); });  // leaves the window
+        at(45, [&](G&) { headless->SetCursorPos(clientPoint(10, 10)); });
+        at(60, [&](G& g) {
+            headless->SetActiveWindow(nullptr);
+            g.Post(plat::WM_ACTIVATEAPP_, 0);
+        });
+        at(70, [&](G& g) {
+            headless->SetActiveWindow(g.mHWnd);
+            g.Post(plat::WM_ACTIVATEAPP_, 1);
+        });
+        at(80, [](G& g) { g.Post(plat::WM_SIZE_, plat::SIZE_MINIMIZED_); });
+        at(90, [](G& g) { g.Post(plat::WM_SIZE_, plat::SIZE_RESTORED_); });
+        at(100, [this](G&) { SetInt("Colour", 0x405060); });
+        at(130, [](G& g) { g.Post(plat::WM_KEYDOWN_, plat::VK_SPACE_); });
+        at(171, [](G& g) { g.Post(plat::WM_KEYUP_, plat::VK_SPACE_); });  // a gap of 41 updates
+        at(200, [](G& g) { g.Post(plat::WM_CLOSE_); });
+        game.Run();
+
+        recordedLog = game.mLog;
+        recordedFrames = game.mFrames;
+        recordedColours = game.mColoursRead;
+        recordedSync = game.mWidget->mSynced;
+        recordedUpdates = game.mUpdateCount;
+        recordedClicks = game.mWidget->mClicks;
+        recordedDebugKeys = game.mDebugKeys;
+    }
+    ASSERT_TRUE(plat::FileExists(demo));
+    EXPECT_EQ(recordedColours, (std::vector<int32_t>{0x203040, 0x405060}));
+    EXPECT_GT(recordedClicks, 0);
+    EXPECT_EQ(GetInt("Clicks"), recordedClicks);
+
+    // What the recording holds never reached the widgets: the debug key,
+    // and a move where the mouse already was.
+    for (const std::string& entry : recordedLog) {
+        EXPECT_EQ(entry.find("keydown 75"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("move 120,90"), entry.rfind("move 120,90")) << entry;
+    }
+    EXPECT_NE(std::find(recordedLog.begin(), recordedLog.end(), "u6 drag 0,30"), recordedLog.end());
+    EXPECT_NE(std::find(recordedLog.begin(), recordedLog.end(), "u6 drag 40,4095"), recordedLog.end());
+    EXPECT_NE(std::find(recordedLog.begin(), recordedLog.end(), "u11 move 70,20"), recordedLog.end());
+    EXPECT_NE(std::find(recordedLog.begin(), recordedLog.end(), "u20 loading done"), recordedLog.end());
+    EXPECT_EQ(recordedDebugKeys, (std::vector<int32_t>{26}));
+
+    // The world changes before the replay; the replay must not notice.
+    SetInt("Colour", 0x112233);
+    SetInt("Clicks", 99);
+    headless->SetCursorPos({0, 0});
+    mStore->mLog.clear();
+    {
+        plat::SetProcessCommandLine("catgame -play -demofile=" + demo);
+        ScriptedGame game(mSurfaces);
+        // Loading ends at once this time; the demo says when the run saw it.
+        game.mLoadingThreadStarted = true;
+        game.mLoadingThreadCompleted = true;
+        game.Init();
+        ASSERT_TRUE(game.mPlayingDemo);
+        game.Run();
+
+        EXPECT_EQ(game.mUpdateCount, recordedUpdates);
+        EXPECT_EQ(game.mLog, recordedLog);
+        EXPECT_TRUE(game.mDebugKeys.empty());  // a used debug key is no input
+        EXPECT_EQ(game.mColoursRead, recordedColours);
+        EXPECT_EQ(game.mWidget->mSynced, recordedSync);
+        EXPECT_LT(game.mDemoBuffer.BitsLeft(), 10);  // every event was used
+
+        int compared = 0;
+        std::set<uint64_t> distinct;
+        for (const auto& [update, hash] : game.mFrames) {
+            auto it = recordedFrames.find(update);
+            if (it == recordedFrames.end())
+                continue;
+            EXPECT_EQ(hash, it->second) << "frame of update " << update;
+            ++compared;
+            distinct.insert(hash);
+        }
+        EXPECT_GE(compared, 20);
+        EXPECT_GE(distinct.size(), 10u);
+    }
+    // Settings written during the replay were answered by the demo: only the
+    // start-up mark, set before the command line is read, reached the store.
+    std::vector<std::string> writes;
+    for (const std::string& entry : mStore->mLog) {
+        if (entry.rfind("write ", 0) == 0)
+            writes.push_back(entry);
+    }
+    EXPECT_EQ(writes, (std::vector<std::string>{"write InProgress"}));
+    EXPECT_EQ(GetInt("Clicks"), 99);
+}
+
+// --- the stream as a reader independent of the player sees it ------------------
+
+// Decodes an event stream into lines such as "u3 key down 65", "u18 filler".
+std::vector<std::string> DecodeEvents(const uint8_t* data, int32_t bytes)
+{
+    Zest::Buffer b;
+    b.SetBytes(data, bytes);
+    std::vector<std::string> out;
+    int32_t update = 0;
+    while (b.BitsLeft() >= 10) {
+        update += b.GetBits(4, false);
+        std::string u = "u" + std::to_string(update) + " ";
+        if (b.GetBits(1, false) == 1) {
+            if (b.GetBits(1, false) == 0) {
+                int32_t dx = b.GetBits(6, true);
+                int32_t dy = b.GetBits(6, true);
+                out.push_back(u + "move by " + std::to_string(dx) + "," + std::to_string(dy));
+            } else {
+                bool down = b.GetBits(1, false) != 0;
+                int32_t code = b.GetBits(3, true);
+                out.push_back(u + (down ? "button down " : "button up ") + std::to_string(code));
+            }
+            continue;
+        }
+        int32_t command = b.GetBits(5, false);
+        switch (command) {
+        case 0: {
+            int32_t x = b.GetBits(12, false);
+            int32_t y = b.GetBits(12, false);
+            out.push_back(u + "move to " + std::to_string(x) + "," + std::to_string(y));
+            break;
+        }
+        case 1:
+            out.push_back(u + "active " + std::to_string(b.GetBits(1, false)));
+            break;
+        case 2:
+            out.push_back(u + "minimised " + std::to_string(b.GetByte()));
+            break;
+        case 3:
+        case 4:
+            out.push_back(u + (command == 3 ? "key down " : "key up ") + std::to_string(b.GetBits(8, false)));
+            break;
+        case 5: {
+            int32_t wide = b.GetBits(1, false);
+            out.push_back(u + "char " + std::to_string(b.GetBits(wide ? 16 : 8, false)));
+            break;
+        }
+        case 11: {
+            bool ok = b.GetBits(1, false) != 0;
+            std::string line = u + "read " + (ok ? "ok" : "failed");
+            if (ok) {
+                b.GetBits(32, false);
+                int32_t size = b.GetBits(32, false);
+                for (int32_t i = 0; i < size; ++i)
+                    b.GetBits(8, false);
+                line += " " + std::to_string(size);
+            }
+            out.push_back(line);
+            break;
+        }
+        case 12:
+            out.push_back(u + "write " + std::to_string(b.GetBits(1, false)));
+            break;
+        case 21:
+            out.push_back(u + "wheel " + std::to_string(b.GetBits(8, true)));
+            break;
+        case 23: {
+            int32_t windowed = b.GetByte();
+            out.push_back(u + "display " + std::to_string(windowed) + " " + std::to_string(b.GetByte()));
+            break;
+        }
+        case 31:
+            out.push_back(u + "filler");
+            break;
+        default:
+            out.push_back(u + "command " + std::to_string(command));
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> DecodeEvents(const Zest::Buffer& b)
+{
+    return DecodeEvents(b.Data(), b.ByteCount());
+}
+
+// --- the file --------------------------------------------------------------------
+
+TEST_F(DemoTest, TheFileIsWrittenByteForByteThroughATemporaryFile)
+{
+    ZestAppBase app;
+    app.mProductVersion = "1.2";
+    app.mRandomSeed = 0x11223344;
+    app.mUpdateCount = 0x0102;
+    app.mDemoFileName = DemoPath("sub/dir/head.dmo");  // the folders are made on the way
+    app.mDemoMarkers = {{"go", 5}};
+    app.mDemoBuffer.PutBits(0x2A5, 11);
+    ASSERT_TRUE(app.WriteDemoFile());
+
+    const std::vector<uint8_t> expected = {
+        0x78, 0xEF, 0xBE, 0x42,  // magic
+        2, 0, 0, 0,              // version
+        0x44, 0x33, 0x22, 0x11,  // random seed
+        3, 0, '1', '.', '2',     // product version
+        12, 0, 0, 0,             // marker block: count, then name and update
+        1, 0, 0, 0, 2, 0, 'g', 'o', 5, 0, 0, 0,
+        0x02, 0x01, 0, 0,        // last update
+        0xA5, 0x02,              // the 11 bits of events
+    };
+    EXPECT_EQ(ReadBytes(app.mDemoFileName), expected);
+    std::vector<plat::DirEntry> entries;
+    ASSERT_TRUE(plat::FindFiles(DemoPath("sub/dir/*"), entries));
+    ASSERT_EQ(entries.size(), 1u);  // no temporary file stayed beside it
+    EXPECT_EQ(entries[0].name, "head.dmo");
+}
+
+TEST_F(DemoTest, AFailedWriteIsReportedNotTakenForSuccess)
+{
+    // The name is taken by a folder: the rename cannot put the file there.
+    ASSERT_TRUE(plat::CreateDirectory(DemoPath("taken.dmo")));
+    int boxes = plat::MessageBoxCount();
+    {
+        ZestAppBase app;
+        app.mDemoFileName = DemoPath("taken.dmo");
+        app.mRecordingDemo = true;
+        app.RecordDemoKey(Zest::DEMO_KEY_DOWN, 'A');
+        EXPECT_FALSE(app.WriteDemoFile());
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+        EXPECT_EQ(plat::LastMessageBox().text, "Could not write the demo file: " + DemoPath("taken.dmo"));
+    }
+    // The application writes its recording when it goes, and says so again.
+    EXPECT_EQ(plat::MessageBoxCount(), boxes + 2);
+    EXPECT_TRUE(plat::DirectoryExists(DemoPath("taken.dmo")));
+    std::vector<plat::DirEntry> entries;
+    ASSERT_TRUE(plat::FindFiles(DemoPath("*"), entries));
+    for (const plat::DirEntry& entry : entries)
+        EXPECT_EQ(entry.name.find(".taken"), std::string::npos) << entry.name;
+}
+
+TEST_F(DemoTest, ReadingRefusesWithTheReasonOrTakesTheFile)
+{
+    demotools::EventStream events;
+    events.Key(0, true, 'A').Filler(15);
+    auto layout = [&] {
+        demotools::DemoLayout l;
+        l.seed = 777;
+        l.productVersion = "1.2";
+        l.lastUpdate = 15;
+        l.events = events.Bytes();
+        return l;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::vector<uint8_t>()> bytes;  // null: no file at all
+        std::string error;
+        size_t markers;
+    };
+    const std::string invalid = "Invalid demo file.";
+    const Case cases[] = {
+        {"no file", nullptr, "Demo file not found: " + DemoPath("case.dmo"), 0},
+        {"empty", [] { return std::vector<uint8_t>{}; }, invalid, 0},
+        {"other magic",
+         [&] {
+             auto l = layout();
+             l.magic = 0x42BEEF79;
+             return demotools::BuildDemo(l);
+         },
+         invalid, 0},
+        {"version one character off",
+         [&] {
+             auto l = layout();
+             l.productVersion = "1.3";
+             return demotools::BuildDemo(l);
+         },
+         "This demo file appears to be for '1.3'", 0},
+        {"version longer than 255",
+         [&] {
+             auto l = layout();
+             l.productVersion = std::string(300, 'v');
+             return demotools::BuildDemo(l);
+         },
+         "This demo file appears to be for '" + std::string(255, 'v') + "'", 0},
+        {"fewer markers than counted",
+         [&] {
+             auto l = layout();
+             l.markers = {{"one", 3}};
+             l.declaredMarkerCount = 2;
+             return demotools::BuildDemo(l);
+         },
+         invalid, 0},
+        {"marker block as large as the rest",
+         [&] {
+             auto l = layout();
+             l.declaredBlockSize = static_cast<uint32_t>(4 + 4 + events.Bytes().size());
+             return demotools::BuildDemo(l);
+         },
+         invalid, 0},
+        {"no event bytes",
+         [&] {
+             auto l = layout();
+             l.events.clear();
+             return demotools::BuildDemo(l);
+         },
+         invalid, 0},
+        {"cut inside the header",
+         [&] {
+             auto b = demotools::BuildDemo(layout());
+             b.resize(10);
+             return b;
+         },
+         invalid, 0},
+        {"version 1 has no marker block", [&] {
+             auto l = layout();
+             l.version = 1;
+             l.markers = {{"ignored", 1}};
+             return demotools::BuildDemo(l);
+         },
+         "", 0},
+        {"markers", [&] {
+             auto l = layout();
+             l.markers = {{"start", 1}, {"", 9}};
+             return demotools::BuildDemo(l);
+         },
+         "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::DeleteFile(DemoPath("case.dmo"));
+        if (c.bytes) {
+            std::vector<uint8_t> bytes = c.bytes();
+            ASSERT_TRUE(plat::WriteFileAtomic(DemoPath("case.dmo"), bytes.data(), bytes.size()));
+        }
+        ZestAppBase app;
+        app.mProductVersion = "1.2";
+        app.mDemoFileName = DemoPath("case.dmo");
+        std::string error;
+        bool ok = app.ReadDemoFile(error);
+        EXPECT_EQ(ok, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (!ok)
+            continue;
+        EXPECT_EQ(app.mRandomSeed, 777u);
+        EXPECT_EQ(app.mDemoLength, 15);
+        EXPECT_EQ(app.mDemoMarkers.size(), c.markers);
+        EXPECT_EQ(DecodeEvents(app.mDemoBuffer), (std::vector<std::string>{"u0 key down 65", "u15 filler"}));
+        // The seed drives the framework's random numbers.
+        int32_t first = Zest::RandomInt();
+        Zest::SeedRandom(777);
+        EXPECT_EQ(first, Zest::RandomInt());
+    }
+}
+
+// --- playback of streams written by hand ----------------------------------------
+
+class StreamPlayback : public DemoTest {
+protected:
+    // A plain application playing the events, as after start-up.
+    void Play(const demotools::EventStream& events, uint32_t lastUpdate = 50)
+    {
+        demotools::DemoLayout layout;
+        layout.productVersion = "1.2";
+        layout.lastUpdate = lastUpdate;
+        layout.events = events.Bytes();
+        ASSERT_TRUE(demotools::WriteDemo(DemoPath("hand.dmo"), layout));
+        mApp = std::make_unique<ZestAppBase>();
+        mApp->mRegKey = "Demo Game";
+        mApp->mProductVersion = "1.2";
+        mApp->mDemoFileName = DemoPath("hand.dmo");
+        std::string error;
+        ASSERT_TRUE(mApp->ReadDemoFile(error)) << error;
+        mApp->mPlayingDemo = true;
+    }
+    // Pump and update as the loop does, until the demo holds the updates.
+    void RunToHold(int limit = 1000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            mApp->PlayDemoStep();
+            if (!mApp->UpdateOnce())
+                return;
+        }
+    }
+
+    std::unique_ptr<ZestAppBase> mApp;
+};
+
+TEST_F(StreamPlayback, FillersCarryAnEventFortyUpdatesOnAndCountAsEvents)
+{
+    demotools::EventStream s;
+    s.Key(0, true, 'A').Filler(15).Filler(15).Key(10, false, 'A');
+    Play(s);
+    Zest::WidgetManager& widgets = *mApp->mWidgetManager;
+    int32_t releasedAt = -1;
+    for (int i = 0; i < 100 && releasedAt < 0; ++i) {
+        mApp->PlayDemoStep();
+        if (!widgets.mKeyDown['A'])
+            releasedAt = mApp->mUpdateCount;
+        mApp->UpdateOnce();
+    }
+    EXPECT_EQ(releasedAt, 40);
+    EXPECT_EQ(mApp->mDemoCmdOrder, 3);  // four events, counted from -1
+    RunToHold();
+    EXPECT_EQ(mApp->mUpdateCount, 40);  // no events left: the run stands still
+    EXPECT_TRUE(mApp->mDemoEnded);
+}
+
+TEST_F(StreamPlayback, ThePaddingOfTheLastByteIsNoEvent)
+{
+    demotools::EventStream s;
+    s.Move(0, 50, 60).Key(2, true, 'Z');
+    ASSERT_EQ(s.BitCount() % 8, 4);  // four bits of padding follow
+    Play(s);
+    RunToHold();
+    Zest::WidgetManager& widgets = *mApp->mWidgetManager;
+    EXPECT_TRUE(widgets.mKeyDown['Z']);
+    EXPECT_EQ(mApp->mDemoBuffer.BitsLeft(), 4);
+    EXPECT_TRUE(mApp->mDemoEnded);
+    EXPECT_EQ(mApp->mUpdateCount, 2);
+    // Read as an event, the padding would have been a move to 0, 0.
+    EXPECT_EQ(widgets.mLastMouseX, 50);
+    EXPECT_EQ(mApp->mDemoMouseX, 50);
+    EXPECT_EQ(mApp->mDemoMouseY, 60);
+}
+
+TEST_F(StreamPlayback, ARecordedSettingComesBackBoundedOrEndsThePlayback)
+{
+    const std::vector<uint8_t> four = {0x21, 0, 0, 0};
+    const std::vector<uint8_t> eight = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        const char* what;
+        std::function<void(demotools::EventStream&)> events;
+        bool read;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"the recorded value", [&](demotools::EventStream& s) { s.RegistryRead(0, &four); }, true, 0x21},
+        {"a recorded failure", [&](demotools::EventStream& s) { s.RegistryRead(0, nullptr); }, false, -1},
+        {"a value larger than the buffer", [&](demotools::EventStream& s) { s.RegistryRead(0, &eight); }, false, -1},
+        {"a key where a read was recorded", [&](demotools::EventStream& s) { s.Key(0, true, 'Q'); }, false, -1},
+        {"a write where a read was recorded", [&](demotools::EventStream& s) { s.RegistryWrite(0, true); }, false,
+         -1},
+        {"no events left", [&](demotools::EventStream&) {}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        demotools::EventStream s;
+        s.Filler(0);
+        c.events(s);
+        s.Filler(0);
+        Play(s);
+        mApp->PlayDemoStep();  // the first filler
+        SetInt("Colour", 0x55);  // what the store says plays no part
+        int boxes = plat::MessageBoxCount();
+        int32_t value = -1;
+        EXPECT_EQ(Zest::ReadRegInt("Colour", value), c.read);
+        EXPECT_EQ(value, c.value);
+        bool mismatch = c.read == false && std::string(c.what) != "a recorded failure";
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + (mismatch ? 1 : 0));
+        EXPECT_EQ(mApp->mDemoStopped, mismatch);
+        EXPECT_EQ(mApp->mShutdown.load(), mismatch);
+        if (mismatch) {
+            EXPECT_EQ(plat::LastMessageBox().text, "Invalid demo file.");
+            // Nothing more is taken from the demo.
+            EXPECT_FALSE(Zest::ReadRegInt("Colour", value));
+        }
+        mApp.reset();
+    }
+}
+
+TEST_F(StreamPlayback, EventsOfOtherReadersWaitForThemAndUpdatesWaitWithThem)
+{
+    demotools::EventStream s;
+    s.Key(0, true, 'A').RegistryWrite(0, true).Key(0, true, 'B').Key(1, true, 'C');
+    Play(s);
+    mApp->PlayDemoStep();
+    Zest::WidgetManager& widgets = *mApp->mWidgetManager;
+    EXPECT_TRUE(widgets.mKeyDown['A']);
+    EXPECT_FALSE(widgets.mKeyDown['B']);  // behind the write, which is the game's to read
+    EXPECT_FALSE(mApp->UpdateOnce());
+    EXPECT_TRUE(Zest::WriteRegInt("Clicks", 3));
+    mApp->PlayDemoStep();
+    EXPECT_TRUE(widgets.mKeyDown['B']);
+    EXPECT_TRUE(mApp->UpdateOnce());
+    mApp->PlayDemoStep();
+    EXPECT_TRUE(widgets.mKeyDown['C']);
+    EXPECT_EQ(GetInt("Clicks"), -1);  // answered by the demo, never written
+}
+
+// --- recording: what the widgets got, nothing else --------------------------------
+
+class RecordingTest : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        plat::SetProcessCommandLine("catgame -record -demofile=" + DemoPath("rec.dmo"));
+        mApp = std::make_unique<ScriptedGame>(mSurfaces);
+        mApp->Init();
+        mApp->mInMainLoop = true;
+        mApp->mMouseIn = true;  // the mouse-enter event is not under test here
+        mApp->mDemoBuffer.Reset();
+        mApp->mLastDemoUpdateCnt = mApp->mUpdateCount;
+        plat::Message m;
+        while (plat::GetWindowSystem().PeekMessage(m)) {
+        }
+        mApp->mDeferredMessages.clear();
+    }
+    void TearDown() override
+    {
+        mApp->mRecordingDemo = false;
+        mApp.reset();
+        DemoTest::TearDown();
+    }
+    void Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0)
+    {
+        ZestAppBase::WindowProc(mApp->mHWnd, message, wParam, lParam);
+        while (mApp->ProcessDeferredMessages()) {
+        }
+    }
+    std::vector<std::string> Events() const { return DecodeEvents(mApp->mDemoBuffer); }
+
+    std::unique_ptr<ScriptedGame> mApp;
+};
+
+TEST_F(RecordingTest, SwallowedKeysAreNotRecorded)
+{
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);  // Alt+Enter: the screen mode, not a key
+    for (const std::string& e : Events())
+        EXPECT_EQ(e.find("key"), std::string::npos) << e;
+    mApp->mDemoBuffer.Reset();
+    mApp->mLastDemoUpdateCnt = mApp->mUpdateCount;
+
+    mApp->mDebugKeysEnabled = true;
+    Send(plat::WM_KEYDOWN_, 'K');  // a debug key the application used
+    Send(plat::WM_KEYDOWN_, 'J');  // one it did not
+    EXPECT_EQ(Events(), (std::vector<std::string>{"u0 key down 74"}));
+}
+
+TEST_F(RecordingTest, PositionsAreRecordedAsDispatchedAfterRemappingAndLongFormsClamped)
+{
+    Zest::WidgetManager& widgets = *mApp->mWidgetManager;
+    // The window shows the game at half size: window positions double.
+    widgets.mMouseSourceRect = Zest::Rect(0, 0, 320, 240);
+    widgets.mMouseDestRect = Zest::Rect(0, 0, 160, 120);
+    struct Case {
+        int x;
+        int y;
+        std::vector<std::string> events;
+        int gotX;
+        int gotY;
+    };
+    const Case cases[] = {
+        {100, 60, {"u0 move to 50,30"}, 50, 30},
+        {110, 70, {"u0 move by 5,5"}, 55, 35},
+        {-40, 70, {"u0 move to 0,35"}, 0, 35},
+        {-80, 70, {}, 0, 35},  // clamped to where the demo already is: nothing to send
+        {-20, 70, {"u0 move by -10,0"}, -10, 35},  // a short step may go below 0
+        {9000, 20000, {"u0 move to 4095,4095"}, 4095, 4095},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        mApp->mDemoBuffer.Reset();
+        Send(plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(c.x, c.y));
+        EXPECT_EQ(Events(), c.events);
+        EXPECT_EQ(widgets.mLastMouseX, c.gotX);
+        EXPECT_EQ(widgets.mLastMouseY, c.gotY);
+    }
+    // A middle double-click moves the mouse and clicks nothing.
+    mApp->mDemoBuffer.Reset();
+    Send(plat::WM_MBUTTONDBLCLK_, 0, plat::MakeLParam(20, 20));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"u0 move to 10,10"}));
+    // A click where the mouse is: the button alone.
+    mApp->mDemoBuffer.Reset();
+    Send(plat::WM_LBUTTONDOWN_, plat::MK_LBUTTON_, plat::MakeLParam(20, 20));
+    Send(plat::WM_LBUTTONUP_, 0, plat::MakeLParam(20, 20));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"u0 button down 1", "u0 button up 1"}));
+}
+
+TEST_F(RecordingTest, AFaultClosesTheRecordingWithAFillerAndWritesIt)
+{
+    mApp->mUpdateCount = 3;
+    Send(plat::WM_KEYDOWN_, 'A');
+    mApp->mUpdateCount = 40;
+    const int32_t recordedBits = mApp->mDemoBuffer.BitCount();
+    EXPECT_TRUE(mApp->WriteDemoFileOnCrash());
+    EXPECT_FALSE(mApp->mRecordingDemo);
+    EXPECT_FALSE(mApp->mPlayingDemo);
+    EXPECT_EQ(mApp->mDemoBuffer.BitCount(), recordedBits);  // the recording itself is left alone
+    EXPECT_FALSE(mApp->WriteDemoFileOnCrash());  // nothing is recording now
+
+    ZestAppBase reader;
+    reader.mProductVersion = mApp->mProductVersion;
+    reader.mDemoFileName = DemoPath("rec.dmo");
+    std::string error;
+    ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
+    EXPECT_EQ(reader.mDemoLength, 40);
+    EXPECT_EQ(reader.mRandomSeed, mApp->mRandomSeed);
+    EXPECT_EQ(DecodeEvents(reader.mDemoBuffer),
+              (std::vector<std::string>{"u3 key down 65", "u18 filler", "u33 filler", "u40 filler"}));
+    std::vector<plat::DirEntry> entries;
+    ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
+    EXPECT_TRUE(entries.empty());
+}
+
+// --- numbered demos and the playback keys ---------------------------------------
+
+// Records a short run: a key at the given update, the close at 30.
+void RecordShortRun(plat::HeadlessSurfaceLibrary* surfaces, const std::string& commandLine, int key, int32_t at,
+                    std::vector<Zest::DemoMarker> markers = {}, int32_t closeAt = 30)
+{
+    plat::SetProcessCommandLine(commandLine);
+    ScriptedGame game(surfaces);
+    game.Init();
+    game.mScript.push_back({at, [key](ScriptedGame& g) { g.Post(plat::WM_KEYDOWN_, static_cast<uintptr_t>(key)); }});
+    game.mScript.push_back({closeAt, [](ScriptedGame& g) { g.Post(plat::WM_CLOSE_); }});
+    game.Run();
+    for (const Zest::DemoMarker& marker : markers)
+        game.mDemoMarkers.push_back(marker);
+}
+
+TEST_F(DemoTest, NumberedDemosRecordTheNextNumberAndPlayCountingBack)
+{
+    for (int run = 1; run <= 3; ++run)
+        RecordShortRun(mSurfaces, "catgame -recnum=2", 'A' + run, run);
+    std::string folder = mTempDir + "/userdata/Demo Game/";
+    EXPECT_FALSE(plat::FileExists(folder + "zestapp1.dmo"));  // the oldest made room
+    EXPECT_TRUE(plat::FileExists(folder + "zestapp2.dmo"));
+    EXPECT_TRUE(plat::FileExists(folder + "zestapp3.dmo"));
+
+    struct Case {
+        const char* args;
+        int key;
+        int32_t at;
+    };
+    for (Case c : {Case{"-playnum=1", 'D', 3}, Case{"-playnum=2", 'C', 2}}) {
+        SCOPED_TRACE(c.args);
+        plat::SetProcessCommandLine(std::string("catgame ") + c.args);
+        ScriptedGame game(mSurfaces);
+        game.Init();
+        ASSERT_TRUE(game.mPlayingDemo);
+        game.Run();
+        std::string expected = "u" + std::to_string(c.at) + " keydown " + std::to_string(c.key);
+        EXPECT_NE(std::find(game.mLog.begin(), game.mLog.end(), expected), game.mLog.end()) << expected;
+    }
+}
+
+class PlaybackKeysTest : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        RecordShortRun(mSurfaces, "catgame -record -demofile=" + DemoPath("keys.dmo"), 'A', 250,
+                       {{"early", 20}, {"boss", 200}}, 300);
+        plat::SetProcessCommandLine("catgame -play -demofile=" + DemoPath("keys.dmo"));
+        mApp = std::make_unique<ScriptedGame>(mSurfaces);
+        mApp->Init();
+        ASSERT_TRUE(mApp->mPlayingDemo);
+        mApp->mInMainLoop = true;
+    }
+    void TearDown() override
+    {
+        mApp.reset();
+        plat::SetPromptHandlers({});
+        DemoTest::TearDown();
+    }
+    void Char(int c) { ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_CHAR_, static_cast<uintptr_t>(c), 0); }
+    // Through the message queue, as the keyboard sends it.
+    void PostChar(int c) { plat::GetWindowSystem().PostMessage(mApp->mHWnd, plat::WM_CHAR_, static_cast<uintptr_t>(c), 0); }
+    void RunUntilUpdate(int32_t update)
+    {
+        for (int i = 0; i < 100000 && mApp->mUpdateCount < update && !mApp->mShutdown; ++i)
+            mApp->RunLoopStep(nullptr);
+    }
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            mApp->RunLoopStep(nullptr);
+    }
+
+    std::unique_ptr<ScriptedGame> mApp;
+};
+
+TEST_F(PlaybackKeysTest, KeysSetSpeedTargetsPauseAndSound)
+{
+    ASSERT_EQ(mApp->mDemoLength, 300);
+    mApp->mUpdateCount = 7;
+    mApp->SetMusicVolume(0.5);
+    mApp->SetSfxVolume(0.25);
+    struct Case {
+        int key;
+        double multiplier;
+        int32_t target;
+    };
+    const Case cases[] = {
+        {'+', 1.5, 0},         {'+', 2.25, 0},       {'-', 1.5, 0},        {'=', 1.0, 0},
+        {'0', 1.0, 300},       {'4', 1.0, 300 - 12000}, {'6', 1.0, 300 - 6000}, {'9', 1.0, 300 - 500},
+        {'n', 1.0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.key));
+        mApp->mTargetUpdate = 0;
+        Char(c.key);
+        EXPECT_DOUBLE_EQ(mApp->mUpdateMultiplier, c.multiplier);
+        EXPECT_EQ(mApp->mTargetUpdate, c.target);
+    }
+    EXPECT_TRUE(mApp->mRedrawRequest);
+    Char('P');
+    EXPECT_TRUE(mApp->mPaused);
+    Char('p');
+    EXPECT_FALSE(mApp->mPaused);
+    Char('m');
+    EXPECT_TRUE(mApp->mRunToMarker);
+    Char('s');
+    EXPECT_EQ(mApp->GetMusicVolume(), 0.0);
+    EXPECT_EQ(mApp->GetSfxVolume(), 0.0);
+    Char('S');
+    EXPECT_EQ(mApp->GetMusicVolume(), 0.5);
+    EXPECT_EQ(mApp->GetSfxVolume(), 0.25);
+    // The playback keys are all the real keyboard does.
+    EXPECT_EQ(std::count_if(mApp->mLog.begin(), mApp->mLog.end(),
+                            [](const std::string& e) { return e.find("char") != std::string::npos; }),
+              0);
+}
+
+TEST_F(PlaybackKeysTest, AStepWhilePausedRunsOneUpdateAndDrawsOneFrame)
+{
+    RunUntilUpdate(40);
+    PostChar('p');
+    Steps(50);
+    int32_t updates = mApp->mUpdateCount;
+    int32_t draws = mApp->mDrawCount;
+    Steps(200);
+    EXPECT_EQ(mApp->mUpdateCount, updates);  // paused
+    EXPECT_EQ(mApp->mDrawCount, draws);
+    // The keys still arrive while paused.
+    PostChar('n');
+    Steps(200);
+    EXPECT_EQ(mApp->mUpdateCount, updates + 1);
+    EXPECT_EQ(mApp->mDrawCount, draws + 1);
+    PostChar('p');
+    RunUntilUpdate(updates + 10);
+    EXPECT_EQ(mApp->mUpdateCount, updates + 10);
+}
+
+TEST_F(PlaybackKeysTest, FastForwardRunsToTheEndWithoutWaiting)
+{
+    RunUntilUpdate(10);
+    uint32_t before = mClock.Ticks();
+    Char('0');
+    Steps(50);
+    EXPECT_TRUE(mApp->mShutdown);  // the recorded close at update 300 was reached
+    EXPECT_EQ(mApp->mUpdateCount, 300);
+    EXPECT_LT(mClock.Ticks() - before, 1000u);  // far less than the 2.9 s the run took
+    auto key = std::find(mApp->mLog.begin(), mApp->mLog.end(), "u250 keydown 65");
+    EXPECT_NE(key, mApp->mLog.end());
+}
+
+TEST_F(PlaybackKeysTest, TheMarkerListOffersMarkersAheadAndJumpsToTheChosenOne)
+{
+    ASSERT_EQ(mApp->mDemoMarkers.size(), 2u);
+    RunUntilUpdate(50);
+    std::vector<std::string> shown;
+    plat::PromptHandlers handlers;
+    handlers.list = [&shown](const std::string& title, const std::vector<std::string>& lines) {
+        shown = lines;
+        EXPECT_EQ(title, "Marker List");
+        return 0;
+    };
+    plat::SetPromptHandlers(handlers);
+    Char('l');
+    // Only "boss" lies ahead; its time counts back from the end: 100 updates.
+    EXPECT_EQ(shown, (std::vector<std::string>{"boss (00:00:01)"}));
+    EXPECT_EQ(mApp->mTargetUpdate, 200);
+    uint32_t before = mClock.Ticks();
+    RunUntilUpdate(200);
+    EXPECT_EQ(mApp->mUpdateCount, 200);
+    EXPECT_LT(mClock.Ticks() - before, 500u);  // 150 updates, fast-forwarded
+}
+
+TEST_F(PlaybackKeysTest, JumpToTimeCountsBackFromTheEndAndRemembersTheText)
+{
+    std::vector<std::string> offered;
+    plat::PromptHandlers handlers;
+    handlers.text = [&offered](const std::string& title, std::string& text) {
+        EXPECT_EQ(title, "Jump To Time");
+        offered.push_back(text);
+        text = offered.size() == 1 ? "0:1" : "cancelled";
+        return offered.size() == 1;
+    };
+    plat::SetPromptHandlers(handlers);
+    Char('j');
+    // 0 minutes and 1 second, plus one second, back from update 300.
+    EXPECT_EQ(mApp->mTargetUpdate, 300 - 200);
+    plat::RegValue stored;
+    ASSERT_TRUE(mStore->ReadValue(kKey, "DemoJumpTime", stored));
+    EXPECT_EQ(stored.data, (std::vector<uint8_t>{'0', ':', '1', 0}));
+    Char('J');
+    EXPECT_EQ(offered, (std::vector<std::string>{"", "0:1"}));
+    EXPECT_EQ(mApp->mTargetUpdate, 100);  // cancelled: unchanged
+}
+
+} // namespace
