@@ -8,6 +8,9 @@
 // background and the pictures are compared (pixman's premultiplied result is
 // un-premultiplied first). The program prints each check and exits non-zero
 // when one fails, then prints a table of both rates and their ratio.
+//
+// Every work but the rotation is held to at least half pixman's rate at
+// every size; the table marks each "met" or "BELOW".
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -61,9 +64,9 @@ struct OpInfo {
 const OpInfo kOps[] = {
     {Op::FillOpaque, "FillOpaque", true},         {Op::FillTranslucent, "FillTranslucent", true},
     {Op::BltOpaque, "BltOpaque", true},           {Op::BltTranslucent, "BltTranslucent", true},
-    {Op::BltRuns, "BltRuns", true},               {Op::BltAdditive, "BltAdditive", false},
-    {Op::Rotated, "BltRotated", false},           {Op::StretchFast, "StretchFast", false},
-    {Op::StretchFiltered, "StretchFiltered", false},
+    {Op::BltRuns, "BltRuns", true},               {Op::BltAdditive, "BltAdditive", true},
+    {Op::Rotated, "BltRotated", false},           {Op::StretchFast, "StretchFast", true},
+    {Op::StretchFiltered, "StretchFiltered", true},
 };
 
 const Color kOpaqueFill(40, 120, 200, 255);
