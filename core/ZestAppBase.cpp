@@ -20,6 +20,7 @@
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
 #include "platform/Clock.h"
+#include "platform/FaultHandler.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -192,6 +193,7 @@ bool ZestAppBase::IsMainThread() const
 void ZestAppBase::Init()
 {
     mPrimaryThreadId = std::this_thread::get_id();
+    mPrimaryThreadNumber = plat::CurrentThreadNumber();
     if (mShutdown)
         return;
 
@@ -520,7 +522,7 @@ std::string ZestAppBase::GetCrashInfoText()
     text += "\r\nFullscreen: ";
     text += mIsWindowed ? "No" : "Yes";
     text += "\r\nPrimary ThreadId: " +
-            FormatString("%X", static_cast<unsigned>(std::hash<std::thread::id>()(mPrimaryThreadId) & 0xFFFFFFFFu)) +
+            FormatString("%X", static_cast<unsigned>(mPrimaryThreadNumber)) +
             "\r\n";
     return text;
 }

@@ -221,6 +221,8 @@ public:
     virtual bool PreviewKeyDown(int key, bool ctrl, bool alt) { (void)key; (void)ctrl; (void)alt; return false; }
     virtual void OnCloseRequest() {}
     virtual std::string GetExtraCrashInfo() { return std::string(); }
+    // Extra form fields for a crash report upload; none here.
+    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
     virtual bool DrawFrame();
     virtual void Redraw(const Rect* dirty);
     virtual void PreInit() {}
@@ -388,6 +390,7 @@ public:
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
     std::thread::id mPrimaryThreadId;
+    uint32_t mPrimaryThreadNumber = 0;  // the kernel's id, as crash reports name threads
     std::atomic<bool> mCrashing{false};
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false;  // leave loop

@@ -1,0 +1,473 @@
+// The crash catcher and its report. Inside the fault only the first step
+// runs (signal-safe: fixed buffers, open, write, rename); everything that
+// allocates, locks, or talks to the application and the desktop comes after
+// the report is safely on disk.
+//
+// Names on the stack come from the program's own exported symbols; no
+// linker map is read (a "*.map" file in the working folder is a level).
+#include "core/CrashCatcher.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "core/Buffer.h"
+#include "core/Common.h"
+#include "core/HTTPTransfer.h"
+#include "core/ZestAppBase.h"
+#include "platform/CrashSafeFile.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+
+namespace Zest {
+
+namespace {
+
+struct ExceptionName {
+    uint32_t code;
+    const char* name;
+};
+
+// Searched in order; the first row with the code names it.
+const ExceptionName kExceptionNames[] = {
+    {0x40000005u, "Segment Notification"},
+    {0x80000003u, "Breakpoint"},
+    {0x80000004u, "Single step"},
+    {0x00000000u, "Wait 0"},
+    {0x00000080u, "Abandoned Wait 0"},
+    {0x000000C0u, "User APC"},
+    {0x00000102u, "Timeout"},
+    {0x00000103u, "Pending"},
+    {0x80000001u, "Guard Page Violation"},
+    {0x80000002u, "Data Type Misalignment"},
+    {0xC0000005u, "Access Violation"},
+    {0xC0000006u, "In Page Error"},
+    {0xC0000017u, "No Memory"},
+    {0xC000001Du, "Illegal Instruction"},
+    {0xC0000025u, "Noncontinuable Exception"},
+    {0xC0000026u, "Invalid Disposition"},
+    {0xC000008Cu, "Array Bounds Exceeded"},
+    {0xC000008Du, "Float Denormal Operand"},
+    {0xC000008Eu, "Divide by Zero"},
+    {0xC000008Fu, "Float Inexact Result"},
+    {0xC0000090u, "Float Invalid Operation"},
+    {0xC0000091u, "Float Overflow"},
+    {0xC0000092u, "Float Stack Check"},
+    {0xC0000093u, "Float Underflow"},
+    {0xC0000094u, "Integer Divide by Zero"},
+    {0xC0000095u, "Integer Overflow"},
+    {0xC0000096u, "Privileged Instruction"},
+    {0xC00000FDu, "Stack Overflow"},
+    {0xC000013Au, "Ctrl+C Exit"},
+};
+
+const char* const kHeaderText = "An unexpected error has occured!";
+const char* const kFailureText = "Failed to connect to server.";
+const char* const kBoundary = "---------------------------7d3e1f30eec";
+const char* const kCrashFileName = "crash.txt";
+const char* const kCrashTempName = ".crash.txt.tmp";
+
+// The window shows this many lines of the report; the file holds it all.
+constexpr size_t kWindowLines = 40;
+
+// Addresses are shown with every digit a pointer has.
+constexpr int kAddressDigits = static_cast<int>(sizeof(void*) * 2);
+
+// Written inside the fault: static, so nothing is allocated there.
+char gFaultText[64 * 1024];
+
+// State shared by the window and the upload (the design's globals).
+std::mutex gStateMutex;
+std::string gReportAddress;
+std::string gErrorTitle;
+std::string gReportText;
+std::string gUserText;  // no box of the platform takes typed text: it stays empty
+std::string gAttachmentPath;
+bool gAttach = false;
+
+// The same report is built twice: into the fixed buffer inside the fault,
+// and into a string afterwards, when names can be demangled.
+class StringText {
+public:
+    StringText& Add(const char* text)
+    {
+        mText += text != nullptr ? text : "";
+        return *this;
+    }
+    StringText& Add(const char* text, size_t length)
+    {
+        mText.append(text, length);
+        return *this;
+    }
+    StringText& AddHex(uint64_t value, int minDigits)
+    {
+        mText += FormatString("%0*llX", minDigits, static_cast<unsigned long long>(value));
+        return *this;
+    }
+    StringText& AddLowerHex(uint64_t value)
+    {
+        mText += FormatString("%llx", static_cast<unsigned long long>(value));
+        return *this;
+    }
+    StringText& AddDecimal(uint64_t value)
+    {
+        mText += FormatString("%llu", static_cast<unsigned long long>(value));
+        return *this;
+    }
+    std::string& Text() { return mText; }
+
+private:
+    std::string mText;
+};
+
+const char* FileNameOnly(const char* path)
+{
+    if (path == nullptr)
+        return "";
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    }
+    return name;
+}
+
+std::string Demangle(const char* symbol)
+{
+    int status = 0;
+    char* plain = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    if (status != 0 || plain == nullptr) {
+        std::free(plain);
+        return symbol;
+    }
+    std::string result(plain);
+    std::free(plain);
+    return result;
+}
+
+template <class Text>
+void AddLogicalAddress(Text& out, const plat::FaultAddress& address)
+{
+    out.AddHex(address.segment, 4).Add(":").AddHex(address.segmentOffset, 8);
+}
+
+template <class Text>
+void AddSymbol(Text& out, const char* symbol)
+{
+    if constexpr (std::is_same_v<Text, StringText>)
+        out.Add(Demangle(symbol).c_str());
+    else
+        out.Add(symbol);
+}
+
+template <class Text>
+void AddSystemInfo(Text& out, const plat::FaultRecord& record)
+{
+    if (record.systemName[0] == '\0')
+        return;
+    out.Add(record.systemName).Add(" Ver: ").Add(record.systemRelease).Add(" ").Add(record.systemVersion);
+    out.Add(" ").Add(record.machine).Add("\n");
+}
+
+// The report without the application's part, in the design's order: the
+// exception, its module and logical address, the stack, the registers and
+// the system.
+template <class Text>
+void AddFaultReport(Text& out, const plat::FaultRecord& record)
+{
+    const char* name = GetExceptionName(record.exceptionCode);
+    if (name != nullptr && name[0] != '\0')
+        out.Add("Exception: ").Add(name).Add(" (code 0x");
+    else
+        out.Add("Unknown exception: (code 0x");
+    out.AddLowerHex(record.exceptionCode).Add(") at address ");
+    out.AddHex(record.where.address, kAddressDigits).Add(" in thread ").AddHex(record.threadId, 1).Add("\n");
+    out.Add("Module: ").Add(FileNameOnly(record.where.modulePath)).Add("\n");
+    out.Add("Logical Address: ");
+    AddLogicalAddress(out, record.where);
+    out.Add("\n\n");
+
+    for (int i = 0; i < record.frameCount; ++i) {
+        const plat::FaultAddress& frame = record.frames[i];
+        out.AddHex(frame.address, kAddressDigits).Add(" ");
+        if (frame.symbol != nullptr) {
+            AddSymbol(out, frame.symbol);
+            out.Add("+").AddHex(frame.symbolOffset, 1);
+        } else {
+            AddLogicalAddress(out, frame);
+            out.Add(" ").Add(FileNameOnly(frame.modulePath));
+        }
+        out.Add("\n");
+    }
+    out.Add("\n");
+
+    if (record.registerCount > 0) {
+        for (int i = 0; i < record.registerCount; ++i) {
+            const plat::FaultRegister& reg = record.registers[i];
+            out.Add(reg.name).Add(":").AddHex(reg.value, reg.digits);
+            out.Add(reg.lineBreakAfter || i + 1 == record.registerCount ? "\n" : " ");
+        }
+        out.Add("\n");
+    }
+
+    AddSystemInfo(out, record);
+}
+
+std::string WithLineFeeds(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        result += text[i];
+    }
+    return result;
+}
+
+std::string WindowText(const std::string& report)
+{
+    std::string text = std::string(kHeaderText) + "\n\n";
+    size_t lines = 0;
+    size_t pos = 0;
+    while (pos < report.size() && lines < kWindowLines) {
+        size_t end = report.find('\n', pos);
+        if (end == std::string::npos)
+            end = report.size() - 1;
+        text.append(report, pos, end - pos + 1);
+        pos = end + 1;
+        ++lines;
+    }
+    if (pos < report.size())
+        text += "...\n";
+    text += "\nThe whole report is in " + plat::GetCurrentDirectory() + "/" + kCrashFileName + ".";
+    return text;
+}
+
+std::string MakeFormPart(const std::string& name, const std::string& value)
+{
+    return std::string("--") + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"" + name + "\"\r\n" +
+           "\r\n" + value + "\r\n";
+}
+
+// Builds the request from the report of the last crash and hands it to the
+// transfer, whose worker sends it.
+void SubmitCrashReport()
+{
+    CrashUpload upload;
+    {
+        std::lock_guard<std::mutex> lock(gStateMutex);
+        upload.userText = gUserText;
+        upload.errorTitle = gErrorTitle;
+        upload.errorText = gReportText;
+        upload.attach = gAttach;
+        if (gAttach) {
+            Buffer file;
+            if (ReadFileToBuffer(gAttachmentPath, file) && file.Data() != nullptr)
+                upload.attachment.assign(reinterpret_cast<const char*>(file.Data()),
+                                         static_cast<size_t>(file.ByteCount()));
+        }
+    }
+    if (ZestAppBase* app = gCrashApp) {
+        app->GetCrashReportFields(upload.fields);
+        upload.product = app->mProductName;
+        upload.version = app->mProductVersion;
+    }
+    gHTTPTransfer.SendRequest(BuildCrashReportRequest(upload, GetCrashReportAddress()));
+}
+
+// Sends the report and waits for the transfer, offering a retry when it
+// fails; returns when it was sent, aborted or given up.
+void SendCrashReport()
+{
+    for (;;) {
+        SubmitCrashReport();
+        int32_t result;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            result = gHTTPTransfer.GetResultCode();
+        } while (result == HTTP_RESULT_IDLE || result == HTTP_RESULT_RUNNING);
+        if (result == HTTP_RESULT_DONE || result == HTTP_RESULT_ABORTED)
+            return;
+        gHTTPTransfer.Reset();
+        if (plat::ShowMessageBox(kFailureText, "Connection Failed", plat::kMbRetryCancel | plat::kMbIconError) !=
+            plat::kIdRetry)
+            return;
+    }
+}
+
+} // namespace
+
+const char* GetExceptionName(uint32_t code)
+{
+    for (const ExceptionName& row : kExceptionNames) {
+        if (row.code == code)
+            return row.name;
+    }
+    return nullptr;
+}
+
+std::string GetFileNameOnly(const std::string& path)
+{
+    return FileNameOnly(path.c_str());
+}
+
+std::string BuildCrashReport(const plat::FaultRecord& record, std::string* title)
+{
+    StringText out;
+    AddFaultReport(out, record);
+    if (title != nullptr) {
+        StringText heading;
+        heading.Add("Exception at ");
+        AddLogicalAddress(heading, record.where);
+        *title = heading.Text();
+    }
+    return out.Text();
+}
+
+bool WriteCrashFile(const std::string& text)
+{
+    const std::string whole = text + "\n";
+    return plat::WriteFileAtomic(kCrashFileName, whole.data(), whole.size());
+}
+
+void CrashExceptionFilter(const plat::FaultRecord& record)
+{
+    // First, inside the fault: the report without the application's part
+    // to the file, and the demo being recorded.
+    plat::FixedText text(gFaultText, sizeof gFaultText);
+    AddFaultReport(text, record);
+    {
+        plat::CrashSafeFile file;
+        if (file.Open(kCrashTempName, kCrashFileName)) {
+            file.Write(text.Data(), text.Size());
+            file.Write("\n", 1);
+            file.Commit();
+        }
+    }
+    // Its first line to standard error: the window (or, headless, its text
+    // there) may never come if the fault left the heap broken.
+    size_t firstLine = 0;
+    while (firstLine < text.Size() && text.Data()[firstLine] != '\n')
+        ++firstLine;
+    plat::WriteToStandardError(text.Data(), firstLine < text.Size() ? firstLine + 1 : firstLine);
+
+    ZestAppBase* app = gCrashApp;
+    bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
+
+    // Then everything else.
+    std::string title;
+    std::string report = BuildCrashReport(record, &title);
+    if (app != nullptr) {
+        app->PrepareForCrash();
+        std::string info = app->GetCrashInfoText();
+        if (!info.empty())
+            report += "\n" + WithLineFeeds(info);
+    }
+    WriteCrashFile(report);
+
+    {
+        std::lock_guard<std::mutex> lock(gStateMutex);
+        gAttach = false;
+        gAttachmentPath.clear();
+        if (app != nullptr) {
+            if (demoClosed) {
+                gAttachmentPath = app->mDemoFileName;
+                gAttach = true;
+            }
+            std::string extra = app->GetExtraCrashInfo();
+            if (!extra.empty()) {
+                gAttachmentPath = extra;
+                gAttach = true;
+            }
+        }
+    }
+    ShowCrashWindow(report, title);
+}
+
+bool InstallCrashCatcher()
+{
+    return plat::InstallFaultHandler(&CrashExceptionFilter);
+}
+
+void RestoreExceptionFilter()
+{
+    plat::RestoreFaultHandler();
+}
+
+void ShowCrashWindow(const std::string& report, const std::string& title)
+{
+    {
+        std::lock_guard<std::mutex> lock(gStateMutex);
+        gErrorTitle = title;
+        gReportText = report;
+    }
+    ZestAppBase* app = gCrashApp;
+    std::vector<plat::BoxButton> buttons;
+    if (app != nullptr && !GetCrashReportAddress().empty())
+        buttons.push_back({kCrashButtonSend, "Send Report", false, false});
+    // The player's clipboard is only touched when asked.
+    if (app != nullptr)
+        buttons.push_back({kCrashButtonCopy, "Copy Report", false, false});
+    buttons.push_back({kCrashButtonClose, "Close Now", true, true});
+
+    const std::string text = WindowText(report);
+    for (;;) {
+        int answer = plat::ShowButtonBox(text, "Fatal Error!", plat::kMbIconError, buttons);
+        if (answer == kCrashButtonCopy && app != nullptr) {
+            app->CopyToClipboard(report);
+            continue;  // the window stays, so the copy can be pasted
+        }
+        if (answer == kCrashButtonSend && app != nullptr && !GetCrashReportAddress().empty())
+            SendCrashReport();
+        return;
+    }
+}
+
+void SetCrashReportAddress(const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    gReportAddress = address;
+}
+
+std::string GetCrashReportAddress()
+{
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    return gReportAddress;
+}
+
+std::string BuildCrashReportRequest(const CrashUpload& upload, const std::string& address)
+{
+    std::string body;
+    for (const auto& field : upload.fields)
+        body += MakeFormPart(field.first, field.second);
+    body += MakeFormPart("prod", upload.product);
+    body += MakeFormPart("version", upload.version);
+    body += MakeFormPart("usertext", upload.userText);
+    body += MakeFormPart("errortitle", upload.errorTitle);
+    body += MakeFormPart("errortext", upload.errorText);
+    if (upload.attach) {
+        body += std::string("--") + kBoundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"demofile\"; filename=\"kettlefin.dmo\"\r\n";
+        body += "Content-Type: application/octet-stream\r\n";
+        body += "\r\n";
+        body += upload.attachment;
+        body += "\r\n";
+    }
+    body += std::string("--") + kBoundary + "--\r\n";
+
+    std::string request = "POST /opulent_error.php HTTP/1.1\r\n";
+    request += std::string("Content-Type: multipart/form-data; boundary=") + kBoundary + "\r\n";
+    request += "User-Agent: Mozilla/4.0 (compatible; kettlefin)\r\n";
+    request += "Host: " + address + "\r\n";
+    request += FormatString("Content-Length: %d\r\n", static_cast<int>(body.size()));
+    request += "Connection: close\r\n";
+    request += "\r\n";
+    return request + body;
+}
+
+} // namespace Zest

@@ -1,0 +1,476 @@
+#include "core/CrashCatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/HTTPTransfer.h"
+#include "platform/Backend.h"
+#include "platform/Clipboard.h"
+#include "platform/Thread.h"
+#include "tests/core/AppFixture.h"
+#include "tests/core/LocalHttpServer.h"
+
+// Outside any anonymous namespace so the program exports them and the
+// report can name them.
+void CrashTestWriteToProtectedPage();
+int CrashTestDivideByZero(int divisor);
+int CrashTestRecurse(int depth);
+
+void CrashTestWriteToProtectedPage()
+{
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+__attribute__((no_sanitize("undefined"))) int CrashTestDivideByZero(int divisor)
+{
+    volatile int dividend = 1;
+    return dividend / divisor;
+}
+
+// Ends only when the stack does; the depth limit is never reached.
+__attribute__((noinline)) int CrashTestRecurse(int depth)
+{
+    volatile char room[512];
+    room[0] = static_cast<char>(depth);
+    if (depth == 0x7FFFFFFF)
+        return room[0];
+    return CrashTestRecurse(depth + 1) + room[0];
+}
+
+namespace {
+
+using testsupport::AppTest;
+using testsupport::LocalHttpServer;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool IsUpperHex(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// --- the report's text ---------------------------------------------------------------
+
+TEST(CrashReportTest, ExceptionNamesComeFromTheTable)
+{
+    struct Case {
+        uint32_t code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0xC0000005u, "Access Violation"},     {0xC00000FDu, "Stack Overflow"},
+        {0xC0000094u, "Integer Divide by Zero"}, {0x80000002u, "Data Type Misalignment"},
+        {0x00000000u, "Wait 0"},                 {0xC000013Au, "Ctrl+C Exit"},
+        {0xE06D7363u, nullptr},                  {0x40000015u, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* name = Zest::GetExceptionName(c.code);
+        if (c.name == nullptr)
+            EXPECT_EQ(name, nullptr) << std::hex << c.code;
+        else
+            EXPECT_STREQ(name, c.name) << std::hex << c.code;
+    }
+}
+
+TEST(CrashReportTest, FileNameOnlyTakesTheLastPart)
+{
+    EXPECT_EQ(Zest::GetFileNameOnly("/usr/games/catgame"), "catgame");
+    EXPECT_EQ(Zest::GetFileNameOnly("C:\\Games\\cat/game.exe"), "game.exe");
+    EXPECT_EQ(Zest::GetFileNameOnly("a/b\\c"), "c");
+    EXPECT_EQ(Zest::GetFileNameOnly("catgame"), "catgame");
+    EXPECT_EQ(Zest::GetFileNameOnly("folder/"), "");
+    EXPECT_EQ(Zest::GetFileNameOnly(""), "");
+}
+
+plat::FaultRecord SampleRecord()
+{
+    plat::FaultRecord record;
+    record.signal = SIGSEGV;
+    record.exceptionCode = 0xC0000005u;
+    record.threadId = 0x2A;
+    record.where.address = 0x55501234;
+    record.where.modulePath = "/usr/games/catgame";
+    record.where.segment = 2;
+    record.where.segmentOffset = 0x1234;
+    record.frames[0] = record.where;
+    record.frames[0].symbol = "_ZN4Zest11ZestAppBase5StartEv";
+    record.frames[0].symbolOffset = 0x1F;
+    record.frames[1].address = 0x7F0000000010;
+    record.frames[1].modulePath = "/lib/libc.so.6";
+    record.frames[1].segment = 3;
+    record.frames[1].segmentOffset = 0xABC;
+    record.frameCount = 2;
+    record.registers[0] = {"RAX", 0x1, 16, false};
+    record.registers[1] = {"RBX", 0xFF, 16, true};
+    record.registers[2] = {"Flags", 0x246, 8, true};
+    record.registerCount = 3;
+    std::strcpy(record.systemName, "Linux");
+    std::strcpy(record.systemRelease, "6.1.0");
+    std::strcpy(record.systemVersion, "#1 SMP");
+    std::strcpy(record.machine, "x86_64");
+    return record;
+}
+
+TEST(CrashReportTest, TheReportHoldsTheFaultStackRegistersAndSystem)
+{
+    ASSERT_EQ(sizeof(void*), 8u) << "addresses below are written with 16 digits";
+    std::string title;
+    std::string report = Zest::BuildCrashReport(SampleRecord(), &title);
+    EXPECT_EQ(report,
+              "Exception: Access Violation (code 0xc0000005) at address 0000000055501234 in thread 2A\n"
+              "Module: catgame\n"
+              "Logical Address: 0002:00001234\n"
+              "\n"
+              "0000000055501234 Zest::ZestAppBase::Start()+1F\n"
+              "00007F0000000010 0003:00000ABC libc.so.6\n"
+              "\n"
+              "RAX:0000000000000001 RBX:00000000000000FF\n"
+              "Flags:00000246\n"
+              "\n"
+              "Linux Ver: 6.1.0 #1 SMP x86_64\n");
+    EXPECT_EQ(title, "Exception at 0002:00001234");
+}
+
+TEST(CrashReportTest, ACodeOutsideTheTableIsAnUnknownException)
+{
+    plat::FaultRecord record = SampleRecord();
+    record.exceptionCode = 0x40000015u;
+    record.where.modulePath = nullptr;
+    record.where.segment = 0;
+    record.where.segmentOffset = 0;
+    std::vector<std::string> lines = Lines(Zest::BuildCrashReport(record, nullptr));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Unknown exception: (code 0x40000015) at address 0000000055501234 in thread 2A");
+    EXPECT_EQ(lines[1], "Module: ");
+    EXPECT_EQ(lines[2], "Logical Address: 0000:00000000");
+}
+
+TEST(CrashReportTest, TheUploadIsAMultipartForm)
+{
+    Zest::CrashUpload upload;
+    upload.fields = {{"b", "2"}, {"a", "1"}};
+    upload.product = "catgame";
+    upload.version = "1.0.0.0";
+    upload.userText = "it fell";
+    upload.errorTitle = "Exception at 0001:00000010";
+    upload.errorText = "report";
+    upload.attach = true;
+    upload.attachment = std::string("D\0M", 3);
+    const std::string b = "---------------------------7d3e1f30eec";
+    auto part = [&](const std::string& name, const std::string& value) {
+        return "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    };
+    const std::string body = part("a", "1") + part("b", "2") + part("prod", "catgame") + part("version", "1.0.0.0") +
+                             part("usertext", "it fell") + part("errortitle", "Exception at 0001:00000010") +
+                             part("errortext", "report") + "--" + b +
+                             "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"kettlefin.dmo\"\r\n"
+                             "Content-Type: application/octet-stream\r\n\r\n" +
+                             std::string("D\0M", 3) + "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(Zest::BuildCrashReportRequest(upload, "reports.example:8080"),
+              "POST /opulent_error.php HTTP/1.1\r\n"
+              "Content-Type: multipart/form-data; boundary=" +
+                  b +
+                  "\r\n"
+                  "User-Agent: Mozilla/4.0 (compatible; kettlefin)\r\n"
+                  "Host: reports.example:8080\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) +
+                  "\r\n"
+                  "Connection: close\r\n"
+                  "\r\n" +
+                  body);
+}
+
+// --- the window ------------------------------------------------------------------------
+
+// Remembers the buttons of every box with buttons of its own.
+std::vector<std::vector<std::string>> gShownButtons;
+
+int RememberButtons(std::string_view text, std::string_view caption, uint32_t style, const plat::BoxButton* buttons,
+                    size_t count)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        names.push_back(buttons[i].text);
+    gShownButtons.push_back(names);
+    return plat::kHeadlessBackend.showButtonBox(text, caption, style, buttons, count);
+}
+
+class CrashWindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        mBackend = plat::kHeadlessBackend;
+        mBackend.showButtonBox = &RememberButtons;
+        plat::SetBackend(&mBackend);
+        gShownButtons.clear();
+        plat::SetClipboard(plat::CreateHeadlessClipboard());
+    }
+    void TearDown() override
+    {
+        Zest::SetCrashReportAddress("");
+        plat::SetClipboard(nullptr);
+        plat::SetBackend(nullptr);
+        AppTest::TearDown();
+    }
+    plat::Backend mBackend{};
+};
+
+TEST_F(CrashWindowTest, WithoutAnApplicationOnlyCloseIsOffered)
+{
+    Zest::ShowCrashWindow("Exception: report\n", "Exception at 0001:00000002");
+    ASSERT_EQ(gShownButtons.size(), 1u);
+    EXPECT_EQ(gShownButtons[0], std::vector<std::string>{"Close Now"});
+    EXPECT_EQ(plat::LastMessageBox().caption, "Fatal Error!");
+    EXPECT_EQ(plat::LastMessageBox().text.rfind("An unexpected error has occured!\n\nException: report\n", 0), 0u);
+}
+
+TEST_F(CrashWindowTest, TheClipboardIsOnlyTouchedBehindItsButton)
+{
+    auto app = std::make_unique<Zest::ZestAppBase>();
+    plat::GetClipboard().SetText("the player's own text");
+
+    plat::PushScriptedAnswer(Zest::kCrashButtonClose);
+    Zest::ShowCrashWindow("the report\n", "title");
+    std::string held;
+    ASSERT_TRUE(plat::GetClipboard().GetText(held));
+    EXPECT_EQ(held, "the player's own text");
+    // No address: no sending.
+    ASSERT_EQ(gShownButtons.size(), 1u);
+    EXPECT_EQ(gShownButtons[0], (std::vector<std::string>{"Copy Report", "Close Now"}));
+
+    // Copying keeps the window up until it is closed.
+    plat::PushScriptedAnswer(Zest::kCrashButtonCopy);
+    plat::PushScriptedAnswer(Zest::kCrashButtonClose);
+    Zest::ShowCrashWindow("the report\n", "title");
+    ASSERT_TRUE(plat::GetClipboard().GetText(held));
+    EXPECT_EQ(held, "the report\n");
+    EXPECT_EQ(gShownButtons.size(), 3u);
+}
+
+TEST_F(CrashWindowTest, ALongReportIsCutInTheWindowOnly)
+{
+    std::string report;
+    for (int i = 0; i < 100; ++i)
+        report += "line " + std::to_string(i) + "\n";
+    Zest::ShowCrashWindow(report, "title");
+    const std::string shown = plat::LastMessageBox().text;
+    EXPECT_NE(shown.find("line 39\n...\n"), std::string::npos);
+    EXPECT_EQ(shown.find("line 40"), std::string::npos);
+    EXPECT_NE(shown.find("/crash.txt."), std::string::npos);
+}
+
+TEST_F(CrashWindowTest, WithAnAddressTheReportCanBeSent)
+{
+    auto app = std::make_unique<Zest::ZestAppBase>();
+    app->mProductName = "catgame";
+    LocalHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, LocalHttpServer::After::Close});
+    Zest::SetCrashReportAddress(server.Address());
+
+    plat::PushScriptedAnswer(Zest::kCrashButtonSend);
+    Zest::ShowCrashWindow("the report\n", "Exception at 0001:00000002");
+    ASSERT_EQ(gShownButtons.size(), 1u);
+    EXPECT_EQ(gShownButtons[0], (std::vector<std::string>{"Send Report", "Copy Report", "Close Now"}));
+    ASSERT_TRUE(server.WaitForRequest());
+    const std::string request = server.Request();
+    EXPECT_EQ(request.rfind("POST /opulent_error.php HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("Host: " + server.Address() + "\r\n"), std::string::npos);
+    EXPECT_NE(request.find("name=\"prod\"\r\n\r\ncatgame\r\n"), std::string::npos);
+    EXPECT_NE(request.find("name=\"errortitle\"\r\n\r\nException at 0001:00000002\r\n"), std::string::npos);
+    EXPECT_NE(request.find("name=\"errortext\"\r\n\r\nthe report\n\r\n"), std::string::npos);
+    EXPECT_EQ(request.find("demofile"), std::string::npos);
+    EXPECT_EQ(Zest::gHTTPTransfer.GetResultCode(), Zest::HTTP_RESULT_DONE);
+    Zest::gHTTPTransfer.Reset();
+}
+
+TEST_F(CrashWindowTest, AFailedUploadOffersARetry)
+{
+    auto app = std::make_unique<Zest::ZestAppBase>();
+    LocalHttpServer first({"HTTP/1.1 500 Oops\r\n\r\n", 0, LocalHttpServer::After::Close});
+    Zest::SetCrashReportAddress(first.Address());
+
+    plat::PushScriptedAnswer(Zest::kCrashButtonSend);
+    plat::PushScriptedAnswer(plat::kIdCancel);
+    Zest::ShowCrashWindow("the report\n", "title");
+    ASSERT_TRUE(first.WaitForRequest());
+    EXPECT_EQ(plat::LastMessageBox().caption, "Connection Failed");
+    EXPECT_EQ(plat::LastMessageBox().text, "Failed to connect to server.");
+    EXPECT_EQ(Zest::gHTTPTransfer.GetResultCode(), Zest::HTTP_RESULT_IDLE);
+}
+
+// --- a real fault, in a child process ----------------------------------------------------
+
+enum class Fault { ProtectedPage, DivideByZero, Abort, StackOverflow, StackOverflowOnAThread };
+
+struct ChildResult {
+    int signal = 0;  // the signal that ended the child, 0 when it exited
+    std::string crashFile;
+    std::string standardError;
+};
+
+class CrashChildTest : public AppTest {
+protected:
+    // Runs the fault in a child process whose working folder is this test's
+    // folder; with withApp, an application object exists, recording a demo
+    // into "crash.dmo".
+    ChildResult RunFault(Fault fault, bool withApp)
+    {
+        const std::string errPath = mTempDir + "/stderr.txt";
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDERR_FILENO);
+            plat::SetMessageBoxQuiet(false);
+            if (withApp) {
+                auto* app = new Zest::ZestAppBase();
+                app->mProductName = "CrashTest";
+                app->mDemoFileName = mTempDir + "/crash.dmo";
+                app->mRecordingDemo = true;
+                app->mPrimaryThreadNumber = plat::CurrentThreadNumber();
+            }
+            if (!Zest::InstallCrashCatcher())
+                _exit(90);
+            switch (fault) {
+            case Fault::ProtectedPage: CrashTestWriteToProtectedPage(); break;
+            case Fault::DivideByZero: CrashTestDivideByZero(0); break;
+            case Fault::Abort: std::abort();
+            case Fault::StackOverflow: CrashTestRecurse(0); break;
+            case Fault::StackOverflowOnAThread: {
+                plat::Thread thread;
+                thread.Start([] { CrashTestRecurse(0); });
+                thread.Join();
+                break;
+            }
+            }
+            _exit(91);
+        }
+        ChildResult result;
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status))
+            result.signal = WTERMSIG(status);
+        else
+            ADD_FAILURE() << "the child exited with " << WEXITSTATUS(status);
+        result.crashFile = ReadFile(mTempDir + "/crash.txt");
+        result.standardError = ReadFile(errPath);
+        return result;
+    }
+};
+
+TEST_F(CrashChildTest, AnAccessViolationWritesTheWholeReport)
+{
+    // A level named like a linker map lies in the working folder; it is
+    // never read.
+    {
+        std::ofstream level(mTempDir + "/test.map");
+        level << " 0001:00000000       _CrashTestWriteToProtectedPage 00401000 f   level.obj\n";
+    }
+    ChildResult child = RunFault(Fault::ProtectedPage, true);
+    EXPECT_EQ(child.signal, SIGSEGV);
+    const std::string& file = child.crashFile;
+    EXPECT_EQ(file.find('\r'), std::string::npos);
+    std::vector<std::string> lines = Lines(file);
+    ASSERT_GE(lines.size(), 4u) << file;
+
+    const std::string head = "Exception: Access Violation (code 0xc0000005) at address ";
+    ASSERT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+    const std::string rest = lines[0].substr(head.size());
+    const size_t space = rest.find(" in thread ");
+    ASSERT_NE(space, std::string::npos);
+    EXPECT_EQ(space, sizeof(void*) * 2);
+    EXPECT_TRUE(IsUpperHex(rest.substr(0, space)));
+    EXPECT_TRUE(IsUpperHex(rest.substr(space + 11)));
+    EXPECT_EQ(lines[1], "Module: test_core");
+    EXPECT_EQ(lines[2].rfind("Logical Address: ", 0), 0u);
+    EXPECT_EQ(lines[2].size(), std::string("Logical Address: 0001:00000000").size());
+    EXPECT_EQ(lines[3], "");
+    // The faulting function, named and demangled, heads the stack; the test
+    // that called it follows.
+    EXPECT_EQ(lines[4].substr(sizeof(void*) * 2 + 1).rfind("CrashTestWriteToProtectedPage()+", 0), 0u) << lines[4];
+    EXPECT_NE(file.find("RIP:"), std::string::npos);
+    EXPECT_NE(file.find(" Ver: "), std::string::npos);
+    EXPECT_NE(file.find("\nProduct: CrashTest\nVersion: "), std::string::npos);
+    // The fault happened on the main thread, and both name it alike.
+    EXPECT_NE(file.find("\nPrimary ThreadId: " + rest.substr(space + 11) + "\n"), std::string::npos);
+    EXPECT_EQ(file.find("level.obj"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 2), "\n\n");  // the text, then a line feed
+
+    // Headless, the report also went to standard error, followed by the
+    // window's text and its buttons.
+    EXPECT_EQ(child.standardError.rfind(lines[0] + "\n", 0), 0u);
+    EXPECT_NE(child.standardError.find("Fatal Error!: An unexpected error has occured!"), std::string::npos);
+    EXPECT_NE(child.standardError.find("[Copy Report] [Close Now]"), std::string::npos);
+
+    // The recording was closed and written.
+    std::string demo = ReadFile(mTempDir + "/crash.dmo");
+    EXPECT_FALSE(demo.empty());
+}
+
+TEST_F(CrashChildTest, WithoutAnApplicationTheReportHasNoApplicationPart)
+{
+    ChildResult child = RunFault(Fault::ProtectedPage, false);
+    EXPECT_EQ(child.signal, SIGSEGV);
+    EXPECT_EQ(child.crashFile.rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u);
+    EXPECT_EQ(child.crashFile.find("Product:"), std::string::npos);
+    EXPECT_NE(child.standardError.find("[Close Now]"), std::string::npos);
+    EXPECT_EQ(child.standardError.find("Copy Report"), std::string::npos);
+}
+
+TEST_F(CrashChildTest, OtherFaultsAreNamedFromTheirSignals)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        int signal;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+#if defined(__x86_64__) || defined(__i386__)
+        // Only these processors trap on an integer division by zero.
+        {"divide", Fault::DivideByZero, SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address "},
+#endif
+        {"abort", Fault::Abort, SIGABRT, "Unknown exception: (code 0x40000015) at address "},
+        {"stack overflow", Fault::StackOverflow, SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address "},
+        {"stack overflow on a thread", Fault::StackOverflowOnAThread, SIGSEGV,
+         "Exception: Stack Overflow (code 0xc00000fd) at address "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult child = RunFault(c.fault, false);
+        EXPECT_EQ(child.signal, c.signal);
+        EXPECT_EQ(child.crashFile.rfind(c.firstLine, 0), 0u) << child.crashFile.substr(0, 200);
+    }
+}
+
+} // namespace
