@@ -1,11 +1,15 @@
 // Program entry: hands the command line over, builds the application object,
 // starts it and runs it until it is closed.
+#include "core/CrashCatcher.h"
 #include "core/ZestAppBase.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 
 int main(int argc, char** argv)
 {
+    // Before the application object exists, so a fault during start-up is
+    // reported too.
+    Zest::InstallCrashCatcher();
     plat::SetProcessCommandLine(plat::BuildCommandLine(argc, argv));
 
     auto* app = new Zest::ZestAppBase();
@@ -15,5 +19,6 @@ int main(int argc, char** argv)
     app->Init();
     app->Start();
     delete app;
+    Zest::RestoreExceptionFilter();
     return 0;
 }
