@@ -71,7 +71,8 @@ public:
     // Releases everything the level holds and goes back to the defaults:
     // screen 800 x 600, view (0, 0, 800, 600), camera centre (400, 300), an
     // empty spawn list, gNextObjectId 0 and a fresh particle system of 250
-    // emitters and 5000 particles.
+    // emitters and 5000 particles; also the default settings, a zero map
+    // size and header block, so that nothing of a previous file lingers.
     void Reset();
 
     // --- the level file (LevelFile.cpp) ------------------------------------
@@ -105,7 +106,8 @@ public:
     // Puts an object in the lists it belongs to: its layer's members, and
     // with template flag kProtoUpdated the always-updated list (with
     // kProtoAlwaysUpdated) or the active list; a light of channel 2 that is
-    // not updated goes to the light list.
+    // not updated goes to the light list. A folder's child already there is
+    // not put there twice.
     void AddToLists(cInstance* object);
     // Takes an object out of the list its flags put it in. With remove set
     // it also leaves its folder and its layer, and a spawned or persistent
