@@ -11,8 +11,10 @@
 // Marks a hot pixel loop to be built twice on x86-64 Linux, for the base
 // processor and for one with AVX2, the loader picking the one the
 // processor runs. The loops are integer arithmetic only, so both builds give
-// the same pixels; the wider one just does more of them at a time.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+// the same pixels; the wider one just does more of them at a time. Clang
+// cannot clone templates, so its builds (the fuzz targets) take the base
+// processor's loop only.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
 #define ZEST_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ZEST_VECTOR_CLONES
