@@ -31,14 +31,14 @@
 #include "media/MemoryImage.h"
 #include "media/Rect.h"
 
+#include "bench/PixmanSide.h"
+
 namespace {
 
 using Zest::Color;
 using Zest::MemoryImage;
 using Zest::Rect;
-
-constexpr int kFrameW = 800;
-constexpr int kFrameH = 600;
+using namespace pixside;
 
 // The frame size stands for "a whole frame"; the other two are sprite sizes.
 constexpr int kSizes[] = {0, 32, 64};
@@ -76,56 +76,6 @@ constexpr double kSpriteAngle = 0.5;
 
 // --- pictures ----------------------------------------------------------------------
 
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
-    return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
-}
-
-// A cheap deterministic hash for texture noise.
-uint32_t Hash(uint32_t x, uint32_t y)
-{
-    uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    return h;
-}
-
-// The opaque frame everything is drawn onto.
-std::vector<uint32_t> Background()
-{
-    std::vector<uint32_t> p(static_cast<size_t>(kFrameW) * kFrameH);
-    for (int y = 0; y < kFrameH; ++y)
-        for (int x = 0; x < kFrameW; ++x)
-            p[static_cast<size_t>(y) * kFrameW + x] =
-                Argb(255, (x * 255) / kFrameW, (y * 255) / kFrameH, (Hash(x, y) & 0x3F) + ((x ^ y) & 0x80));
-    return p;
-}
-
-// Every pixel opaque, a smooth picture with some grain.
-std::vector<uint32_t> OpaquePicture(int w, int h)
-{
-    std::vector<uint32_t> p(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            p[static_cast<size_t>(y) * w + x] = Argb(255, 40 + (x * 200) / w, 220 - (y * 180) / h,
-                                                     100 + (Hash(x, y) & 0x1F) + ((x / 4 + y / 4) & 1) * 60);
-    return p;
-}
-
-// Every pixel translucent: alpha 1 ... 254 varying over the picture.
-std::vector<uint32_t> TranslucentPicture(int w, int h)
-{
-    std::vector<uint32_t> p = OpaquePicture(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t a = 1 + (static_cast<uint32_t>(x * 7 + y * 3) + (Hash(y, x) & 0xF)) % 254;
-            uint32_t& q = p[static_cast<size_t>(y) * w + x];
-            q = (q & 0x00FFFFFFu) | a << 24;
-        }
-    return p;
-}
-
 // Sprites as the game has them: round shapes, opaque inside, transparent
 // outside, with a soft rim of two pixels. Large pictures hold a grid of them.
 std::vector<uint32_t> RunsPicture(int w, int h)
@@ -142,18 +92,6 @@ std::vector<uint32_t> RunsPicture(int w, int h)
             q = (q & 0x00FFFFFFu) | std::min<uint32_t>(a, 255) << 24;
         }
     return p;
-}
-
-// Straight to premultiplied, channel by channel, rounded.
-std::vector<uint32_t> Premultiply(const std::vector<uint32_t>& in)
-{
-    std::vector<uint32_t> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        uint32_t a = in[i] >> 24;
-        auto c = [&](int shift) { return (((in[i] >> shift) & 0xFF) * a + 127) / 255; };
-        out[i] = Argb(a, c(16), c(8), c(0));
-    }
-    return out;
 }
 
 uint32_t Unpremultiply(uint32_t p)
@@ -184,11 +122,6 @@ struct Scene {
     int tolerance = 4;
     const char* checkNote = "whole picture";
 };
-
-std::string SizeName(int size)
-{
-    return size == 0 ? "800x600" : std::to_string(size) + "x" + std::to_string(size);
-}
 
 bool IsFill(Op op)
 {
@@ -374,28 +307,6 @@ struct Pixman {
     }
 };
 
-pixman_color_t PixmanColor(const Color& c)
-{
-    // 16-bit premultiplied channels that come back as the same bytes.
-    auto pm = [&](int v) { return static_cast<uint16_t>(((v * c.mAlpha + 127) / 255) * 257); };
-    return pixman_color_t{pm(c.mRed), pm(c.mGreen), pm(c.mBlue), static_cast<uint16_t>(c.mAlpha * 257)};
-}
-
-void SetTransform(pixman_image_t* image, double a, double b, double tx, double c, double d, double ty)
-{
-    pixman_f_transform ft;
-    pixman_f_transform_init_identity(&ft);
-    ft.m[0][0] = a;
-    ft.m[0][1] = b;
-    ft.m[0][2] = tx;
-    ft.m[1][0] = c;
-    ft.m[1][1] = d;
-    ft.m[1][2] = ty;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(image, &t);
-}
-
 Pixman MakePixman(const Scene& s, const std::vector<uint32_t>& background)
 {
     Pixman p;
@@ -458,13 +369,6 @@ void DrawPixman(const Scene& s, Pixman& p)
 
 // --- the picture check ---------------------------------------------------------------
 
-struct CheckResult {
-    bool ok = false;
-    int maxDiff = 0;
-    size_t compared = 0;
-    size_t over = 0;
-};
-
 bool Compared(const Scene& s, int X, int Y)
 {
     if (s.op != Op::Rotated)
@@ -511,59 +415,15 @@ CheckResult Check(const Scene& s, const std::vector<uint32_t>& background)
 
 // --- the benchmarks --------------------------------------------------------------------
 
-// Pixels per second; the console shows them as M/s or G/s, the closing
-// table in megapixels per second.
-void SetRate(benchmark::State& state, const Scene& s)
-{
-    state.counters["pixels"] =
-        benchmark::Counter(s.pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
 void RunOurs(benchmark::State& state, const Scene* s, const std::vector<uint32_t>* background)
 {
-    Ours o = MakeOurs(*s, *background);
-    DrawOurs(*s, o);  // builds the source's caches before the clock runs
-    for (auto _ : state) {
-        DrawOurs(*s, o);
-        benchmark::ClobberMemory();
-    }
-    SetRate(state, *s);
+    RunSide(state, *s, MakeOurs(*s, *background), DrawOurs);
 }
 
 void RunPixman(benchmark::State& state, const Scene* s, const std::vector<uint32_t>* background)
 {
-    Pixman p = MakePixman(*s, *background);
-    DrawPixman(*s, p);
-    for (auto _ : state) {
-        DrawPixman(*s, p);
-        benchmark::ClobberMemory();
-    }
-    SetRate(state, *s);
+    RunSide(state, *s, MakePixman(*s, *background), DrawPixman);
 }
-
-// Keeps the console report and remembers each rate for the closing table.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;  // megapixels per second by name
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("pixels");
-            if (it == run.counters.end() || run.error_occurred)
-                continue;
-            std::string name = run.run_name.function_name;
-            // With repetitions the median stands for the name; otherwise the run.
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    rates[name] = it->second.value / 1e6;
-            } else if (!rates.count(name) || run.repetitions <= 1) {
-                rates[name] = it->second.value / 1e6;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
