@@ -11,6 +11,7 @@
 #include "world/QuadDraw.h"
 #include "world/RandomSeed.h"
 #include "world/SinCos.h"
+#include "world/TurnedBox.h"
 
 namespace {
 
@@ -120,27 +121,10 @@ void cSkewTile::Draw()
         offsets[k][1] = shift[1];
     }
 
-    const float l = mBoxOffset[0];
-    const float t = mBoxOffset[1];
-    const float r = l + mSize[0];
-    const float b = t + mSize[1];
-    const float box[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
     float parallax[2];
     GetParallax(parallax);
-    const float a = mAngle * 3.14159265f / 180.0f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
     QuadPoints screen;
-    for (int k = 0; k < 4; ++k) {
-        float ox = box[k][0] + offsets[k][0];
-        float oy = box[k][1] + offsets[k][1];
-        float world[2] = {mPosition[0] + ox, mPosition[1] + oy};
-        if (mAngle != 0.0f) {
-            world[0] = mPosition[0] + ox * c + oy * s;
-            world[1] = mPosition[1] + oy * c - ox * s;
-        }
-        WorldToScreen(screen[k], world, parallax);
-    }
+    TurnedBoxToScreen(screen, mPosition, mBoxOffset, mSize, mAngle, offsets, parallax);
     DrawSpriteQuad(screen, mCornerColour, mCornerSecondColour, mProto->mImage, (flags & kProtoMirrorX) != 0 ? 1 : 0,
                    (flags & kProtoMirrorY) != 0 ? 1 : 0, (flags & kProtoAdditive) != 0 ? 1 : 0, mProto->mFrame,
                    mProto->mFrameCount);

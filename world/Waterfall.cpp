@@ -6,6 +6,7 @@
 #include "world/CameraGlobals.h"
 #include "world/ObjectFlags.h"
 #include "world/QuadDraw.h"
+#include "world/TurnedBox.h"
 
 namespace {
 
@@ -74,27 +75,11 @@ void cWaterfall::Draw()
     float scroll[2];
     GetScroll(scroll);
 
-    const float l = mBoxOffset[0];
-    const float t = mBoxOffset[1];
-    const float r = l + mSize[0];
-    const float b = t + mSize[1];
-    const float box[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
     float parallax[2];
     GetParallax(parallax);
-    const float a = mAngle * 3.14159265f / 180.0f;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
+    const float noOffsets[4][2] = {};
     QuadPoints screen;
-    for (int k = 0; k < 4; ++k) {
-        const float ox = box[k][0];
-        const float oy = box[k][1];
-        float world[2] = {mPosition[0] + ox, mPosition[1] + oy};
-        if (mAngle != 0.0f) {
-            world[0] = mPosition[0] + ox * c + oy * s;
-            world[1] = mPosition[1] + oy * c - ox * s;
-        }
-        WorldToScreen(screen[k], world, parallax);
-    }
+    TurnedBoxToScreen(screen, mPosition, mBoxOffset, mSize, mAngle, noOffsets, parallax);
     const uint32_t colour = (static_cast<uint32_t>(mAlpha) << 24) | 0x00FFFFFFu;
     const uint32_t colours[4] = {colour, colour, colour, colour};
     const uint32_t seconds[4] = {0, 0, 0, 0};
