@@ -79,6 +79,13 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// An optional leading minus; returns where the digits start.
+const char* SkipMinus(const char* text, bool* negative)
+{
+    *negative = *text == '-';
+    return *negative ? text + 1 : text;
+}
+
 // File times in 100-nanosecond units, 0 when the file cannot be read.
 uint64_t FileTimeOf(const std::string& path)
 {
@@ -374,12 +381,8 @@ bool ParseModValInt(const char* text, int* out)
     *out = 0;
     if (text == nullptr)
         return false;
-    const char* p = text;
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
+    bool negative;
+    const char* p = SkipMinus(text, &negative);
     // The value wraps in 32 bits, so 0xFFFFFFFF reads as -1.
     uint32_t value = 0;
     int digits = 0;
@@ -417,12 +420,8 @@ bool ParseModValFloat(double* out, const char* text)
     *out = 0.0;
     if (text == nullptr)
         return false;
-    const char* p = text;
-    bool negative = false;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
+    bool negative;
+    const char* p = SkipMinus(text, &negative);
     double value = 0.0;
     int digits = 0;
     for (; IsDigit(*p); ++p, ++digits)
