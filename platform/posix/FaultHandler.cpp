@@ -395,48 +395,42 @@ FixedText& FixedText::Add(const char* text, size_t length)
     return *this;
 }
 
-FixedText& FixedText::AddHex(uint64_t value, int minDigits)
+namespace {
+
+// The digits come out least significant first; they are turned round on the
+// stack, as nothing here may allocate. Padding stops at 16 digits, all a
+// 64-bit value has in hex.
+FixedText& AddDigits(FixedText& out, uint64_t value, unsigned base, const char* alphabet, int minDigits)
 {
-    char digits[16];
+    char digits[20];  // a 64-bit value has at most 20 decimal digits
     int n = 0;
     do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
-        value >>= 4;
-    } while (value != 0 && n < 16);
+        digits[n++] = alphabet[value % base];
+        value /= base;
+    } while (value != 0 && n < 20);
     while (n < minDigits && n < 16)
         digits[n++] = '0';
-    char text[16];
+    char text[20];
     for (int i = 0; i < n; ++i)
         text[i] = digits[n - 1 - i];
-    return Add(text, static_cast<size_t>(n));
+    return out.Add(text, static_cast<size_t>(n));
+}
+
+} // namespace
+
+FixedText& FixedText::AddHex(uint64_t value, int minDigits)
+{
+    return AddDigits(*this, value, 16, "0123456789ABCDEF", minDigits);
 }
 
 FixedText& FixedText::AddLowerHex(uint64_t value)
 {
-    char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789abcdef"[value & 0xF];
-        value >>= 4;
-    } while (value != 0 && n < 16);
-    char text[16];
-    for (int i = 0; i < n; ++i)
-        text[i] = digits[n - 1 - i];
-    return Add(text, static_cast<size_t>(n));
+    return AddDigits(*this, value, 16, "0123456789abcdef", 0);
 }
 
 FixedText& FixedText::AddDecimal(uint64_t value)
 {
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 && n < 20);
-    char text[20];
-    for (int i = 0; i < n; ++i)
-        text[i] = digits[n - 1 - i];
-    return Add(text, static_cast<size_t>(n));
+    return AddDigits(*this, value, 10, "0123456789", 0);
 }
 
 void WriteToStandardError(const char* data, size_t size)
