@@ -345,6 +345,9 @@ public:
     // One image per (name, variant), both compared without regard to case;
     // isNew (may be null) tells whether this call made the entry.
     SharedImageHandle GetSharedImage(const std::string& name, const std::string& variant, bool* isNew);
+    // A new, empty image on the display (a surface image), or in memory when
+    // there is no display.
+    MemoryImage* NewDisplayImage();
     MemoryImage* LoadImageFile(const std::string& path, bool commit);
     MemoryImage* DuplicateImage(Image* image);
     MemoryImage* DuplicateImage(Image* image, const Rect& rect);

@@ -13,6 +13,7 @@
 #include "display/DDInterface.h"
 #include "media/Graphics.h"
 #include "media/ImageLib.h"
+#include "display/surface/DDImage.h"
 #include "media/MemoryImage.h"
 
 namespace Zest {
@@ -104,11 +105,20 @@ SharedImageHandle ZestAppBase::GetSharedImage(const std::string& name, const std
     if (inserted) {
         // Loading happens outside the lock; the entry stays even when the
         // file cannot be read, so the next request gets the same null image.
-        Image* image = !name.empty() && name[0] == '!' ? new MemoryImage(this) : LoadImageFile(name, false);
+        Image* image = !name.empty() && name[0] == '!' ? NewDisplayImage() : LoadImageFile(name, false);
         ImageLock lock(*this);
         entry->mImage = image;
     }
     return handle;
+}
+
+MemoryImage* ZestAppBase::NewDisplayImage()
+{
+    // Images live on the display's surfaces; an application without a
+    // display (tools, some tests) keeps them in memory only.
+    if (mDDInterface != nullptr)
+        return new DDImage(mDDInterface);
+    return new MemoryImage(this);
 }
 
 MemoryImage* ZestAppBase::LoadImageFile(const std::string& path, bool commit)
@@ -116,7 +126,7 @@ MemoryImage* ZestAppBase::LoadImageFile(const std::string& path, bool commit)
     std::unique_ptr<ImageLib::Image> read = ImageLib::ReadImage(path, true);
     if (!read)
         return nullptr;
-    MemoryImage* image = new MemoryImage(this);
+    MemoryImage* image = NewDisplayImage();
     image->mFilePath = path;
     image->SetBits(read->GetBits(), read->mWidth, read->mHeight, commit);
     image->mFilePath = path;
@@ -130,7 +140,7 @@ MemoryImage* ZestAppBase::DuplicateImage(Image* image)
 
 MemoryImage* ZestAppBase::DuplicateImage(Image* image, const Rect& rect)
 {
-    MemoryImage* copy = new MemoryImage(this);
+    MemoryImage* copy = NewDisplayImage();
     copy->Create(rect.mWidth, rect.mHeight);
     Graphics g(copy);
     g.DrawImage(image, -rect.mX, -rect.mY);
