@@ -8,10 +8,13 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/Color.h"
@@ -88,6 +91,30 @@ inline std::vector<uint32_t> Premultiply(const std::vector<uint32_t>& in)
 inline std::string SizeName(int size)
 {
     return size == 0 ? "800x600" : std::to_string(size) + "x" + std::to_string(size);
+}
+
+// --- scenes ------------------------------------------------------------------------------
+
+// Where a scene's draws go: the whole frame once (size 0), or a grid of
+// sprites that do not overlap, turned ones included.
+inline std::vector<std::pair<int, int>> Places(int size)
+{
+    if (size == 0)
+        return {{0, 0}};
+    std::vector<std::pair<int, int>> places;
+    int step = size * 3 / 2 + 8;
+    for (int y = 8; y + step <= kFrameH; y += step)
+        for (int x = 8; x + step <= kFrameW; x += step)
+            places.push_back({x, y});
+    return places;
+}
+
+// How far a turned sprite's box reaches past its own square on each side.
+template <class Scene>
+int RotatedMargin(const Scene& s)
+{
+    double c = std::fabs(std::cos(s.angle)), sn = std::fabs(std::sin(s.angle));
+    return static_cast<int>(std::ceil(std::max(s.srcW, s.srcH) * (c + sn - 1.0) / 2.0)) + 2;
 }
 
 // --- pixman's set-up ---------------------------------------------------------------------

@@ -145,13 +145,6 @@ void RotatedSample(const Scene& s, double X, double Y, double x, double y, doubl
     v = cy + ax * sn + by * c;
 }
 
-// How far a turned sprite's box reaches past its own square on each side.
-int RotatedMargin(const Scene& s)
-{
-    double c = std::fabs(std::cos(s.angle)), sn = std::fabs(std::sin(s.angle));
-    return static_cast<int>(std::ceil(std::max(s.srcW, s.srcH) * (c + sn - 1.0) / 2.0)) + 2;
-}
-
 Scene MakeScene(Op op, int size)
 {
     Scene s;
@@ -185,15 +178,7 @@ Scene MakeScene(Op op, int size)
     if (op == Op::Rotated)
         s.angle = frame ? kFrameAngle : kSpriteAngle;
 
-    if (frame) {
-        s.places.push_back({0, 0});
-    } else {
-        // A grid of sprites that do not overlap, turned ones included.
-        int step = size * 3 / 2 + 8;
-        for (int y = 8; y + step <= kFrameH; y += step)
-            for (int x = 8; x + step <= kFrameW; x += step)
-                s.places.push_back({x, y});
-    }
+    s.places = Places(size);
 
     if (op == Op::Rotated) {
         // The pixels our rotation writes: those whose sample and its right

@@ -176,12 +176,6 @@ void RotatedSample(const Scene& s, double X, double Y, double x, double y, doubl
     v = cy + ax * sn + by * c;
 }
 
-int RotatedMargin(const Scene& s)
-{
-    double c = std::fabs(std::cos(s.angle)), sn = std::fabs(std::sin(s.angle));
-    return static_cast<int>(std::ceil(std::max(s.srcW, s.srcH) * (c + sn - 1.0) / 2.0)) + 2;
-}
-
 Scene MakeScene(Op op, const Format& format, int size)
 {
     Scene s;
@@ -226,14 +220,7 @@ Scene MakeScene(Op op, const Format& format, int size)
     if (op == Op::Rotated)
         s.angle = frame ? kFrameAngle : kSpriteAngle;
 
-    if (frame) {
-        s.places.push_back({0, 0});
-    } else {
-        int step = size * 3 / 2 + 8;
-        for (int y = 8; y + step <= kFrameH; y += step)
-            for (int x = 8; x + step <= kFrameW; x += step)
-                s.places.push_back({x, y});
-    }
+    s.places = Places(size);
 
     if (op == Op::Rotated) {
         int m = RotatedMargin(s);
