@@ -149,6 +149,9 @@ private:
     bool HasSoftwarePixels();
     void WriteSurfacePixels(const plat::SurfaceDesc& locked);
     void SurfaceBlt(Image* src, int32_t x, int32_t y, const Rect& srcRect, const Color& color, DrawMode drawMode);
+    // DrawLine and DrawLineAA, which differ only in the line code at the end.
+    void RouteLine(double x0, double y0, double x1, double y1, const Color& color, DrawMode drawMode,
+                   bool antiAliased);
 
 #ifndef NDEBUG
     std::thread::id mLockThread;

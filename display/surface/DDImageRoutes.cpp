@@ -62,6 +62,29 @@ static bool CopySurfaceRect(DDImage& dest, plat::Surface& target, DDImage& sourc
     return true;
 }
 
+// Runs a surface drawing on the locked pixels, unless the image may not be
+// locked (the video-memory screen) or the lock fails.
+template <class Draw>
+static void DrawOnLockedSurface(DDImage& dest, Draw draw)
+{
+    if (dest.mNoLock || !dest.LockSurface())
+        return;
+    draw(SurfaceDraw::SurfacePixels(dest.mLockedSurfaceDesc));
+    dest.UnlockSurface();
+}
+
+// Marks the source drawn and locks the surface for a software blit of it;
+// null, with nothing locked, when the blit cannot run.
+static MemoryImage* LockForSoftwareBlt(DDImage& dest, Image* src)
+{
+    if (src != nullptr)
+        src->mDrawn = true;
+    auto* source = dynamic_cast<MemoryImage*>(src);
+    if (dest.mNoLock || source == nullptr || dest.mDDInterface == nullptr || !dest.LockSurface())
+        return nullptr;
+    return source;
+}
+
 // --- fills and lines ----------------------------------------------------------------------
 
 void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode drawMode)
@@ -85,12 +108,29 @@ void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode drawMode)
 
 void DDImage::DrawLine(double x0, double y0, double x1, double y1, const Color& color, DrawMode drawMode)
 {
+    RouteLine(x0, y0, x1, y1, color, drawMode, false);
+}
+
+void DDImage::DrawLineAA(double x0, double y0, double x1, double y1, const Color& color, DrawMode drawMode)
+{
+    RouteLine(x0, y0, x1, y1, color, drawMode, true);
+}
+
+// The renderer draws both kinds of line alike; elsewhere the kind picks the
+// software or surface line code.
+void DDImage::RouteLine(double x0, double y0, double x1, double y1, const Color& color, DrawMode drawMode,
+                        bool antiAliased)
+{
     if (D3DRoute* renderer = D3DTarget()) {
         renderer->DrawLine(x0, y0, x1, y1, color, drawMode);
         return;
     }
     if (mHasAlpha || mHasTrans || (mDDInterface != nullptr && mDDInterface->mIs3D)) {
-        if (HasSoftwarePixels())
+        if (!HasSoftwarePixels())
+            return;
+        if (antiAliased)
+            MemoryImage::DrawLineAA(x0, y0, x1, y1, color, drawMode);
+        else
             MemoryImage::DrawLine(x0, y0, x1, y1, color, drawMode);
         return;
     }
@@ -101,67 +141,46 @@ void DDImage::DrawLine(double x0, double y0, double x1, double y1, const Color& 
         return;
     }
     UpdateAlphaFlags();
-    if (drawMode == DRAWMODE_NORMAL)
-        NormalDrawLine(x0, y0, x1, y1, color);
-    else if (drawMode == DRAWMODE_ADDITIVE)
-        AdditiveDrawLine(x0, y0, x1, y1, color);
-    DeleteMemoryBuffers();
-}
-
-void DDImage::DrawLineAA(double x0, double y0, double x1, double y1, const Color& color, DrawMode drawMode)
-{
-    if (D3DRoute* renderer = D3DTarget()) {
-        renderer->DrawLine(x0, y0, x1, y1, color, drawMode);
-        return;
+    if (drawMode == DRAWMODE_NORMAL) {
+        if (antiAliased)
+            NormalDrawLineAA(x0, y0, x1, y1, color);
+        else
+            NormalDrawLine(x0, y0, x1, y1, color);
+    } else if (drawMode == DRAWMODE_ADDITIVE) {
+        if (antiAliased)
+            AdditiveDrawLineAA(x0, y0, x1, y1, color);
+        else
+            AdditiveDrawLine(x0, y0, x1, y1, color);
     }
-    if (mHasAlpha || mHasTrans || (mDDInterface != nullptr && mDDInterface->mIs3D)) {
-        if (HasSoftwarePixels())
-            MemoryImage::DrawLineAA(x0, y0, x1, y1, color, drawMode);
-        return;
-    }
-    Rect straight;
-    if (SurfaceDraw::StraightLineRect(x0, y0, x1, y1, straight)) {
-        FillRect(straight, color, drawMode);
-        return;
-    }
-    UpdateAlphaFlags();
-    if (drawMode == DRAWMODE_NORMAL)
-        NormalDrawLineAA(x0, y0, x1, y1, color);
-    else if (drawMode == DRAWMODE_ADDITIVE)
-        AdditiveDrawLineAA(x0, y0, x1, y1, color);
     DeleteMemoryBuffers();
 }
 
 void DDImage::NormalFillRect(const Rect& rect, const Color& color)
 {
-    if (mNoLock || !LockSurface())
-        return;
-    SurfaceDraw::NormalFillRect(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), rect, color);
-    UnlockSurface();
+    DrawOnLockedSurface(*this, [&](const SurfaceDraw::SurfacePixels& pixels) {
+        SurfaceDraw::NormalFillRect(pixels, rect, color);
+    });
 }
 
 void DDImage::AdditiveFillRect(const Rect& rect, const Color& color)
 {
-    if (mNoLock || !LockSurface())
-        return;
-    SurfaceDraw::AdditiveFillRect(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), rect, color);
-    UnlockSurface();
+    DrawOnLockedSurface(*this, [&](const SurfaceDraw::SurfacePixels& pixels) {
+        SurfaceDraw::AdditiveFillRect(pixels, rect, color);
+    });
 }
 
 void DDImage::NormalDrawLine(double x0, double y0, double x1, double y1, const Color& color)
 {
-    if (mNoLock || !LockSurface())
-        return;
-    SurfaceDraw::NormalDrawLine(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), x0, y0, x1, y1, color);
-    UnlockSurface();
+    DrawOnLockedSurface(*this, [&](const SurfaceDraw::SurfacePixels& pixels) {
+        SurfaceDraw::NormalDrawLine(pixels, x0, y0, x1, y1, color);
+    });
 }
 
 void DDImage::AdditiveDrawLine(double x0, double y0, double x1, double y1, const Color& color)
 {
-    if (mNoLock || !LockSurface())
-        return;
-    SurfaceDraw::AdditiveDrawLine(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), x0, y0, x1, y1, color);
-    UnlockSurface();
+    DrawOnLockedSurface(*this, [&](const SurfaceDraw::SurfacePixels& pixels) {
+        SurfaceDraw::AdditiveDrawLine(pixels, x0, y0, x1, y1, color);
+    });
 }
 
 void DDImage::NormalDrawLineAA(double x0, double y0, double x1, double y1, const Color& color)
@@ -207,10 +226,8 @@ void DDImage::NormalBlt(Image* src, int32_t x, int32_t y, const Rect& srcRect, c
 
 void DDImage::AdditiveBlt(Image* src, int32_t x, int32_t y, const Rect& srcRect, const Color& color)
 {
-    if (src != nullptr)
-        src->mDrawn = true;
-    auto* source = dynamic_cast<MemoryImage*>(src);
-    if (mNoLock || source == nullptr || mDDInterface == nullptr || !LockSurface())
+    MemoryImage* source = LockForSoftwareBlt(*this, src);
+    if (source == nullptr)
         return;
     SurfaceDraw::AdditiveBlt(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), *mDDInterface, *source, x, y, srcRect,
                              color);
@@ -219,10 +236,8 @@ void DDImage::AdditiveBlt(Image* src, int32_t x, int32_t y, const Rect& srcRect,
 
 void DDImage::NormalBltMirror(Image* src, int32_t x, int32_t y, const Rect& srcRect, const Color& color)
 {
-    if (src != nullptr)
-        src->mDrawn = true;
-    auto* source = dynamic_cast<MemoryImage*>(src);
-    if (mNoLock || source == nullptr || mDDInterface == nullptr || !LockSurface())
+    MemoryImage* source = LockForSoftwareBlt(*this, src);
+    if (source == nullptr)
         return;
     SurfaceDraw::NormalBltMirror(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), *mDDInterface, *source, x, y,
                                  srcRect, color);
@@ -231,10 +246,8 @@ void DDImage::NormalBltMirror(Image* src, int32_t x, int32_t y, const Rect& srcR
 
 void DDImage::AdditiveBltMirror(Image* src, int32_t x, int32_t y, const Rect& srcRect, const Color& color)
 {
-    if (src != nullptr)
-        src->mDrawn = true;
-    auto* source = dynamic_cast<MemoryImage*>(src);
-    if (mNoLock || source == nullptr || mDDInterface == nullptr || !LockSurface())
+    MemoryImage* source = LockForSoftwareBlt(*this, src);
+    if (source == nullptr)
         return;
     SurfaceDraw::AdditiveBltMirror(SurfaceDraw::SurfacePixels(mLockedSurfaceDesc), *mDDInterface, *source, x, y,
                                    srcRect, color);
