@@ -8,6 +8,7 @@
 
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "media/PixelBlend.h"
 
 namespace Zest {
 
@@ -51,19 +52,8 @@ NativeDisplay* AppNativeDisplay(ZestAppBase* app)
     return dynamic_cast<NativeDisplay*>(app->mDDInterface);
 }
 
-// A right shift by n, or a left shift when n is negative, for channel
-// widths that a display may report.
-uint32_t ShiftDown(uint32_t value, int32_t n)
-{
-    if (n >= 32 || n <= -32)
-        return 0;
-    return n >= 0 ? value >> n : value << -n;
-}
-
-uint32_t ShiftUp(uint32_t value, int32_t n)
-{
-    return ShiftDown(value, -n);
-}
+using pixel::ShiftDown;
+using pixel::ShiftUp;
 
 } // namespace
 

@@ -100,6 +100,18 @@ inline uint32_t BlendOntoOpaque(uint32_t q, uint32_t p)
     return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
 }
 
+// A right shift by n, or a left shift when n is negative: channel widths
+// above eight bits, which a display may report, turn the usual right shifts
+// into left ones. Shifts of a whole word or more give 0.
+inline uint32_t ShiftDown(uint32_t value, int32_t n)
+{
+    if (n >= 32 || n <= -32)
+        return 0;
+    return n >= 0 ? value >> n : value << -n;
+}
+
+inline uint32_t ShiftUp(uint32_t value, int32_t n) { return ShiftDown(value, -n); }
+
 // Reads a source image's pixels without converting it: a palettized image
 // through its palette, any other through its bits.
 struct SourcePixels {

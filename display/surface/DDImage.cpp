@@ -11,6 +11,7 @@
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/surface/D3DRoute.h"
+#include "media/PixelBlend.h"
 
 namespace Zest {
 
@@ -23,19 +24,8 @@ size_t PixelCount(int32_t width, int32_t height)
     return static_cast<size_t>(width) * static_cast<size_t>(height);
 }
 
-// A right shift by n, or a left shift when n is negative: channel widths
-// above eight bits turn the usual right shifts into left ones.
-uint32_t ShiftDown(uint32_t value, int32_t n)
-{
-    if (n >= 32 || n <= -32)
-        return 0;
-    return n >= 0 ? value >> n : value << -n;
-}
-
-uint32_t ShiftUp(uint32_t value, int32_t n)
-{
-    return ShiftDown(value, -n);
-}
+using pixel::ShiftDown;
+using pixel::ShiftUp;
 
 // ARGB into the surface's layout: the low bits of each channel dropped, the
 // alpha dropped. Bit counts and shifts are the display's, the masks the
