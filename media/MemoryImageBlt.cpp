@@ -17,45 +17,6 @@ using namespace pixel;
 
 namespace {
 
-// The caller clips the destination; a source rectangle reaching outside
-// the source or a destination outside this image is cut here as well, so
-// a bad rectangle never reads or writes past the pixels.
-bool ClipCopy(int32_t& x, int32_t& y, Rect& s, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-              int32_t dstHeight)
-{
-    int64_t sx = s.mX, sy = s.mY, sw = s.mWidth, sh = s.mHeight, dx = x, dy = y;
-    if (sx < 0) {
-        dx -= sx;
-        sw += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        dy -= sy;
-        sh += sy;
-        sy = 0;
-    }
-    sw = std::min<int64_t>(sw, srcWidth - sx);
-    sh = std::min<int64_t>(sh, srcHeight - sy);
-    if (dx < 0) {
-        sx -= dx;
-        sw += dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        sy -= dy;
-        sh += dy;
-        dy = 0;
-    }
-    sw = std::min<int64_t>(sw, dstWidth - dx);
-    sh = std::min<int64_t>(sh, dstHeight - dy);
-    if (sw <= 0 || sh <= 0)
-        return false;
-    s = Rect(static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(sw), static_cast<int32_t>(sh));
-    x = static_cast<int32_t>(dx);
-    y = static_cast<int32_t>(dy);
-    return true;
-}
-
 // Lays the source rectangle s onto an opaque destination a run at a time:
 // opaque runs are copied, translucent ones blended, transparent ones
 // skipped. pixel(i) reads the source's pixel i; dest is the destination's
@@ -294,7 +255,7 @@ void MemoryImage::Blt(Image* src, int32_t x, int32_t y, const Rect& srcRect, con
     if (source == nullptr)
         return;
     Rect s = srcRect;
-    if (ClipCopy(x, y, s, source->mWidth, source->mHeight, mWidth, mHeight)) {
+    if (ClipBlt(x, y, s, source->mWidth, source->mHeight, mWidth, mHeight, false)) {
         if (drawMode == DRAWMODE_NORMAL)
             NormalBlt(source, x, y, s, color);
         else

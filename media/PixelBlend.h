@@ -1,6 +1,7 @@
 #pragma once
 // Pixel arithmetic shared by the software image's drawing files. Pixels are
 // straight ARGB words; every division truncates toward zero.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -111,6 +112,58 @@ inline uint32_t ShiftDown(uint32_t value, int32_t n)
 }
 
 inline uint32_t ShiftUp(uint32_t value, int32_t n) { return ShiftDown(value, -n); }
+
+// Cuts the source rectangle to the source and the destination span to the
+// destination, so a bad rectangle never reads or writes past the pixels.
+// Mirrored, source column s.x + i lands on x + s.width - 1 - i, so a cut on
+// one side of the source comes off the other side of the span.
+inline bool ClipBlt(int32_t& x, int32_t& y, Rect& s, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
+                    int32_t dstHeight, bool mirror)
+{
+    int64_t sx = s.mX, sy = s.mY, sw = s.mWidth, sh = s.mHeight, dx = x, dy = y;
+    if (sx < 0) {
+        if (!mirror)
+            dx -= sx;
+        sw += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        sh += sy;
+        sy = 0;
+    }
+    if (sx + sw > srcWidth) {
+        int64_t cut = sx + sw - srcWidth;
+        sw -= cut;
+        if (mirror)
+            dx += cut;
+    }
+    sh = std::min<int64_t>(sh, srcHeight - sy);
+    if (dx < 0) {
+        if (!mirror)
+            sx -= dx;
+        sw += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        sh += dy;
+        dy = 0;
+    }
+    if (dx + sw > dstWidth) {
+        int64_t cut = dx + sw - dstWidth;
+        sw -= cut;
+        if (mirror)
+            sx += cut;
+    }
+    sh = std::min<int64_t>(sh, dstHeight - dy);
+    if (sw <= 0 || sh <= 0)
+        return false;
+    s = Rect(static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(sw), static_cast<int32_t>(sh));
+    x = static_cast<int32_t>(dx);
+    y = static_cast<int32_t>(dy);
+    return true;
+}
 
 // Reads a source image's pixels without converting it: a palettized image
 // through its palette, any other through its bits.

@@ -17,57 +17,6 @@ using namespace detail;
 
 namespace {
 
-// Cuts the source rectangle to the source and the destination span to the
-// surface. Mirrored, source column s.x + i lands on x + s.width - 1 - i, so
-// a cut on one side of the source comes off the other side of the span.
-bool ClipBlt(int32_t& x, int32_t& y, Rect& s, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-             int32_t dstHeight, bool mirror)
-{
-    int64_t sx = s.mX, sy = s.mY, sw = s.mWidth, sh = s.mHeight, dx = x, dy = y;
-    if (sx < 0) {
-        if (!mirror)
-            dx -= sx;
-        sw += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        dy -= sy;
-        sh += sy;
-        sy = 0;
-    }
-    if (sx + sw > srcWidth) {
-        int64_t cut = sx + sw - srcWidth;
-        sw -= cut;
-        if (mirror)
-            dx += cut;
-    }
-    sh = std::min<int64_t>(sh, srcHeight - sy);
-    if (dx < 0) {
-        if (!mirror)
-            sx -= dx;
-        sw += dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        sy -= dy;
-        sh += dy;
-        dy = 0;
-    }
-    if (dx + sw > dstWidth) {
-        int64_t cut = dx + sw - dstWidth;
-        sw -= cut;
-        if (mirror)
-            sx += cut;
-    }
-    sh = std::min<int64_t>(sh, dstHeight - dy);
-    if (sw <= 0 || sh <= 0)
-        return false;
-    s = Rect(static_cast<int32_t>(sx), static_cast<int32_t>(sy), static_cast<int32_t>(sw), static_cast<int32_t>(sh));
-    x = static_cast<int32_t>(dx);
-    y = static_cast<int32_t>(dy);
-    return true;
-}
-
 // A source read straight from its words, or through a palette.
 struct DirectWords {
     const uint32_t* mWords;
@@ -304,7 +253,7 @@ void CachedAlphaBlt(const SurfacePixels& to, NativeDisplay& display, MemoryImage
     NativeSource native = NativeWordsOf(source, display);
     const uint8_t* runs = native.mWords != nullptr ? source.GetRLAlphaData() : nullptr;
     Rect s = srcRect;
-    if (runs == nullptr || !ClipBlt(x, y, s, native.mWidth, native.mHeight, to.mWidth, to.mHeight, mirror))
+    if (runs == nullptr || !pixel::ClipBlt(x, y, s, native.mWidth, native.mHeight, to.mWidth, to.mHeight, mirror))
         return;
     WithLayout(to, [&](auto layout) {
         using L = decltype(layout);
@@ -358,7 +307,8 @@ void OpaqueBlt(const SurfacePixels& to, NativeDisplay& display, MemoryImage& sou
 {
     NativeSource native = NativeWordsOf(source, display);
     Rect s = srcRect;
-    if (native.mWords == nullptr || !ClipBlt(x, y, s, native.mWidth, native.mHeight, to.mWidth, to.mHeight, false))
+    if (native.mWords == nullptr ||
+        !pixel::ClipBlt(x, y, s, native.mWidth, native.mHeight, to.mWidth, to.mHeight, false))
         return;
     const bool keyed = source.mHasTrans;
     if (to.mBitCount == 32) {
@@ -442,7 +392,7 @@ void VolatileBlt(const SurfacePixels& to, MemoryImage& source, int32_t x, int32_
     if (argb.mBits == nullptr && (argb.mPalette == nullptr || argb.mIndices == nullptr))
         return;
     Rect s = srcRect;
-    if (!ClipBlt(x, y, s, argb.mWidth, argb.mHeight, to.mWidth, to.mHeight, false))
+    if (!pixel::ClipBlt(x, y, s, argb.mWidth, argb.mHeight, to.mWidth, to.mHeight, false))
         return;
     WithLayout(to, [&](auto layout) {
         using L = decltype(layout);
@@ -512,7 +462,7 @@ void AdditiveBltRows(const SurfacePixels& to, NativeDisplay& display, MemoryImag
     NativeSource native = NativeWordsOf(source, display);
     const uint8_t* runs = native.mWords != nullptr ? source.GetRLAdditiveData(&display) : nullptr;
     Rect s = srcRect;
-    if (runs == nullptr || !ClipBlt(x, y, s, native.mWidth, native.mHeight, to.mWidth, to.mHeight, mirror))
+    if (runs == nullptr || !pixel::ClipBlt(x, y, s, native.mWidth, native.mHeight, to.mWidth, to.mHeight, mirror))
         return;
     WithLayout(to, [&](auto layout) {
         using L = decltype(layout);
