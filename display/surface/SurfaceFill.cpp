@@ -129,15 +129,8 @@ template <class L>
 void FillAdditive(const SurfacePixels& to, L layout, const Rect& r, const Color& color)
 {
     using W = Word<L>;
-    const uint32_t comps[3] = {static_cast<uint32_t>(color.mRed), static_cast<uint32_t>(color.mGreen),
-                               static_cast<uint32_t>(color.mBlue)};
     W k[3];
-    for (int ch = 0; ch < 3; ++ch) {
-        uint32_t amount = static_cast<uint32_t>(color.mAlpha) * comps[ch] / 255;
-        int32_t drop = 8 - layout.Bits(ch);
-        W v = drop >= 0 ? static_cast<W>(amount >> drop) : static_cast<W>(amount) << -drop;
-        k[ch] = kIs16<L> ? (v & 0xFFFFu) : v;
-    }
+    AdditiveAmounts(layout, color, k);
     const W k0 = k[0], k1 = k[1], k2 = k[2];
     ForEachPixel<L>(to, r, [=](W p) {
         const W adds[3] = {k0, k1, k2};

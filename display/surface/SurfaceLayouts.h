@@ -71,6 +71,23 @@ struct RuntimeLayout {
 template <class L>
 constexpr bool kIs16 = sizeof(typename L::Pixel) == 2;
 
+// What an additive fill or line adds to each channel, in the layout's own
+// channel width: the colour scaled by its alpha, its low bits dropped (or
+// widened for channels above eight bits).
+template <class L>
+void AdditiveAmounts(L layout, const Color& color, typename L::Word (&k)[3])
+{
+    using W = typename L::Word;
+    const uint32_t comps[3] = {static_cast<uint32_t>(color.mRed), static_cast<uint32_t>(color.mGreen),
+                               static_cast<uint32_t>(color.mBlue)};
+    for (int ch = 0; ch < 3; ++ch) {
+        uint32_t amount = static_cast<uint32_t>(color.mAlpha) * comps[ch] / 255;
+        int32_t drop = 8 - layout.Bits(ch);
+        W v = drop >= 0 ? static_cast<W>(amount >> drop) : static_cast<W>(amount) << -drop;
+        k[ch] = kIs16<L> ? (v & 0xFFFFu) : v;
+    }
+}
+
 // Calls f with the surface's layout, or does nothing for a surface that
 // cannot be drawn on.
 template <class F>

@@ -167,15 +167,8 @@ void LineAdditive(const SurfacePixels& to, L layout, double x1, double y1, doubl
                   const Color& color)
 {
     using W = Word<L>;
-    const uint32_t comps[3] = {static_cast<uint32_t>(color.mRed), static_cast<uint32_t>(color.mGreen),
-                               static_cast<uint32_t>(color.mBlue)};
     W k[3];
-    for (int ch = 0; ch < 3; ++ch) {
-        uint32_t amount = static_cast<uint32_t>(color.mAlpha) * comps[ch] / 255;
-        int32_t drop = 8 - layout.Bits(ch);
-        W v = drop >= 0 ? static_cast<W>(amount >> drop) : static_cast<W>(amount) << -drop;
-        k[ch] = kIs16<L> ? (v & 0xFFFFu) : v;
-    }
+    AdditiveAmounts(layout, color, k);
     WalkPixels<L>(to, x1, y1, x2, y2, [&](W p) {
         W out = 0;
         for (int ch = 0; ch < 3; ++ch) {
