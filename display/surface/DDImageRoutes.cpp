@@ -85,6 +85,26 @@ static MemoryImage* LockForSoftwareBlt(DDImage& dest, Image* src)
     return source;
 }
 
+// Images with alpha or transparency, and every image while the display is
+// in 3-D mode, draw with the software image's code on the memory copy.
+static bool DrawsInSoftware(const DDImage& image)
+{
+    return image.mHasAlpha || image.mHasTrans || (image.mDDInterface != nullptr && image.mDDInterface->mIs3D);
+}
+
+// Locks the surface for the triangle rasteriser and gives its format code;
+// 0, with nothing locked, when the lock fails or the rasteriser has no
+// fillers for the layout.
+static int32_t LockForRasteriser(DDImage& dest)
+{
+    if (!dest.LockSurface())
+        return 0;
+    int32_t format = RasterFormat(dest.mLockedSurfaceDesc);
+    if (format == 0)
+        dest.UnlockSurface();
+    return format;
+}
+
 // --- fills and lines ----------------------------------------------------------------------
 
 void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode drawMode)
@@ -94,7 +114,7 @@ void DDImage::FillRect(const Rect& rect, const Color& color, DrawMode drawMode)
         renderer->FillRect(rect, color, drawMode);
         return;
     }
-    if (mHasAlpha || mHasTrans || (mDDInterface != nullptr && mDDInterface->mIs3D)) {
+    if (DrawsInSoftware(*this)) {
         if (HasSoftwarePixels())
             MemoryImage::FillRect(rect, color, drawMode);
         return;
@@ -125,7 +145,7 @@ void DDImage::RouteLine(double x0, double y0, double x1, double y1, const Color&
         renderer->DrawLine(x0, y0, x1, y1, color, drawMode);
         return;
     }
-    if (mHasAlpha || mHasTrans || (mDDInterface != nullptr && mDDInterface->mIs3D)) {
+    if (DrawsInSoftware(*this)) {
         if (!HasSoftwarePixels())
             return;
         if (antiAliased)
@@ -344,7 +364,7 @@ void DDImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, cons
         renderer->BltRotated(src, x, y, srcRect, clipRect, color, drawMode, centerX, centerY, angle);
         return;
     }
-    if (mHasAlpha || mHasTrans || (mDDInterface != nullptr && mDDInterface->mIs3D)) {
+    if (DrawsInSoftware(*this)) {
         if (HasSoftwarePixels())
             MemoryImage::BltRotated(src, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
         return;
@@ -473,13 +493,9 @@ void DDImage::BltTransformed(Image* src, float x, float y, const Matrix3& matrix
         renderer->BltTransformed(src, &clipRect, color, drawMode, srcRect, matrix, x, y, true);
         return;
     }
-    if (!LockSurface())
+    int32_t format = LockForRasteriser(*this);
+    if (format == 0)
         return;
-    int32_t format = RasterFormat(mLockedSurfaceDesc);
-    if (format == 0) {
-        UnlockSurface();
-        return;
-    }
     // The rasteriser blends normally whatever the mode.
     Rect clip = clipRect.Intersection(Rect(0, 0, mWidth, mHeight));
     BltTransformedToBits(srcRect, src, x, y, matrix, clip, color, mLockedSurfaceDesc.surface,
@@ -497,13 +513,9 @@ void DDImage::BltTriangles(Image* src, const TriVertex* triangles, int32_t trian
         renderer->BltTriangles(src, triangles, triangleCount, color, drawMode, offsetX, offsetY);
         return;
     }
-    if (!LockSurface())
+    int32_t format = LockForRasteriser(*this);
+    if (format == 0)
         return;
-    int32_t format = RasterFormat(mLockedSurfaceDesc);
-    if (format == 0) {
-        UnlockSurface();
-        return;
-    }
     Rect clip = clipRect.Intersection(Rect(0, 0, mWidth, mHeight));
     BltTrianglesToBits(src, triangleCount, triangles, clip, color, mLockedSurfaceDesc.surface,
                        mLockedSurfaceDesc.pitch, format, offsetX, offsetY, bilinear);
