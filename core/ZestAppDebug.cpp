@@ -34,10 +34,6 @@ namespace {
 
 constexpr int kOverlayWidth = 50;
 
-constexpr int kKeyF2 = 113;
-constexpr int kKeyF3 = 114;
-constexpr int kKeyF8 = 119;
-constexpr int kKeyF11 = 122;
 constexpr int kThumbSize = 64;
 
 // The key-table entries the debug keys look at for their modifiers.
@@ -219,7 +215,7 @@ bool ZestAppBase::OnDebugKey(int key)
                 mWidgetManager->mKeyDown[i] = false;
         }
         return false;
-    case kKeyF2:
+    case plat::VK_F2_:
         if (PerfTimer::IsRunning()) {
             PerfTimer::Stop();
             std::string report;
@@ -231,7 +227,7 @@ bool ZestAppBase::OnDebugKey(int key)
             PerfTimer::Start();
         }
         return false;
-    case kKeyF3:
+    case plat::VK_F3_:
         if (mod.shift) {
             mShowFPS = true;
             mShowFPSMode = (mShowFPSMode + 1) % 2;
@@ -242,7 +238,7 @@ bool ZestAppBase::OnDebugKey(int key)
         if (mShowFPS)
             mOverlayRestart = true;
         return false;
-    case kKeyF8:
+    case plat::VK_F8_:
         if (mod.shift) {
             Set3DAcceleration(!Is3DAccelerated(), true);
             MessageBoxNarrow(FormatString("3D-Mode: %s", Is3DAccelerated() ? "ON" : "OFF"), "Mode Switch", 0);
@@ -260,7 +256,7 @@ bool ZestAppBase::OnDebugKey(int key)
             mStepMode = 1;
         }
         return true;
-    case kKeyF11:
+    case plat::VK_F11_:
         if (mod.shift)
             DumpImages();
         else

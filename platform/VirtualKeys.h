@@ -37,8 +37,12 @@ enum : uint8_t {
     VK_DECIMAL_ = 110,
     VK_DIVIDE_ = 111,
     VK_F1_ = 112,           // F1 ... F24 are 112 ... 135
+    VK_F2_ = 113,
+    VK_F3_ = 114,
     VK_F4_ = 115,
+    VK_F8_ = 119,
     VK_F10_ = 121,
+    VK_F11_ = 122,
     VK_F13_ = 124,
     VK_NUMLOCK_ = 144,
     VK_SCROLL_ = 145,
