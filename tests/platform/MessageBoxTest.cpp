@@ -2,6 +2,11 @@
 
 #include "platform/MessageBox.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
 namespace {
 
 class MessageBoxes : public ::testing::Test {
@@ -87,3 +92,70 @@ TEST_F(MessageBoxes, HeadlessBoxPrintsCaptionAndText)
 }
 
 } // namespace
+
+namespace {
+
+// A back end that shows real boxes; it records the buttons it was given and
+// answers with the escape button.
+std::vector<plat::BoxButton> gShownButtons;
+uint32_t gShownStyle = 0;
+
+int RecordButtons(std::string_view, std::string_view, uint32_t style, const plat::BoxButton* buttons, size_t count)
+{
+    gShownButtons.assign(buttons, buttons + count);
+    gShownStyle = style;
+    for (size_t i = 0; i < count; ++i)
+        if (buttons[i].isEscape)
+            return buttons[i].id;
+    return 0;
+}
+
+plat::Backend MakeWindowedBackend()
+{
+    plat::Backend backend = plat::kHeadlessBackend;
+    backend.name = "windowed";
+    backend.headless = false;
+    backend.available = [] { return true; };
+    backend.showButtonBox = &RecordButtons;
+    return backend;
+}
+
+const plat::Backend kWindowed = MakeWindowedBackend();
+
+} // namespace
+
+TEST_F(MessageBoxes, AWindowedBackEndShowsTheStyleAsButtons)
+{
+    plat::SetBackend(&kWindowed);
+    struct Case {
+        uint32_t style;
+        std::vector<std::string> texts;
+        int defaultId;
+        int escapeId;
+    };
+    const Case cases[] = {
+        {plat::kMbOk | plat::kMbIconError, {"OK"}, plat::kIdOk, plat::kIdOk},
+        {plat::kMbYesNo | plat::kMbDefButton2, {"Yes", "No"}, plat::kIdNo, plat::kIdNo},
+        {plat::kMbYesNoCancel, {"Yes", "No", "Cancel"}, plat::kIdYes, plat::kIdCancel},
+        {plat::kMbAbortRetryIgnore | plat::kMbDefButton3, {"Abort", "Retry", "Ignore"}, plat::kIdIgnore,
+         plat::kIdIgnore},
+        {plat::kMbRetryCancel, {"Retry", "Cancel"}, plat::kIdRetry, plat::kIdCancel},
+    };
+    for (const Case& c : cases) {
+        int answer = plat::ShowMessageBox("text", "caption", c.style);
+        std::vector<std::string> texts;
+        int defaultId = 0;
+        for (const plat::BoxButton& b : gShownButtons) {
+            texts.push_back(b.text);
+            if (b.isDefault)
+                defaultId = b.id;
+        }
+        EXPECT_EQ(texts, c.texts) << c.style;
+        EXPECT_EQ(defaultId, c.defaultId) << c.style;
+        EXPECT_EQ(answer, c.escapeId) << c.style;
+        EXPECT_EQ(plat::LastMessageBox().answer, c.escapeId);
+        EXPECT_EQ(gShownStyle, c.style & 0xF0u) << "only the icon reaches the box";
+    }
+    plat::SetBackend(&plat::kHeadlessBackend);
+    plat::ChooseBackendAgain();
+}
