@@ -542,6 +542,24 @@ BackendService<SurfaceLibrary> gLibrary{&Backend::createSurfaceLibrary};
 
 } // namespace
 
+// Surfaces and devices without a palette or a 3-D side say so.
+SurfaceResult Surface::SetPalette(std::shared_ptr<Palette>) { return DDERR_UNSUPPORTED_; }
+SurfaceResult Surface::GetPalette(std::shared_ptr<Palette>& out)
+{
+    out.reset();
+    return DDERR_UNSUPPORTED_;
+}
+SurfaceResult SurfaceDevice::CreatePalette(uint32_t, const PaletteEntry*, std::shared_ptr<Palette>& out)
+{
+    out.reset();
+    return DDERR_UNSUPPORTED_;
+}
+SurfaceResult SurfaceDevice::GetDirect3D(std::shared_ptr<Direct3D>& out)
+{
+    out.reset();
+    return DDERR_NOINTERFACE_;
+}
+
 SurfaceResult Clipper::SetHWnd(uint32_t, WindowHandle window)
 {
     if (window != nullptr && !GetWindowSystem().IsWindow(window))
