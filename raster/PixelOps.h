@@ -4,6 +4,10 @@
 // of two 8-bit values are shifted right by 8, divisions truncate.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/TriangleDispatch.h"
 
 namespace Zest {
@@ -83,24 +87,38 @@ inline int32_t FixedFloor(int32_t a)
     return static_cast<int32_t>(whole - 0x10000u);
 }
 
-// Bilinear filter over the four texels around (us, vs), which are already
-// shifted by half a texel. Colour comes out weighted by the texels' alpha;
-// the alpha byte is the summed weight (at most 254).
-inline uint32_t FetchTexelBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+// The four texels' sum, each weighted by its share of the footprint times
+// its own alpha. fU and fV are the fractions, 1 ... 0xFFFF. Colour comes
+// out weighted by the texels' alpha; the alpha byte is the summed weight
+// (at most 254).
+inline uint32_t BilinearBlend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fU, uint32_t fV)
 {
-    int32_t fu = FixedFloor(us);
-    int32_t fv = FixedFloor(vs);
-    int64_t width = texture.width;
-    int64_t i00 = static_cast<int64_t>(fv >> 16) * width + (fu >> 16);
-    uint32_t t00 = TexelAt(texture, i00);
-    uint32_t t01 = TexelAt(texture, i00 + 1);
-    uint32_t t10 = TexelAt(texture, i00 + width);
-    uint32_t t11 = TexelAt(texture, i00 + width + 1);
-
-    uint32_t fU = ((static_cast<uint32_t>(us) - static_cast<uint32_t>(fu)) & 0xFFFE) + 1;
-    uint32_t fV = ((static_cast<uint32_t>(vs) - static_cast<uint32_t>(fv)) & 0xFFFE) + 1;
     uint32_t gU = 0x10000 - fU;
     uint32_t gV = 0x10000 - fV;
+#if defined(__SSE2__)
+    // Every factor fits 16 bits and every product taken is the high or the
+    // low half of a 16 x 16-bit product: (x * y) >> 16 is the high half, and
+    // a channel times a weight is below 2^16, as are the weighted sums (the
+    // weights add up to at most 255). So 16-bit lanes give the same bits as
+    // the 32-bit arithmetic below.
+    auto lane = [](uint32_t x) { return static_cast<short>(static_cast<uint16_t>(x)); };
+    __m128i corner = _mm_mulhi_epu16(_mm_setr_epi16(lane(gU), lane(fU), lane(gU), lane(fU), 0, 0, 0, 0),
+                                     _mm_setr_epi16(lane(gV), lane(gV), lane(fV), lane(fV), 0, 0, 0, 0));
+    __m128i alpha = _mm_setr_epi16(lane(t00 >> 24), lane(t01 >> 24), lane(t10 >> 24), lane(t11 >> 24), 0, 0, 0, 0);
+    __m128i weight = _mm_mulhi_epu16(corner, alpha);
+    __m128i pairs = _mm_unpacklo_epi16(weight, weight);
+    __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
+    __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, _mm_unpacklo_epi32(pairs, pairs)),
+                                _mm_mullo_epi16(bottom, _mm_unpackhi_epi32(pairs, pairs)));
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) & 0xFFFFFF;
+    uint32_t total = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(weight, zero)));
+    return total << 24 | rgb;
+#else
     uint32_t w00 = ((gU * gV) >> 16) * (t00 >> 24) >> 16;
     uint32_t w01 = ((fU * gV) >> 16) * (t01 >> 24) >> 16;
     uint32_t w10 = ((gU * fV) >> 16) * (t10 >> 24) >> 16;
@@ -112,6 +130,39 @@ inline uint32_t FetchTexelBilinearShifted(const SWTexture& texture, int32_t us, 
     uint32_t b = (ChannelBlue(t00) * w00 + ChannelBlue(t01) * w01 + ChannelBlue(t10) * w10 + ChannelBlue(t11) * w11) >>
                  8;
     return (w00 + w01 + w10 + w11) << 24 | r << 16 | g << 8 | b;
+#endif
+}
+
+// Bilinear filter over the four texels around (us, vs), which are already
+// shifted by half a texel.
+inline uint32_t FetchTexelBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+{
+    int32_t fu = FixedFloor(us);
+    int32_t fv = FixedFloor(vs);
+    int64_t width = texture.width;
+    int64_t i00 = static_cast<int64_t>(fv >> 16) * width + (fu >> 16);
+    uint32_t t00;
+    uint32_t t01;
+    uint32_t t10;
+    uint32_t t11;
+    // With a width of 0 or more the last of the four indices is the
+    // largest: when it and the first are inside, all four are, and none
+    // needs its own check.
+    if (width >= 0 && i00 >= 0 && i00 + width + 1 < static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount))) {
+        const uint32_t* at = texture.bits + i00;
+        t00 = at[0];
+        t01 = at[1];
+        t10 = at[width];
+        t11 = at[width + 1];
+    } else {
+        t00 = TexelAt(texture, i00);
+        t01 = TexelAt(texture, i00 + 1);
+        t10 = TexelAt(texture, i00 + width);
+        t11 = TexelAt(texture, i00 + width + 1);
+    }
+    uint32_t fU = ((static_cast<uint32_t>(us) - static_cast<uint32_t>(fu)) & 0xFFFE) + 1;
+    uint32_t fV = ((static_cast<uint32_t>(vs) - static_cast<uint32_t>(fv)) & 0xFFFE) + 1;
+    return BilinearBlend(t00, t01, t10, t11, fU, fV);
 }
 
 // The filter at (u, v) in 16.16 texels; texel centres lie at half texels.

@@ -69,6 +69,11 @@ bool InsideBottom(const SWTriVertex& v, float bound)
     return !(v.y > bound);
 }
 
+bool InsideRect(const SWTriVertex& v, float left, float right, float top, float bottom)
+{
+    return InsideLeft(v, left) && InsideRight(v, right) && InsideTop(v, top) && InsideBottom(v, bottom);
+}
+
 float Lerp(float a, float b, float t)
 {
     return a + (b - a) * t;
@@ -214,9 +219,20 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
                                           &vertices[(k & 1) != 0 ? k + 1 : k + 2]};
         if (!Finite(*triangle[0], textured) || !Finite(*triangle[1], textured) || !Finite(*triangle[2], textured))
             continue;
-        int32_t n = ClipTriangleToRect(pool, triangle, polygon, leftF, rightF, topF, bottomF);
-        if (n == 0)
-            continue;
+        int32_t n;
+        if (InsideRect(*triangle[0], leftF, rightF, topF, bottomF) &&
+            InsideRect(*triangle[1], leftF, rightF, topF, bottomF) &&
+            InsideRect(*triangle[2], leftF, rightF, topF, bottomF)) {
+            // Every pass would hand the three corners on unchanged.
+            polygon[0] = triangle[0];
+            polygon[1] = triangle[1];
+            polygon[2] = triangle[2];
+            n = 3;
+        } else {
+            n = ClipTriangleToRect(pool, triangle, polygon, leftF, rightF, topF, bottomF);
+            if (n == 0)
+                continue;
+        }
 
         bool drawable = true;
         for (int32_t i = 0; i < n; ++i) {
