@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/ZestAppBase.h"
+#include "display/d3d/D3DTester.h"
 #include "display/surface/DDImage.h"
 
 namespace Zest {
@@ -442,12 +443,18 @@ bool DDInterface::RunD3DTest(plat::WindowHandle window)
     return true;
 }
 
-void DDInterface::TestD3D(plat::WindowHandle)
+void DDInterface::TestD3D(plat::WindowHandle window)
 {
-    // Without a renderer there is nothing to test: 3-D stays off.
-    mD3DFailureReason = "Direct3D is not available.";
-    mD3DWarning.clear();
-    mD3DResultIsNew = false;
+    // The test runs once per display, at its first Init; its outcome is
+    // kept here and in the settings, so the tester need not outlive it.
+    D3DTester tester;
+    tester.mApp = mApp;
+    tester.SetVidMemoryConstraints(static_cast<uint32_t>(std::max(mApp->mMinVidMemory3D, 0)),
+                                   static_cast<uint32_t>(std::max(mApp->mRecommendedVidMemory3D, 0)));
+    tester.TestD3D(mDirectDraw7, window);
+    mD3DFailureReason = tester.FailureReason;
+    mD3DWarning = tester.Warning;
+    mD3DResultIsNew = tester.mResultIsNew;
 }
 
 bool DDInterface::InitRenderer()
