@@ -2,6 +2,8 @@
 #include "platform/SurfaceCommon.h"
 
 #include "platform/Backend.h"
+#include "platform/Device3D.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,11 +44,19 @@ RectI Intersect(const RectI& a, const RectI& b)
                  std::min(a.bottom, b.bottom)};
 }
 
-// A format the surfaces can hold: RGB in 16 or 32 bits, masks within the
-// pixel and apart from each other.
-bool IsUsableFormat(const PixelFormat& format)
+bool IsPaletteFormat(const PixelFormat& format)
 {
-    if (!(format.flags & DDPF_RGB_) || (format.bitCount != 16 && format.bitCount != 32))
+    return (format.flags & DDPF_PALETTEINDEXED8_) != 0 && format.bitCount == 8;
+}
+
+// A format the surfaces can hold: RGB in 16 or 32 bits, masks within the
+// pixel and apart from each other; textures may also be 8-bit palettized.
+bool IsUsableFormat(const PixelFormat& format, uint32_t caps)
+{
+    if ((caps & DDSCAPS_TEXTURE_) && IsPaletteFormat(format))
+        return true;
+    if (!(format.flags & DDPF_RGB_) || (format.flags & DDPF_PALETTEINDEXED8_) ||
+        (format.bitCount != 16 && format.bitCount != 32))
         return false;
     uint32_t limit = ValueMask(format);
     uint32_t masks[] = {format.redMask, format.greenMask, format.blueMask,
@@ -230,6 +240,23 @@ public:
         return DD_OK_;
     }
 
+    // Only palettized surfaces take a palette; null detaches it.
+    SurfaceResult SetPalette(std::shared_ptr<Palette> palette) override
+    {
+        if (!IsPaletteFormat(mFormat))
+            return DDERR_INVALIDPIXELFORMAT_;
+        std::lock_guard<std::mutex> guard(mMutex);
+        mPalette = std::move(palette);
+        return DD_OK_;
+    }
+
+    SurfaceResult GetPalette(std::shared_ptr<Palette>& out) override
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        out = mPalette;
+        return out ? DD_OK_ : DDERR_NOPALETTEATTACHED_;
+    }
+
     // Set once while the device builds the surface, before anyone else sees it.
     std::shared_ptr<MemorySurface> mBackBuffer;
     std::unique_ptr<Presenter> mPresenter;
@@ -324,6 +351,7 @@ private:
     bool mLocked = false;
     bool mLockWrites = false;
     std::shared_ptr<Clipper> mClipper;
+    std::shared_ptr<Palette> mPalette;
 };
 
 class SoftwareDevice final : public SurfaceDevice, public std::enable_shared_from_this<SoftwareDevice> {
@@ -414,13 +442,33 @@ public:
         return DD_OK_;
     }
 
+    // The adapter is the software device. Its driver is the running
+    // program, so a test of the driver file's age judges this build.
     SurfaceResult GetDeviceIdentifier(DeviceIdentifier& out, uint32_t) override
     {
         static constexpr uint8_t kGuid[16] = {0x5a, 0x65, 0x73, 0x74, 0x53, 0x75, 0x72, 0x66,
                                               0x61, 0x63, 0x65, 0x73, 0x00, 0x00, 0x00, 0x01};
-        out.driver = "zest-surfaces";
-        out.description = "Zest software surfaces";
+        out.driver = GetExecutablePath();
+        out.description = "Zest software 3-D device";
         std::memcpy(out.guid, kGuid, sizeof kGuid);
+        return DD_OK_;
+    }
+
+    SurfaceResult CreatePalette(uint32_t caps, const PaletteEntry* entries, std::shared_ptr<Palette>& out) override
+    {
+        out.reset();
+        if (Device3DCallFails("CreatePalette"))
+            return DDERR_GENERIC_;
+        out = CreateMemoryPalette(caps, entries);
+        return out ? DD_OK_ : DDERR_OUTOFMEMORY_;
+    }
+
+    SurfaceResult GetDirect3D(std::shared_ptr<Direct3D>& out) override
+    {
+        out.reset();
+        if (Device3DCallFails("QueryDirect3D"))
+            return DDERR_GENERIC_;
+        out = CreateSoftwareDirect3D();
         return DD_OK_;
     }
 
@@ -450,9 +498,11 @@ private:
         if ((desc.flags & (DDSD_WIDTH_ | DDSD_HEIGHT_)) != (DDSD_WIDTH_ | DDSD_HEIGHT_) || desc.width <= 0 ||
             desc.height <= 0 || desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide)
             return DDERR_INVALIDPARAMS_;
+        if ((caps & DDSCAPS_TEXTURE_) && Device3DCallFails("CreateTexture"))
+            return DDERR_GENERIC_;
         PixelFormat format = CurrentFormat();
         if (desc.flags & DDSD_PIXELFORMAT_) {
-            if (!IsUsableFormat(desc.pixelFormat))
+            if (!IsUsableFormat(desc.pixelFormat, caps))
                 return DDERR_INVALIDPIXELFORMAT_;
             format = desc.pixelFormat;
         }

@@ -48,6 +48,7 @@ constexpr SurfaceResult DDERR_COLORKEYNOTSET_ = DirectDrawError(400);
 constexpr SurfaceResult DDERR_SURFACEBUSY_ = DirectDrawError(430);
 constexpr SurfaceResult DDERR_SURFACELOST_ = DirectDrawError(450);
 constexpr SurfaceResult DDERR_PRIMARYSURFACEALREADYEXISTS_ = DirectDrawError(564);
+constexpr SurfaceResult DDERR_NOPALETTEATTACHED_ = DirectDrawError(572);
 constexpr SurfaceResult DDERR_EXCLUSIVEMODEALREADYSET_ = DirectDrawError(581);
 constexpr SurfaceResult DDERR_NOTFLIPPABLE_ = DirectDrawError(582);
 constexpr SurfaceResult DDERR_NOTLOCKED_ = DirectDrawError(584);

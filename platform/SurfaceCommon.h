@@ -60,4 +60,12 @@ private:
 
 std::shared_ptr<SurfaceDevice> CreateSoftwareDevice(std::shared_ptr<ScreenBackEnd> screen);
 
+// The 3-D side every software device offers (platform/Device3D.cpp).
+std::shared_ptr<Direct3D> CreateSoftwareDirect3D();
+// Whether the test configuration makes the named call fail.
+bool Device3DCallFails(const char* name);
+// The device draws the usual state combinations through specialised span
+// loops; tests turn them off to compare with the general path.
+void SetDevice3DFastPaths(bool enabled);
+
 } // namespace plat
