@@ -4,11 +4,11 @@
 // Triangle texture coordinates run from 0 to 1 over the whole image. An image
 // held in one texture piece draws its triangles in lists of up to 100; an
 // image of several pieces cuts each triangle into one fan per piece it
-// touches. Coordinates beyond 0 to 1 on a one-piece image repeat the image
-// (the tiled quads of level objects rely on it): a piece the image fills
-// exactly wraps in the sampler, a piece with unused texels beyond the image
-// is cut into one fan per repetition instead, so the unused texels never
-// show.
+// touches. Coordinates beyond 0 to 1 repeat the image (the tiled quads of
+// level objects rely on it): a one-piece image that fills its piece exactly
+// wraps in the sampler; otherwise the triangle is cut at the image's
+// repetitions into fans drawn from the image's own texels, so neither the
+// unused texels of a piece nor the clamped edge ever show.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -132,118 +132,147 @@ private:
             SetAddressing(mDevice, plat::D3DTADDRESS_CLAMP_);
     }
 
+    bool Outside(const V& v) const
+    {
+        return !(v.u >= 0.0f && v.u <= mGrid.mWidthInPieces && v.v >= 0.0f && v.v <= mGrid.mHeightInPieces);
+    }
+
     // Whether any texture coordinate lies outside the image.
     bool LeavesImage() const
     {
         for (int32_t i = 0; i < mTriangles * 3; ++i) {
             V v;
             mConvert(i, v);
-            if (!(v.u >= 0.0f && v.u <= mGrid.mWidthInPieces && v.v >= 0.0f && v.v <= mGrid.mHeightInPieces))
+            if (Outside(v))
                 return true;
         }
         return false;
     }
 
-    // A one-piece image with texels to spare, repeated: each triangle cut at
-    // the image's repetitions, each part drawn from the image's own texels.
+    // A one-piece image with texels to spare, repeated: the piece is set.
     void DrawTiles()
+    {
+        for (int32_t t = 0; t < mTriangles; ++t) {
+            V tri[3];
+            for (int32_t k = 0; k < 3; ++k)
+                mConvert(t * 3 + k, tri[k]);
+            DrawRepeated(tri);
+        }
+    }
+
+    // Cuts a triangle at the image's repetitions and draws each part from
+    // the image's own texels: one fan on a one-piece image, one per piece
+    // touched otherwise.
+    void DrawRepeated(const V (&tri)[3])
     {
         const float wide = mGrid.mWidthInPieces;
         const float high = mGrid.mHeightInPieces;
         if (!(wide > 0.0f) || !(high > 0.0f))
             return;
         constexpr int32_t kLimit = 1 << 20;
-        for (int32_t t = 0; t < mTriangles; ++t) {
-            V tri[3];
-            float minU = 0, maxU = 0, minV = 0, maxV = 0;
-            for (int32_t k = 0; k < 3; ++k) {
-                mConvert(t * 3 + k, tri[k]);
-                tri[k].u /= wide;  // image units
-                tri[k].v /= high;
-                minU = k == 0 ? tri[k].u : std::min(minU, tri[k].u);
-                maxU = k == 0 ? tri[k].u : std::max(maxU, tri[k].u);
-                minV = k == 0 ? tri[k].v : std::min(minV, tri[k].v);
-                maxV = k == 0 ? tri[k].v : std::max(maxV, tri[k].v);
-            }
-            const int32_t c0 = FloorWithin(minU, -kLimit, kLimit);
-            const int32_t c1 = CeilWithin(maxU, -kLimit, kLimit);
-            const int32_t r0 = FloorWithin(minV, -kLimit, kLimit);
-            const int32_t r1 = CeilWithin(maxV, -kLimit, kLimit);
-            if (int64_t{c1 - c0} * int64_t{r1 - r0} > kMaxTileCells)
-                continue;
-            for (int32_t r = r0; r < r1; ++r) {
-                for (int32_t c = c0; c < c1; ++c) {
-                    D3DVertexList<V> list;
-                    for (const V& corner : tri) {
-                        V cut = corner;
-                        cut.u -= static_cast<float>(c);
-                        cut.v -= static_cast<float>(r);
-                        list.Add(cut);
-                    }
-                    ClipToUnitSquare(list);
-                    if (list.Count() < 3)
-                        continue;
-                    for (int32_t i = 0; i < list.Count(); ++i) {
-                        list[i].u *= wide;
-                        list[i].v *= high;
-                    }
+        V image[3];
+        for (int32_t k = 0; k < 3; ++k) {
+            image[k] = tri[k];
+            image[k].u /= wide;
+            image[k].v /= high;
+        }
+        const float minU = std::min({image[0].u, image[1].u, image[2].u});
+        const float maxU = std::max({image[0].u, image[1].u, image[2].u});
+        const float minV = std::min({image[0].v, image[1].v, image[2].v});
+        const float maxV = std::max({image[0].v, image[1].v, image[2].v});
+        const int32_t c0 = FloorWithin(minU, -kLimit, kLimit);
+        const int32_t c1 = CeilWithin(maxU, -kLimit, kLimit);
+        const int32_t r0 = FloorWithin(minV, -kLimit, kLimit);
+        const int32_t r1 = CeilWithin(maxV, -kLimit, kLimit);
+        if (int64_t{c1 - c0} * int64_t{r1 - r0} > kMaxTileCells)
+            return;
+        const bool onePiece = mGrid.mColumns == 1 && mGrid.mRows == 1;
+        for (int32_t r = r0; r < r1; ++r) {
+            for (int32_t c = c0; c < c1; ++c) {
+                D3DVertexList<V> list;
+                for (const V& corner : image) {
+                    V cut = corner;
+                    cut.u -= static_cast<float>(c);
+                    cut.v -= static_cast<float>(r);
+                    list.Add(cut);
+                }
+                ClipToUnitSquare(list);
+                if (list.Count() < 3)
+                    continue;
+                for (int32_t i = 0; i < list.Count(); ++i) {
+                    list[i].u *= wide;
+                    list[i].v *= high;
+                }
+                if (onePiece)
                     DrawVertices(mDevice, plat::PrimitiveType::kTriangleFan, list.Data(), list.Count(),
                                  "DrawPrimitive (Tri) 4");
-                }
+                else
+                    DrawInPieces(list.Data(), list.Count());
             }
         }
     }
 
-    // Several pieces: each triangle cut into one fan per piece it touches.
+    // Several pieces: each triangle cut into one fan per piece it touches;
+    // a triangle reaching beyond the image repeats it.
     void DrawPieces()
     {
-        const TexturePiece& first = mGrid.Piece(0, 0);
         for (int32_t t = 0; t < mTriangles; ++t) {
             V tri[3];
-            float minU = mGrid.mWidthInPieces;
-            float maxU = 0.0f;
-            float minV = mGrid.mHeightInPieces;
-            float maxV = 0.0f;
-            for (int32_t k = 0; k < 3; ++k) {
+            for (int32_t k = 0; k < 3; ++k)
                 mConvert(t * 3 + k, tri[k]);
-                minU = std::min(minU, tri[k].u);
-                maxU = std::max(maxU, tri[k].u);
-                minV = std::min(minV, tri[k].v);
-                maxV = std::max(maxV, tri[k].v);
-            }
-            const int32_t c0 = FloorWithin(minU, 0, mGrid.mColumns);
-            const int32_t c1 = CeilWithin(maxU, 0, mGrid.mColumns);
-            const int32_t r0 = FloorWithin(minV, 0, mGrid.mRows);
-            const int32_t r1 = CeilWithin(maxV, 0, mGrid.mRows);
-            for (int32_t r = r0; r < r1; ++r) {
-                for (int32_t c = c0; c < c1; ++c) {
-                    const TexturePiece& piece = mGrid.Piece(c, r);
-                    // The last row and column may hold smaller pieces, whose
-                    // texels are larger in piece units.
-                    const float scaleU = c == mGrid.mColumns - 1 && piece.mWidth > 0
-                                             ? static_cast<float>(first.mWidth) / static_cast<float>(piece.mWidth)
-                                             : 1.0f;
-                    const float scaleV = r == mGrid.mRows - 1 && piece.mHeight > 0
-                                             ? static_cast<float>(first.mHeight) / static_cast<float>(piece.mHeight)
-                                             : 1.0f;
-                    D3DVertexList<V> list;
-                    for (const V& corner : tri) {
-                        V cut = corner;
-                        cut.u -= static_cast<float>(c);
-                        cut.v -= static_cast<float>(r);
-                        if (r == mGrid.mRows - 1)
-                            cut.v *= scaleV;
-                        if (c == mGrid.mColumns - 1)
-                            cut.u *= scaleU;
-                        list.Add(cut);
-                    }
-                    ClipToUnitSquare(list);
-                    if (list.Count() < 3)
-                        continue;
-                    SetPiece(mDevice, piece.mSurface, mOneTexture);
-                    DrawVertices(mDevice, plat::PrimitiveType::kTriangleFan, list.Data(), list.Count(),
-                                 "DrawPrimitive (Tri) 4");
+            if (Outside(tri[0]) || Outside(tri[1]) || Outside(tri[2]))
+                DrawRepeated(tri);
+            else
+                DrawInPieces(tri, 3);
+        }
+    }
+
+    // One fan per piece the polygon (coordinates in piece units) touches.
+    void DrawInPieces(const V* polygon, int32_t count)
+    {
+        const TexturePiece& first = mGrid.Piece(0, 0);
+        float minU = mGrid.mWidthInPieces;
+        float maxU = 0.0f;
+        float minV = mGrid.mHeightInPieces;
+        float maxV = 0.0f;
+        for (int32_t k = 0; k < count; ++k) {
+            minU = std::min(minU, polygon[k].u);
+            maxU = std::max(maxU, polygon[k].u);
+            minV = std::min(minV, polygon[k].v);
+            maxV = std::max(maxV, polygon[k].v);
+        }
+        const int32_t c0 = FloorWithin(minU, 0, mGrid.mColumns);
+        const int32_t c1 = CeilWithin(maxU, 0, mGrid.mColumns);
+        const int32_t r0 = FloorWithin(minV, 0, mGrid.mRows);
+        const int32_t r1 = CeilWithin(maxV, 0, mGrid.mRows);
+        for (int32_t r = r0; r < r1; ++r) {
+            for (int32_t c = c0; c < c1; ++c) {
+                const TexturePiece& piece = mGrid.Piece(c, r);
+                // The last row and column may hold smaller pieces, whose
+                // texels are larger in piece units.
+                const float scaleU = c == mGrid.mColumns - 1 && piece.mWidth > 0
+                                         ? static_cast<float>(first.mWidth) / static_cast<float>(piece.mWidth)
+                                         : 1.0f;
+                const float scaleV = r == mGrid.mRows - 1 && piece.mHeight > 0
+                                         ? static_cast<float>(first.mHeight) / static_cast<float>(piece.mHeight)
+                                         : 1.0f;
+                D3DVertexList<V> list;
+                for (int32_t k = 0; k < count; ++k) {
+                    V cut = polygon[k];
+                    cut.u -= static_cast<float>(c);
+                    cut.v -= static_cast<float>(r);
+                    if (r == mGrid.mRows - 1)
+                        cut.v *= scaleV;
+                    if (c == mGrid.mColumns - 1)
+                        cut.u *= scaleU;
+                    list.Add(cut);
                 }
+                ClipToUnitSquare(list);
+                if (list.Count() < 3)
+                    continue;
+                SetPiece(mDevice, piece.mSurface, mOneTexture);
+                DrawVertices(mDevice, plat::PrimitiveType::kTriangleFan, list.Data(), list.Count(),
+                             "DrawPrimitive (Tri) 4");
             }
         }
     }

@@ -370,6 +370,33 @@ TEST_F(D3DRendererTest, TiledQuadsRepeatTheImage)
     }
 }
 
+TEST_F(D3DRendererTest, TiledQuadsRepeatAnImageOfSeveralPieces)
+{
+    plat::Device3DConfig config;
+    config.caps.maxTextureWidth = 8;
+    config.caps.maxTextureHeight = 8;
+    plat::SetDevice3DConfig(config);
+    START_RENDERER();
+    // Pieces of 8 and 4 across, one row.
+    Zest::MemoryImage* image = MakeBands(12, 8, {kRed, kBlue});
+    std::vector<ColoredTriVertex> quad = Quad(-0.5f, -0.5f, 47.5f, 7.5f, 0, 0, 2, 1);
+    mRenderer->BltColoredTriangles(image, quad.data(), 2, Zest::Color(255, 255, 255), 0, 0, 0);
+    ASSERT_NE(image->mD3DData, nullptr);
+    ASSERT_EQ(image->mD3DData->mColumns, 2);
+    std::vector<Call> draws = Draws(Take());
+    for (const Call& draw : draws) {
+        EXPECT_EQ(draw.value, PrimitiveOf(plat::PrimitiveType::kTriangleFan));
+        for (int32_t i = 0; i < draw.vertexCount; ++i) {
+            EXPECT_GE(Vertex(draw, i).u0, -1e-5f);
+            EXPECT_LE(Vertex(draw, i).u0, 1.0f + 1e-5f);
+        }
+    }
+    // Bands of 12 pixels: red, blue, red, blue.
+    const int32_t probes[4] = {5, 17, 29, 41};
+    for (int32_t band = 0; band < 4; ++band)
+        EXPECT_EQ(Pixel(probes[band], 4), band % 2 == 0 ? 0xFF0000u : 0x0000FFu) << probes[band];
+}
+
 // --- pixels ---------------------------------------------------------------------------
 
 TEST_F(D3DRendererTest, CornerColoursInterpolateAcrossTheQuad)
