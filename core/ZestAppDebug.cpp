@@ -3,6 +3,7 @@
 // on-screen overlay, the video statistics, screenshots and the image report.
 // None of them changes game state; the loop keys only change its speed.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "display/d3d/TextureData.h"
 #include "media/Graphics.h"
 #include "media/ImageLib.h"
 #include "media/MemoryImage.h"
@@ -164,8 +166,9 @@ ImageBytes MeasureImage(MemoryImage* image)
         b.rlAlpha = pixels;
     if (image->mRLAdditiveData != nullptr)
         b.rlAdditive = pixels;
-    // Surface images and 3-D textures report their own bytes once the
-    // display makes them; the software images here hold neither.
+    // Surface images report their own bytes once the display makes them.
+    if (image->mD3DData != nullptr)
+        b.texture = image->mD3DData->mTextureBytes;
     b.total = b.bits + b.palette + b.surface + b.texture + b.nativeAlpha + b.rlAlpha + b.rlAdditive;
     return b;
 }
@@ -175,6 +178,18 @@ std::string BytesCell(const char* label, int64_t bytes)
     if (bytes == 0)
         return "<TD>&nbsp;</TD>\n";
     return std::string("<TD>") + label + "<BR>" + Commas(bytes) + "</TD>\n";
+}
+
+std::string TextureCell(const TextureData* data, int64_t bytes)
+{
+    if (data == nullptr || bytes == 0)
+        return "<TD>&nbsp;</TD>\n";
+    const char* name = data->mFormat == 1   ? "A8R8G8B8"
+                       : data->mFormat == 2 ? "A4R4G4B4"
+                       : data->mFormat == 4 ? "R5G6B5"
+                       : data->mFormat == 8 ? "Palette8"
+                                            : "";
+    return std::string("<TD>Texture<BR>") + name + "<BR>" + Commas(bytes) + "</TD>\n";
 }
 
 std::string FlagCell(const char* label, bool set)
@@ -323,11 +338,24 @@ std::string ZestAppBase::GetVideoStatsText()
     std::string text = FormatString("3D-Mode is %s (3D is %s on this system)\r\n\r\n", Is3DAccelerated() ? "On" : "Off",
                                     system);
     size_t images = 0;
+    // Texture grids by format: A8R8G8B8, A4R4G4B4, R5G6B5, palette.
+    int textureCount[4] = {};
+    int64_t textureBytes[4] = {};
     {
         std::unique_ptr<AutoCrit> guard;
         if (mDDInterface != nullptr)
             guard = std::make_unique<AutoCrit>(mDDInterface->mCritSect);
         images = mImageSet.size();
+        for (MemoryImage* image : mImageSet) {
+            const TextureData* data = image->mD3DData;
+            if (data == nullptr || data->mFormat <= 0)
+                continue;
+            int slot = std::countr_zero(static_cast<uint32_t>(data->mFormat));
+            if (slot < 4) {
+                ++textureCount[slot];
+                textureBytes[slot] += data->mTextureBytes;
+            }
+        }
     }
     text += FormatString("Num Images: %d\r\n", static_cast<int>(images));
     text += FormatString("Num Sounds: %d\r\n", mSoundManager != nullptr ? mSoundManager->GetNumSounds() : 0);
@@ -343,10 +371,11 @@ std::string ZestAppBase::GetVideoStatsText()
     free >>= 10;
     text += "Video Memory: " + Commas(static_cast<int64_t>(total) - free) + "/" + Commas(total) + " KB\r\n";
 
-    // Textures come with the 3-D renderer; until then there are none to count.
-    text += "Texture Memory: " + Commas(0) + " KB\r\n";
-    for (const char* format : {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"})
-        text += FormatString("%s: %d - %s KB\r\n", format, 0, Commas(0).c_str());
+    int64_t allTextures = textureBytes[0] + textureBytes[1] + textureBytes[2] + textureBytes[3];
+    text += "Texture Memory: " + Commas(allTextures >> 10) + " KB\r\n";
+    const char* formats[4] = {"A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8"};
+    for (int i = 0; i < 4; ++i)
+        text += FormatString("%s: %d - %s KB\r\n", formats[i], textureCount[i], Commas(textureBytes[i] >> 10).c_str());
     return text;
 }
 
@@ -465,7 +494,7 @@ bool ZestAppBase::DumpImages()
         html += BytesCell("mBits", b.bits);
         html += BytesCell("Palletized", b.palette);
         html += BytesCell("DDSurface", b.surface);
-        html += "<TD>&nbsp;</TD>\n";  // no image holds a 3-D texture yet
+        html += TextureCell(image->mD3DData, b.texture);
         html += FlagCell("Volatile", image->mIsVolatile);
         html += FlagCell("Forced", image->mForcedMode);
         html += FlagCell("HasAlpha", image->mHasAlpha);

@@ -6,6 +6,7 @@
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
 #include "media/MusicInterface.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -408,6 +409,7 @@ void ZestAppBase::Redraw(const Rect* dirty)
     }
 
     mRedrawFailing = true;
+    D3DRenderTargetFailed = false;
     plat::WindowSystem& windows = plat::GetWindowSystem();
     uint32_t now = plat::GetTicks();
     bool tryNow = mActive || (now - mLastRestoreAttempt > 1000 && mIsWindowed);

@@ -4,6 +4,7 @@
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -661,8 +662,8 @@ bool ZestAppBase::Is3DAccelerated() const
     return mDDInterface != nullptr && mDDInterface->mIs3D;
 }
 
-// The start-up 3-D test and the Direct3D renderer come with hardware 3-D
-// drawing; until then there is no test result and no failed scene.
+// The start-up 3-D test comes with hardware 3-D drawing; until then there is
+// no test result.
 bool ZestAppBase::Is3DSupported() const
 {
     return false;
@@ -678,9 +679,10 @@ bool ZestAppBase::Display3DTestMeasuredNow() const
     return false;
 }
 
+// A scene was refused its render target and no present has failed since.
 bool ZestAppBase::Display3DSceneFailed() const
 {
-    return false;
+    return D3DRenderTargetFailed;
 }
 
 void ZestAppBase::RecordDisplayMode()

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/ZestAppBase.h"
+#include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DTester.h"
 #include "display/surface/DDImage.h"
 
@@ -66,7 +67,7 @@ std::vector<int32_t> MakeAddTable(int32_t bits)
 
 } // namespace
 
-DDInterface::DDInterface(ZestAppBase* app) : mApp(app) {}
+DDInterface::DDInterface(ZestAppBase* app) : mApp(app), mD3DInterface(std::make_unique<D3DInterface>()) {}
 
 DDInterface::~DDInterface()
 {
@@ -124,7 +125,7 @@ int DDInterface::Init(plat::WindowHandle window, bool windowed)
     UseVideoMemoryDrawSurface(mVideoMemoryDrawing);
 
     if (mIs3D && !InitRenderer()) {
-        mErrorString = "3D init error: " + mRendererErrorText;
+        mErrorString = "3D init error: " + LastD3DErrorText;
         return RESULT_3D_FAIL;
     }
 
@@ -459,8 +460,22 @@ void DDInterface::TestD3D(plat::WindowHandle window)
 
 bool DDInterface::InitRenderer()
 {
-    mRendererErrorText = "Direct3D is not available.";
-    return false;
+    return mD3DInterface->InitFromDDInterface(this);
+}
+
+void DDInterface::CleanupRenderer()
+{
+    mD3DInterface->Cleanup();
+}
+
+void DDInterface::FlushRenderer()
+{
+    mD3DInterface->Flush();
+}
+
+D3DRoute* DDInterface::Renderer() const
+{
+    return mIs3D && mInitialized ? mD3DInterface.get() : nullptr;
 }
 
 void DDInterface::UseVideoMemoryDrawSurface(bool on)
@@ -497,9 +512,10 @@ void DDInterface::RemoveDDImage(DDImage* image)
     mDDImageSet.erase(image);
 }
 
-void DDInterface::RemoveImageData(MemoryImage*)
+void DDInterface::RemoveImageData(MemoryImage* image)
 {
-    // Texture data belongs to the renderer, which comes later.
+    CritSectLock lock(mCritSect);
+    mD3DInterface->RemoveImageData(image);
 }
 
 void DDInterface::Cleanup()
@@ -535,7 +551,12 @@ bool DDInterface::Redraw(const Rect* dirty)
     plat::BltFx fx;
 
     if (mIs3D) {
-        if (!mRendererErrorText.empty()) {
+        // A 3-D call failed during the frame: the application rebuilds the
+        // display in 2-D mode once this present reports failure.
+        if (!LastD3DErrorText.empty()) {
+            mErrorString = LastD3DErrorText;
+            DebugPrintf("3D error, leaving 3D mode: %s\n", LastD3DErrorText.c_str());
+            LastD3DErrorText.clear();
             mPresenting = false;
             mIs3D = false;
             return false;

@@ -8,9 +8,9 @@
 //
 // The draw surface is wrapped in the screen image (a surface image), which
 // the widget manager draws into; the two cursor buffers are wrapped likewise.
-// The Direct3D renderer with its start-up test joins this class later; until
-// then its places are the hooks marked below, which report 3-D as
-// unavailable and no image as the renderer's draw target.
+// The display owns one Direct3D renderer, started on the draw surface in 3-D
+// mode; the renderer and the start-up test are reached through the hooks
+// marked below, which tests may replace.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,7 @@ class Image;
 class MemoryImage;
 class DDImage;
 class D3DRoute;
+class D3DInterface;
 
 // Holds the display lock for a scope, on every return path.
 using CritSectLock = AutoCrit;
@@ -99,22 +100,25 @@ public:
         return image != nullptr && (image == mOldCursorAreaImage || image == mNewCursorAreaImage);
     }
     // The renderer the surface images hand their drawing to while they are
-    // its draw target; null while there is none.
-    virtual D3DRoute* Renderer() const { return nullptr; }
+    // its draw target: the 3-D renderer while 3-D mode is on and the display
+    // is started; null otherwise.
+    virtual D3DRoute* Renderer() const;
+    // The 3-D renderer itself, started or not (never null).
+    D3DInterface* GetD3DInterface() const { return mD3DInterface.get(); }
 
 protected:
     // --- 3-D hooks: the renderer and its start-up test -------------------
     // Fills the test's failure reason, warning and result-is-new flag.
     virtual void TestD3D(plat::WindowHandle window);
-    // Starts the renderer on the display's surfaces; on failure the
-    // renderer's error text says why.
+    // Starts the renderer on the display's surfaces; on failure the pending
+    // 3-D error (LastD3DErrorText) says why.
     virtual bool InitRenderer();
-    virtual void CleanupRenderer() {}
+    virtual void CleanupRenderer();
 
 public:
     // Ends a pending 3-D scene, so that other drawing can reach the draw
     // surface.
-    virtual void FlushRenderer() {}
+    virtual void FlushRenderer();
 
 protected:
 
@@ -208,8 +212,9 @@ public:
     std::string mD3DFailureReason;
     std::string mD3DWarning;
     bool mD3DResultIsNew = false;
-    // The renderer's last error; a pending one ends 3-D mode at the next present.
-    std::string mRendererErrorText;
+    // The 3-D renderer, made with the display. Its pending error
+    // (LastD3DErrorText) ends 3-D mode at the next present.
+    std::unique_ptr<D3DInterface> mD3DInterface;
 
     // Software cursor.
     int32_t mCursorWidth = 64;

@@ -8,6 +8,7 @@
 
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
 #include "media/PixelBlend.h"
 
 namespace Zest {
@@ -35,12 +36,13 @@ void UnregisterImage(ZestAppBase* app, MemoryImage* image)
         app->RemoveMemoryImage(image);
 }
 
-// Copies the image's 3-D texture back into its bits. Only the 3-D renderer
-// can do it; without one there is never texture data to read.
+// Copies the image's 3-D texture back into its bits, through the renderer
+// of the application's display, which holds the textures.
 bool RecoverBitsFromTexture(MemoryImage* image)
 {
-    (void)image;
-    return false;
+    DDInterface* display = image->mApp != nullptr ? image->mApp->mDDInterface : nullptr;
+    D3DInterface* renderer = display != nullptr ? display->GetD3DInterface() : nullptr;
+    return renderer != nullptr && renderer->RecoverBits(image);
 }
 
 // The pixel format of the application's display, once the display carries

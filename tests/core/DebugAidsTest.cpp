@@ -12,10 +12,12 @@
 #include "core/PerfTimer.h"
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
 #include "media/Font.h"
 #include "media/Graphics.h"
 #include "media/ImageLib.h"
 #include "media/MemoryImage.h"
+#include "platform/Device3D.h"
 #include "platform/Surface.h"
 #include "platform/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
@@ -257,8 +259,13 @@ TEST_F(DebugAidsTest, VideoStatisticsAndTheThreeDSwitchAreShown)
     EXPECT_EQ(plat::LastMessageBox().text, expected);
 
     // Asking for 3-D where it cannot start leaves it off and says so.
+    plat::Device3DConfig noDevice;
+    noDevice.failingCalls = {"CreateDevice"};
+    plat::SetDevice3DConfig(noDevice);
     SetModifiers(true, false, false);
     EXPECT_TRUE(mApp->OnDebugKey(kF8));
+    plat::ResetDevice3DConfig();
+    Zest::LastD3DErrorText.clear();
     EXPECT_EQ(plat::LastMessageBox().caption, "Mode Switch");
     EXPECT_EQ(plat::LastMessageBox().text, "3D-Mode: OFF");
     EXPECT_FALSE(mApp->Is3DAccelerated());

@@ -14,6 +14,7 @@
 
 #include "core/DirectXErrors.h"
 #include "core/ZestAppBase.h"
+#include "display/d3d/D3DInterface.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
@@ -567,11 +568,14 @@ TEST_F(DisplayTest, AspectCorrectedFramesArePillarBoxed)
 
 TEST_F(DisplayTest, ThreeDModeWithoutARendererFailsWithSeven)
 {
+    // This surface device has no 3-D side.
     mDisplay->mIs3D = true;
     EXPECT_EQ(InitWindowed(), DDInterface::RESULT_3D_FAIL);
-    EXPECT_EQ(mDisplay->mErrorString, "3D init error: Direct3D is not available.");
+    EXPECT_EQ(mDisplay->mErrorString,
+              "3D init error: QueryInterface IID_IDirect3D7: " + Zest::DirectXErrorName(Zest::E_NOINTERFACE));
     EXPECT_FALSE(mDisplay->mInitialized);
     EXPECT_FALSE(mDisplay->Redraw(nullptr));
+    Zest::LastD3DErrorText.clear();
 }
 
 TEST_F(DisplayTest, PendingRendererErrorEndsThreeDModeAtThePresent)
@@ -579,10 +583,11 @@ TEST_F(DisplayTest, PendingRendererErrorEndsThreeDModeAtThePresent)
     mDisplay->mIs3D = true;
     mDisplay->mRendererStarts = true;
     ASSERT_EQ(InitWindowed(), DDInterface::RESULT_OK);
-    mDisplay->mRendererErrorText = "EndScene: D3DERR_SCENE_NOT_IN_SCENE";
+    Zest::LastD3DErrorText = "EndScene: D3DERR_SCENE_NOT_IN_SCENE";
     EXPECT_FALSE(mDisplay->Redraw(nullptr));
     EXPECT_FALSE(mDisplay->mIs3D);
     EXPECT_FALSE(mDisplay->mPresenting);
+    EXPECT_EQ(Zest::LastD3DErrorText, "");
 }
 
 struct RedrawFailure {
