@@ -87,38 +87,118 @@ inline int32_t FixedFloor(int32_t a)
     return static_cast<int32_t>(whole - 0x10000u);
 }
 
-// The four texels' sum, each weighted by its share of the footprint times
-// its own alpha. fU and fV are the fractions, 1 ... 0xFFFF. Colour comes
-// out weighted by the texels' alpha; the alpha byte is the summed weight
-// (at most 254).
-inline uint32_t BilinearBlend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t t11, uint32_t fU, uint32_t fV)
+// The texel index of the upper left of the four texels around (us, vs) and
+// the fractions fU and fV (1 ... 0xFFFF) of the way to the next column and
+// row. The floor here is FixedFloor's, and us - FixedFloor(us) keeps the
+// low 16 bits of us whichever way it rounded.
+struct Footprint {
+    int64_t index;
+    uint32_t fU;
+    uint32_t fV;
+};
+
+inline Footprint FootprintAt(const SWTexture& texture, int32_t us, int32_t vs)
 {
-    uint32_t gU = 0x10000 - fU;
-    uint32_t gV = 0x10000 - fV;
+    int32_t fu = FixedFloor(us);
+    int32_t fv = FixedFloor(vs);
+    int64_t i00 = static_cast<int64_t>(fv >> 16) * texture.width + (fu >> 16);
+    return Footprint{i00, ((static_cast<uint32_t>(us) - static_cast<uint32_t>(fu)) & 0xFFFE) + 1,
+                     ((static_cast<uint32_t>(vs) - static_cast<uint32_t>(fv)) & 0xFFFE) + 1};
+}
+
+// With a width of 0 or more the last of the four indices is the largest:
+// when it and the first are inside, all four are, and none needs its own
+// check.
+inline bool FootprintInside(const SWTexture& texture, int64_t i00)
+{
+    int64_t width = texture.width;
+    return width >= 0 && i00 >= 0 && i00 + width + 1 < static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount));
+}
+
 #if defined(__SSE2__)
-    // Every factor fits 16 bits and every product taken is the high or the
-    // low half of a 16 x 16-bit product: (x * y) >> 16 is the high half, and
-    // a channel times a weight is below 2^16, as are the weighted sums (the
-    // weights add up to at most 255). So 16-bit lanes give the same bits as
-    // the 32-bit arithmetic below.
-    auto lane = [](uint32_t x) { return static_cast<short>(static_cast<uint16_t>(x)); };
-    __m128i corner = _mm_mulhi_epu16(_mm_setr_epi16(lane(gU), lane(fU), lane(gU), lane(fU), 0, 0, 0, 0),
-                                     _mm_setr_epi16(lane(gV), lane(gV), lane(fV), lane(fV), 0, 0, 0, 0));
-    __m128i alpha = _mm_setr_epi16(lane(t00 >> 24), lane(t01 >> 24), lane(t10 >> 24), lane(t11 >> 24), 0, 0, 0, 0);
-    __m128i weight = _mm_mulhi_epu16(corner, alpha);
+// The bilinear filter and the 8-8-8-8 blend on 16-bit lanes, one pixel's
+// channels side by side in the order of the pixel's bytes (blue first).
+// Every product they take is below 2^16, or they keep only the bits the
+// 32-bit form keeps, so they give the same bits as the scalar forms.
+namespace Lanes {
+
+// The four texels t00 t01 t10 t11 as 32-bit lanes.
+inline __m128i Texels(const SWTexture& texture, int64_t i00)
+{
+    if (FootprintInside(texture, i00)) {
+        const uint32_t* at = texture.bits + i00;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + texture.width)));
+    }
+    auto at = [&](int64_t index) { return static_cast<int>(TexelAt(texture, index)); };
+    return _mm_setr_epi32(at(i00), at(i00 + 1), at(i00 + texture.width), at(i00 + texture.width + 1));
+}
+
+// The filter of FetchTexelBilinearShifted: lanes 0 ... 2 the weighted
+// blue, green and red, lane 3 the summed weight; lanes 4 ... 7 are
+// scratch. (x * y) >> 16 of two 16-bit factors is the high half of their
+// product; a channel times a weight is below 2^16, and so are the weighted
+// sums, since the weights add up to at most 255.
+inline __m128i Filter(__m128i texels, uint32_t fU, uint32_t fV)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i fraction = _mm_cvtsi32_si128(static_cast<int>(fU | fV << 16));
+    // 0x10000 - f, kept to 16 bits, is -f.
+    __m128i both = _mm_unpacklo_epi16(_mm_sub_epi16(zero, fraction), fraction);  // gU fU gV fV
+    __m128i corner = _mm_mulhi_epu16(_mm_shufflelo_epi16(both, _MM_SHUFFLE(1, 0, 1, 0)),
+                                     _mm_shufflelo_epi16(both, _MM_SHUFFLE(3, 3, 2, 2)));
+    __m128i alpha = _mm_srli_epi32(texels, 24);
+    __m128i weight = _mm_mulhi_epu16(corner, _mm_packs_epi32(alpha, alpha));  // w00 w01 w10 w11 0 0 0 0
     __m128i pairs = _mm_unpacklo_epi16(weight, weight);
-    __m128i zero = _mm_setzero_si128();
-    __m128i top = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)), _mm_cvtsi32_si128(static_cast<int>(t01))), zero);
-    __m128i bottom = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t10)), _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
+    // Each texel's alpha lane becomes 256, so that lane 3 sums the weights
+    // themselves.
+    const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i unit = _mm_setr_epi16(0, 0, 0, 256, 0, 0, 0, 256);
+    __m128i top = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(texels, zero), colour), unit);
+    __m128i bottom = _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(texels, zero), colour), unit);
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, _mm_unpacklo_epi32(pairs, pairs)),
                                 _mm_mullo_epi16(bottom, _mm_unpackhi_epi32(pairs, pairs)));
-    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
-    uint32_t rgb = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum))) & 0xFFFFFF;
-    uint32_t total = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(weight, zero)));
-    return total << 24 | rgb;
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+}
+
+inline __m128i FetchBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+{
+    Footprint at = FootprintAt(texture, us, vs);
+    return Filter(Texels(texture, at.index), at.fU, at.fV);
+}
+
+// Lanes 0 ... 3, each 0 ... 255, as the bytes of a word.
+inline uint32_t Word(__m128i lanes)
+{
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+}
+
+inline uint32_t Lane3(__m128i lanes)
+{
+    return static_cast<uint32_t>(_mm_extract_epi16(lanes, 3));
+}
+
+} // namespace Lanes
+#endif
+
+// Bilinear filter over the four texels around (us, vs), which are already
+// shifted by half a texel. Colour comes out weighted by the texels' alpha;
+// the alpha byte is the summed weight (at most 254).
+inline uint32_t FetchTexelBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+{
+#if defined(__SSE2__)
+    return Lanes::Word(Lanes::FetchBilinearShifted(texture, us, vs));
 #else
+    Footprint at = FootprintAt(texture, us, vs);
+    int64_t width = texture.width;
+    uint32_t t00 = TexelAt(texture, at.index);
+    uint32_t t01 = TexelAt(texture, at.index + 1);
+    uint32_t t10 = TexelAt(texture, at.index + width);
+    uint32_t t11 = TexelAt(texture, at.index + width + 1);
+    uint32_t gU = 0x10000 - at.fU;
+    uint32_t gV = 0x10000 - at.fV;
+    uint32_t fU = at.fU;
+    uint32_t fV = at.fV;
     uint32_t w00 = ((gU * gV) >> 16) * (t00 >> 24) >> 16;
     uint32_t w01 = ((fU * gV) >> 16) * (t01 >> 24) >> 16;
     uint32_t w10 = ((gU * fV) >> 16) * (t10 >> 24) >> 16;
@@ -131,38 +211,6 @@ inline uint32_t BilinearBlend(uint32_t t00, uint32_t t01, uint32_t t10, uint32_t
                  8;
     return (w00 + w01 + w10 + w11) << 24 | r << 16 | g << 8 | b;
 #endif
-}
-
-// Bilinear filter over the four texels around (us, vs), which are already
-// shifted by half a texel.
-inline uint32_t FetchTexelBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
-{
-    int32_t fu = FixedFloor(us);
-    int32_t fv = FixedFloor(vs);
-    int64_t width = texture.width;
-    int64_t i00 = static_cast<int64_t>(fv >> 16) * width + (fu >> 16);
-    uint32_t t00;
-    uint32_t t01;
-    uint32_t t10;
-    uint32_t t11;
-    // With a width of 0 or more the last of the four indices is the
-    // largest: when it and the first are inside, all four are, and none
-    // needs its own check.
-    if (width >= 0 && i00 >= 0 && i00 + width + 1 < static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount))) {
-        const uint32_t* at = texture.bits + i00;
-        t00 = at[0];
-        t01 = at[1];
-        t10 = at[width];
-        t11 = at[width + 1];
-    } else {
-        t00 = TexelAt(texture, i00);
-        t01 = TexelAt(texture, i00 + 1);
-        t10 = TexelAt(texture, i00 + width);
-        t11 = TexelAt(texture, i00 + width + 1);
-    }
-    uint32_t fU = ((static_cast<uint32_t>(us) - static_cast<uint32_t>(fu)) & 0xFFFE) + 1;
-    uint32_t fV = ((static_cast<uint32_t>(vs) - static_cast<uint32_t>(fv)) & 0xFFFE) + 1;
-    return BilinearBlend(t00, t01, t10, t11, fU, fV);
 }
 
 // The filter at (u, v) in 16.16 texels; texel centres lie at half texels.
@@ -210,6 +258,34 @@ inline uint32_t Blend8888(uint32_t d, const Rgb& s, uint32_t sa)
     uint32_t b = channel(ChannelBlue(d), s.b);
     return (outA - 1) << 24 | r << 16 | g << 8 | b;
 }
+
+#if defined(__SSE2__)
+namespace Lanes {
+
+// Blend8888 with the source in lanes 0 ... 2 (each 0 ... 255) and sa below
+// 256. The dividend n is below 2^17 and the divisor d at most 256, both
+// exact as floats; the float quotient is off n / d by at most n / d * 2^-24,
+// less than the 1 / d that a quotient short of a whole number stays short
+// of it, so truncating it gives the integer quotient, the same bits as the
+// reciprocal multiplication. The saturating packs hold it at 255.
+inline uint32_t Blend8888(uint32_t d, __m128i source, uint32_t sa)
+{
+    uint32_t da = d >> 24;
+    uint32_t q = 256 - sa;
+    uint32_t outA = 256 - (((256 - da) * q) >> 8);
+    if (outA == 0)
+        return d;
+    __m128i dest = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_setzero_si128());
+    __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(dest, _mm_set1_epi16(static_cast<short>(da))), 8);
+    // s * 256 + weighted * q, one 32-bit lane per channel.
+    __m128i n = _mm_madd_epi16(_mm_unpacklo_epi16(source, weighted), _mm_set1_epi32(static_cast<int>(256 | q << 16)));
+    __m128i quotient = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(static_cast<float>(outA))));
+    quotient = _mm_packs_epi32(quotient, quotient);
+    return (outA - 1) << 24 | (Word(quotient) & 0xFFFFFF);
+}
+
+} // namespace Lanes
+#endif
 
 // Over a destination without alpha: the destination weighs 255 - sa; the
 // alpha byte is written 255.

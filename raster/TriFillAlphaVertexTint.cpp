@@ -1,6 +1,8 @@
 // Texture alpha with vertex colours and the global colour: each channel's
 // factor is the interpolated vertex channel scaled by the tint's; the
 // texel's own alpha still decides which pixels are left alone.
+#include <type_traits>
+
 #include "raster/TriangleScan.h"
 
 namespace Zest {
@@ -13,6 +15,12 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
     using Base = PixelWork<Dest, Sample, true, true>;
     static void Apply(const FillContext& ctx, typename Dest::Pixel& dst, const uint32_t* values)
     {
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Dest, Dest8888> && Sample::kBilinear) {
+            ApplyLanes(ctx, dst, values);
+            return;
+        }
+#endif
         uint32_t texel = Base::Texel(ctx, values);
         uint32_t texelAlpha = texel >> 24;
         if (texelAlpha <= 8)
@@ -39,6 +47,32 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
             dst = Dest::Blend(dst, Rgb{(source.r * a) >> 8, (source.g * a) >> 8, (source.b * a) >> 8}, a);
         }
     }
+
+#if defined(__SSE2__)
+    // The bilinear form over 8-8-8-8 on 16-bit lanes: every factor is a
+    // byte, so every product is below 2^16. The alpha factor times the
+    // summed weight in lane 3 is the source alpha.
+    static void ApplyLanes(const FillContext& ctx, uint32_t& dst, const uint32_t* values)
+    {
+        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(values[kChanU]),
+                                                    static_cast<int32_t>(values[kChanV]));
+        if (Lanes::Lane3(texel) <= 8)
+            return;
+        uint32_t ma = (ctx.tintA * values[kChanA]) >> 24;
+        uint32_t mr = (ctx.tintR * values[kChanR]) >> 24;
+        uint32_t mg = (ctx.tintG * values[kChanG]) >> 24;
+        uint32_t mb = (ctx.tintB * values[kChanB]) >> 24;
+        auto lane = [](uint32_t x) { return static_cast<short>(x); };
+        __m128i factors = _mm_setr_epi16(lane(mb), lane(mg), lane(mr), lane(ma), 0, 0, 0, 0);
+        __m128i source = _mm_srli_epi16(_mm_mullo_epi16(texel, factors), 8);
+        uint32_t a = Lanes::Lane3(source);
+        source = _mm_srli_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(lane(ma))), 8);
+        if (a >= 240)
+            dst = Dest8888::Opaque(Lanes::Word(source) & 0xFFFFFF);
+        else
+            dst = Lanes::Blend8888(dst, source, a);
+    }
+#endif
 };
 
 } // namespace
