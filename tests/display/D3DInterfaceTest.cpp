@@ -175,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, D3DStartFailureTest,
                                                         "CreateDevice IID_IDirect3DHALDevice"},
                                            // The capability query logs with no call name.
                                            StartFailure{"Caps", "GetCaps", ""}),
-                         [](const ::testing::TestParamInfo<StartFailure>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<StartFailure>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(D3DInterfaceTest, StartSetsTheDrawSurfacesViewportAndClearsItBlack)
 {
@@ -213,6 +215,25 @@ TEST_F(D3DInterfaceTest, TheScreenImageDrawsThroughTheRendererOnlyIn3D)
     EXPECT_FALSE(mDisplay3D->GetScreenImage()->IsD3DDrawTarget());
 }
 
+TEST_F(D3DInterfaceTest, AnImageDrawnOnTheScreenImageReachesTheFrameThroughTheDevice)
+{
+    ASSERT_EQ(Start3D(), DDInterface::RESULT_OK) << mDisplay3D->mErrorString;
+    Zest::MemoryImage* image = MakeMemoryImage(3, 2, std::vector<uint32_t>(6, 0xFFFF8284u));  // exact in 5-6-5
+    plat::TakeDevice3DCalls();
+    mDisplay3D->GetScreenImage()->Blt(image, 10, 20, Zest::Rect(0, 0, 3, 2), Zest::Color(255, 255, 255), 0);
+    EXPECT_FALSE(CallsOfKind(plat::TakeDevice3DCalls(), Kind::kDrawPrimitive).empty());
+    ASSERT_NE(image->mD3DData, nullptr);
+    EXPECT_TRUE(Renderer().mSceneBegun);
+
+    EXPECT_TRUE(mDisplay3D->Redraw(nullptr));
+    EXPECT_FALSE(Renderer().mSceneBegun);
+    plat::Surface* target = mDisplay3D->GetDrawSurface();
+    EXPECT_EQ(SurfacePixel(target, 10, 20) & 0x00FFFFFFu, 0xFF8284u);
+    EXPECT_EQ(SurfacePixel(target, 12, 21) & 0x00FFFFFFu, 0xFF8284u);
+    EXPECT_EQ(SurfacePixel(target, 13, 21) & 0x00FFFFFFu, 0u);
+    EXPECT_EQ(SurfacePixel(target, 10, 22) & 0x00FFFFFFu, 0u);
+}
+
 // --- scene and states ------------------------------------------------------------------------
 
 struct StateCall {
@@ -224,7 +245,9 @@ struct StateCall {
 
 std::vector<StateCall> SceneStates()
 {
-    auto rs = [](RenderState s, uint32_t v) { return StateCall{Kind::kSetRenderState, 0, static_cast<uint32_t>(s), v}; };
+    auto rs = [](RenderState s, uint32_t v) {
+        return StateCall{Kind::kSetRenderState, 0, static_cast<uint32_t>(s), v};
+    };
     auto ts = [](int32_t stage, StageState s, uint32_t v) {
         return StateCall{Kind::kSetTextureStageState, stage, static_cast<uint32_t>(s), v};
     };
