@@ -884,24 +884,30 @@ TEST_F(D3DTesterTest, TheFiveRenderTestsPassOnTheSoftwareDevice)
 TEST_F(D3DTesterTest, TheWholeTestPassesOnTheDevicesOwnIdentity)
 {
     // The device as the display has it: its own adapter identity, driver
-    // date and video memory.
-    std::shared_ptr<plat::SurfaceDevice> device;
-    ASSERT_EQ(mSurfaces->CreateDeviceEx(device), plat::DD_OK_);
-    D3DTester tester;
-    tester.SetVidMemoryConstraints(6, 14);
-    tester.TestD3D(device, nullptr);
-    EXPECT_EQ(tester.FailureReason, "");
-    EXPECT_EQ(tester.Warning, "");
-    EXPECT_TRUE(tester.mResultIsNew);
-    EXPECT_GE(tester.mDriverYear, 2002);
-    EXPECT_EQ(KeptText("FailureReason"), std::string(1, '\0'));
+    // date and video memory, on a desktop of each depth the render target
+    // takes.
+    for (const plat::PixelFormat& format : {plat::kFormatX8R8G8B8, plat::kFormatR5G6B5, plat::kFormatX1R5G5B5}) {
+        SCOPED_TRACE(format.greenMask);
+        mSurfaces->SetDesktopFormat(format);
+        Store().DeleteKey(kKey);
+        std::shared_ptr<plat::SurfaceDevice> device;
+        ASSERT_EQ(mSurfaces->CreateDeviceEx(device), plat::DD_OK_);
+        D3DTester tester;
+        tester.SetVidMemoryConstraints(6, 14);
+        tester.TestD3D(device, nullptr);
+        EXPECT_EQ(tester.FailureReason, "");
+        EXPECT_EQ(tester.Warning, "");
+        EXPECT_TRUE(tester.mResultIsNew);
+        EXPECT_GE(tester.mDriverYear, 2002);
+        EXPECT_EQ(KeptText("FailureReason"), std::string(1, '\0'));
 
-    // The next start finds the result kept.
-    D3DTester next;
-    next.SetVidMemoryConstraints(6, 14);
-    next.TestD3D(device, nullptr);
-    EXPECT_EQ(next.FailureReason, "");
-    EXPECT_FALSE(next.mResultIsNew);
+        // The next start finds the result kept.
+        D3DTester next;
+        next.SetVidMemoryConstraints(6, 14);
+        next.TestD3D(device, nullptr);
+        EXPECT_EQ(next.FailureReason, "");
+        EXPECT_FALSE(next.mResultIsNew);
+    }
 }
 
 TEST_F(D3DTesterTest, RefusedDeviceCallsBecomeTheFailureReason)
