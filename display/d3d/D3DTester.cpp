@@ -68,7 +68,8 @@ uint32_t PlaceChannel(uint32_t pixel, uint32_t mask, int32_t highBit)
     uint32_t value = pixel & mask;
     int32_t shift = highBit - (31 - std::countl_zero(mask));
     uint32_t placed = shift >= 0 ? value << shift : value >> -shift;
-    // Bits the shift moved past the channel's place belong to no channel.
+    // A channel wider than eight bits keeps its top eight, so it never
+    // spills into its neighbour's byte.
     uint32_t room = (1u << (highBit + 1)) - 1;
     return placed & room & ~((1u << (highBit - 7)) - 1);
 }
