@@ -423,7 +423,8 @@ int32_t Address(int64_t i, int32_t size, uint32_t mode)
 }
 
 // The texel colour at (u, v) in 16.16 texel units (half a texel already taken
-// off for bilinear sampling), as b, g, r, a.
+// off for bilinear sampling), as b, g, r, a. Bilinear blends down each of the
+// two columns first, then across.
 void Sample(const Texture& t, int64_t u, int64_t v, int32_t* out)
 {
     if (!t.present) {
@@ -454,7 +455,7 @@ void Sample(const Texture& t, int64_t u, int64_t v, int32_t* out)
         auto b = static_cast<int32_t>((c10 >> s) & 0xFFu);
         auto c = static_cast<int32_t>((c01 >> s) & 0xFFu);
         auto d = static_cast<int32_t>((c11 >> s) & 0xFFu);
-        out[k] = Lerp8(Lerp8(a, b, fx), Lerp8(c, d, fx), fy);
+        out[k] = Lerp8(Lerp8(a, c, fy), Lerp8(b, d, fy), fx);
     }
 }
 
@@ -631,9 +632,12 @@ inline __m128i Widen2(uint32_t p0, uint32_t p1)
     return _mm_unpacklo_epi8(v, _mm_setzero_si128());
 }
 
+// Each weight spread over the four channel lanes of its pixel.
 inline __m128i Weights2(int32_t f0, int32_t f1)
 {
-    return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(f0)), _mm_set1_epi16(static_cast<short>(f1)));
+    __m128i w = _mm_cvtsi32_si128(f0 | (f1 << 16));
+    w = _mm_unpacklo_epi16(w, w);
+    return _mm_unpacklo_epi32(w, w);
 }
 
 template <bool kWrap>
@@ -645,34 +649,73 @@ inline int32_t Index(int32_t i, int32_t limit)
         return i < 0 ? 0 : (i > limit ? limit : i);
 }
 
-struct Fetch {
-    uint32_t c00, c10, c01, c11;
-    int32_t fx, fy;
+// The texel (point sampling) or the bilinear blend of four texels at (u, v)
+// for one pixel in the low half, a second pixel in the high half, 16 bits per
+// channel. Bilinear blends down the columns first, then across.
+template <bool kBilinear, bool kWrap>
+inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u0, int32_t v0,
+                         int32_t u1, int32_t v1)
+{
+    if constexpr (kBilinear) {
+        auto at = [&](int32_t i, int32_t j) { return texels[static_cast<ptrdiff_t>(j) * pitch + i]; };
+        int32_t ia = u0 >> 16, ja = v0 >> 16, ib = u1 >> 16, jb = v1 >> 16;
+        int32_t xa0 = Index<kWrap>(ia, wl), xa1 = Index<kWrap>(ia + 1, wl);
+        int32_t ya0 = Index<kWrap>(ja, hl), ya1 = Index<kWrap>(ja + 1, hl);
+        int32_t xb0 = Index<kWrap>(ib, wl), xb1 = Index<kWrap>(ib + 1, wl);
+        int32_t yb0 = Index<kWrap>(jb, hl), yb1 = Index<kWrap>(jb + 1, hl);
+        __m128i fy = Weights2((v0 >> 8) & 0xFF, (v1 >> 8) & 0xFF);
+        __m128i left = LerpLanes(Widen2(at(xa0, ya0), at(xb0, yb0)), Widen2(at(xa0, ya1), at(xb0, yb1)), fy);
+        __m128i right = LerpLanes(Widen2(at(xa1, ya0), at(xb1, yb0)), Widen2(at(xa1, ya1), at(xb1, yb1)), fy);
+        return LerpLanes(left, right, Weights2((u0 >> 8) & 0xFF, (u1 >> 8) & 0xFF));
+    } else {
+        return Widen2(texels[static_cast<ptrdiff_t>(Index<kWrap>(v0 >> 16, hl)) * pitch + Index<kWrap>(u0 >> 16, wl)],
+                      texels[static_cast<ptrdiff_t>(Index<kWrap>(v1 >> 16, hl)) * pitch + Index<kWrap>(u1 >> 16, wl)]);
+    }
+}
+
+// Columns of one texel row pair blended by a fixed vertical weight, for spans
+// along which v stays put: every pixel then only blends two neighbouring
+// columns. Holds 16 bits per channel, one column per 8 bytes.
+struct ColumnCache {
+    std::vector<uint64_t> columns;
 };
 
-template <bool kBilinear, bool kWrap>
-inline Fetch FetchTexels(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
+ColumnCache& Columns()
 {
-    Fetch f;
-    int32_t i0 = u >> 16;
-    int32_t j0 = v >> 16;
-    if constexpr (kBilinear) {
-        f.fx = (u >> 8) & 0xFF;
-        f.fy = (v >> 8) & 0xFF;
-        int32_t x0 = Index<kWrap>(i0, wl);
-        int32_t x1 = Index<kWrap>(i0 + 1, wl);
-        const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j0, hl)) * pitch;
-        const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j0 + 1, hl)) * pitch;
-        f.c00 = r0[x0];
-        f.c10 = r0[x1];
-        f.c01 = r1[x0];
-        f.c11 = r1[x1];
-    } else {
-        f.c00 = texels[static_cast<ptrdiff_t>(Index<kWrap>(j0, hl)) * pitch + Index<kWrap>(i0, wl)];
-        f.c10 = f.c01 = f.c11 = 0;
-        f.fx = f.fy = 0;
+    thread_local ColumnCache cache;
+    return cache;
+}
+
+// Writes the blended columns first .. first + n - 1 (texel indices before
+// addressing); returns the cache.
+template <bool kWrap>
+const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t v, int32_t first,
+                             int32_t n)
+{
+    std::vector<uint64_t>& columns = Columns().columns;
+    if (columns.size() < static_cast<size_t>(n) + 2)
+        columns.resize(static_cast<size_t>(n) + 2);
+    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch;
+    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>((v >> 16) + 1, hl)) * pitch;
+    const __m128i fy = Weights2((v >> 8) & 0xFF, (v >> 8) & 0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    int32_t k = 0;
+    if (first >= 0 && first + n - 1 <= wl) {
+        // All inside the texture: two neighbouring texels per load.
+        for (; k + 2 <= n; k += 2) {
+            __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
+            __m128i bottom =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k), LerpLanes(top, bottom, fy));
+        }
     }
-    return f;
+    for (; k < n; k += 2) {
+        int32_t c0 = Index<kWrap>(first + k, wl);
+        int32_t c1 = Index<kWrap>(first + k + 1, wl);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(Widen2(r0[c0], r0[c1]), Widen2(r1[c0], r1[c1]), fy));
+    }
+    return columns.data();
 }
 
 // Stage 0 texture (A8R8G8B8) times the diffuse colour, blended into a 32-bit
@@ -699,25 +742,33 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
     const __m128i max8 = _mm_set1_epi16(255);
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
 
+    // Along a row of the texture at no more than a texel per pixel, the
+    // vertical blends are shared by neighbouring pixels.
+    const uint64_t* columns = nullptr;
+    int32_t firstColumn = 0;
+    if constexpr (kBilinear) {
+        if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
+            int32_t last = u + du * (count - 1);
+            firstColumn = std::min(u, last) >> 16;
+            int32_t n = (std::max(u, last) >> 16) + 2 - firstColumn;
+            columns = BuildColumns<kWrap>(texels, pitch, wl, hl, v, firstColumn, n);
+        }
+    }
+
     for (int32_t i = 0; i < count; i += 2) {
         bool pair = i + 1 < count;
-        Fetch f0 = FetchTexels<kBilinear, kWrap>(texels, pitch, wl, hl, u, v);
-        u += du;
-        v += dv;
-        Fetch f1 = f0;
-        if (pair) {
-            f1 = FetchTexels<kBilinear, kWrap>(texels, pitch, wl, hl, u, v);
-            u += du;
-            v += dv;
-        }
+        int32_t ua = u, va = v;
+        int32_t ub = pair ? u + du : u, vb = pair ? v + dv : v;
+        u += 2 * du;
+        v += 2 * dv;
         __m128i tex;
-        if constexpr (kBilinear) {
-            __m128i fx = Weights2(f0.fx, f1.fx);
-            __m128i top = LerpLanes(Widen2(f0.c00, f1.c00), Widen2(f0.c10, f1.c10), fx);
-            __m128i bottom = LerpLanes(Widen2(f0.c01, f1.c01), Widen2(f0.c11, f1.c11), fx);
-            tex = LerpLanes(top, bottom, Weights2(f0.fy, f1.fy));
+        if (kBilinear && columns != nullptr) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ua >> 16) - firstColumn)));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ub >> 16) - firstColumn)));
+            tex = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                            Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
         } else {
-            tex = Widen2(f0.c00, f1.c00);
+            tex = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, ua, va, ub, vb);
         }
         __m128i d0 = _mm_srai_epi32(d, 16);
         d = _mm_add_epi32(d, dd);
@@ -731,7 +782,8 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
             out = src;
         } else {
             uint32_t* p = dst + i;
-            __m128i back = Widen2(p[0], pair ? p[1] : p[0]);
+            __m128i back = pair ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero)
+                                : Widen2(p[0], p[0]);
             if constexpr (kBlend == FastBlend::kAdd) {
                 out = _mm_add_epi16(src, back);
             } else {
@@ -844,6 +896,16 @@ struct RasterVertex {
 constexpr int32_t kSubpixelBits = 8;
 constexpr double kGuard = 16384.0;
 
+// Nearest integer, ties to even: one instruction where SSE2 is there.
+inline int64_t RoundToInt(double x)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+    return std::llrint(x);
+#endif
+}
+
 int64_t FloorDiv(int64_t n, int64_t d)  // d > 0
 {
     int64_t q = n / d;
@@ -950,11 +1012,30 @@ public:
 
     bool opaqueDiffuseAlpha = false;
 
+    // The attributes this draw's states read; the others stay zero.
+    void UseAttributes(bool specular, bool stage0, bool stage1)
+    {
+        mUsed.clear();
+        for (int k = kDiffB; k <= kDiffA; ++k)
+            mUsed.push_back(k);
+        if (specular)
+            for (int k = kSpecB; k <= kSpecR; ++k)
+                mUsed.push_back(k);
+        if (stage0) {
+            mUsed.push_back(kU0);
+            mUsed.push_back(kV0);
+        }
+        if (stage1) {
+            mUsed.push_back(kU1);
+            mUsed.push_back(kV1);
+        }
+    }
+
 private:
     static int64_t Fixed(double value, int k)
     {
         // Colours are rounded to the nearest step when the fraction drops.
-        return std::llround(value * 65536.0) + (k < kU0 ? 32768 : 0);
+        return RoundToInt(value * 65536.0) + (k < kU0 ? 32768 : 0);
     }
 
     void Pixel(int32_t px, int32_t py, const RasterVertex& a, const RasterVertex& b, double t)
@@ -975,8 +1056,8 @@ private:
         int64_t X[3];
         int64_t Y[3];
         for (int i = 0; i < 3; ++i) {
-            X[i] = std::llround(v[i]->x * kScale);
-            Y[i] = std::llround(v[i]->y * kScale);
+            X[i] = RoundToInt(v[i]->x * kScale);
+            Y[i] = RoundToInt(v[i]->y * kScale);
         }
         int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (area == 0)
@@ -1024,19 +1105,19 @@ private:
         double x2 = static_cast<double>(X[2]) / kScale - x0;
         double y2 = static_cast<double>(Y[2]) / kScale - y0;
         double det = x1 * y2 - x2 * y1;
-        double base[kAttrCount];
-        double gx[kAttrCount];
-        double gy[kAttrCount];
-        int64_t step[kAttrCount];
+        double base[kAttrCount] = {};
+        double gx[kAttrCount] = {};
+        double gy[kAttrCount] = {};
+        int64_t step[kAttrCount] = {};
         double maxTexel = 0;
-        for (int k = 0; k < kAttrCount; ++k) {
+        for (int k : mUsed) {
             double a0 = v[0]->a[k];
             double a1 = v[1]->a[k] - a0;
             double a2 = v[2]->a[k] - a0;
             base[k] = a0;
             gx[k] = (a1 * y2 - a2 * y1) / det;
             gy[k] = (a2 * x1 - a1 * x2) / det;
-            step[k] = std::llround(gx[k] * 65536.0);
+            step[k] = RoundToInt(gx[k] * 65536.0);
             if (k >= kU0)
                 for (int i = 0; i < 3; ++i)
                     maxTexel = std::max(maxTexel, std::fabs(v[i]->a[k]));
@@ -1049,7 +1130,7 @@ private:
         // The fast spans step texel coordinates in 32 bits.
         FastSpanFn fast = maxTexel < 16384.0 ? mFast : nullptr;
 
-        int64_t start[kAttrCount];
+        int64_t start[kAttrCount] = {};
         for (int64_t y = top; y <= bottom; ++y) {
             int64_t py = y << kSubpixelBits;
             int64_t xl = left;
@@ -1069,7 +1150,7 @@ private:
                 continue;
             double fx = static_cast<double>(xl) - x0;
             double fy = static_cast<double>(y) - y0;
-            for (int k = 0; k < kAttrCount; ++k)
+            for (int k : mUsed)
                 start[k] = Fixed(base[k] + gx[k] * fx + gy[k] * fy, k);
             if (fast)
                 fast(mSt, reinterpret_cast<uint32_t*>(mSt.target + static_cast<size_t>(y) * mSt.pitch) + xl,
@@ -1082,6 +1163,7 @@ private:
 
     const DrawState& mSt;
     FastSpanFn mFast;
+    std::vector<int> mUsed{kDiffB, kDiffG, kDiffR, kDiffA, kSpecB, kSpecG, kSpecR, kU0, kV0, kU1, kV1};
 };
 
 // --- the device ------------------------------------------------------------------
@@ -1509,6 +1591,11 @@ private:
         FastSpanFn fast = ChooseFastSpan(*st, opaqueDiffuseAlpha);
         Rasterizer raster(*st, fast);
         raster.opaqueDiffuseAlpha = fast != nullptr && opaqueDiffuseAlpha;
+        bool specularRead = st->specular;
+        for (const StageOps& ops : st->ops)
+            for (uint32_t arg : {ops.colorArg1, ops.colorArg2, ops.alphaArg1, ops.alphaArg2})
+                specularRead |= ops.colorOp != D3DTOP_DISABLE_ && (arg & kArgSelectMask) == kArgSpecular;
+        raster.UseAttributes(specularRead, st->tex[0].present, st->tex[1].present);
 
         // Vertices to raster form: texel units per stage, half a texel off
         // for bilinear sampling, wrapped coordinates moved near the origin.

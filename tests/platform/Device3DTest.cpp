@@ -780,17 +780,30 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
         for (uint32_t& b : background)
             b = static_cast<uint32_t>(random());
         int drawn = 0;
-        for (int round = 0; round < 48; ++round) {
+        for (int round = 0; round < 96; ++round) {
             uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
             uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
             const uint32_t* blend = blends[next(4)];
+            // Odd rounds draw axis-aligned quads, whose rows keep v fixed (a
+            // span loop of its own), magnified, minified or mirrored.
+            auto coordinate = [&] { return (static_cast<float>(next(400)) - 100.0f) / 64.0f; };
+            auto position = [&](int range, float offset) {
+                return static_cast<float>(next(range)) - offset + next(256) / 256.0f;
+            };
             std::vector<V> tri;
-            for (int i = 0; i < 3; ++i)
-                tri.push_back(V{static_cast<float>(next(90)) - 13.0f + next(256) / 256.0f,
-                                static_cast<float>(next(70)) - 11.0f + next(256) / 256.0f,
-                                static_cast<uint32_t>(random()), 0, (static_cast<float>(next(400)) - 100.0f) / 64.0f,
-                                (static_cast<float>(next(400)) - 100.0f) / 64.0f});
+            PrimitiveType type = PrimitiveType::kTriangleList;
+            if (round % 2 == 0) {
+                for (int i = 0; i < 3; ++i)
+                    tri.push_back(V{position(90, 13), position(70, 11), static_cast<uint32_t>(random()), 0,
+                                    coordinate(), coordinate()});
+            } else {
+                float x0 = position(60, 8), y0 = position(40, 8);
+                tri = Quad(x0, y0, x0 + position(50, -2), y0 + position(40, -2), coordinate(), coordinate(),
+                           coordinate(), coordinate(), static_cast<uint32_t>(random()), static_cast<uint32_t>(random()),
+                           static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
+                type = PrimitiveType::kTriangleStrip;
+            }
             std::vector<uint32_t> results[2];
             for (int fast = 0; fast < 2; ++fast) {
                 SetDevice3DFastPaths(fast == 1);
@@ -803,14 +816,14 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                 device->SetRenderState(RenderState::kSrcBlend, blend[0]);
                 device->SetRenderState(RenderState::kDestBlend, blend[1]);
                 device->BeginScene();
-                Draw(*device, PrimitiveType::kTriangleList, kFvf1, tri);
+                Draw(*device, type, kFvf1, tri);
                 device->EndScene();
                 results[fast] = Read(*target);
             }
             EXPECT_EQ(results[0], results[1]) << "round " << round;
             drawn += results[0] != background;
         }
-        EXPECT_GT(drawn, 40);
+        EXPECT_GT(drawn, 80);
     }
 }
 
