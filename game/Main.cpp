@@ -1,7 +1,9 @@
 // Program entry: hands the command line over, builds the application object,
 // starts it and runs it until it is closed.
+#include "actors/ActorTypes.h"
 #include "core/CrashCatcher.h"
 #include "core/ZestAppBase.h"
+#include "enemies/EnemyTypes.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 
@@ -11,6 +13,10 @@ int main(int argc, char** argv)
     // reported too.
     Zest::InstallCrashCatcher();
     plat::SetProcessCommandLine(plat::BuildCommandLine(argc, argv));
+
+    // The world's factory learns the classes above it before any level loads.
+    RegisterActorTypes();
+    RegisterEnemyTypes();
 
     auto* app = new Zest::ZestAppBase();
     app->mProductName = "catgame";

@@ -164,6 +164,9 @@ public:
     // enemies drop nothing, the warriors' drops are left out of the scores.
     uint8_t mNoLifeLoss = 0;
     uint8_t mWorld = 0;  // 0 none, 1 .. 3; objects choose their effects by it
+    // The host's last pointer position in screen pixels; the hero looks up or
+    // down by it while the mouse steers.
+    int32_t mPointer[2] = {0, 0};
     cPresetList mPresets;  // owned
 
 private:

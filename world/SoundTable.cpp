@@ -156,8 +156,12 @@ Zest::SoundManager* GameSoundManager()
 
 namespace {
 
+GameSoundObserver gGameSoundObserver = nullptr;
+
 cSoundEntry* ChooseEntry(const char* name)
 {
+    if (gGameSoundObserver != nullptr && name != nullptr)
+        gGameSoundObserver(name);
     if (name == nullptr || name[0] == 0 || gSoundTable == nullptr)
         return nullptr;
     cSoundEntry* entry = gSoundTable->Find(name);
@@ -165,6 +169,11 @@ cSoundEntry* ChooseEntry(const char* name)
 }
 
 } // namespace
+
+void SetGameSoundObserver(GameSoundObserver observer)
+{
+    gGameSoundObserver = observer;
+}
 
 void PlayGameSound(const char* name)
 {
@@ -309,4 +318,5 @@ void ResetSoundTableGlobals()
     delete gSoundTable;
     gSoundTable = nullptr;
     gCurrentGame = nullptr;
+    gGameSoundObserver = nullptr;
 }

@@ -74,6 +74,12 @@ Zest::SoundManager* GameSoundManager();
 void PlayGameSound(const char* name);
 void PlayGameSoundAt(const char* name, const float relative[2], float volumeFactor);
 
+// Hears the name of every one-shot play asked for, before the table or the
+// sound manager is consulted, so that tests can follow what the game objects
+// play on a machine without sound. Null: nobody listens.
+using GameSoundObserver = void (*)(const char* name);
+void SetGameSoundObserver(GameSoundObserver observer);
+
 // A looping sound an object owns. The instance is the sound manager's
 // shared handle: when the manager recycles it, it stays released and
 // silent, and the loop starts a fresh one on its next Play.
@@ -117,5 +123,5 @@ private:
     bool IsDue(uint32_t* gameTime) const;
 };
 
-// Back to the start-of-run state: no table, no current game.
+// Back to the start-of-run state: no table, no current game, no observer.
 void ResetSoundTableGlobals();

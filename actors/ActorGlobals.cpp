@@ -1,0 +1,8 @@
+#include "actors/ActorGlobals.h"
+
+#include "actors/hero/Hero.h"
+
+void ResetActorGlobals()
+{
+    gGodMode = 0;
+}
