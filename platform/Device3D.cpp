@@ -250,6 +250,8 @@ struct Channel {
         while (shift + bits < 32 && ((m >> (shift + bits)) & 1u))
             ++bits;
         int32_t n = std::min(bits, 8);
+        if (n == 8)
+            return;  // read as it is
         for (uint32_t x = 0; x < (1u << n); ++x) {
             uint32_t v = x << (8 - n);
             for (int32_t filled = n; filled < 8; filled += n)
@@ -258,7 +260,11 @@ struct Channel {
         }
     }
 
-    uint32_t Read(uint32_t pixel) const { return widen[((pixel & mask) >> shift) & 0xFFu]; }
+    uint32_t Read(uint32_t pixel) const
+    {
+        uint32_t v = ((pixel & mask) >> shift) & 0xFFu;
+        return bits >= 8 ? v : widen[v];
+    }
     uint32_t Write(uint32_t value) const
     {
         return bits == 0 ? 0u : (((value >> (8 - std::min(bits, 8))) << shift) & mask);
@@ -699,22 +705,23 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>((v >> 16) + 1, hl)) * pitch;
     const __m128i fy = Weights2((v >> 8) & 0xFF, (v >> 8) & 0xFF);
     const __m128i zero = _mm_setzero_si128();
+    auto one = [&](int32_t k) {
+        int32_t c = Index<kWrap>(first + k, wl);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(Widen2(r0[c], r0[c]), Widen2(r1[c], r1[c]), fy));
+    };
     int32_t k = 0;
-    if (first >= 0 && first + n - 1 <= wl) {
-        // All inside the texture: two neighbouring texels per load.
-        for (; k + 2 <= n; k += 2) {
-            __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
-            __m128i bottom =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k), LerpLanes(top, bottom, fy));
-        }
+    // Columns left of the texture, then two neighbouring texels per load
+    // while both lie inside, then whatever addressing the rest needs.
+    for (; k < n && first + k < 0; ++k)
+        one(k);
+    for (; k + 2 <= n && first + k + 1 <= wl; k += 2) {
+        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
+        __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k), LerpLanes(top, bottom, fy));
     }
-    for (; k < n; k += 2) {
-        int32_t c0 = Index<kWrap>(first + k, wl);
-        int32_t c1 = Index<kWrap>(first + k + 1, wl);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k),
-                         LerpLanes(Widen2(r0[c0], r0[c1]), Widen2(r1[c0], r1[c1]), fy));
-    }
+    for (; k < n; ++k)
+        one(k);
     return columns.data();
 }
 
@@ -776,9 +783,19 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
         d = _mm_add_epi32(d, dd);
         __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
         __m128i src = MulLanes(tex, diffuse);
+        bool opaque = false;
+        if constexpr (kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd) {
+            // No alpha: the target keeps its pixels exactly.
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(src, zero)) & 0xC0C0) == 0xC0C0)
+                continue;
+        }
+        if constexpr (kBlend == FastBlend::kAlpha) {
+            // Full alpha: the source replaces the target exactly.
+            opaque = (_mm_movemask_epi8(_mm_cmpeq_epi16(src, max8)) & 0xC0C0) == 0xC0C0;
+        }
 
         __m128i out;
-        if constexpr (kBlend == FastBlend::kNone) {
+        if (kBlend == FastBlend::kNone || opaque) {
             out = src;
         } else {
             uint32_t* p = dst + i;
@@ -1083,18 +1100,41 @@ private:
         // Edge i runs from vertex i to the next; inside is a x + b y + c >= 0
         // with c lowered by one on edges that are neither top nor left, so
         // centres exactly on them stay out.
+        //
+        // Per row, E(x) = a x + b with a = -dy * 256 and b growing by dx * 256
+        // from row to row. A left edge (a > 0) bounds x from below by
+        // ceil(-b / a), a right edge (a < 0) from above by floor(b / -a);
+        // both quotients are stepped exactly, quotient and remainder, so no
+        // row divides.
         struct Edge {
-            int64_t dx, dy, x0, y0, bias;
+            int kind;          // +1 left bound, -1 right bound, 0 horizontal
+            int64_t divisor;   // |a|
+            int64_t q, r;      // bound and remainder for the current row
+            int64_t qs, rs;    // their steps per row
+            int64_t b, bs;     // horizontal edges: b and its step
         } edges[3];
         for (int i = 0; i < 3; ++i) {
             int j = (i + 1) % 3;
             Edge& e = edges[i];
-            e.dx = X[j] - X[i];
-            e.dy = Y[j] - Y[i];
-            e.x0 = X[i];
-            e.y0 = Y[i];
-            bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
-            e.bias = topLeft ? 0 : 1;
+            int64_t dx = X[j] - X[i];
+            int64_t dy = Y[j] - Y[i];
+            bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+            int64_t a = -dy * (1 << kSubpixelBits);
+            int64_t b = dx * ((top << kSubpixelBits) - Y[i]) + dy * X[i] - (topLeft ? 0 : 1);
+            int64_t bStep = dx * (1 << kSubpixelBits);
+            e.kind = a > 0 ? 1 : (a < 0 ? -1 : 0);
+            e.b = b;
+            e.bs = bStep;
+            e.divisor = a > 0 ? a : -a;
+            if (e.kind == 0)
+                continue;
+            // Left: ceil(-b / a) = floor((-b + a - 1) / a); right: floor(b / -a).
+            int64_t m = e.kind > 0 ? -b + a - 1 : b;
+            int64_t ms = e.kind > 0 ? -bStep : bStep;
+            e.q = FloorDiv(m, e.divisor);
+            e.r = m - e.q * e.divisor;
+            e.qs = FloorDiv(ms, e.divisor);
+            e.rs = ms - e.qs * e.divisor;
         }
 
         // Attribute planes from the snapped positions.
@@ -1109,6 +1149,8 @@ private:
         double gx[kAttrCount] = {};
         double gy[kAttrCount] = {};
         int64_t step[kAttrCount] = {};
+        int64_t rowStep[kAttrCount] = {};
+        int64_t rowValue[kAttrCount] = {};  // at x = left of the current row
         double maxTexel = 0;
         for (int k : mUsed) {
             double a0 = v[0]->a[k];
@@ -1129,29 +1171,43 @@ private:
         }
         // The fast spans step texel coordinates in 32 bits.
         FastSpanFn fast = maxTexel < 16384.0 ? mFast : nullptr;
+        // Each row's values at the bounding box's left step in fixed point
+        // from the first row's; along the row they step per pixel.
+        for (int k : mUsed) {
+            rowStep[k] = RoundToInt(gy[k] * 65536.0);
+            rowValue[k] = Fixed(base[k] + gx[k] * (static_cast<double>(left) - x0) +
+                                    gy[k] * (static_cast<double>(top) - y0),
+                                k);
+        }
 
         int64_t start[kAttrCount] = {};
         for (int64_t y = top; y <= bottom; ++y) {
-            int64_t py = y << kSubpixelBits;
             int64_t xl = left;
             int64_t xr = right;
-            for (const Edge& e : edges) {
-                // E(x) = -dy * 256 x + dx (py - y0) + dy x0 - bias >= 0
-                int64_t a = -e.dy << kSubpixelBits;
-                int64_t b = e.dx * (py - e.y0) + e.dy * e.x0 - e.bias;
-                if (a > 0)
-                    xl = std::max(xl, CeilDiv(-b, a));
-                else if (a < 0)
-                    xr = std::min(xr, FloorDiv(b, -a));
-                else if (b < 0)
+            for (Edge& e : edges) {
+                if (e.kind > 0)
+                    xl = std::max(xl, e.q);
+                else if (e.kind < 0)
+                    xr = std::min(xr, e.q);
+                else if (e.b < 0)
                     xr = xl - 1;
+                e.q += e.qs;
+                e.r += e.rs;
+                if (e.r >= e.divisor) {
+                    e.r -= e.divisor;
+                    ++e.q;
+                }
+                e.b += e.bs;
             }
-            if (xl > xr)
+            if (xl > xr) {
+                for (int k : mUsed)
+                    rowValue[k] += rowStep[k];
                 continue;
-            double fx = static_cast<double>(xl) - x0;
-            double fy = static_cast<double>(y) - y0;
-            for (int k : mUsed)
-                start[k] = Fixed(base[k] + gx[k] * fx + gy[k] * fy, k);
+            }
+            for (int k : mUsed) {
+                start[k] = rowValue[k] + (xl - left) * step[k];
+                rowValue[k] += rowStep[k];
+            }
             if (fast)
                 fast(mSt, reinterpret_cast<uint32_t*>(mSt.target + static_cast<size_t>(y) * mSt.pitch) + xl,
                      static_cast<int32_t>(xr - xl + 1), start, step, mSt.layout.hasAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
