@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "display/d3d/D3DVertex.h"
+#include "display/surface/DDImage.h"
+#include "media/Graphics.h"
+#include "tests/display/D3DDisplayFixture.h"
 #include "tests/display/D3DRendererFixture.h"
 
 namespace {
 
 using d3dtest::Call;
 using d3dtest::Channel;
+using d3dtest::D3DDisplayTest;
 using d3dtest::D3DRendererTest;
 using d3dtest::Kind;
 using plat::StageState;
@@ -395,6 +399,31 @@ TEST_F(D3DRendererTest, TiledQuadsRepeatAnImageOfSeveralPieces)
     const int32_t probes[4] = {5, 17, 29, 41};
     for (int32_t band = 0; band < 4; ++band)
         EXPECT_EQ(Pixel(probes[band], 4), band % 2 == 0 ? 0xFF0000u : 0x0000FFu) << probes[band];
+}
+
+// The road a level object's tiled quad takes: the level graphics on the
+// display's screen image in 3-D mode, its quad with coordinates past 1.
+TEST_F(D3DDisplayTest, ALevelsTiledQuadRepeatsOnTheFrame)
+{
+    ASSERT_EQ(Start3D(), Zest::DDInterface::RESULT_OK) << mDisplay3D->mErrorString;
+    std::vector<uint32_t> pixels(6 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 6 < 3 ? kRed : kBlue;
+    Zest::MemoryImage* image = MakeMemoryImage(6, 8, pixels);
+    Zest::Graphics graphics(mDisplay3D->GetScreenImage());
+    Zest::Graphics* previous = Zest::gLevelGraphics;
+    Zest::gLevelGraphics = &graphics;
+    std::vector<ColoredTriVertex> quad = Quad(9.5f, 19.5f, 33.5f, 27.5f, 0, 0, 2, 1);
+    Zest::DrawColoredQuad(image, quad.data());
+    Zest::gLevelGraphics = previous;
+    EXPECT_TRUE(mDisplay3D->Redraw(nullptr));
+    plat::Surface* target = mDisplay3D->GetDrawSurface();
+    // Bands of 6 pixels from x = 10: red, blue, red, blue.
+    const int32_t probes[4] = {12, 18, 24, 30};
+    for (int32_t band = 0; band < 4; ++band)
+        EXPECT_EQ(SurfacePixel(target, probes[band], 23) & 0x00FFFFFFu, band % 2 == 0 ? 0xFF0000u : 0x0000FFu)
+            << probes[band];
+    EXPECT_EQ(SurfacePixel(target, 34, 23) & 0x00FFFFFFu, 0u);
 }
 
 // --- pixels ---------------------------------------------------------------------------
