@@ -58,7 +58,8 @@ struct Group {
 
 const Group kGroups[] = {
     {"T", false, false, false, false},   {"TA", true, false, false, false},  {"TAB", true, false, false, true},
-    {"TAV", true, true, false, false},   {"TAG", true, false, true, false},  {"TAVGB", true, true, true, true},
+    {"TAV", true, true, false, false},   {"TAG", true, false, true, false},  {"TAVB", true, true, false, true},
+    {"TAVGB", true, true, true, true},
 };
 
 const Color kTint(255, 200, 150, 180);

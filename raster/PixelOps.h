@@ -279,7 +279,10 @@ inline uint32_t Blend8888(uint32_t d, __m128i source, uint32_t sa)
     __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(dest, _mm_set1_epi16(static_cast<short>(da))), 8);
     // s * 256 + weighted * q, one 32-bit lane per channel.
     __m128i n = _mm_madd_epi16(_mm_unpacklo_epi16(source, weighted), _mm_set1_epi32(static_cast<int>(256 | q << 16)));
-    __m128i quotient = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(static_cast<float>(outA))));
+    // Over an opaque destination (and a source that is not wholly
+    // transparent) the divisor is 256.
+    __m128i quotient = outA == 256 ? _mm_srli_epi32(n, 8)
+                                   : _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(static_cast<float>(outA))));
     quotient = _mm_packs_epi32(quotient, quotient);
     return (outA - 1) << 24 | (Word(quotient) & 0xFFFFFF);
 }
