@@ -30,6 +30,11 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 // Writes to a temporary file in the same folder and renames it over the old
 // one, so a crash or a full disk never leaves a half-written file.
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
+// Failure injection for tests of what a failed save leaves behind (tests run
+// as root, where folder permissions stop nothing): every later atomic write
+// stops after `bytes` bytes have reached its temporary file and fails as a
+// full disk would. SIZE_MAX, the start value, writes normally again.
+void SetAtomicWriteLimit(size_t bytes);
 
 bool DeleteFile(std::string_view path);
 bool CreateDirectory(std::string_view path);  // one level; false when it exists

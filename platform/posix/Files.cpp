@@ -10,6 +10,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -382,6 +383,15 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out)
     return true;
 }
 
+namespace {
+std::atomic<size_t> gAtomicWriteLimit{SIZE_MAX};
+} // namespace
+
+void SetAtomicWriteLimit(size_t bytes)
+{
+    gAtomicWriteLimit.store(bytes);
+}
+
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
 {
     if (path.empty() || (size > 0 && !data))
@@ -405,7 +415,9 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
     struct stat old{};
     mode_t mode = stat(target.c_str(), &old) == 0 ? mode_t(old.st_mode & 07777) : NewFileMode();
     bool ok = fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, static_cast<const uint8_t*>(data), size);
+    const size_t limit = gAtomicWriteLimit.load();
+    ok = ok && WriteAll(fd, static_cast<const uint8_t*>(data), size < limit ? size : limit);
+    ok = ok && size <= limit;
     ok = ok && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;

@@ -248,6 +248,23 @@ TEST_F(Files, FailedAtomicWriteLeavesNothingBehind)
     EXPECT_EQ(ReadText(tmp / "Taken/inside.txt"), "kept");
 }
 
+TEST_F(Files, AtomicWriteCutShortKeepsTheOldFile)
+{
+    MakeFile(tmp / "save.dat", "old");
+    const std::string data = "new content";
+    for (size_t limit : {size_t(0), size_t(4), data.size() - 1}) {
+        plat::SetAtomicWriteLimit(limit);
+        EXPECT_FALSE(plat::WriteFileAtomic(tmp / "save.dat", data.data(), data.size())) << limit;
+        plat::SetAtomicWriteLimit(SIZE_MAX);
+        EXPECT_EQ(ReadText(tmp / "save.dat"), "old") << limit;
+        EXPECT_EQ(ListNames(tmp.Path()), std::vector<std::string>{"save.dat"}) << limit;
+    }
+    plat::SetAtomicWriteLimit(data.size());  // exactly enough
+    EXPECT_TRUE(plat::WriteFileAtomic(tmp / "save.dat", data.data(), data.size()));
+    plat::SetAtomicWriteLimit(SIZE_MAX);
+    EXPECT_EQ(ReadText(tmp / "save.dat"), data);
+}
+
 TEST_F(Files, ModifiedTimeComesFromTheFile)
 {
     MakeFile(tmp / "Stamp.txt");

@@ -1,0 +1,418 @@
+#include "game/screens/Profiles.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Files.h"
+#include "world/IniReader.h"
+
+std::list<cProfile> gProfiles;
+cProfile* gCurrentProfile = nullptr;
+ProfileHeader gProfileHeader;
+HighScoreTable gHighScores;
+std::vector<RecordEntry> gRecords;
+bool gFullScreen = true;
+bool gCustomCursors = true;
+
+namespace {
+
+// Offsets within a record.
+constexpr size_t kNameAt = 0;
+constexpr size_t kFullScreenAt = 20;
+constexpr size_t kCustomCursorsAt = 21;
+constexpr size_t kMusicVolumeAt = 24;
+constexpr size_t kSoundVolumeAt = 28;
+constexpr size_t kWorldAt = 32;
+constexpr size_t kMaxWorldAt = 36;
+constexpr size_t kLevelAt = 40;
+constexpr size_t kScoreAt = 44;
+constexpr size_t kLivesAt = 48;
+constexpr size_t kMaxLevelAt = 52;
+constexpr size_t kStarsAt = 56;
+constexpr size_t kShopLevelAt = 60;
+constexpr size_t kLevelsAt = 64;
+constexpr size_t kLevelEntrySize = 8;
+constexpr size_t kShopIntroStateAt = 1664;
+constexpr size_t kShopTutorialShownAt = 1665;
+constexpr size_t kFirstStartAt = 1666;
+constexpr size_t kKeysAt = 1668;
+// Offsets within the header and a high-score entry.
+constexpr size_t kCountAt = 0;
+constexpr size_t kCurrentNameAt = 4;
+constexpr size_t kRecordSizeAt = 24;
+constexpr size_t kScoreInEntryAt = 20;
+
+// Arrow keys left, right, up, down; Space, Ctrl, Shift.
+constexpr uint32_t kDefaultKeys[kProfileKeyCount] = {37, 39, 38, 40, 32, 17, 16};
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
+void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
+
+float GetF32(const uint8_t* p)
+{
+    const uint32_t bits = GetU32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void PutF32(uint8_t* p, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    PutU32(p, bits);
+}
+
+// A name field: the file's bytes, the last one forced to NUL so that no
+// reader runs past the field.
+void GetName(char (&name)[kProfileNameSize], const uint8_t* p)
+{
+    std::memcpy(name, p, sizeof name);
+    name[kProfileNameSize - 1] = '\0';
+}
+
+void PutName(uint8_t* p, const char (&name)[kProfileNameSize])
+{
+    std::memcpy(p, name, sizeof name);
+    p[kProfileNameSize - 1] = 0;
+}
+
+// Byte for byte up to the terminator; stored names are always terminated
+// within their field.
+bool SameName(const char (&stored)[kProfileNameSize], const char* name)
+{
+    return std::strncmp(stored, name, kProfileNameSize) == 0;
+}
+
+void CopyName(char (&to)[kProfileNameSize], const char (&from)[kProfileNameSize])
+{
+    std::memcpy(to, from, sizeof to);
+    to[kProfileNameSize - 1] = '\0';
+}
+
+std::list<cProfile>::iterator FindPosition(const char* name)
+{
+    return std::find_if(gProfiles.begin(), gProfiles.end(),
+                        [name](const cProfile& p) { return SameName(p.name, name); });
+}
+
+void EncodeHighScores(uint8_t* out)
+{
+    for (int32_t i = 0; i < kHighScoreCount; ++i) {
+        uint8_t* entry = out + size_t(i) * kHighScoreEntrySize;
+        PutName(entry, gHighScores[size_t(i)].name);
+        PutU32(entry + kScoreInEntryAt, gHighScores[size_t(i)].score);
+    }
+}
+
+} // namespace
+
+LevelEntry* cProfile::LevelEntryAt(int32_t worldIndex, int32_t levelIndex)
+{
+    if (worldIndex < 0 || worldIndex >= kWorldCount || levelIndex < 0 || levelIndex >= kLevelsPerWorld)
+        return nullptr;
+    return &levels[worldIndex * kLevelsPerWorld + levelIndex];
+}
+
+const LevelEntry* cProfile::LevelEntryAt(int32_t worldIndex, int32_t levelIndex) const
+{
+    return const_cast<cProfile*>(this)->LevelEntryAt(worldIndex, levelIndex);
+}
+
+void cProfile::ReadRecord(const uint8_t* record)
+{
+    GetName(name, record + kNameAt);
+    fullScreen = record[kFullScreenAt];
+    customCursors = record[kCustomCursorsAt];
+    musicVolume = GetF32(record + kMusicVolumeAt);
+    soundVolume = GetF32(record + kSoundVolumeAt);
+    world = GetI32(record + kWorldAt);
+    maxWorld = GetI32(record + kMaxWorldAt);
+    level = GetI32(record + kLevelAt);
+    score = GetI32(record + kScoreAt);
+    lives = GetI32(record + kLivesAt);
+    maxLevel = GetI32(record + kMaxLevelAt);
+    stars = GetI32(record + kStarsAt);
+    for (int32_t i = 0; i < kShopCategoryCount; ++i)
+        shopLevel[i] = static_cast<int8_t>(record[kShopLevelAt + size_t(i)]);
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        const uint8_t* entry = record + kLevelsAt + i * kLevelEntrySize;
+        levels[i].starBits = GetU32(entry);
+        levels[i].unlocked = entry[4];
+    }
+    shopIntroState = record[kShopIntroStateAt];
+    shopTutorialShown = record[kShopTutorialShownAt];
+    firstStart = record[kFirstStartAt];
+    for (int32_t i = 0; i < kProfileKeyCount; ++i)
+        keys[i] = GetU32(record + kKeysAt + size_t(i) * 4);
+}
+
+void cProfile::WriteRecord(uint8_t* record) const
+{
+    std::memset(record, 0, kProfileRecordSize);
+    PutName(record + kNameAt, name);
+    record[kFullScreenAt] = fullScreen;
+    record[kCustomCursorsAt] = customCursors;
+    PutF32(record + kMusicVolumeAt, musicVolume);
+    PutF32(record + kSoundVolumeAt, soundVolume);
+    PutI32(record + kWorldAt, world);
+    PutI32(record + kMaxWorldAt, maxWorld);
+    PutI32(record + kLevelAt, level);
+    PutI32(record + kScoreAt, score);
+    PutI32(record + kLivesAt, lives);
+    PutI32(record + kMaxLevelAt, maxLevel);
+    PutI32(record + kStarsAt, stars);
+    for (int32_t i = 0; i < kShopCategoryCount; ++i)
+        record[kShopLevelAt + size_t(i)] = static_cast<uint8_t>(shopLevel[i]);
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        uint8_t* entry = record + kLevelsAt + i * kLevelEntrySize;
+        PutU32(entry, levels[i].starBits);
+        entry[4] = levels[i].unlocked;
+    }
+    record[kShopIntroStateAt] = shopIntroState;
+    record[kShopTutorialShownAt] = shopTutorialShown;
+    record[kFirstStartAt] = firstStart;
+    for (int32_t i = 0; i < kProfileKeyCount; ++i)
+        PutU32(record + kKeysAt + size_t(i) * 4, keys[i]);
+}
+
+bool LoadProfiles()
+{
+    ClearProfiles();
+    gProfileHeader = ProfileHeader{};
+
+    FileBuffer file;
+    file.path = kProfileFileName;
+    if (!LoadWholeFile(file) || file.data.size() < kProfileHeaderSize)
+        return false;
+    const uint8_t* data = file.data.data();
+    gProfileHeader.count = GetU32(data + kCountAt);
+    GetName(gProfileHeader.currentName, data + kCurrentNameAt);
+    gProfileHeader.recordSize = GetU32(data + kRecordSizeAt);
+    if (gProfileHeader.recordSize != kProfileRecordSize) {
+        gProfileHeader.count = 0;
+        return false;
+    }
+
+    // The count is taken only as far as the file holds whole records.
+    const size_t whole = (file.data.size() - kProfileHeaderSize) / kProfileRecordSize;
+    const size_t count = std::min<size_t>(gProfileHeader.count, whole);
+    gProfileHeader.count = static_cast<uint32_t>(count);
+    if (count == 0)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        gProfiles.emplace_back().ReadRecord(data + kProfileHeaderSize + i * kProfileRecordSize);
+
+    if (!FindProfileByName(gProfileHeader.currentName, gCurrentProfile)) {
+        gCurrentProfile = &gProfiles.front();
+        CopyName(gProfileHeader.currentName, gCurrentProfile->name);
+    }
+    return true;
+}
+
+bool FindProfileByName(const char* name, cProfile*& out)
+{
+    if (name == nullptr)
+        return false;
+    const auto it = FindPosition(name);
+    if (it == gProfiles.end())
+        return false;
+    out = &*it;
+    return true;
+}
+
+bool AddProfile(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    char cut[kProfileNameSize] = {};
+    std::strncpy(cut, name, kProfileNameSize - 1);
+    cProfile* existing = nullptr;
+    if (FindProfileByName(cut, existing))
+        return false;
+
+    cProfile& profile = gProfiles.emplace_back();
+    CopyName(profile.name, cut);
+    profile.fullScreen = gFullScreen ? 1 : 0;
+    profile.customCursors = gCustomCursors ? 1 : 0;
+    profile.musicVolume = 0.5f;
+    profile.soundVolume = 0.7f;
+    profile.lives = 3;
+    std::fill(std::begin(profile.shopLevel), std::end(profile.shopLevel), int8_t(-1));
+    profile.firstStart = 1;
+    std::copy(std::begin(kDefaultKeys), std::end(kDefaultKeys), std::begin(profile.keys));
+
+    ++gProfileHeader.count;
+    CopyName(gProfileHeader.currentName, profile.name);
+    gCurrentProfile = &profile;
+    return true;
+}
+
+void DeleteProfile(const char* name)
+{
+    if (name == nullptr)
+        return;
+    const auto it = FindPosition(name);
+    if (it == gProfiles.end())
+        return;
+    if (it != gProfiles.begin())
+        gCurrentProfile = &*std::prev(it);
+    else if (std::next(it) != gProfiles.end())
+        gCurrentProfile = &*std::next(it);
+    else
+        gCurrentProfile = nullptr;
+    if (gCurrentProfile)
+        CopyName(gProfileHeader.currentName, gCurrentProfile->name);
+    gProfiles.erase(it);
+    gProfileHeader.count = static_cast<uint32_t>(gProfiles.size());
+}
+
+bool SaveProfiles()
+{
+    gProfileHeader.recordSize = kProfileRecordSize;
+    gProfileHeader.count = static_cast<uint32_t>(gProfiles.size());
+    std::vector<uint8_t> bytes(kProfileHeaderSize + gProfiles.size() * kProfileRecordSize, 0);
+    PutU32(bytes.data() + kCountAt, gProfileHeader.count);
+    PutName(bytes.data() + kCurrentNameAt, gProfileHeader.currentName);
+    PutU32(bytes.data() + kRecordSizeAt, gProfileHeader.recordSize);
+    size_t at = kProfileHeaderSize;
+    for (const cProfile& profile : gProfiles) {
+        profile.WriteRecord(bytes.data() + at);
+        at += kProfileRecordSize;
+    }
+    if (!plat::WriteFileAtomic(kProfileFileName, bytes.data(), bytes.size())) {
+        // The players' progress of this run is lost; the old file stays whole.
+        std::fprintf(stderr, "%s could not be written; the previous file is kept\n", kProfileFileName);
+        return false;
+    }
+    return true;
+}
+
+void ClearProfiles()
+{
+    gProfiles.clear();
+    gCurrentProfile = nullptr;
+    gProfileHeader.count = 0;
+}
+
+bool LoadRecordFile()
+{
+    gRecords.clear();
+    FileBuffer file;
+    file.path = kRecordFileName;
+    if (!LoadWholeFile(file))
+        return false;
+    const size_t count = file.data.size() / kRecordEntrySize;
+    gRecords.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(gRecords[i].data(), file.data.data() + i * kRecordEntrySize, kRecordEntrySize);
+    return true;
+}
+
+void ClearRecords()
+{
+    gRecords.clear();
+}
+
+bool LoadHighScores()
+{
+    gHighScores = HighScoreTable{};
+    FileBuffer file;
+    file.path = kHighScoreFileName;
+    if (!LoadWholeFile(file))
+        return false;
+    // The file's bytes over an empty table: a short file fills its start.
+    uint8_t table[kHighScoreFileSize] = {};
+    std::memcpy(table, file.data.data(), std::min<size_t>(file.data.size(), kHighScoreFileSize));
+    for (int32_t i = 0; i < kHighScoreCount; ++i) {
+        const uint8_t* entry = table + size_t(i) * kHighScoreEntrySize;
+        GetName(gHighScores[size_t(i)].name, entry);
+        gHighScores[size_t(i)].score = GetU32(entry + kScoreInEntryAt);
+    }
+    return true;
+}
+
+int32_t SubmitHighScore()
+{
+    if (gCurrentProfile == nullptr)
+        return 0;
+    // Compared unsigned, as the table stores it.
+    const uint32_t score = static_cast<uint32_t>(gCurrentProfile->score);
+    if (score == 0)
+        return 0;
+    size_t place = 0;
+    while (place < gHighScores.size() && gHighScores[place].score != 0 && gHighScores[place].score >= score)
+        ++place;
+    if (place == gHighScores.size())
+        return 0;
+
+    // The entries below move down one place, up to and including the first
+    // empty one; the tenth falls out.
+    HighScoreEntry carried = gHighScores[place];
+    CopyName(gHighScores[place].name, gCurrentProfile->name);
+    gHighScores[place].score = score;
+    for (size_t i = place + 1; i < gHighScores.size() && carried.score != 0; ++i)
+        std::swap(carried, gHighScores[i]);
+
+    uint8_t bytes[kHighScoreFileSize];
+    EncodeHighScores(bytes);
+    if (!plat::WriteFileAtomic(kHighScoreFileName, bytes, sizeof bytes))
+        std::fprintf(stderr, "%s could not be written; the previous file is kept\n", kHighScoreFileName);
+    return static_cast<int32_t>(place + 1);
+}
+
+void FormatString64(char (&out)[64], const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(out, sizeof out, format, args);
+    va_end(args);
+    if (written < 0)
+        out[0] = '\0';
+}
+
+void FormatThousands(int32_t value, char (&out)[32])
+{
+    // The digits of the magnitude are grouped and the sign put in front, so
+    // the sign never counts as a digit ("-100", not "-,100").
+    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char digits[64];
+    FormatString64(digits, "%u", magnitude);
+    const size_t length = std::strlen(digits);
+    // At most ten digits, three commas and the sign: always fits.
+    size_t at = 0;
+    if (value < 0)
+        out[at++] = '-';
+    for (size_t i = 0; i < length && at + 2 < sizeof out; ++i) {
+        if (i > 0 && (length - i) % 3 == 0)
+            out[at++] = ',';
+        out[at++] = digits[i];
+    }
+    out[at] = '\0';
+}
+
+void ResetProfileGlobals()
+{
+    gProfiles.clear();
+    gCurrentProfile = nullptr;
+    gProfileHeader = ProfileHeader{};
+    gHighScores = HighScoreTable{};
+    gRecords.clear();
+    gFullScreen = true;
+    gCustomCursors = true;
+}

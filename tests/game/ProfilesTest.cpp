@@ -1,0 +1,670 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/screens/Profiles.h"
+#include "platform/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- the files, built field by field at their offsets ---------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
+}
+
+void PutFloat(Bytes& b, size_t at, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Put32(b, at, bits);
+}
+
+void PutText(Bytes& b, size_t at, const std::string& text)
+{
+    ASSERT_LE(text.size(), 20u);
+    for (size_t i = 0; i < text.size(); ++i)
+        b.at(at + i) = uint8_t(text[i]);
+}
+
+Bytes Header(uint32_t count, const std::string& currentName, uint32_t recordSize = 1760)
+{
+    Bytes b(28, 0);
+    Put32(b, 0, count);
+    PutText(b, 4, currentName);
+    Put32(b, 24, recordSize);
+    return b;
+}
+
+// A record as a new player of that name has it.
+Bytes NewRecord(const std::string& name, uint8_t fullScreen = 1, uint8_t cursors = 1)
+{
+    Bytes b(1760, 0);
+    PutText(b, 0, name);
+    b[20] = fullScreen;
+    b[21] = cursors;
+    PutFloat(b, 24, 0.5f);
+    PutFloat(b, 28, 0.7f);
+    Put32(b, 48, 3);
+    for (size_t i = 60; i < 64; ++i)
+        b[i] = 0xFF;
+    b[1666] = 1;
+    const uint32_t keys[7] = {37, 39, 38, 40, 32, 17, 16};
+    for (size_t i = 0; i < 7; ++i)
+        Put32(b, 1668 + 4 * i, keys[i]);
+    return b;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes HighScoreFile(const std::vector<std::pair<std::string, uint32_t>>& entries)
+{
+    Bytes b(240, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        PutText(b, 24 * i, entries[i].first);
+        Put32(b, 24 * i + 20, entries[i].second);
+    }
+    return b;
+}
+
+std::string Name(const char (&name)[20])
+{
+    return std::string(name, strnlen(name, 20));
+}
+
+// Every test runs in a fresh working folder with the globals at their start.
+class Profiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "zestprofiles-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
+        mOldCwd = plat::GetCurrentDirectory();
+        ASSERT_TRUE(plat::SetCurrentDirectory(mFolder));
+        plat::ClearResolverCache();
+        ResetProfileGlobals();
+    }
+    void TearDown() override
+    {
+        plat::SetAtomicWriteLimit(SIZE_MAX);
+        ResetProfileGlobals();
+        plat::SetCurrentDirectory(mOldCwd);
+        std::error_code ec;
+        fs::remove_all(mFolder, ec);
+        plat::ClearResolverCache();
+    }
+
+    static void WriteFile(const char* name, const Bytes& bytes)
+    {
+        ASSERT_TRUE(plat::WriteFileAtomic(name, bytes.data(), bytes.size()));
+    }
+    static Bytes ReadFile(const char* name)
+    {
+        Bytes bytes;
+        EXPECT_TRUE(plat::ReadWholeFile(name, bytes)) << name;
+        return bytes;
+    }
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(mFolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<std::string> ProfileNames()
+    {
+        std::vector<std::string> names;
+        for (const cProfile& p : gProfiles)
+            names.push_back(Name(p.name));
+        return names;
+    }
+    static void ExpectNoProfiles()
+    {
+        EXPECT_TRUE(gProfiles.empty());
+        EXPECT_EQ(gCurrentProfile, nullptr);
+        EXPECT_EQ(gProfileHeader.count, 0u);
+    }
+
+    std::string mFolder;
+    std::string mOldCwd;
+};
+
+// --- a new player ----------------------------------------------------------------------
+
+TEST_F(Profiles, NewPlayerGetsTheDefaultsAndTheCurrentChoices)
+{
+    for (bool choice : {false, true}) {
+        ResetProfileGlobals();
+        gFullScreen = choice;
+        gCustomCursors = !choice;
+        ASSERT_TRUE(AddProfile("Anna"));
+        ASSERT_EQ(gProfiles.size(), 1u);
+        const cProfile& p = gProfiles.front();
+        EXPECT_EQ(gCurrentProfile, &p);
+        EXPECT_EQ(Name(p.name), "Anna");
+        EXPECT_EQ(p.fullScreen, choice ? 1 : 0);
+        EXPECT_EQ(p.customCursors, choice ? 0 : 1);
+        EXPECT_EQ(p.musicVolume, 0.5f);
+        EXPECT_EQ(p.soundVolume, 0.7f);
+        EXPECT_EQ(p.lives, 3);
+        EXPECT_EQ(p.world, 0);
+        EXPECT_EQ(p.level, 0);
+        EXPECT_EQ(p.score, 0);
+        EXPECT_EQ(p.stars, 0);
+        EXPECT_EQ(p.firstStart, 1);
+        EXPECT_EQ(p.shopIntroState, 0);
+        for (int8_t shop : p.shopLevel)
+            EXPECT_EQ(shop, -1);
+        const uint32_t keys[7] = {37, 39, 38, 40, 32, 17, 16};  // arrows, Space, Ctrl, Shift
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(p.keys[i], keys[i]) << i;
+        for (int w = 0; w < 10; ++w)
+            for (int l = 0; l < 20; ++l) {
+                const LevelEntry* e = p.LevelEntryAt(w, l);
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(e->starBits, 0u);
+                EXPECT_EQ(e->unlocked, 0);
+            }
+        EXPECT_EQ(gProfileHeader.count, 1u);
+        EXPECT_EQ(Name(gProfileHeader.currentName), "Anna");
+    }
+}
+
+TEST_F(Profiles, NamesAreBytesComparedExactlyAndCutTo19)
+{
+    ASSERT_TRUE(AddProfile("Anna"));
+    EXPECT_FALSE(AddProfile("Anna"));
+    EXPECT_TRUE(AddProfile("anna"));          // case makes another player
+    EXPECT_TRUE(AddProfile("J\xF6rg \x80"));  // Windows-1252 bytes stay as given
+    EXPECT_FALSE(AddProfile("J\xF6rg \x80"));
+    EXPECT_TRUE(AddProfile("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_FALSE(AddProfile("ABCDEFGHIJKLMNOPQRS"));  // the same 19 bytes
+    EXPECT_EQ(ProfileNames(),
+              (std::vector<std::string>{"Anna", "anna", "J\xF6rg \x80", "ABCDEFGHIJKLMNOPQRS"}));
+    EXPECT_EQ(gProfileHeader.count, 4u);
+    EXPECT_EQ(Name(gProfileHeader.currentName), "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(gCurrentProfile, &gProfiles.back());
+
+    cProfile* found = nullptr;
+    ASSERT_TRUE(FindProfileByName("anna", found));
+    EXPECT_EQ(found, &*std::next(gProfiles.begin()));
+    cProfile* untouched = found;
+    EXPECT_FALSE(FindProfileByName("ANNA", untouched));
+    EXPECT_EQ(untouched, found);
+    // Nothing but the profile file was made from a name.
+    EXPECT_TRUE(FolderNames().empty());
+}
+
+TEST_F(Profiles, LevelEntriesOutsideTheTableAreRefused)
+{
+    ASSERT_TRUE(AddProfile("Anna"));
+    cProfile& p = *gCurrentProfile;
+    const struct {
+        int32_t world, level;
+        bool valid;
+    } cases[] = {
+        {0, 0, true}, {9, 19, true}, {3, 7, true},
+        {-1, 0, false}, {10, 0, false}, {0, -1, false}, {0, 20, false},
+        {INT32_MIN, 0, false}, {0, INT32_MAX, false}, {1, -20, false},  // -20 would land on world 0
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(p.LevelEntryAt(c.world, c.level) != nullptr, c.valid) << c.world << " " << c.level;
+    EXPECT_EQ(p.LevelEntryAt(3, 7), p.LevelEntryAt(3, 7));
+    EXPECT_NE(p.LevelEntryAt(3, 7), p.LevelEntryAt(7, 3));
+    const cProfile& constant = p;
+    EXPECT_EQ(constant.LevelEntryAt(3, 7), p.LevelEntryAt(3, 7));
+    EXPECT_EQ(constant.LevelEntryAt(0, 20), nullptr);
+}
+
+// --- the profile file -----------------------------------------------------------------
+
+TEST_F(Profiles, SavedFileHasTheFieldsAtTheirOffsetsAndReadsBack)
+{
+    gFullScreen = false;
+    ASSERT_TRUE(AddProfile("Anna"));
+    ASSERT_TRUE(AddProfile("B\xE9la"));
+    cProfile& b = gProfiles.back();
+    b.fullScreen = 1;
+    b.customCursors = 0;
+    b.musicVolume = 0.25f;
+    b.soundVolume = 1.0f;
+    b.world = 2;
+    b.maxWorld = 3;
+    b.level = 17;
+    b.maxLevel = 19;
+    b.score = 123456;
+    b.lives = -1;
+    b.stars = 42;
+    b.shopLevel[0] = 2;
+    b.shopLevel[3] = -1;
+    b.shopIntroState = 3;
+    b.shopTutorialShown = 1;
+    b.firstStart = 0;
+    b.keys[4] = 0x5A;
+    b.LevelEntryAt(0, 0)->starBits = 0x3FFFFFFF;
+    b.LevelEntryAt(0, 0)->unlocked = 1;
+    b.LevelEntryAt(2, 17)->starBits = 0x80000001u;
+    b.LevelEntryAt(9, 19)->unlocked = 1;
+    // The current player is the first again, as the player list leaves it.
+    std::memcpy(gProfileHeader.currentName, "Anna", 5);
+    gCurrentProfile = &gProfiles.front();
+    gProfileHeader.recordSize = 0;  // saving always writes 1760
+
+    ASSERT_TRUE(SaveProfiles());
+
+    Bytes second = NewRecord("B\xE9la", 0, 1);
+    second[20] = 1;
+    second[21] = 0;
+    PutFloat(second, 24, 0.25f);
+    PutFloat(second, 28, 1.0f);
+    Put32(second, 32, 2);
+    Put32(second, 36, 3);
+    Put32(second, 40, 17);
+    Put32(second, 44, 123456);
+    Put32(second, 48, 0xFFFFFFFF);
+    Put32(second, 52, 19);
+    Put32(second, 56, 42);
+    second[60] = 2;
+    second[63] = 0xFF;
+    Put32(second, 64, 0x3FFFFFFF);
+    second[68] = 1;
+    Put32(second, 64 + 8 * (2 * 20 + 17), 0x80000001u);
+    second[64 + 8 * 199 + 4] = 1;
+    second[1664] = 3;
+    second[1665] = 1;
+    second[1666] = 0;
+    Put32(second, 1668 + 16, 0x5A);
+    const Bytes expected = Join({Header(2, "Anna"), NewRecord("Anna", 0, 1), second});
+    const Bytes written = ReadFile("profile.dat");
+    ASSERT_EQ(written.size(), 28u + 2 * 1760u);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(written[i], expected[i]) << "byte " << i;
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"profile.dat"});
+
+    ResetProfileGlobals();
+    ASSERT_TRUE(LoadProfiles());
+    EXPECT_EQ(ProfileNames(), (std::vector<std::string>{"Anna", "B\xE9la"}));
+    EXPECT_EQ(gCurrentProfile, &gProfiles.front());
+    EXPECT_EQ(gProfileHeader.count, 2u);
+    EXPECT_EQ(gProfileHeader.recordSize, 1760u);
+    const cProfile& r = gProfiles.back();
+    EXPECT_EQ(r.fullScreen, 1);
+    EXPECT_EQ(r.musicVolume, 0.25f);
+    EXPECT_EQ(r.level, 17);
+    EXPECT_EQ(r.lives, -1);
+    EXPECT_EQ(r.shopLevel[0], 2);
+    EXPECT_EQ(r.shopLevel[1], -1);
+    EXPECT_EQ(r.keys[4], 0x5Au);
+    EXPECT_EQ(r.LevelEntryAt(2, 17)->starBits, 0x80000001u);
+    EXPECT_EQ(r.LevelEntryAt(9, 19)->unlocked, 1);
+    // What was read is written again unchanged.
+    ASSERT_TRUE(SaveProfiles());
+    EXPECT_EQ(ReadFile("profile.dat"), expected);
+}
+
+TEST_F(Profiles, ReservedBytesAreWrittenAsZeros)
+{
+    Bytes record = NewRecord("Anna");
+    for (size_t at : {22u, 23u, 69u, 70u, 71u, 1667u, 1696u, 1759u})
+        record[at] = 0xAB;
+    WriteFile("profile.dat", Join({Header(1, "Anna"), record}));
+    ASSERT_TRUE(LoadProfiles());
+    ASSERT_TRUE(SaveProfiles());
+    EXPECT_EQ(ReadFile("profile.dat"), Join({Header(1, "Anna"), NewRecord("Anna")}));
+}
+
+TEST_F(Profiles, DamagedFilesAreRefusedWithoutPlayers)
+{
+    const Bytes one = NewRecord("Anna");
+    const Bytes header = Header(1, "Anna");
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"shorter than the header", Bytes(header.begin(), header.end() - 1)},
+        {"record size 1759", Join({Header(1, "Anna", 1759), one})},
+        {"record size 0", Join({Header(1, "Anna", 0), one})},
+        {"record size 1761", Join({Header(1, "Anna", 1761), one, Bytes(1, 0)})},
+        {"count 0", Join({Header(0, "Anna"), one})},
+        {"no whole record", Join({Header(1, "Anna"), Bytes(one.begin(), one.end() - 1)})},
+        {"huge count, header only", Header(0xFFFFFFFF, "Anna")},
+    };
+    EXPECT_FALSE(LoadProfiles());  // no file at all
+    ExpectNoProfiles();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(AddProfile("left over"));  // a load starts from nothing
+        WriteFile("profile.dat", c.file);
+        EXPECT_FALSE(LoadProfiles()) << c.what;
+        ExpectNoProfiles();
+    }
+}
+
+TEST_F(Profiles, CountIsTakenOnlyAsFarAsTheFileHoldsWholeRecords)
+{
+    const Bytes a = NewRecord("Anna"), b = NewRecord("Bert"), c = NewRecord("Cleo");
+    const struct {
+        uint32_t count;
+        Bytes records;
+        std::vector<std::string> names;
+    } cases[] = {
+        {5, Join({a, b}), {"Anna", "Bert"}},
+        {5, Join({a, b, Bytes(c.begin(), c.begin() + 100)}), {"Anna", "Bert"}},
+        {0xFFFFFFFF, Join({a}), {"Anna"}},
+        {1, Join({a, b, c}), {"Anna"}},  // records beyond the count are not taken
+        {3, Join({a, b, c, Bytes(7, 0xEE)}), {"Anna", "Bert", "Cleo"}},
+    };
+    for (const auto& k : cases) {
+        WriteFile("profile.dat", Join({Header(k.count, "Bert"), k.records}));
+        ASSERT_TRUE(LoadProfiles()) << k.count;
+        EXPECT_EQ(ProfileNames(), k.names);
+        EXPECT_EQ(gProfileHeader.count, k.names.size());
+    }
+}
+
+TEST_F(Profiles, CurrentPlayerComesFromTheHeaderOrIsTheFirst)
+{
+    const struct {
+        std::string currentName;
+        std::string current;
+    } cases[] = {
+        {"Bert", "Bert"},
+        {"Cleo", "Cleo"},
+        {"bert", "Anna"},  // no match: the first
+        {"", "Anna"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("profile.dat", Join({Header(3, c.currentName), NewRecord("Anna"), NewRecord("Bert"), NewRecord("Cleo")}));
+        ASSERT_TRUE(LoadProfiles());
+        ASSERT_NE(gCurrentProfile, nullptr);
+        EXPECT_EQ(Name(gCurrentProfile->name), c.current) << c.currentName;
+        EXPECT_EQ(Name(gProfileHeader.currentName), c.current) << c.currentName;
+    }
+}
+
+TEST_F(Profiles, UnterminatedNamesEndAtTheirLastByte)
+{
+    Bytes header = Header(2, "");
+    Bytes first = NewRecord("");
+    Bytes second = NewRecord("");
+    for (size_t i = 0; i < 20; ++i) {
+        header[4 + i] = 'X';
+        first[i] = 'A';
+        second[i] = 'X';
+    }
+    WriteFile("profile.dat", Join({header, first, second}));
+    ASSERT_TRUE(LoadProfiles());
+    EXPECT_EQ(ProfileNames(), (std::vector<std::string>{std::string(19, 'A'), std::string(19, 'X')}));
+    EXPECT_EQ(Name(gProfileHeader.currentName), std::string(19, 'X'));
+    EXPECT_EQ(gCurrentProfile, &gProfiles.back());
+    ASSERT_TRUE(SaveProfiles());
+    const Bytes saved = ReadFile("profile.dat");
+    EXPECT_EQ(saved[4 + 19], 0);
+    EXPECT_EQ(saved[28 + 19], 0);
+    EXPECT_EQ(saved[28 + 1760 + 19], 0);
+}
+
+// --- deleting ---------------------------------------------------------------------------
+
+TEST_F(Profiles, DeletingMakesANeighbourCurrent)
+{
+    const struct {
+        const char* deleted;
+        const char* current;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"Bert", "Anna", {"Anna", "Cleo"}},  // the one before
+        {"Cleo", "Bert", {"Anna", "Bert"}},
+        {"Anna", "Bert", {"Bert", "Cleo"}},  // the first: the one after
+        {"Dora", "Cleo", {"Anna", "Bert", "Cleo"}},  // unknown: nothing happens
+    };
+    for (const auto& c : cases) {
+        ResetProfileGlobals();
+        for (const char* name : {"Anna", "Bert", "Cleo"})
+            ASSERT_TRUE(AddProfile(name));
+        DeleteProfile(c.deleted);
+        EXPECT_EQ(ProfileNames(), c.left) << c.deleted;
+        ASSERT_NE(gCurrentProfile, nullptr);
+        EXPECT_EQ(Name(gCurrentProfile->name), c.current) << c.deleted;
+        EXPECT_EQ(Name(gProfileHeader.currentName), c.current) << c.deleted;
+        EXPECT_EQ(gProfileHeader.count, c.left.size());
+    }
+}
+
+TEST_F(Profiles, DeletingTheOnlyPlayerLeavesNoCurrentPlayer)
+{
+    ASSERT_TRUE(AddProfile("Anna"));
+    gCurrentProfile->score = 5000;
+    DeleteProfile("Anna");
+    ExpectNoProfiles();
+    EXPECT_EQ(Name(gProfileHeader.currentName), "Anna");  // kept, matching nothing
+    EXPECT_EQ(SubmitHighScore(), 0);
+    EXPECT_EQ(gHighScores[0].score, 0u);
+
+    ASSERT_TRUE(SaveProfiles());
+    EXPECT_EQ(ReadFile("profile.dat"), Header(0, "Anna"));
+    EXPECT_FALSE(LoadProfiles());
+    ExpectNoProfiles();
+
+    ASSERT_TRUE(AddProfile("Bert"));  // a new player is current again
+    EXPECT_EQ(gCurrentProfile, &gProfiles.front());
+    EXPECT_EQ(Name(gProfileHeader.currentName), "Bert");
+}
+
+// --- failed writes ------------------------------------------------------------------
+
+TEST_F(Profiles, FailedSaveKeepsTheOldFileAndIsReported)
+{
+    const Bytes old = Join({Header(1, "Anna"), NewRecord("Anna")});
+    const Bytes oldScores = HighScoreFile({{"Anna", 900}});
+    WriteFile("profile.dat", old);
+    WriteFile("highscore.dat", oldScores);
+    ASSERT_TRUE(LoadProfiles());
+    ASSERT_TRUE(LoadHighScores());
+    ASSERT_TRUE(AddProfile("Bert"));
+    gCurrentProfile->score = 1000;
+
+    for (size_t limit : {size_t(0), size_t(100), size_t(28 + 1760)}) {
+        plat::SetAtomicWriteLimit(limit);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveProfiles()) << limit;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("profile.dat"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile("profile.dat"), old) << limit;
+        EXPECT_EQ(FolderNames(), (std::vector<std::string>{"highscore.dat", "profile.dat"})) << limit;
+    }
+
+    // The new entry stays in the table; the file keeps the old one.
+    plat::SetAtomicWriteLimit(30);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SubmitHighScore(), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("highscore.dat"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile("highscore.dat"), oldScores);
+    EXPECT_EQ(Name(gHighScores[0].name), "Bert");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"highscore.dat", "profile.dat"}));
+
+    plat::SetAtomicWriteLimit(SIZE_MAX);
+    EXPECT_TRUE(SaveProfiles());
+    EXPECT_EQ(ReadFile("profile.dat").size(), 28u + 2 * 1760u);
+}
+
+// --- high scores ------------------------------------------------------------------------
+
+using Table = std::vector<std::pair<std::string, uint32_t>>;
+
+TEST_F(Profiles, HighScoreTakesThePlaceOfTheFirstEntryItBeats)
+{
+    const Table full = {{"A", 1000}, {"B", 900}, {"C", 800}, {"D", 700}, {"E", 600},
+                        {"F", 500}, {"G", 400}, {"H", 300}, {"I", 200}, {"J", 100}};
+    const struct {
+        const char* what;
+        Table before;
+        int32_t score;
+        int32_t place;
+        Table after;  // empty when nothing may change
+    } cases[] = {
+        {"empty table", {}, 50, 1, {{"Zoe", 50}}},
+        {"below four entries", {{"A", 40}, {"B", 30}, {"C", 20}, {"D", 10}}, 5, 5,
+         {{"A", 40}, {"B", 30}, {"C", 20}, {"D", 10}, {"Zoe", 5}}},
+        {"between, ties stay above", {{"A", 40}, {"B", 30}, {"C", 30}, {"D", 10}}, 30, 4,
+         {{"A", 40}, {"B", 30}, {"C", 30}, {"Zoe", 30}, {"D", 10}}},
+        {"best of all", {{"A", 40}, {"B", 30}}, 41, 1, {{"Zoe", 41}, {"A", 40}, {"B", 30}}},
+        {"full: the tenth drops out", full, 650, 5,
+         {{"A", 1000}, {"B", 900}, {"C", 800}, {"D", 700}, {"Zoe", 650},
+          {"E", 600}, {"F", 500}, {"G", 400}, {"H", 300}, {"I", 200}}},
+        {"full: equal to the tenth", full, 100, 0, {}},
+        {"full: below the tenth", full, 99, 0, {}},
+        {"score 0", {}, 0, 0, {}},
+        // The table is unsigned, as the file stores it.
+        {"negative score", {{"A", 40}}, -1, 1, {{"Zoe", 0xFFFFFFFF}, {"A", 40}}},
+    };
+    for (const auto& c : cases) {
+        ResetProfileGlobals();
+        plat::DeleteFile("highscore.dat");
+        const Bytes before = HighScoreFile(c.before);
+        if (!c.before.empty()) {
+            WriteFile("highscore.dat", before);
+            ASSERT_TRUE(LoadHighScores()) << c.what;
+        }
+        ASSERT_TRUE(AddProfile("Zoe"));
+        gCurrentProfile->score = c.score;
+        EXPECT_EQ(SubmitHighScore(), c.place) << c.what;
+        if (c.place == 0) {
+            // Nothing written, nothing changed.
+            EXPECT_EQ(plat::FileExists("highscore.dat"), !c.before.empty()) << c.what;
+            if (!c.before.empty()) {
+                EXPECT_EQ(ReadFile("highscore.dat"), before) << c.what;
+            }
+            for (size_t i = 0; i < 10; ++i) {
+                EXPECT_EQ(gHighScores[i].score, i < c.before.size() ? c.before[i].second : 0u) << c.what;
+            }
+            continue;
+        }
+        EXPECT_EQ(ReadFile("highscore.dat"), HighScoreFile(c.after)) << c.what;
+        for (size_t i = 0; i < 10; ++i) {
+            EXPECT_EQ(Name(gHighScores[i].name), i < c.after.size() ? c.after[i].first : "") << c.what << " " << i;
+            EXPECT_EQ(gHighScores[i].score, i < c.after.size() ? c.after[i].second : 0u) << c.what << " " << i;
+        }
+    }
+}
+
+TEST_F(Profiles, ShiftingStopsAtTheFirstEmptyEntry)
+{
+    // An emptied entry in the middle (a cleared or edited file): it is
+    // filled, and what lies below it stays where it is.
+    WriteFile("highscore.dat", HighScoreFile({{"A", 40}, {"B", 30}, {"", 0}, {"D", 10}}));
+    ASSERT_TRUE(LoadHighScores());
+    ASSERT_TRUE(AddProfile("Zoe"));
+    gCurrentProfile->score = 35;
+    EXPECT_EQ(SubmitHighScore(), 2);
+    EXPECT_EQ(ReadFile("highscore.dat"), HighScoreFile({{"A", 40}, {"Zoe", 35}, {"B", 30}, {"D", 10}}));
+}
+
+TEST_F(Profiles, HighScoreFileIsReadOverAnEmptyTable)
+{
+    EXPECT_FALSE(LoadHighScores());  // missing
+    WriteFile("highscore.dat", {});
+    EXPECT_FALSE(LoadHighScores());  // empty
+
+    // A short file fills the start of the table; the rest is empty.
+    Bytes shortFile = HighScoreFile({{"Anna", 300}, {"Bert", 200}});
+    shortFile.resize(24 + 22);  // Bert's name and half of his score
+    WriteFile("highscore.dat", shortFile);
+    ASSERT_TRUE(LoadHighScores());
+    EXPECT_EQ(Name(gHighScores[0].name), "Anna");
+    EXPECT_EQ(gHighScores[0].score, 300u);
+    EXPECT_EQ(Name(gHighScores[1].name), "Bert");
+    EXPECT_EQ(gHighScores[1].score, 200u);  // the low bytes made it
+    for (size_t i = 2; i < 10; ++i)
+        EXPECT_EQ(gHighScores[i].score, 0u);
+
+    // A long file gives its first 240 bytes; unterminated names end at
+    // their last byte.
+    Bytes longFile = HighScoreFile({{"Anna", 300}});
+    for (size_t i = 0; i < 20; ++i)
+        longFile[24 * 9 + i] = 'N';
+    Put32(longFile, 24 * 9 + 20, 7);
+    longFile.resize(300, 0x55);
+    WriteFile("highscore.dat", longFile);
+    ASSERT_TRUE(LoadHighScores());
+    EXPECT_EQ(Name(gHighScores[9].name), std::string(19, 'N'));
+    EXPECT_EQ(gHighScores[9].score, 7u);
+}
+
+// --- record file ---------------------------------------------------------------------
+
+TEST_F(Profiles, RecordFileTakesWholeRecordsOnly)
+{
+    EXPECT_FALSE(LoadRecordFile());
+    const struct {
+        size_t size;
+        size_t records;
+    } cases[] = {{10, 0}, {32, 1}, {70, 2}, {96, 3}};
+    for (const auto& c : cases) {
+        Bytes file(c.size);
+        for (size_t i = 0; i < c.size; ++i)
+            file[i] = uint8_t(i);
+        WriteFile("record.dat", file);
+        ASSERT_TRUE(LoadRecordFile()) << c.size;
+        ASSERT_EQ(gRecords.size(), c.records) << c.size;
+        if (c.records > 1) {
+            EXPECT_EQ(gRecords[1][0], 32);
+        }
+    }
+    ClearRecords();
+    EXPECT_TRUE(gRecords.empty());
+}
+
+// --- text ----------------------------------------------------------------------------------
+
+TEST(FormatThousands, GroupsTheDigitsAndPutsTheSignInFront)
+{
+    const struct {
+        int32_t value;
+        const char* text;
+    } cases[] = {
+        {1000, "1,000"}, {999, "999"}, {0, "0"}, {7, "7"}, {100000, "100,000"},
+        {1234567, "1,234,567"}, {INT32_MAX, "2,147,483,647"},
+        {-1, "-1"}, {-100, "-100"}, {-999, "-999"}, {-1000, "-1,000"}, {-123456, "-123,456"},
+        {INT32_MIN, "-2,147,483,648"},
+    };
+    for (const auto& c : cases) {
+        char out[32];
+        std::memset(out, 'x', sizeof out);
+        FormatThousands(c.value, out);
+        EXPECT_STREQ(out, c.text) << c.value;
+    }
+}
+
+TEST(FormatString64, CutsLongTextsAndAlwaysTerminates)
+{
+    char out[64];
+    FormatString64(out, "%s-%d", "level", 12);
+    EXPECT_STREQ(out, "level-12");
+    FormatString64(out, "%s", std::string(100, 'a').c_str());
+    EXPECT_EQ(std::string(out), std::string(63, 'a'));
+}
+
+} // namespace
