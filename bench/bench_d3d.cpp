@@ -4,8 +4,9 @@
 // onto the target) and the rest alpha-blended, a quarter of them rotated.
 // Beside it SDL's software renderer draws the same triangles with
 // SDL_RenderGeometry into a surface of the same size (its filtering and
-// rounding differ; only the speed compares). The summary at the end gives
-// milliseconds per frame of both and their ratio.
+// rounding differ; only the speed compares). Each runs five times; the
+// summary at the end gives the best milliseconds per frame of both (the
+// machine's other work only ever adds time) and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -279,9 +280,12 @@ void RunFrames(benchmark::State& state, double& msOut)
     for (auto _ : state)
         scene.Frame();
     std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    if (state.iterations() > 0)
-        msOut = elapsed.count() / static_cast<double>(state.iterations());
-    state.counters["ms/frame"] = msOut;
+    if (state.iterations() == 0)
+        return;
+    double ms = elapsed.count() / static_cast<double>(state.iterations());
+    if (msOut == 0 || ms < msOut)
+        msOut = ms;
+    state.counters["ms/frame"] = ms;
 }
 
 void DeviceFrame(benchmark::State& state) { RunFrames<DeviceScene>(state, gDeviceMs); }
@@ -291,15 +295,15 @@ void SdlFrame(benchmark::State& state) { RunFrames<SdlScene>(state, gSdlMs); }
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("Device3D/LevelFrame", DeviceFrame)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SDL/LevelFrame", SdlFrame)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Device3D/LevelFrame", DeviceFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+    benchmark::RegisterBenchmark("SDL/LevelFrame", SdlFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gDeviceMs > 0 && gSdlMs > 0)
-        std::printf("\nlevel frame 800 x 600: device %.2f ms, SDL %.2f ms, device rate %.2f x SDL's\n", gDeviceMs,
-                    gSdlMs, gSdlMs / gDeviceMs);
+        std::printf("\nlevel frame 800 x 600, best of five: device %.2f ms, SDL %.2f ms, device rate %.2f x SDL's\n",
+                    gDeviceMs, gSdlMs, gSdlMs / gDeviceMs);
     return 0;
 }

@@ -655,6 +655,28 @@ inline int32_t Index(int32_t i, int32_t limit)
         return i < 0 ? 0 : (i > limit ? limit : i);
 }
 
+// The two texels at columns i and i + 1 of a row, 16 bits per channel.
+template <bool kWrap>
+inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
+{
+    if (i >= 0 && i < wl)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), _mm_setzero_si128());
+    return Widen2(row[Index<kWrap>(i, wl)], row[Index<kWrap>(i + 1, wl)]);
+}
+
+// The bilinear blend for one pixel: left and right columns blended down by
+// the vertical weight, in the low and high half.
+template <bool kWrap>
+inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
+{
+    int32_t i = u >> 16;
+    int32_t j = v >> 16;
+    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j, hl)) * pitch;
+    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j + 1, hl)) * pitch;
+    int32_t fy = (v >> 8) & 0xFF;
+    return LerpLanes(TexelPair<kWrap>(r0, i, wl), TexelPair<kWrap>(r1, i, wl), Weights2(fy, fy));
+}
+
 // The texel (point sampling) or the bilinear blend of four texels at (u, v)
 // for one pixel in the low half, a second pixel in the high half, 16 bits per
 // channel. Bilinear blends down the columns first, then across.
@@ -663,16 +685,10 @@ inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int3
                          int32_t u1, int32_t v1)
 {
     if constexpr (kBilinear) {
-        auto at = [&](int32_t i, int32_t j) { return texels[static_cast<ptrdiff_t>(j) * pitch + i]; };
-        int32_t ia = u0 >> 16, ja = v0 >> 16, ib = u1 >> 16, jb = v1 >> 16;
-        int32_t xa0 = Index<kWrap>(ia, wl), xa1 = Index<kWrap>(ia + 1, wl);
-        int32_t ya0 = Index<kWrap>(ja, hl), ya1 = Index<kWrap>(ja + 1, hl);
-        int32_t xb0 = Index<kWrap>(ib, wl), xb1 = Index<kWrap>(ib + 1, wl);
-        int32_t yb0 = Index<kWrap>(jb, hl), yb1 = Index<kWrap>(jb + 1, hl);
-        __m128i fy = Weights2((v0 >> 8) & 0xFF, (v1 >> 8) & 0xFF);
-        __m128i left = LerpLanes(Widen2(at(xa0, ya0), at(xb0, yb0)), Widen2(at(xa0, ya1), at(xb0, yb1)), fy);
-        __m128i right = LerpLanes(Widen2(at(xa1, ya0), at(xb1, yb0)), Widen2(at(xa1, ya1), at(xb1, yb1)), fy);
-        return LerpLanes(left, right, Weights2((u0 >> 8) & 0xFF, (u1 >> 8) & 0xFF));
+        __m128i a = ColumnPair<kWrap>(texels, pitch, wl, hl, u0, v0);
+        __m128i b = ColumnPair<kWrap>(texels, pitch, wl, hl, u1, v1);
+        return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                         Weights2((u0 >> 8) & 0xFF, (u1 >> 8) & 0xFF));
     } else {
         return Widen2(texels[static_cast<ptrdiff_t>(Index<kWrap>(v0 >> 16, hl)) * pitch + Index<kWrap>(u0 >> 16, wl)],
                       texels[static_cast<ptrdiff_t>(Index<kWrap>(v1 >> 16, hl)) * pitch + Index<kWrap>(u1 >> 16, wl)]);
