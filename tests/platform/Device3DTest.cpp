@@ -827,6 +827,47 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
     }
 }
 
+TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryChannelPair)
+{
+    // Texel x has x in every channel, the diffuse colour runs from 0 to 255
+    // down the rows and the target holds y in every channel: every product
+    // and every blend of two 8-bit values occurs.
+    std::vector<uint32_t> texels(256);
+    for (uint32_t x = 0; x < 256; ++x)
+        texels[x] = x * 0x01010101u;
+    std::vector<uint32_t> background(256 * 256);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+            background[y * 256 + x] = y * 0x01010101u;
+    const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},
+                                  {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
+                                  {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},
+                                  {D3DBLEND_ONE_, D3DBLEND_ONE_}};
+    auto target = Target(256, 256, kFormatA8R8G8B8);
+    auto device = MakeDevice(target);
+    ASSERT_TRUE(device);
+    device->SetTexture(0, Texture(256, 1, kTextureFormatA8R8G8B8, texels));
+    device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
+    for (const auto& blend : blends) {
+        for (uint32_t alphaOp : {D3DTOP_SELECTARG1_, D3DTOP_MODULATE_}) {
+            std::vector<uint32_t> results[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                SetDevice3DFastPaths(fast == 1);
+                Fill(*target, background);
+                device->SetRenderState(RenderState::kSrcBlend, blend[0]);
+                device->SetRenderState(RenderState::kDestBlend, blend[1]);
+                device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
+                device->BeginScene();
+                Draw(*device, PrimitiveType::kTriangleStrip, kFvf1,
+                     Quad(-0.5f, -0.5f, 255.5f, 255.5f, 0, 0, 1, 1, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu));
+                device->EndScene();
+                results[fast] = Read(*target);
+            }
+            EXPECT_EQ(results[0], results[1]) << blend[0] << " " << blend[1] << " alpha op " << alphaOp;
+        }
+    }
+}
+
 // --- states, scenes, recording, configuration ---------------------------------------
 
 TEST_F(Device3DTest, StatesStartAtTheDirect3DDefaults)
