@@ -11,80 +11,18 @@
 
 #include "game/screens/Profiles.h"
 #include "platform/Files.h"
+#include "tools/ProfileWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// --- the files, built field by field at their offsets ---------------------------
-
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
-}
-
-void PutFloat(Bytes& b, size_t at, float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    Put32(b, at, bits);
-}
-
-void PutText(Bytes& b, size_t at, const std::string& text)
-{
-    ASSERT_LE(text.size(), 20u);
-    for (size_t i = 0; i < text.size(); ++i)
-        b.at(at + i) = uint8_t(text[i]);
-}
-
-Bytes Header(uint32_t count, const std::string& currentName, uint32_t recordSize = 1760)
-{
-    Bytes b(28, 0);
-    Put32(b, 0, count);
-    PutText(b, 4, currentName);
-    Put32(b, 24, recordSize);
-    return b;
-}
-
-// A record as a new player of that name has it.
-Bytes NewRecord(const std::string& name, uint8_t fullScreen = 1, uint8_t cursors = 1)
-{
-    Bytes b(1760, 0);
-    PutText(b, 0, name);
-    b[20] = fullScreen;
-    b[21] = cursors;
-    PutFloat(b, 24, 0.5f);
-    PutFloat(b, 28, 0.7f);
-    Put32(b, 48, 3);
-    for (size_t i = 60; i < 64; ++i)
-        b[i] = 0xFF;
-    b[1666] = 1;
-    const uint32_t keys[7] = {37, 39, 38, 40, 32, 17, 16};
-    for (size_t i = 0; i < 7; ++i)
-        Put32(b, 1668 + 4 * i, keys[i]);
-    return b;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes HighScoreFile(const std::vector<std::pair<std::string, uint32_t>>& entries)
-{
-    Bytes b(240, 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        PutText(b, 24 * i, entries[i].first);
-        Put32(b, 24 * i + 20, entries[i].second);
-    }
-    return b;
-}
+// The files are built field by field at their offsets by the fixture writer.
+namespace pw = profiletools;
+using profiletools::Bytes;
+using profiletools::Join;
+using profiletools::Put32;
+using profiletools::PutFloat;
 
 std::string Name(const char (&name)[20])
 {
@@ -273,7 +211,7 @@ TEST_F(Profiles, SavedFileHasTheFieldsAtTheirOffsetsAndReadsBack)
 
     ASSERT_TRUE(SaveProfiles());
 
-    Bytes second = NewRecord("B\xE9la", 0, 1);
+    Bytes second = pw::NewProfileRecord("B\xE9la", 0, 1);
     second[20] = 1;
     second[21] = 0;
     PutFloat(second, 24, 0.25f);
@@ -295,7 +233,7 @@ TEST_F(Profiles, SavedFileHasTheFieldsAtTheirOffsetsAndReadsBack)
     second[1665] = 1;
     second[1666] = 0;
     Put32(second, 1668 + 16, 0x5A);
-    const Bytes expected = Join({Header(2, "Anna"), NewRecord("Anna", 0, 1), second});
+    const Bytes expected = Join({pw::ProfileHeader(2, "Anna"), pw::NewProfileRecord("Anna", 0, 1), second});
     const Bytes written = ReadFile("profile.dat");
     ASSERT_EQ(written.size(), 28u + 2 * 1760u);
     for (size_t i = 0; i < expected.size(); ++i)
@@ -325,31 +263,31 @@ TEST_F(Profiles, SavedFileHasTheFieldsAtTheirOffsetsAndReadsBack)
 
 TEST_F(Profiles, ReservedBytesAreWrittenAsZeros)
 {
-    Bytes record = NewRecord("Anna");
+    Bytes record = pw::NewProfileRecord("Anna");
     for (size_t at : {22u, 23u, 69u, 70u, 71u, 1667u, 1696u, 1759u})
         record[at] = 0xAB;
-    WriteFile("profile.dat", Join({Header(1, "Anna"), record}));
+    WriteFile("profile.dat", Join({pw::ProfileHeader(1, "Anna"), record}));
     ASSERT_TRUE(LoadProfiles());
     ASSERT_TRUE(SaveProfiles());
-    EXPECT_EQ(ReadFile("profile.dat"), Join({Header(1, "Anna"), NewRecord("Anna")}));
+    EXPECT_EQ(ReadFile("profile.dat"), Join({pw::ProfileHeader(1, "Anna"), pw::NewProfileRecord("Anna")}));
 }
 
 TEST_F(Profiles, DamagedFilesAreRefusedWithoutPlayers)
 {
-    const Bytes one = NewRecord("Anna");
-    const Bytes header = Header(1, "Anna");
+    const Bytes one = pw::NewProfileRecord("Anna");
+    const Bytes header = pw::ProfileHeader(1, "Anna");
     const struct {
         const char* what;
         Bytes file;
     } cases[] = {
         {"empty", {}},
         {"shorter than the header", Bytes(header.begin(), header.end() - 1)},
-        {"record size 1759", Join({Header(1, "Anna", 1759), one})},
-        {"record size 0", Join({Header(1, "Anna", 0), one})},
-        {"record size 1761", Join({Header(1, "Anna", 1761), one, Bytes(1, 0)})},
-        {"count 0", Join({Header(0, "Anna"), one})},
-        {"no whole record", Join({Header(1, "Anna"), Bytes(one.begin(), one.end() - 1)})},
-        {"huge count, header only", Header(0xFFFFFFFF, "Anna")},
+        {"record size 1759", Join({pw::ProfileHeader(1, "Anna", 1759), one})},
+        {"record size 0", Join({pw::ProfileHeader(1, "Anna", 0), one})},
+        {"record size 1761", Join({pw::ProfileHeader(1, "Anna", 1761), one, Bytes(1, 0)})},
+        {"count 0", Join({pw::ProfileHeader(0, "Anna"), one})},
+        {"no whole record", Join({pw::ProfileHeader(1, "Anna"), Bytes(one.begin(), one.end() - 1)})},
+        {"huge count, header only", pw::ProfileHeader(0xFFFFFFFF, "Anna")},
     };
     EXPECT_FALSE(LoadProfiles());  // no file at all
     ExpectNoProfiles();
@@ -363,7 +301,7 @@ TEST_F(Profiles, DamagedFilesAreRefusedWithoutPlayers)
 
 TEST_F(Profiles, CountIsTakenOnlyAsFarAsTheFileHoldsWholeRecords)
 {
-    const Bytes a = NewRecord("Anna"), b = NewRecord("Bert"), c = NewRecord("Cleo");
+    const Bytes a = pw::NewProfileRecord("Anna"), b = pw::NewProfileRecord("Bert"), c = pw::NewProfileRecord("Cleo");
     const struct {
         uint32_t count;
         Bytes records;
@@ -376,7 +314,7 @@ TEST_F(Profiles, CountIsTakenOnlyAsFarAsTheFileHoldsWholeRecords)
         {3, Join({a, b, c, Bytes(7, 0xEE)}), {"Anna", "Bert", "Cleo"}},
     };
     for (const auto& k : cases) {
-        WriteFile("profile.dat", Join({Header(k.count, "Bert"), k.records}));
+        WriteFile("profile.dat", Join({pw::ProfileHeader(k.count, "Bert"), k.records}));
         ASSERT_TRUE(LoadProfiles()) << k.count;
         EXPECT_EQ(ProfileNames(), k.names);
         EXPECT_EQ(gProfileHeader.count, k.names.size());
@@ -395,7 +333,8 @@ TEST_F(Profiles, CurrentPlayerComesFromTheHeaderOrIsTheFirst)
         {"", "Anna"},
     };
     for (const auto& c : cases) {
-        WriteFile("profile.dat", Join({Header(3, c.currentName), NewRecord("Anna"), NewRecord("Bert"), NewRecord("Cleo")}));
+        WriteFile("profile.dat", Join({pw::ProfileHeader(3, c.currentName), pw::NewProfileRecord("Anna"),
+                                       pw::NewProfileRecord("Bert"), pw::NewProfileRecord("Cleo")}));
         ASSERT_TRUE(LoadProfiles());
         ASSERT_NE(gCurrentProfile, nullptr);
         EXPECT_EQ(Name(gCurrentProfile->name), c.current) << c.currentName;
@@ -405,9 +344,9 @@ TEST_F(Profiles, CurrentPlayerComesFromTheHeaderOrIsTheFirst)
 
 TEST_F(Profiles, UnterminatedNamesEndAtTheirLastByte)
 {
-    Bytes header = Header(2, "");
-    Bytes first = NewRecord("");
-    Bytes second = NewRecord("");
+    Bytes header = pw::ProfileHeader(2, "");
+    Bytes first = pw::NewProfileRecord("");
+    Bytes second = pw::NewProfileRecord("");
     for (size_t i = 0; i < 20; ++i) {
         header[4 + i] = 'X';
         first[i] = 'A';
@@ -463,7 +402,7 @@ TEST_F(Profiles, DeletingTheOnlyPlayerLeavesNoCurrentPlayer)
     EXPECT_EQ(gHighScores[0].score, 0u);
 
     ASSERT_TRUE(SaveProfiles());
-    EXPECT_EQ(ReadFile("profile.dat"), Header(0, "Anna"));
+    EXPECT_EQ(ReadFile("profile.dat"), pw::ProfileHeader(0, "Anna"));
     EXPECT_FALSE(LoadProfiles());
     ExpectNoProfiles();
 
@@ -476,8 +415,8 @@ TEST_F(Profiles, DeletingTheOnlyPlayerLeavesNoCurrentPlayer)
 
 TEST_F(Profiles, FailedSaveKeepsTheOldFileAndIsReported)
 {
-    const Bytes old = Join({Header(1, "Anna"), NewRecord("Anna")});
-    const Bytes oldScores = HighScoreFile({{"Anna", 900}});
+    const Bytes old = Join({pw::ProfileHeader(1, "Anna"), pw::NewProfileRecord("Anna")});
+    const Bytes oldScores = pw::HighScoreTable({{"Anna", 900}});
     WriteFile("profile.dat", old);
     WriteFile("highscore.dat", oldScores);
     ASSERT_TRUE(LoadProfiles());
@@ -543,7 +482,7 @@ TEST_F(Profiles, HighScoreTakesThePlaceOfTheFirstEntryItBeats)
     for (const auto& c : cases) {
         ResetProfileGlobals();
         plat::DeleteFile("highscore.dat");
-        const Bytes before = HighScoreFile(c.before);
+        const Bytes before = pw::HighScoreTable(c.before);
         if (!c.before.empty()) {
             WriteFile("highscore.dat", before);
             ASSERT_TRUE(LoadHighScores()) << c.what;
@@ -562,7 +501,7 @@ TEST_F(Profiles, HighScoreTakesThePlaceOfTheFirstEntryItBeats)
             }
             continue;
         }
-        EXPECT_EQ(ReadFile("highscore.dat"), HighScoreFile(c.after)) << c.what;
+        EXPECT_EQ(ReadFile("highscore.dat"), pw::HighScoreTable(c.after)) << c.what;
         for (size_t i = 0; i < 10; ++i) {
             EXPECT_EQ(Name(gHighScores[i].name), i < c.after.size() ? c.after[i].first : "") << c.what << " " << i;
             EXPECT_EQ(gHighScores[i].score, i < c.after.size() ? c.after[i].second : 0u) << c.what << " " << i;
@@ -574,12 +513,12 @@ TEST_F(Profiles, ShiftingStopsAtTheFirstEmptyEntry)
 {
     // An emptied entry in the middle (a cleared or edited file): it is
     // filled, and what lies below it stays where it is.
-    WriteFile("highscore.dat", HighScoreFile({{"A", 40}, {"B", 30}, {"", 0}, {"D", 10}}));
+    WriteFile("highscore.dat", pw::HighScoreTable({{"A", 40}, {"B", 30}, {"", 0}, {"D", 10}}));
     ASSERT_TRUE(LoadHighScores());
     ASSERT_TRUE(AddProfile("Zoe"));
     gCurrentProfile->score = 35;
     EXPECT_EQ(SubmitHighScore(), 2);
-    EXPECT_EQ(ReadFile("highscore.dat"), HighScoreFile({{"A", 40}, {"Zoe", 35}, {"B", 30}, {"D", 10}}));
+    EXPECT_EQ(ReadFile("highscore.dat"), pw::HighScoreTable({{"A", 40}, {"Zoe", 35}, {"B", 30}, {"D", 10}}));
 }
 
 TEST_F(Profiles, HighScoreFileIsReadOverAnEmptyTable)
@@ -589,7 +528,7 @@ TEST_F(Profiles, HighScoreFileIsReadOverAnEmptyTable)
     EXPECT_FALSE(LoadHighScores());  // empty
 
     // A short file fills the start of the table; the rest is empty.
-    Bytes shortFile = HighScoreFile({{"Anna", 300}, {"Bert", 200}});
+    Bytes shortFile = pw::HighScoreTable({{"Anna", 300}, {"Bert", 200}});
     shortFile.resize(24 + 22);  // Bert's name and half of his score
     WriteFile("highscore.dat", shortFile);
     ASSERT_TRUE(LoadHighScores());
@@ -602,7 +541,7 @@ TEST_F(Profiles, HighScoreFileIsReadOverAnEmptyTable)
 
     // A long file gives its first 240 bytes; unterminated names end at
     // their last byte.
-    Bytes longFile = HighScoreFile({{"Anna", 300}});
+    Bytes longFile = pw::HighScoreTable({{"Anna", 300}});
     for (size_t i = 0; i < 20; ++i)
         longFile[24 * 9 + i] = 'N';
     Put32(longFile, 24 * 9 + 20, 7);

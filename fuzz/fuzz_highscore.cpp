@@ -1,0 +1,91 @@
+// "highscore.dat" is outside data. Whatever the bytes, loading fills the
+// table from at most 240 of them with every name terminated; a new score
+// takes the place the table's own order gives it, rewrites the file with
+// exactly the table, and the file reads back as the same table.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/FuzzTempFile.h"
+#include "game/screens/Profiles.h"
+#include "platform/Files.h"
+
+namespace {
+
+void EnterFolder()
+{
+    static const bool entered = plat::SetCurrentDirectory(fuzzutil::TempFolder());
+    if (!entered)
+        std::abort();
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool SameTable(const HighScoreTable& a, const HighScoreTable& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].score != b[i].score || std::memcmp(a[i].name, b[i].name, sizeof a[i].name) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    EnterFolder();
+    ResetProfileGlobals();
+    fuzzutil::WriteInput(kHighScoreFileName, data, size);
+    plat::ClearResolverCache();
+
+    if (LoadHighScores() != (size > 0))
+        std::abort();
+    uint8_t padded[kHighScoreFileSize] = {};
+    if (size > 0)
+        std::memcpy(padded, data, size < sizeof padded ? size : sizeof padded);
+    for (size_t i = 0; i < gHighScores.size(); ++i) {
+        const HighScoreEntry& e = gHighScores[i];
+        if (e.score != Le32(padded + i * kHighScoreEntrySize + 20) || e.name[kProfileNameSize - 1] != 0)
+            std::abort();
+        if (std::strncmp(e.name, reinterpret_cast<const char*>(padded + i * kHighScoreEntrySize), kProfileNameSize - 1) != 0)
+            std::abort();
+        char text[32];
+        FormatThousands(static_cast<int32_t>(e.score), text);  // as the high-score dialog shows it
+        if (std::memchr(text, 0, sizeof text) == nullptr)
+            std::abort();
+    }
+
+    // A player whose score is the last four bytes of the input.
+    if (!AddProfile("Fuzz"))
+        std::abort();
+    gCurrentProfile->score = size >= 4 ? static_cast<int32_t>(Le32(data + size - 4)) : 0;
+    const uint32_t score = static_cast<uint32_t>(gCurrentProfile->score);
+    const HighScoreTable before = gHighScores;
+    const int32_t place = SubmitHighScore();
+    if (place < 0 || place > kHighScoreCount)
+        std::abort();
+    if (place == 0) {
+        if (!SameTable(before, gHighScores))
+            std::abort();
+        return 0;
+    }
+    const size_t at = size_t(place - 1);
+    // Every entry above the place is filled and at least as good.
+    for (size_t i = 0; i < at; ++i)
+        if (before[i].score == 0 || before[i].score < score)
+            std::abort();
+    if (gHighScores[at].score != score || std::strcmp(gHighScores[at].name, "Fuzz") != 0)
+        std::abort();
+
+    const HighScoreTable after = gHighScores;
+    std::vector<uint8_t> written;
+    if (!plat::ReadWholeFile(kHighScoreFileName, written) || written.size() != kHighScoreFileSize)
+        std::abort();
+    if (!LoadHighScores() || !SameTable(after, gHighScores))
+        std::abort();
+    return 0;
+}
