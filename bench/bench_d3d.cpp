@@ -149,7 +149,13 @@ struct DeviceScene {
         if (!target || !background || !sprite || SurfaceFailed(QueryDirect3D(*surfaces, d3d)) ||
             SurfaceFailed(d3d->CreateDevice(DeviceKind::kHal, target, device)))
             return false;
+        // The display's fixed states: culling off, specular on (its vertices
+        // carry a zero specular colour), texture times diffuse in colour and
+        // alpha.
         device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+        device->SetRenderState(RenderState::kSpecularEnable, 1);
+        device->SetTextureStageState(0, StageState::kColorArg2, D3DTA_DIFFUSE_);
+        device->SetTextureStageState(0, StageState::kAlphaArg2, D3DTA_DIFFUSE_);
         device->SetTextureStageState(0, StageState::kAlphaOp, D3DTOP_MODULATE_);
         device->SetTextureStageState(0, StageState::kMagFilter, D3DTFG_LINEAR_);
         device->SetTextureStageState(0, StageState::kMinFilter, D3DTFN_LINEAR_);

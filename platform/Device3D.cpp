@@ -611,7 +611,7 @@ void ShadeSpanGeneral(const DrawState& st, int32_t y, int32_t x0, int32_t x1, co
 // --- fast spans ------------------------------------------------------------------
 
 // The frame-buffer blends the fast spans know.
-enum class FastBlend { kNone, kAlpha, kAlphaAdd, kAdd };
+enum class FastBlend { kNone, kAlpha, kAlphaAdd, kAdd, kMultiply };
 
 using FastSpanFn = void (*)(const DrawState&, uint32_t*, int32_t, const int64_t*, const int64_t*, uint32_t);
 
@@ -741,10 +741,11 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     return columns.data();
 }
 
-// Stage 0 texture (A8R8G8B8) times the diffuse colour, blended into a 32-bit
-// ARGB target. The diffuse alpha arrives as 255 when the alpha comes from the
-// texture alone (a * 255 / 255 is a), so one loop serves both alpha ops.
-template <bool kBilinear, bool kWrap, FastBlend kBlend>
+// Stage 0 texture (A8R8G8B8, or white without one) times the diffuse colour,
+// blended into a 32-bit ARGB target. The diffuse alpha arrives as 255 when the
+// alpha comes from the texture alone (a * 255 / 255 is a), so one loop serves
+// both alpha ops.
+template <bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend>
 void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* start, const int64_t* step,
               uint32_t keep)
 {
@@ -769,7 +770,7 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
     // vertical blends are shared by neighbouring pixels.
     const uint64_t* columns = nullptr;
     int32_t firstColumn = 0;
-    if constexpr (kBilinear) {
+    if constexpr (kTextured && kBilinear) {
         if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
             int32_t last = u + du * (count - 1);
             firstColumn = std::min(u, last) >> 16;
@@ -784,8 +785,9 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
         int32_t ub = pair ? u + du : u, vb = pair ? v + dv : v;
         u += 2 * du;
         v += 2 * dv;
-        __m128i tex;
-        if (kBilinear && columns != nullptr) {
+        __m128i tex = max8;
+        if constexpr (!kTextured) {
+        } else if (kBilinear && columns != nullptr) {
             __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ua >> 16) - firstColumn)));
             __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ub >> 16) - firstColumn)));
             tex = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
@@ -801,9 +803,16 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
         __m128i src = MulLanes(tex, diffuse);
         bool opaque = false;
         if constexpr (kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd) {
-            // No alpha: the target keeps its pixels exactly.
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(src, zero)) & 0xC0C0) == 0xC0C0)
+            // No alpha: the target keeps its colours exactly (bits outside
+            // the channels are cleared, as every written pixel has them).
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(src, zero)) & 0xC0C0) == 0xC0C0) {
+                if (keep != 0xFFFFFFFFu) {
+                    dst[i] &= keep;
+                    if (pair)
+                        dst[i + 1] &= keep;
+                }
                 continue;
+            }
         }
         if constexpr (kBlend == FastBlend::kAlpha) {
             // Full alpha: the source replaces the target exactly.
@@ -819,6 +828,8 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
                                 : Widen2(p[0], p[0]);
             if constexpr (kBlend == FastBlend::kAdd) {
                 out = _mm_add_epi16(src, back);
+            } else if constexpr (kBlend == FastBlend::kMultiply) {
+                out = MulLanes(back, src);
             } else {
                 __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
                 if constexpr (kBlend == FastBlend::kAlphaAdd) {
@@ -839,27 +850,30 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
     }
 }
 
-template <bool kBilinear, bool kWrap>
+template <bool kTextured, bool kBilinear, bool kWrap>
 FastSpanFn PickBlend(FastBlend blend)
 {
     switch (blend) {
-    case FastBlend::kNone: return &FastSpan<kBilinear, kWrap, FastBlend::kNone>;
-    case FastBlend::kAlpha: return &FastSpan<kBilinear, kWrap, FastBlend::kAlpha>;
-    case FastBlend::kAlphaAdd: return &FastSpan<kBilinear, kWrap, FastBlend::kAlphaAdd>;
-    default: return &FastSpan<kBilinear, kWrap, FastBlend::kAdd>;
+    case FastBlend::kNone: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kNone>;
+    case FastBlend::kAlpha: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kAlpha>;
+    case FastBlend::kAlphaAdd: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kAlphaAdd>;
+    case FastBlend::kAdd: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kAdd>;
+    default: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kMultiply>;
     }
 }
 
-FastSpanFn PickFastSpan(bool bilinear, bool wrap, FastBlend blend)
+FastSpanFn PickFastSpan(bool textured, bool bilinear, bool wrap, FastBlend blend)
 {
+    if (!textured)
+        return PickBlend<false, false, false>(blend);
     if (bilinear)
-        return wrap ? PickBlend<true, true>(blend) : PickBlend<true, false>(blend);
-    return wrap ? PickBlend<false, true>(blend) : PickBlend<false, false>(blend);
+        return wrap ? PickBlend<true, true, true>(blend) : PickBlend<true, true, false>(blend);
+    return wrap ? PickBlend<true, false, true>(blend) : PickBlend<true, false, false>(blend);
 }
 
 #else
 
-FastSpanFn PickFastSpan(bool, bool, FastBlend) { return nullptr; }
+FastSpanFn PickFastSpan(bool, bool, bool, FastBlend) { return nullptr; }
 
 #endif
 
@@ -888,11 +902,14 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
     else
         return nullptr;
 
+    // Without a texture the stage samples white.
     const Texture& t = st.tex[0];
-    if (!t.present || !t.argb32)
+    if (t.present && !t.argb32)
         return nullptr;
-    bool wrap;
-    if (t.addressU == D3DTADDRESS_CLAMP_ && t.addressV == D3DTADDRESS_CLAMP_)
+    bool wrap = false;
+    if (!t.present)
+        wrap = false;
+    else if (t.addressU == D3DTADDRESS_CLAMP_ && t.addressV == D3DTADDRESS_CLAMP_)
         wrap = false;
     else if (t.addressU == D3DTADDRESS_WRAP_ && t.addressV == D3DTADDRESS_WRAP_ && IsPowerOfTwo(t.width) &&
              IsPowerOfTwo(t.height))
@@ -908,10 +925,12 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
             blend = FastBlend::kAlphaAdd;
         else if (st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ONE_)
             blend = FastBlend::kAdd;
+        else if (st.srcBlend == D3DBLEND_ZERO_ && st.destBlend == D3DBLEND_SRCCOLOR_)
+            blend = FastBlend::kMultiply;
         else if (!(st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ZERO_))
             return nullptr;
     }
-    return PickFastSpan(t.bilinear, wrap, blend);
+    return PickFastSpan(t.present, t.bilinear, wrap, blend);
 }
 
 // --- scan conversion ----------------------------------------------------------------
@@ -1654,7 +1673,12 @@ private:
             if (SurfaceFailed(result))
                 return result;
         }
-        st->specular = RS(RenderState::kSpecularEnable) != 0;
+        // Adding a specular colour of zero changes nothing, so draws whose
+        // vertices carry none shade as if it were off.
+        st->specular = false;
+        if (RS(RenderState::kSpecularEnable) != 0 && (fvf & D3DFVF_SPECULAR_))
+            for (int32_t i = 0; i < count && !st->specular; ++i)
+                st->specular = (DecodeVertex(fvf, bytes + static_cast<size_t>(i) * stride).specular & 0xFFFFFFu) != 0;
         st->blend = RS(RenderState::kAlphaBlendEnable) != 0;
         st->srcBlend = RS(RenderState::kSrcBlend);
         st->destBlend = RS(RenderState::kDestBlend);

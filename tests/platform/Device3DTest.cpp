@@ -765,10 +765,9 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
     std::vector<uint32_t> texels(32 * 16);
     for (uint32_t& t : texels)
         t = static_cast<uint32_t>(random());
-    const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},
-                                  {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
-                                  {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},
-                                  {D3DBLEND_ONE_, D3DBLEND_ONE_}};
+    const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},        {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
+                                  {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},    {D3DBLEND_ONE_, D3DBLEND_ONE_},
+                                  {D3DBLEND_ZERO_, D3DBLEND_SRCCOLOR_},   {D3DBLEND_DESTCOLOR_, D3DBLEND_SRCCOLOR_}};
     for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8}) {
         auto target = Target(64, 48, format);
         auto device = MakeDevice(target);
@@ -784,7 +783,11 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
             uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
             uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
-            const uint32_t* blend = blends[next(4)];
+            const uint32_t* blend = blends[next(6)];
+            // Some rounds draw without a texture (white), some with the
+            // specular colour switched on but zero in every vertex.
+            bool textured = next(4) != 0;
+            bool specular = next(3) == 0;
             // Odd rounds draw axis-aligned quads, whose rows keep v fixed (a
             // span loop of its own), magnified, minified or mirrored.
             auto coordinate = [&] { return (static_cast<float>(next(400)) - 100.0f) / 64.0f; };
@@ -815,6 +818,8 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                 device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
                 device->SetRenderState(RenderState::kSrcBlend, blend[0]);
                 device->SetRenderState(RenderState::kDestBlend, blend[1]);
+                device->SetRenderState(RenderState::kSpecularEnable, specular ? 1 : 0);
+                device->SetTexture(0, textured ? texture : nullptr);
                 device->BeginScene();
                 Draw(*device, type, kFvf1, tri);
                 device->EndScene();
@@ -842,7 +847,8 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryChannelPair)
     const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},
                                   {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
                                   {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},
-                                  {D3DBLEND_ONE_, D3DBLEND_ONE_}};
+                                  {D3DBLEND_ONE_, D3DBLEND_ONE_},
+                                  {D3DBLEND_ZERO_, D3DBLEND_SRCCOLOR_}};
     auto target = Target(256, 256, kFormatA8R8G8B8);
     auto device = MakeDevice(target);
     ASSERT_TRUE(device);
