@@ -613,7 +613,9 @@ void ShadeSpanGeneral(const DrawState& st, int32_t y, int32_t x0, int32_t x1, co
 // The frame-buffer blends the fast spans know.
 enum class FastBlend { kNone, kAlpha, kAlphaAdd, kAdd, kMultiply };
 
-using FastSpanFn = void (*)(const DrawState&, uint32_t*, int32_t, const int64_t*, const int64_t*, uint32_t);
+// The span's first pixel, its length, the attributes there and their steps,
+// and the bits of a pixel that hold channels.
+using FastSpanFn = void (*)(const DrawState&, uint8_t*, int32_t, const int64_t*, const int64_t*, uint32_t);
 
 #if defined(__SSE2__)
 
@@ -741,14 +743,33 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     return columns.data();
 }
 
+// A 16-bit target pixel as ARGB and back, as the general path reads and
+// writes it.
+inline uint32_t ToArgb(const Layout& layout, uint32_t pixel)
+{
+    int32_t c[4];
+    layout.Unpack(pixel, c);
+    return static_cast<uint32_t>(c[0]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[2]) << 16) |
+           (static_cast<uint32_t>(c[3]) << 24);
+}
+
+inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
+{
+    int32_t c[4] = {static_cast<int32_t>(argb & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF),
+                    static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>(argb >> 24)};
+    return layout.Pack(c);
+}
+
 // Stage 0 texture (A8R8G8B8, or white without one) times the diffuse colour,
-// blended into a 32-bit ARGB target. The diffuse alpha arrives as 255 when the
-// alpha comes from the texture alone (a * 255 / 255 is a), so one loop serves
-// both alpha ops.
-template <bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend>
-void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* start, const int64_t* step,
+// blended into a 32-bit ARGB target (wide) or a 16-bit RGB one. The diffuse
+// alpha arrives as 255 when the alpha comes from the texture alone
+// (a * 255 / 255 is a), so one loop serves both alpha ops.
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend>
+void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* start, const int64_t* step,
               uint32_t keep)
 {
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    const Layout& layout = st.layout;
     const Texture& t = st.tex[0];
     const auto* texels = reinterpret_cast<const uint32_t*>(t.pixels);
     const int32_t pitch = t.pitch / 4;
@@ -806,10 +827,17 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
             // No alpha: the target keeps its colours exactly (bits outside
             // the channels are cleared, as every written pixel has them).
             if ((_mm_movemask_epi8(_mm_cmpeq_epi16(src, zero)) & 0xC0C0) == 0xC0C0) {
-                if (keep != 0xFFFFFFFFu) {
-                    dst[i] &= keep;
-                    if (pair)
-                        dst[i + 1] &= keep;
+                if constexpr (kWide) {
+                    if (keep != 0xFFFFFFFFu) {
+                        dst[i] &= keep;
+                        if (pair)
+                            dst[i + 1] &= keep;
+                    }
+                } else {
+                    for (int32_t k = i; k < i + (pair ? 2 : 1); ++k) {
+                        uint8_t* p = row + static_cast<ptrdiff_t>(k) * 2;
+                        layout.Store(p, layout.Load(p) & keep);
+                    }
                 }
                 continue;
             }
@@ -823,9 +851,16 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
         if (kBlend == FastBlend::kNone || opaque) {
             out = src;
         } else {
-            uint32_t* p = dst + i;
-            __m128i back = pair ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero)
-                                : Widen2(p[0], p[0]);
+            __m128i back;
+            if constexpr (kWide) {
+                uint32_t* p = dst + i;
+                back = pair ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero)
+                            : Widen2(p[0], p[0]);
+            } else {
+                uint8_t* p = row + static_cast<ptrdiff_t>(i) * 2;
+                uint32_t first = ToArgb(layout, layout.Load(p));
+                back = Widen2(first, pair ? ToArgb(layout, layout.Load(p + 2)) : first);
+            }
             if constexpr (kBlend == FastBlend::kAdd) {
                 out = _mm_add_epi16(src, back);
             } else if constexpr (kBlend == FastBlend::kMultiply) {
@@ -842,38 +877,52 @@ void FastSpan(const DrawState& st, uint32_t* dst, int32_t count, const int64_t* 
                 }
             }
         }
-        __m128i packed = _mm_and_si128(_mm_packus_epi16(out, zero), keepMask);
-        if (pair)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packed);
-        else
-            dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        __m128i packed = _mm_packus_epi16(out, zero);
+        if constexpr (kWide) {
+            packed = _mm_and_si128(packed, keepMask);
+            if (pair)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packed);
+            else
+                dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        } else {
+            uint8_t* p = row + static_cast<ptrdiff_t>(i) * 2;
+            layout.Store(p, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(packed))));
+            if (pair)
+                layout.Store(p + 2, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)))));
+        }
     }
 }
 
-template <bool kTextured, bool kBilinear, bool kWrap>
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap>
 FastSpanFn PickBlend(FastBlend blend)
 {
     switch (blend) {
-    case FastBlend::kNone: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kNone>;
-    case FastBlend::kAlpha: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kAlpha>;
-    case FastBlend::kAlphaAdd: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kAlphaAdd>;
-    case FastBlend::kAdd: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kAdd>;
-    default: return &FastSpan<kTextured, kBilinear, kWrap, FastBlend::kMultiply>;
+    case FastBlend::kNone: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kNone>;
+    case FastBlend::kAlpha: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlpha>;
+    case FastBlend::kAlphaAdd: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlphaAdd>;
+    case FastBlend::kAdd: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAdd>;
+    default: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kMultiply>;
     }
 }
 
-FastSpanFn PickFastSpan(bool textured, bool bilinear, bool wrap, FastBlend blend)
+template <bool kWide>
+FastSpanFn PickSource(bool textured, bool bilinear, bool wrap, FastBlend blend)
 {
     if (!textured)
-        return PickBlend<false, false, false>(blend);
+        return PickBlend<kWide, false, false, false>(blend);
     if (bilinear)
-        return wrap ? PickBlend<true, true, true>(blend) : PickBlend<true, true, false>(blend);
-    return wrap ? PickBlend<true, false, true>(blend) : PickBlend<true, false, false>(blend);
+        return wrap ? PickBlend<kWide, true, true, true>(blend) : PickBlend<kWide, true, true, false>(blend);
+    return wrap ? PickBlend<kWide, true, false, true>(blend) : PickBlend<kWide, true, false, false>(blend);
+}
+
+FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, bool wrap, FastBlend blend)
+{
+    return wide ? PickSource<true>(textured, bilinear, wrap, blend) : PickSource<false>(textured, bilinear, wrap, blend);
 }
 
 #else
 
-FastSpanFn PickFastSpan(bool, bool, bool, FastBlend) { return nullptr; }
+FastSpanFn PickFastSpan(bool, bool, bool, bool, FastBlend) { return nullptr; }
 
 #endif
 
@@ -883,7 +932,7 @@ bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 // alpha flag says the diffuse alpha must be fed as 255 (texture alpha only).
 FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
 {
-    if (!gFastPaths || !st.layout.IsArgb32() || st.specular)
+    if (!gFastPaths || !(st.layout.IsArgb32() || st.layout.bytes == 2) || st.specular)
         return nullptr;
     const StageOps& s0 = st.ops[0];
     if (st.ops[1].colorOp != D3DTOP_DISABLE_ || s0.colorOp != D3DTOP_MODULATE_)
@@ -930,7 +979,7 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
         else if (!(st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ZERO_))
             return nullptr;
     }
-    return PickFastSpan(t.present, t.bilinear, wrap, blend);
+    return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, wrap, blend);
 }
 
 // --- scan conversion ----------------------------------------------------------------
@@ -1244,8 +1293,8 @@ private:
                 rowValue[k] += rowStep[k];
             }
             if (fast)
-                fast(mSt, reinterpret_cast<uint32_t*>(mSt.target + static_cast<size_t>(y) * mSt.pitch) + xl,
-                     static_cast<int32_t>(xr - xl + 1), start, step, mSt.layout.hasAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
+                fast(mSt, mSt.target + static_cast<size_t>(y) * mSt.pitch + static_cast<size_t>(xl) * mSt.layout.bytes,
+                     static_cast<int32_t>(xr - xl + 1), start, step, mChannelBits);
             else
                 ShadeSpanGeneral(mSt, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr),
                                  start, step);
@@ -1254,6 +1303,8 @@ private:
 
     const DrawState& mSt;
     FastSpanFn mFast;
+    const uint32_t mChannelBits = mSt.layout.ch[0].mask | mSt.layout.ch[1].mask | mSt.layout.ch[2].mask |
+                                  mSt.layout.ch[3].mask;
     std::vector<int> mUsed{kDiffB, kDiffG, kDiffR, kDiffA, kSpecB, kSpecG, kSpecR, kU0, kV0, kU1, kV1};
 };
 

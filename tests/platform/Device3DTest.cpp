@@ -768,7 +768,7 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
     const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},        {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
                                   {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},    {D3DBLEND_ONE_, D3DBLEND_ONE_},
                                   {D3DBLEND_ZERO_, D3DBLEND_SRCCOLOR_},   {D3DBLEND_DESTCOLOR_, D3DBLEND_SRCCOLOR_}};
-    for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8}) {
+    for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5}) {
         auto target = Target(64, 48, format);
         auto device = MakeDevice(target);
         ASSERT_TRUE(device);
@@ -777,7 +777,7 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
         device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
         std::vector<uint32_t> background(64 * 48);
         for (uint32_t& b : background)
-            b = static_cast<uint32_t>(random());
+            b = static_cast<uint32_t>(random()) & (format.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu);
         int drawn = 0;
         for (int round = 0; round < 96; ++round) {
             uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
