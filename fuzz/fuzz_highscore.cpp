@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz/FuzzTempFile.h"
@@ -13,12 +14,21 @@
 
 namespace {
 
-void EnterFolder()
-{
-    static const bool entered = plat::SetCurrentDirectory(fuzzutil::TempFolder());
-    if (!entered)
-        std::abort();
-}
+// The loader reads its file from the working folder: each input is run in
+// the temporary folder, and the fuzzer's own folder (where it keeps its
+// corpus and writes what it finds) is the working folder again afterwards.
+class InFolder {
+public:
+    InFolder() : mOld(plat::GetCurrentDirectory())
+    {
+        if (!plat::SetCurrentDirectory(fuzzutil::TempFolder()))
+            std::abort();
+    }
+    ~InFolder() { plat::SetCurrentDirectory(mOld); }
+
+private:
+    std::string mOld;
+};
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -37,7 +47,7 @@ bool SameTable(const HighScoreTable& a, const HighScoreTable& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnterFolder();
+    const InFolder inFolder;
     ResetProfileGlobals();
     fuzzutil::WriteInput(kHighScoreFileName, data, size);
     plat::ClearResolverCache();

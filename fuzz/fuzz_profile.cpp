@@ -16,13 +16,21 @@
 
 namespace {
 
-// The loader reads "profile.dat" of the working folder.
-void EnterFolder()
-{
-    static const bool entered = plat::SetCurrentDirectory(fuzzutil::TempFolder());
-    if (!entered)
-        std::abort();
-}
+// The loader reads its file from the working folder: each input is run in
+// the temporary folder, and the fuzzer's own folder (where it keeps its
+// corpus and writes what it finds) is the working folder again afterwards.
+class InFolder {
+public:
+    InFolder() : mOld(plat::GetCurrentDirectory())
+    {
+        if (!plat::SetCurrentDirectory(fuzzutil::TempFolder()))
+            std::abort();
+    }
+    ~InFolder() { plat::SetCurrentDirectory(mOld); }
+
+private:
+    std::string mOld;
+};
 
 bool Terminated(const char (&name)[kProfileNameSize])
 {
@@ -82,7 +90,7 @@ std::vector<uint8_t> SaveAndRead()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnterFolder();
+    const InFolder inFolder;
     ResetProfileGlobals();
     fuzzutil::WriteInput(kProfileFileName, data, size);
     plat::ClearResolverCache();
