@@ -792,6 +792,13 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     const uint64_t* columns = nullptr;
     int32_t firstColumn = 0;
     if constexpr (kTextured && kBilinear) {
+        // Texel centres on pixel centres in whole texel steps (an unscaled
+        // image at whole pixels): both weights stay zero, and a blend of
+        // weight zero is its first texel, so point sampling gives the same.
+        if (dv == 0 && (du & 0xFFFF) == 0 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
+            FastSpan<kWide, true, false, kWrap, kBlend>(st, row, count, start, step, keep);
+            return;
+        }
         if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
             int32_t last = u + du * (count - 1);
             firstColumn = std::min(u, last) >> 16;

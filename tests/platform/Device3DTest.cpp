@@ -800,6 +800,17 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                 for (int i = 0; i < 3; ++i)
                     tri.push_back(V{position(90, 13), position(70, 11), static_cast<uint32_t>(random()), 0,
                                     coordinate(), coordinate()});
+            } else if (round % 4 == 3) {
+                // An unscaled image at whole pixels, texel centres on pixel
+                // centres.
+                float x0 = static_cast<float>(next(60)) - 8.5f, y0 = static_cast<float>(next(40)) - 8.5f;
+                float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
+                float u0 = (static_cast<float>(next(64)) - 16.0f) / 32.0f;
+                float v0 = (static_cast<float>(next(32)) - 8.0f) / 16.0f;
+                tri = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + w / 32.0f, v0 + h / 16.0f,
+                           static_cast<uint32_t>(random()), static_cast<uint32_t>(random()),
+                           static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
+                type = PrimitiveType::kTriangleStrip;
             } else {
                 float x0 = position(60, 8), y0 = position(40, 8);
                 tri = Quad(x0, y0, x0 + position(50, -2), y0 + position(40, -2), coordinate(), coordinate(),
