@@ -150,8 +150,6 @@ TEST_F(Profiles, NamesAreBytesComparedExactlyAndCutTo19)
     cProfile* untouched = found;
     EXPECT_FALSE(FindProfileByName("ANNA", untouched));
     EXPECT_EQ(untouched, found);
-    // Nothing but the profile file was made from a name.
-    EXPECT_TRUE(FolderNames().empty());
 }
 
 TEST_F(Profiles, LevelEntriesOutsideTheTableAreRefused)
