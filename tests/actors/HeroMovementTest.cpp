@@ -62,14 +62,15 @@ struct GroundCase {
     float limit;
     uint8_t animation;
     uint8_t crouching;
+    const char* sound;  // the periodic sound, period 0 in the test data: every tick
 };
 
 TEST_F(HeroMovementTest, RunningWalkingAndCrouchingSpeeds)
 {
     const GroundCase cases[] = {
-        {"run", -1, 1.0f * 1.0f, 3.0f, kHeroAnimRun, 0},
-        {"walk", kKeyWalk, 1.0f * 0.1f * 1.0f, 1.5f, kHeroAnimWalk, 0},
-        {"crouch", kKeyAction, 1.0f * 0.1f * 1.0f, 0.75f, kHeroAnimCrouch, 1},
+        {"run", -1, 1.0f * 1.0f, 3.0f, kHeroAnimRun, 0, "HERO_RUN"},
+        {"walk", kKeyWalk, 1.0f * 0.1f * 1.0f, 1.5f, kHeroAnimWalk, 0, "HERO_WALK"},
+        {"crouch", kKeyAction, 1.0f * 0.1f * 1.0f, 0.75f, kHeroAnimCrouch, 1, "HERO_CROUCH"},
     };
     for (const GroundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +97,8 @@ TEST_F(HeroMovementTest, RunningWalkingAndCrouchingSpeeds)
         EXPECT_EQ(hero->mAnimationIndex, c.animation);
         EXPECT_EQ(hero->mCrouching, c.crouching);
         EXPECT_EQ(hero->mFacing, 0);
+        EXPECT_EQ(CountSound(c.sound), 25);
+        EXPECT_EQ(actortest::PlayedSounds().size(), 25u);
     }
 }
 

@@ -347,6 +347,9 @@ protected:
         mContext->MouseToHero(point, button);
     }
 
+    // The pointer shape the application was last asked for.
+    int32_t CursorKind() const { return mApp->mCursorKind; }
+
     std::unique_ptr<Zest::ZestAppBase> mApp;
     std::unique_ptr<RecordingContext> mContext;
     cLevel* mLevel = nullptr;  // owned by the context
