@@ -8,7 +8,7 @@
 // Where the parts live: data, Init, Reset and the tick driver in Hero.cpp;
 // ground and air movement, jumps and the idle sequence in HeroMovement.cpp;
 // the respawn float and the win and death sequences in HeroEnds.cpp; damage
-// in HeroDamage.cpp.
+// and knock-backs in HeroDamage.cpp.
 #include <cstdint>
 
 #include "actors/hero/HeroControls.h"
@@ -137,6 +137,13 @@ public:
     bool AreFeetInWater() const;
     bool IsHalfInWater() const;
     void StopLoopSounds();
+
+    // --- damage (HeroDamage.cpp) --------------------------------------------------
+    // Throws the hero: the impulse at once, then a push that fades out over
+    // milliseconds / 10 - 1 ticks like a jump's (never fewer than 0, however
+    // short the time). Refused, nothing changed, during the respawn float and
+    // the win and death sequences.
+    bool Knockback(const float push[2], const float impulse[2], uint32_t milliseconds);
 
     // --- ends of a life (HeroEnds.cpp) -----------------------------------------
     // The typed code's win: at once, without an exit or coins.

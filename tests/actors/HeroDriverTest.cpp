@@ -263,3 +263,157 @@ TEST_F(HeroDriverTest, RestartLevelBringsTheHeroBackToItsStart)
 }
 
 } // namespace
+
+namespace {
+
+struct KnockbackCase {
+    uint32_t milliseconds;
+    uint32_t ticks;
+};
+
+TEST_F(HeroDriverTest, KnockbackPushTicksAndRefusals)
+{
+    // milliseconds / 10 - 1, never below 0.
+    const KnockbackCase cases[] = {{500, 49}, {200, 19}, {20, 1}, {19, 0}, {10, 0}, {9, 0}, {0, 0}};
+    cHero* hero = StartOnFloor();
+    const float push[2] = {0.0f, -1.7f};
+    const float impulse[2] = {0.5f, -1.0f};
+    for (const KnockbackCase& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        hero->mVelocity[0] = hero->mVelocity[1] = 0.0f;
+        hero->mDoubleJumpUsed = 1;
+        EXPECT_TRUE(hero->Knockback(push, impulse, c.milliseconds));
+        EXPECT_EQ(hero->mVelocity[0], 0.5f);
+        EXPECT_EQ(hero->mVelocity[1], -1.0f);
+        EXPECT_EQ(hero->mPushTicksLeft, c.ticks);
+        EXPECT_EQ(hero->mPushTicksTotal, c.ticks);
+        EXPECT_EQ(hero->mJumpPhase, c.ticks != 0 ? 1u : 0u);
+        EXPECT_EQ(hero->mDoubleJumpUsed, 0);
+        EXPECT_EQ(hero->mAnimationIndex, kHeroAnimJumpUp);
+    }
+    // Refused during the float, the win and the death, velocity untouched.
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        hero->mVelocity[0] = hero->mVelocity[1] = 0.0f;
+        hero->mRespawning = which == 0 ? 1 : 0;
+        hero->mWinState = which == 1 ? 1 : 0;
+        hero->mDeathState = which == 2 ? 1 : 0;
+        EXPECT_FALSE(hero->Knockback(push, impulse, 200));
+        EXPECT_EQ(hero->mVelocity[1], 0.0f);
+    }
+}
+
+TEST_F(HeroDriverTest, AKnockbackReopensTheDoubleJump)
+{
+    // After a knock-back of 200 ms (19 push ticks) the double jump opens once
+    // fewer than 19 * 80 / 100 = 15 ticks are left: on the sixth tick after.
+    for (int press : {5, 6}) {
+        SCOPED_TRACE(press);
+        TearDown();
+        SetUp();
+        cHero* hero = StartOnFloor();
+        Key(kKeyJump, true);
+        Tick();
+        Key(kKeyJump, false);
+        Tick(11);
+        Key(kKeyJump, true);
+        Tick();
+        ASSERT_EQ(CountSound("HERO_DOUBLE_JUMP"), 1);
+        Key(kKeyJump, false);
+        const float push[2] = {0.0f, -1.7f};
+        const float impulse[2] = {0.0f, -1.0f};
+        ASSERT_TRUE(hero->Knockback(push, impulse, 200));
+        for (int tick = 1; tick <= press; ++tick) {
+            if (tick == press)
+                Key(kKeyJump, true);
+            Tick();
+        }
+        const uint32_t leftBefore = 19u - static_cast<uint32_t>(press - 1);
+        EXPECT_EQ(CountSound("HERO_DOUBLE_JUMP"), leftBefore < 19u * 80u / 100u ? 2 : 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct DamageCase {
+    const char* name;
+    float amount;
+    int32_t invulnerable;
+    int32_t deathState;
+    int32_t winState;
+    bool accepted;
+    float health;  // afterwards, from 3
+};
+
+TEST_F(HeroDriverTest, DamageIsRefusedWhileInvulnerableDyingOrWinning)
+{
+    const DamageCase cases[] = {
+        {"a hit", -1.0f, 0, 0, 0, true, 2.0f},
+        {"a hit while invulnerable", -1.0f, 5, 0, 0, false, 3.0f},
+        {"a plain hit while invulnerable", 0.0f, 5, 0, 0, true, 3.0f},
+        {"a positive delta while invulnerable", 0.5f, 5, 0, 0, true, 3.0f},
+        {"a hit while dying", -1.0f, 0, 1, 0, false, 3.0f},
+        {"a hit after a time-out", -1.0f, 0, 3, 0, false, 3.0f},
+        {"a hit while winning", -1.0f, 0, 0, 2, false, 3.0f},
+    };
+    cHero* hero = StartOnFloor();
+    mContext->mMaxHealth = 3.0f;
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mContext->mHealth = 3.0f;
+        hero->mVelocity[0] = hero->mVelocity[1] = 0.0f;
+        hero->mInvulnerableTicks = c.invulnerable;
+        hero->mDeathState = c.deathState;
+        hero->mWinState = c.winState;
+        hero->mBlinkPhase = -3;
+        float push[2] = {1.5f, -2.0f};
+        EXPECT_EQ(hero->OnDamage(c.amount, nullptr, push, false), c.accepted);
+        EXPECT_EQ(mContext->mHealth, c.health);
+        EXPECT_EQ(hero->mVelocity[0], c.accepted ? 1.5f : 0.0f);
+        const bool hurt = c.accepted && c.amount < 0.0f;
+        EXPECT_EQ(hero->mInvulnerableTicks, hurt ? 100 : c.invulnerable);
+        EXPECT_EQ(hero->mBlinkPhase, hurt ? 5 : -3);
+        EXPECT_EQ(hero->mDamageAnimationRequest, hurt ? 1 : 0);
+        hero->mDamageAnimationRequest = 0;
+    }
+}
+
+TEST_F(HeroDriverTest, GodModeKeepsTheHealthAndHealthZeroKills)
+{
+    cHero* hero = StartOnFloor();
+    mContext->mMaxHealth = 1.0f;
+    mContext->mHealth = 1.0f;
+    gGodMode = 1;
+    float push[2] = {0.0f, 0.0f};
+    EXPECT_TRUE(hero->OnDamage(-1.0f, nullptr, push, false));
+    EXPECT_EQ(mContext->mHealth, 1.0f);
+    EXPECT_EQ(hero->mInvulnerableTicks, 100);
+    EXPECT_EQ(actortest::CountSound("HERO_DAMAGE"), 1);
+    Tick();
+    EXPECT_EQ(hero->mAnimationIndex, kHeroAnimDamage);
+    gGodMode = 0;
+    hero->mInvulnerableTicks = 0;
+    EXPECT_TRUE(hero->OnDamage(-1.0f, nullptr, push, false));
+    EXPECT_EQ(mContext->mHealth, 0.0f);
+    EXPECT_EQ(hero->mDeathState, 1);
+}
+
+TEST_F(HeroDriverTest, TheBlinkPhaseCountsFiveDownToMinusFiveAndWraps)
+{
+    cHero* hero = StartOnFloor();
+    mContext->mMaxHealth = mContext->mHealth = 5.0f;
+    float push[2] = {0.0f, 0.0f};
+    ASSERT_TRUE(hero->OnDamage(-0.5f, nullptr, push, false));
+    ASSERT_EQ(hero->mDeathState, 0);
+    std::vector<int32_t> phases;
+    for (int k = 0; k < 12; ++k) {
+        Tick();
+        phases.push_back(hero->mBlinkPhase);
+    }
+    EXPECT_EQ(phases, (std::vector<int32_t>{4, 3, 2, 1, 0, -1, -2, -3, -4, -5, 5, 4}));
+    EXPECT_EQ(hero->mInvulnerableTicks, 100 - 12);
+}
+
+} // namespace
