@@ -265,17 +265,24 @@ private:
         // edge.
         int32_t distance = Sub32(static_cast<int32_t>(xStart), mLongX);
         uint32_t values[kChanCount];
-        for (int c = kFirst; c < kEnd; ++c)
-            values[c] = mLong[c] + static_cast<uint32_t>(Scaled(static_cast<int32_t>(mGradient[c]), distance));
+        // Locals: a 32-bit pixel may alias the 32-bit gradients and the
+        // texture record as far as the compiler knows, which would have
+        // them reloaded after every pixel written.
+        uint32_t gradient[kChanCount];
+        for (int c = kFirst; c < kEnd; ++c) {
+            gradient[c] = mGradient[c];
+            values[c] = mLong[c] + static_cast<uint32_t>(Scaled(static_cast<int32_t>(gradient[c]), distance));
+        }
         if constexpr (Work::kBilinear) {
             values[kChanU] -= 0x8000;
             values[kChanV] -= 0x8000;
         }
+        const FillContext context = mContext;
         Pixel* pixel = mBase + mRow * mPitch + (xStart >> 16);
         for (int64_t i = 0; i < count; ++i) {
-            Work::Apply(mContext, pixel[i], values);
+            Work::Apply(context, pixel[i], values);
             for (int c = kFirst; c < kEnd; ++c)
-                values[c] += mGradient[c];
+                values[c] += gradient[c];
         }
     }
 
