@@ -2,6 +2,7 @@
 // god mode that keeps the health, and the knock-back of jumpads, boxes and
 // stomped enemies.
 #include "actors/hero/Hero.h"
+#include "actors/hero/HeroHazard.h"
 #include "world/Context.h"
 
 namespace {
@@ -10,12 +11,18 @@ constexpr int32_t kInvulnerableTicks = 100;
 
 } // namespace
 
-bool cHero::OnDamage(float amount, cInstance* /*source*/, float* push, bool /*propagate*/)
+bool cHero::OnDamage(float amount, cInstance* source, float* push, bool /*propagate*/)
 {
     if (amount < 0.0f && mInvulnerableTicks > 0)
         return false;
     if (mDeathState != 0 || mWinState != 0)
         return false;
+    if (source != nullptr && source->mProto != nullptr && source->mProto->mType == cHeroHazard::kSpikeZoneType) {
+        const auto* hazard = dynamic_cast<const cHeroHazard*>(source);
+        const cContext* context = Context();
+        if (hazard != nullptr && hazard->HazardKind() == 1 && context != nullptr && context->AreBootsActive())
+            return false;
+    }
     if (push != nullptr) {
         mVelocity[0] += push[0];
         mVelocity[1] += push[1];

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/hero/HeroHazard.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CollisionLine.h"
 
@@ -414,6 +415,36 @@ TEST_F(HeroDriverTest, TheBlinkPhaseCountsFiveDownToMinusFiveAndWraps)
     }
     EXPECT_EQ(phases, (std::vector<int32_t>{4, 3, 2, 1, 0, -1, -2, -3, -4, -5, 5, 4}));
     EXPECT_EQ(hero->mInvulnerableTicks, 100 - 12);
+}
+
+} // namespace
+
+namespace {
+
+// A stand-in for the spike zone: a hazard of a given kind.
+class TestHazard : public cDynamic, public cHeroHazard {
+public:
+    uint8_t HazardKind() const override { return mKind; }
+    uint8_t mKind = 0;
+};
+
+TEST_F(HeroDriverTest, KindOneSpikesCannotHurtAHeroInBoots)
+{
+    cHero* hero = StartOnFloor();
+    mContext->mMaxHealth = mContext->mHealth = 5.0f;
+    TestHazard zone;
+    cProto proto(cHeroHazard::kSpikeZoneType);
+    zone.Attach(mLevel, &proto);
+    for (uint8_t kind : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+        for (int32_t boots : {0, 15000}) {
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(boots));
+            zone.mKind = kind;
+            mContext->mBootsTime = boots;
+            hero->mInvulnerableTicks = 0;
+            float push[2] = {0.0f, 0.0f};
+            EXPECT_EQ(hero->OnDamage(-1.0f, &zone, push, true), !(kind == 1 && boots > 0));
+        }
+    }
 }
 
 } // namespace
