@@ -659,7 +659,7 @@ inline int32_t Index(int32_t i, int32_t limit)
 
 // The two texels at columns i and i + 1 of a row, 16 bits per channel.
 template <bool kWrap>
-inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
+[[gnu::always_inline]] inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
 {
     if (i >= 0 && i < wl)
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), _mm_setzero_si128());
@@ -669,7 +669,7 @@ inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
 // The bilinear blend for one pixel: left and right columns blended down by
 // the vertical weight, in the low and high half.
 template <bool kWrap>
-inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
+[[gnu::always_inline]] inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
 {
     int32_t i = u >> 16;
     int32_t j = v >> 16;
@@ -683,7 +683,7 @@ inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int
 // for one pixel in the low half, a second pixel in the high half, 16 bits per
 // channel. Bilinear blends down the columns first, then across.
 template <bool kBilinear, bool kWrap>
-inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u0, int32_t v0,
+[[gnu::always_inline]] inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u0, int32_t v0,
                          int32_t u1, int32_t v1)
 {
     if constexpr (kBilinear) {
