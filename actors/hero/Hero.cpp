@@ -1,6 +1,6 @@
 #include "actors/hero/Hero.h"
 
-#include <cmath>
+#include <cstdlib>
 
 #include "actors/ParticleNames.h"
 #include "world/Contact.h"
@@ -13,9 +13,9 @@
 #include "world/VectorMath.h"
 
 const char* const kHeroAnimSections[kHeroAnimCount] = {
-    "run",  "stand",     "walk",        "crouch",   "brake",       "idle2",  "idle3",  "idle3_in",
-    "jump_up", "jump_down", "jump_double", "swim",  "swim_idle",   "swim_idle_in", "tunnel", "tunnel_in",
-    "stair", "h_rope",   "v_rope",      "d_rope",   "kick",        "damage", "die",    "win",
+    "run",     "stand",     "walk",        "crouch", "brake",     "idle2",        "idle3",  "idle3_in",
+    "jump_up", "jump_down", "jump_double", "swim",   "swim_idle", "swim_idle_in", "tunnel", "tunnel_in",
+    "stair",   "h_rope",    "v_rope",      "d_rope", "kick",      "damage",       "die",    "win",
 };
 
 const char* const kHeroSoundSections[kHeroSoundCount] = {
@@ -293,8 +293,9 @@ void cHero::Update()
         }
     }
 
-    // The one movement handler of this tick. Only ground and air movement
-    // exists: a hero that swims or is in a tunnel is held where it is.
+    // The one movement handler of this tick. Ground and air movement is the
+    // only handler so far; a hero that swims or is in a tunnel keeps its
+    // velocity, and no grab, boarding or water entry follows.
     if (mSwimming == 0 && mInTunnel == 0)
         UpdateGroundAir();
 
