@@ -4,7 +4,7 @@
 #include "game/ui/LytValue.h"
 #include "game/ui/Sprite.h"
 
-sObject* CreateLytObject(uint32_t type, uint32_t subtype)
+sObject* CreateLytObject(uint32_t type, [[maybe_unused]] uint32_t subtype)
 {
     switch (type) {
     case 1:
@@ -15,11 +15,10 @@ sObject* CreateLytObject(uint32_t type, uint32_t subtype)
         return new sSprite();
     case 4:  // texts
     case 5:  // buttons and check boxes
-        // Until their own classes exist these are plain objects that keep
-        // their rectangle and properties.
-        return new sUnkn();
-    case 6:
-        (void)subtype;  // list and edit boxes, until their classes exist
+    case 6:  // list boxes, edit boxes and containers
+        // Until the texts and widgets have classes of their own (chosen by
+        // subtype) these are plain objects that keep their rectangle and
+        // properties.
         return new sUnkn();
     default:
         return nullptr;

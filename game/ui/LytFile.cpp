@@ -150,6 +150,27 @@ Zest::Image* LoadEntryImage(LytResource& entry)
     return image;
 }
 
+// One object of an item: made by the factory, linked, given its stored
+// properties, told it was loaded, appended. Its children come after it.
+sObject* BuildLytObject(sObjectVector& objects, sObject* parent, const LytRecord& record)
+{
+    sObject* object = CreateLytObject(record.type, record.subtype);
+    if (object == nullptr)
+        return nullptr;
+    object->mName = record.name;
+    object->mType = static_cast<int32_t>(record.type);
+    object->mSubtype = static_cast<int32_t>(record.subtype);
+    object->mParent = parent;
+    object->mOwner = &objects;
+    object->mProperties.reserve(record.properties.size());
+    for (const LytProperty& property : record.properties)
+        object->mProperties.emplace_back(property.key, property.value);
+    ApplyLytProperties(object);
+    object->OnLoaded();
+    objects.push_back(object);
+    return object;
+}
+
 void DeleteImages()
 {
     for (LytResource& entry : gLyt.resources) {
@@ -248,21 +269,8 @@ bool LoadLytItem(std::string_view itemName, sObjectVector& objects)
     std::vector<sObject*> built(records.size(), nullptr);
     for (size_t i = 0; i < records.size(); ++i) {
         const LytRecord& record = records[i];
-        sObject* object = CreateLytObject(record.type, record.subtype);
-        if (object == nullptr)
-            continue;
-        object->mName = record.name;
-        object->mType = static_cast<int32_t>(record.type);
-        object->mSubtype = static_cast<int32_t>(record.subtype);
-        object->mParent = record.parent >= 0 ? built[static_cast<size_t>(record.parent)] : nullptr;
-        object->mOwner = &objects;
-        object->mProperties.reserve(record.properties.size());
-        for (const LytProperty& property : record.properties)
-            object->mProperties.emplace_back(property.key, property.value);
-        ApplyLytProperties(object);
-        object->OnLoaded();
-        objects.push_back(object);
-        built[i] = object;
+        sObject* parent = record.parent >= 0 ? built[static_cast<size_t>(record.parent)] : nullptr;
+        built[i] = BuildLytObject(objects, parent, record);
     }
     return true;
 }

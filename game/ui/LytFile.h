@@ -51,7 +51,7 @@ struct LytText {
 };
 
 // Reads header, directory, resource table and text table. All or nothing:
-// on any failure the tables stay empty and false comes back.
+// on any failure the tables are left as they were and false comes back.
 bool LoadLytDirectory();
 
 // Builds the objects of the named item (first directory entry of exactly
