@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -807,8 +808,9 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         }
     }
 
-    for (int32_t i = 0; i < count; i += 2) {
-        bool pair = i + 1 < count;
+    // Pixels go in pairs; an odd last pixel goes alone.
+    auto shade = [&](int32_t i, auto pairTag) [[gnu::always_inline]] {
+        constexpr bool pair = decltype(pairTag)::value;
         int32_t ua = u, va = v;
         int32_t ub = pair ? u + du : u, vb = pair ? v + dv : v;
         u += 2 * du;
@@ -846,7 +848,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
                         layout.Store(p, layout.Load(p) & keep);
                     }
                 }
-                continue;
+                return;
             }
         }
         if constexpr (kBlend == FastBlend::kAlpha) {
@@ -897,7 +899,12 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             if (pair)
                 layout.Store(p + 2, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)))));
         }
-    }
+    };
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2)
+        shade(i, std::true_type());
+    if (i < count)
+        shade(i, std::false_type());
 }
 
 template <bool kWide, bool kTextured, bool kBilinear, bool kWrap>
