@@ -734,6 +734,14 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     // while both lie inside, then whatever addressing the rest needs.
     for (; k < n && first + k < 0; ++k)
         one(k);
+    for (; k + 4 <= n && first + k + 3 <= wl; k += 4) {
+        __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + first + k));
+        __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + first + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), fy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k + 2),
+                         LerpLanes(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), fy));
+    }
     for (; k + 2 <= n && first + k + 1 <= wl; k += 2) {
         __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
         __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
