@@ -3,14 +3,15 @@
 // draw call for the target and each texture in use.
 //
 // Triangles are scan converted exactly: positions snap to 1/256 pixel and
-// every row's span comes from the three edge functions by integer division,
-// with the top-left rule deciding pixels whose centre lies on an edge.
-// Attributes (colours in 8-bit steps, texture coordinates in texels) are
-// evaluated per row from the triangle's planes and stepped per pixel in 16.16
-// fixed point, so every path that shades a span sees the same numbers. The
-// general path shades any state combination one pixel at a time; the usual
-// combinations of one texture, modulate and a common blend run through SSE2
-// span loops whose results are bit-identical to it.
+// every row's span comes from the three edge functions in integers (quotients
+// stepped from row to row), with the top-left rule deciding pixels whose
+// centre lies on an edge. Attributes (colours in 8-bit steps, texture
+// coordinates in texels) come from the triangle's planes, stepped per row and
+// per pixel in 16.16 fixed point, so every path that shades a span sees the
+// same numbers. The general path shades any state combination one pixel at a
+// time; the usual combinations (one A8R8G8B8 texture or none, modulate, the
+// display's blends, 32- or 16-bit targets) run through SSE2 span loops whose
+// results are bit-identical to it.
 #include "platform/Device3D.h"
 
 #include "platform/SurfaceCommon.h"
