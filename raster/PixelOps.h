@@ -89,8 +89,8 @@ inline int32_t FixedFloor(int32_t a)
 
 // The texel index of the upper left of the four texels around (us, vs) and
 // the fractions fU and fV (1 ... 0xFFFF) of the way to the next column and
-// row. The floor here is FixedFloor's, and us - FixedFloor(us) keeps the
-// low 16 bits of us whichever way it rounded.
+// row. The floor here is FixedFloor's; its low 16 bits are 0, so
+// us - FixedFloor(us) has the low 16 bits of us whichever way it rounded.
 struct Footprint {
     int64_t index;
     uint32_t fU;
@@ -102,17 +102,20 @@ inline Footprint FootprintAt(const SWTexture& texture, int32_t us, int32_t vs)
     int32_t fu = FixedFloor(us);
     int32_t fv = FixedFloor(vs);
     int64_t i00 = static_cast<int64_t>(fv >> 16) * texture.width + (fu >> 16);
-    return Footprint{i00, ((static_cast<uint32_t>(us) - static_cast<uint32_t>(fu)) & 0xFFFE) + 1,
-                     ((static_cast<uint32_t>(vs) - static_cast<uint32_t>(fv)) & 0xFFFE) + 1};
+    return Footprint{i00, (static_cast<uint32_t>(us) & 0xFFFE) + 1, (static_cast<uint32_t>(vs) & 0xFFFE) + 1};
 }
 
 // With a width of 0 or more the last of the four indices is the largest:
 // when it and the first are inside, all four are, and none needs its own
-// check.
+// check. Then 0 <= i00 < texelCount - width - 1, one unsigned comparison
+// against a bound that stays the same for the whole texture.
 inline bool FootprintInside(const SWTexture& texture, int64_t i00)
 {
     int64_t width = texture.width;
-    return width >= 0 && i00 >= 0 && i00 + width + 1 < static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount));
+    int64_t bound = static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount)) - width - 1;
+    if (width < 0 || bound < 0)
+        bound = 0;
+    return static_cast<uint64_t>(i00) < static_cast<uint64_t>(bound);
 }
 
 #if defined(__SSE2__)
