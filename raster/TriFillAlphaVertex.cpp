@@ -13,14 +13,12 @@ using namespace Scan;
 template <class Dest, class Sample>
 struct TexAlphaVertex : PixelWork<Dest, Sample, true, true> {
     using Base = PixelWork<Dest, Sample, true, true>;
+#if defined(__SSE2__)
+    static constexpr bool kColourLanes = std::is_same_v<Dest, Dest8888> && Sample::kBilinear;
+#endif
+
     static void Apply(const FillContext& ctx, typename Dest::Pixel& dst, const uint32_t* values)
     {
-#if defined(__SSE2__)
-        if constexpr (std::is_same_v<Dest, Dest8888> && Sample::kBilinear) {
-            ApplyLanes(ctx, dst, values);
-            return;
-        }
-#endif
         uint32_t texel = Base::Texel(ctx, values);
         uint32_t texelAlpha = texel >> 24;
         if (texelAlpha <= 8)
@@ -48,22 +46,23 @@ struct TexAlphaVertex : PixelWork<Dest, Sample, true, true> {
     }
 
 #if defined(__SSE2__)
-    // The bilinear form over 8-8-8-8 on 16-bit lanes. Only bits 8 ... 15 of
-    // each colour product are kept, and those are the low half's; the
-    // alpha product keeps its full width.
-    static void ApplyLanes(const FillContext& ctx, uint32_t& dst, const uint32_t* values)
+    // The bilinear form over 8-8-8-8, with colour = B G R A in 32-bit lanes.
+    // Each channel's product with a texel channel sits in the low half of a
+    // 32-bit lane, and of each colour product only bits 8 ... 15 are kept,
+    // which the low 16 bits of the product hold; the alpha product keeps its
+    // full width.
+    static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
     {
-        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(values[kChanU]),
-                                                    static_cast<int32_t>(values[kChanV]));
+        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(u), static_cast<int32_t>(v));
         uint32_t texelAlpha = Lanes::Lane3(texel);
         if (texelAlpha <= 8)
             return;
-        uint32_t va = Base::Whole(values, kChanA);
+        __m128i whole = _mm_srli_epi32(colour, 16);
+        uint32_t va = static_cast<uint32_t>(_mm_extract_epi16(whole, 6));
         uint32_t a = (va * texelAlpha) >> 8;
-        auto lane = [&](int channel) { return static_cast<short>(Base::Whole(values, channel)); };
-        __m128i factors = _mm_setr_epi16(lane(kChanB), lane(kChanG), lane(kChanR), 0, 0, 0, 0, 0);
-        __m128i source = _mm_srli_epi16(_mm_mullo_epi16(texel, factors), 8);
-        source = _mm_srli_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(static_cast<short>(va))), 8);
+        __m128i source = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi16(texel, _mm_setzero_si128()), whole), 8);
+        source = _mm_srli_epi16(_mm_mullo_epi16(source, _mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 3, 3, 3))), 8);
+        source = _mm_packs_epi32(source, source);
         if (a >= 240)
             dst = Dest8888::Opaque(Lanes::Word(source) & 0xFFFFFF);
         else

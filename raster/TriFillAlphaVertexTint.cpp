@@ -13,14 +13,12 @@ using namespace Scan;
 template <class Dest, class Sample>
 struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
     using Base = PixelWork<Dest, Sample, true, true>;
+#if defined(__SSE2__)
+    static constexpr bool kColourLanes = std::is_same_v<Dest, Dest8888> && Sample::kBilinear;
+#endif
+
     static void Apply(const FillContext& ctx, typename Dest::Pixel& dst, const uint32_t* values)
     {
-#if defined(__SSE2__)
-        if constexpr (std::is_same_v<Dest, Dest8888> && Sample::kBilinear) {
-            ApplyLanes(ctx, dst, values);
-            return;
-        }
-#endif
         uint32_t texel = Base::Texel(ctx, values);
         uint32_t texelAlpha = texel >> 24;
         if (texelAlpha <= 8)
@@ -49,24 +47,28 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
     }
 
 #if defined(__SSE2__)
-    // The bilinear form over 8-8-8-8 on 16-bit lanes: every factor is a
-    // byte, so every product is below 2^16. The alpha factor times the
-    // summed weight in lane 3 is the source alpha.
-    static void ApplyLanes(const FillContext& ctx, uint32_t& dst, const uint32_t* values)
+    // The bilinear form over 8-8-8-8, with colour = B G R A in 32-bit lanes.
+    // Each factor, tint times channel, is the top byte of a 32-bit product
+    // that wraps: the low half of the 64-bit one. The factors are bytes,
+    // so every later product is below 2^16; the alpha factor times the
+    // summed weight is the source alpha.
+    static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
     {
-        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(values[kChanU]),
-                                                    static_cast<int32_t>(values[kChanV]));
+        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(u), static_cast<int32_t>(v));
         if (Lanes::Lane3(texel) <= 8)
             return;
-        uint32_t ma = (ctx.tintA * values[kChanA]) >> 24;
-        uint32_t mr = (ctx.tintR * values[kChanR]) >> 24;
-        uint32_t mg = (ctx.tintG * values[kChanG]) >> 24;
-        uint32_t mb = (ctx.tintB * values[kChanB]) >> 24;
-        auto lane = [](uint32_t x) { return static_cast<short>(x); };
-        __m128i factors = _mm_setr_epi16(lane(mb), lane(mg), lane(mr), lane(ma), 0, 0, 0, 0);
-        __m128i source = _mm_srli_epi16(_mm_mullo_epi16(texel, factors), 8);
-        uint32_t a = Lanes::Lane3(source);
-        source = _mm_srli_epi16(_mm_mullo_epi16(source, _mm_set1_epi16(lane(ma))), 8);
+        const __m128i tint = _mm_setr_epi32(static_cast<int>(ctx.tintB), static_cast<int>(ctx.tintG),
+                                            static_cast<int>(ctx.tintR), static_cast<int>(ctx.tintA));
+        const __m128i lowByte = _mm_setr_epi32(0xFF, 0, 0xFF, 0);
+        __m128i blueRed = _mm_and_si128(_mm_srli_epi64(_mm_mul_epu32(colour, tint), 24), lowByte);
+        __m128i greenAlpha = _mm_and_si128(
+            _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(colour, 32), _mm_srli_epi64(tint, 32)), 24), lowByte);
+        __m128i factors = _mm_or_si128(blueRed, _mm_slli_epi64(greenAlpha, 32));
+        __m128i source =
+            _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi16(texel, _mm_setzero_si128()), factors), 8);
+        uint32_t a = static_cast<uint32_t>(_mm_extract_epi16(source, 6));
+        source = _mm_srli_epi16(_mm_mullo_epi16(source, _mm_shuffle_epi32(factors, _MM_SHUFFLE(3, 3, 3, 3))), 8);
+        source = _mm_packs_epi32(source, source);
         if (a >= 240)
             dst = Dest8888::Opaque(Lanes::Word(source) & 0xFFFFFF);
         else

@@ -279,6 +279,28 @@ private:
         }
         const FillContext context = mContext;
         Pixel* pixel = mBase + mRow * mPitch + (xStart >> 16);
+#if defined(__SSE2__)
+        if constexpr (Work::kColourLanes) {
+            // The colour channels side by side in the pixel's byte order,
+            // stepped with one 32-bit vector addition that wraps as the
+            // scalar ones do.
+            uint32_t u = values[kChanU];
+            uint32_t v = values[kChanV];
+            auto lanes = [](const uint32_t* of) {
+                return _mm_setr_epi32(static_cast<int>(of[kChanB]), static_cast<int>(of[kChanG]),
+                                      static_cast<int>(of[kChanR]), static_cast<int>(of[kChanA]));
+            };
+            __m128i colour = lanes(values);
+            const __m128i colourStep = lanes(gradient);
+            for (int64_t i = 0; i < count; ++i) {
+                Work::ApplyColourLanes(context, pixel[i], u, v, colour);
+                u += gradient[kChanU];
+                v += gradient[kChanV];
+                colour = _mm_add_epi32(colour, colourStep);
+            }
+            return;
+        }
+#endif
         for (int64_t i = 0; i < count; ++i) {
             Work::Apply(context, pixel[i], values);
             for (int c = kFirst; c < kEnd; ++c)
@@ -315,6 +337,9 @@ struct PixelWork {
     static constexpr bool kTextured = kTexturedT;
     static constexpr bool kColours = kColoursT;
     static constexpr bool kBilinear = SampleT::kBilinear;
+    // Set by a filler whose span keeps its colour channels in one vector
+    // and calls ApplyColourLanes(context, pixel, u, v, colour) instead.
+    static constexpr bool kColourLanes = false;
     static void Prepare(SWFixedVertex*, const SWTint*) {}
 
     static uint32_t Texel(const FillContext& ctx, const uint32_t* values)
