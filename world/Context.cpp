@@ -179,6 +179,7 @@ void cContext::CreateLevel()
     mGameTime = 0;
     mHeroLost = 0;
     mNoLifeLoss = 0;
+    mBonusLevel = 0;
     for (int32_t kind = 0; kind < kBonusKindCount; ++kind) {
         mBonusInfo[kind] = cBonusInfo();
         mBonusInfo[kind].kind = static_cast<uint8_t>(kind);

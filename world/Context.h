@@ -9,11 +9,11 @@
 // collected, a life lost, the exit reached) or ask questions (is a freeze
 // running, is a story scene showing).
 //
-// The host drives it in this order: construct; CreateLevel; set mWorld and
-// mNoLifeLoss for the level about to be played; LoadLevel; then once per
-// 10 ms update add 10 to mGameTime and call UpdateLevel; draw through
-// mLevel->Draw. Keys and the pointer reach the hero through SetHeroKey and
-// MouseToHero.
+// The host drives it in this order: construct; CreateLevel; set mWorld,
+// mNoLifeLoss and mBonusLevel for the level about to be played; LoadLevel;
+// then once per 10 ms update add 10 to mGameTime and call UpdateLevel; draw
+// through mLevel->Draw. Keys and the pointer reach the hero through
+// SetHeroKey and MouseToHero.
 //
 // The hero, the coins, the exit and the warriors live above the world; the
 // context reaches them through the small interfaces they implement
@@ -163,6 +163,8 @@ public:
     // Set by the host for bonus levels: a lost life only calls OnLostLife,
     // enemies drop nothing, the warriors' drops are left out of the scores.
     uint8_t mNoLifeLoss = 0;
+    // Set by the host for bonus levels: defeated enemies drop nothing.
+    uint8_t mBonusLevel = 0;
     uint8_t mWorld = 0;  // 0 none, 1 .. 3; objects choose their effects by it
     // The host's last pointer position in screen pixels; the hero looks up or
     // down by it while the mouse steers.

@@ -804,6 +804,7 @@ TEST_F(LevelContextTest, CreateLevelStartsAfresh)
     mContext.mGameTime = 12340;
     mContext.mHeroLost = 1;
     mContext.mNoLifeLoss = 1;
+    mContext.mBonusLevel = 1;
     mContext.mWorld = 2;
     mContext.mCoinsCollected = 1;
     mContext.mSecretsFound = 3;
@@ -826,6 +827,7 @@ TEST_F(LevelContextTest, CreateLevelStartsAfresh)
     EXPECT_EQ(mContext.mGameTime, 0u);
     EXPECT_EQ(mContext.mHeroLost, 0);
     EXPECT_EQ(mContext.mNoLifeLoss, 0);
+    EXPECT_EQ(mContext.mBonusLevel, 0);
     EXPECT_EQ(mContext.mWorld, 0);
     EXPECT_EQ(mContext.mCoinsCollected, 0);
     EXPECT_EQ(mContext.mCoinsTotal, 0);
