@@ -477,3 +477,47 @@ TEST_F(HeroMovementTest, TheIdleSequenceFollowsTheGenerator)
 }
 
 } // namespace
+
+namespace {
+
+using HeroLedgeTest = actortest::LevelTest;
+
+TEST_F(HeroLedgeTest, FallingOffALedgeShowsJumpDownAfterSixGroundlessTicks)
+{
+    WriteHeroData();
+    SetLines({{-1000, 0, 0, 0, 0}, {0, 400, 1000, 400, 0}});
+    cHero* hero = AddHero(-100.0f, 0.0f);
+    StartLevel();
+    FinishRespawn();
+    Key(kKeyRight, true);
+    int ticks = 0;
+    while (hero->mAnimationIndex != kHeroAnimJumpDown && ticks < 200) {
+        ASSERT_EQ(hero->mAirborne, 0);
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(hero->mAnimationIndex, kHeroAnimJumpDown);
+    // The ground state saw 7 groundless ticks; PostUpdate has counted one
+    // more since.
+    EXPECT_EQ(hero->mAirborne, 1);
+    EXPECT_EQ(hero->mGroundlessTicks, 8u);
+    EXPECT_GT(hero->mPosition[1], 0.0f);
+    EXPECT_EQ(CountSound("HERO_JUMP"), 0);
+}
+
+TEST_F(HeroLedgeTest, AJumpPressedWhileCrouchingIsANormalJump)
+{
+    cHero* hero = StartOnFloor();
+    Key(kKeyAction, true);
+    Key(kKeyRight, true);
+    Tick(5);
+    EXPECT_EQ(hero->mAnimationIndex, kHeroAnimCrouch);
+    Key(kKeyJump, true);
+    Tick();
+    EXPECT_EQ(CountSound("HERO_JUMP"), 1);
+    EXPECT_EQ(hero->mAnimationIndex, kHeroAnimJumpUp);
+    EXPECT_EQ(hero->mVelocity[1], 0.0f * 0.9f + 0.6f - 3.0f);
+    EXPECT_EQ(hero->mDoubleJumpUsed, 0);
+}
+
+} // namespace
