@@ -43,6 +43,11 @@
 
 namespace actortest {
 
+// The world tests' recording drawing target: while one lives, the level's
+// draws go to its quad and line lists.
+using worldtest::LevelFrame;
+using worldtest::QuadRecorder;
+
 // --- recorders ---------------------------------------------------------------------
 
 // Every game-sound name asked to play, in order, sound manager or not.
@@ -345,6 +350,15 @@ protected:
         mContext->mPointer[1] = y;
         const int32_t point[2] = {x, y};
         mContext->MouseToHero(point, button);
+    }
+
+    // Puts the view's centre at a world point and keeps it there: the camera
+    // stops following the hero, as after a fall into a lose trigger.
+    void MoveView(float x, float y)
+    {
+        mContext->mHeroLost = 1;
+        const float centre[2] = {x, y};
+        SetCamera(*mLevel, centre);
     }
 
     // The pointer shape the application was last asked for.
