@@ -841,10 +841,13 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
         __m128i src = MulLanes(tex, diffuse);
         bool opaque = false;
+        // The two source alphas.
+        [[maybe_unused]] const int alpha0 = _mm_extract_epi16(src, 3);
+        [[maybe_unused]] const int alpha1 = _mm_extract_epi16(src, 7);
         if constexpr (kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd) {
             // No alpha: the target keeps its colours exactly (bits outside
             // the channels are cleared, as every written pixel has them).
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi16(src, zero)) & 0xC0C0) == 0xC0C0) {
+            if ((alpha0 | alpha1) == 0) {
                 if constexpr (kWide) {
                     if (keep != 0xFFFFFFFFu) {
                         dst[i] &= keep;
@@ -862,7 +865,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         }
         if constexpr (kBlend == FastBlend::kAlpha) {
             // Full alpha: the source replaces the target exactly.
-            opaque = (_mm_movemask_epi8(_mm_cmpeq_epi16(src, max8)) & 0xC0C0) == 0xC0C0;
+            opaque = (alpha0 & alpha1) == 255;
         }
 
         __m128i out;
