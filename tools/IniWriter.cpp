@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Files.h"
+
 namespace fixtures {
 
 IniWriter& IniWriter::Section(const std::string& name)
@@ -52,11 +54,17 @@ bool WriteGameFile(const std::string& gamePath, const std::vector<uint8_t>& byte
     std::error_code error;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), error);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    bool written = false;
+    {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            written = static_cast<bool>(out);
+        }
+    }
+    // The game finds files through cached folder listings.
+    plat::ClearResolverCache();
+    return written;
 }
 
 } // namespace fixtures

@@ -29,7 +29,8 @@ private:
 };
 
 // Writes bytes to a game path relative to the current folder (backslashes
-// become slashes), making the folders on the way.
+// become slashes), making the folders on the way; the path resolver then
+// forgets its folder listings, so the game sees the file.
 bool WriteGameFile(const std::string& gamePath, const std::vector<uint8_t>& bytes);
 
 } // namespace fixtures
