@@ -161,6 +161,63 @@ TEST_P(FillerReferenceTest, DrawsAsTheReference)
     }
 }
 
+// The bilinear 8-8-8-8 entries draw their spans on vector lanes: large
+// triangles over a large texture keep most footprints inside it and run
+// long spans, with whole opaque and translucent destinations beside random
+// ones, where the blend divides by 256 or by anything else.
+TEST(FillerReferenceLargeTest, BilinearEntriesDrawAsTheReference)
+{
+    Zest::InitTriangleDispatchTable();
+    const int entries[] = {0x11, 0x13, 0x15, 0x17, 0x19, 0x1B, 0x1D, 0x1F};
+    const int width = 90;
+    const int height = 70;
+    for (int index : entries) {
+        Generator gen(0x1A46E000u + static_cast<uint32_t>(index));
+        for (int round = 0; round < 40; ++round) {
+            Buffer expected(width, height, 4);
+            int backdrop = gen.Int(0, 2);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    uint32_t word = gen.Word();
+                    if (backdrop == 0)
+                        word |= 0xFF000000u;
+                    else if (backdrop == 1)
+                        word = (word & 0xFFFFFF) | gen.Channel() << 24;
+                    expected.Set(x, y, word);
+                }
+            }
+            Buffer actual = expected;
+
+            Texture texture(gen.Int(20, 64), gen.Int(20, 64));
+            for (uint32_t& texel : texture.texels)
+                texel = gen.Texel();
+            SWTexture record = texture.Record();
+            SWTint tint = Tint(static_cast<int>(gen.Channel()), static_cast<int>(gen.Channel()),
+                               static_cast<int>(gen.Channel()), static_cast<int>(gen.Channel()));
+
+            SWFixedVertex vertices[3];
+            for (SWFixedVertex& v : vertices) {
+                uint32_t colour = gen.Colour();
+                v.x = gen.Coordinate(0, width - 1);
+                v.y = gen.Coordinate(0, height - 1);
+                v.alpha = static_cast<int32_t>((colour >> 24) << 16);
+                v.red = static_cast<int32_t>(((colour >> 16) & 0xFF) << 16);
+                v.green = static_cast<int32_t>(((colour >> 8) & 0xFF) << 16);
+                v.blue = static_cast<int32_t>((colour & 0xFF) << 16);
+                v.u = gen.Coordinate(-4, texture.width + 4);
+                v.v = gen.Coordinate(-4, texture.height + 4);
+            }
+
+            SWFixedVertex forFiller[3] = {vertices[0], vertices[1], vertices[2]};
+            TriangleDispatchTable[index](forFiller, actual.Bits(), width * 4, &record, &tint);
+            RasterRef::Fill(index, vertices, expected.Bits(), width * 4, record, tint);
+            ASSERT_EQ(actual.bytes, expected.bytes)
+                << "entry " << std::hex << index << " round " << std::dec << round << " triangle "
+                << Describe(vertices);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllEntries, FillerReferenceTest, ::testing::Range(0, 128),
                          [](const ::testing::TestParamInfo<int>& entry) {
                              char name[16];
