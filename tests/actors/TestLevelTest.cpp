@@ -76,6 +76,16 @@ TEST_F(TestLevelTest, ObjectsComeFromTheFactoryWithTheirRecords)
     EXPECT_EQ(object->mLevel, mLevel);
 }
 
+TEST_F(TestLevelTest, StartOnFloorLeavesTheHeroStandingAfterItsFloat)
+{
+    cHero* hero = StartOnFloor();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->mPosition[1], 0.0f);
+    EXPECT_EQ(hero->mRespawning, 0);
+    EXPECT_EQ(hero->mAnimationIndex, kHeroAnimStand);
+    EXPECT_EQ(hero->mCollisionSize[1], 40.0f);
+}
+
 TEST_F(TestLevelTest, TicksAddTenMillisecondsAndKeysTakeTheGameTime)
 {
     cHero* hero = StartOnFloor();
