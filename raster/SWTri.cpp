@@ -129,6 +129,29 @@ int32_t TexelFixed(float coordinate, int32_t size)
     return static_cast<int32_t>(value);
 }
 
+SWFixedVertex ToFixed(const SWTriVertex& p, float left, float right, float top, float bottom, bool textured,
+                      int32_t width, int32_t height, bool vertexColours)
+{
+    SWFixedVertex f;
+    f.x = static_cast<int32_t>(static_cast<double>(std::clamp(p.x, left, right)) * 65536.0);
+    f.y = static_cast<int32_t>(static_cast<double>(std::clamp(p.y, top, bottom)) * 65536.0);
+    // Fields no filler of this call reads are set to 0.
+    f.u = textured ? TexelFixed(p.u, width) : 0;
+    f.v = textured ? TexelFixed(p.v, height) : 0;
+    uint32_t colour = vertexColours ? p.color : 0;
+    f.alpha = static_cast<int32_t>((colour >> 24) << 16);
+    f.red = static_cast<int32_t>(((colour >> 16) & 0xFF) << 16);
+    f.green = static_cast<int32_t>(((colour >> 8) & 0xFF) << 16);
+    f.blue = static_cast<int32_t>((colour & 0xFF) << 16);
+    return f;
+}
+
+SWTexture TextureRecord(MemoryImage& texture, int32_t width, int32_t height)
+{
+    int64_t texels = static_cast<int64_t>(width) * height;
+    return SWTexture{texture.GetBits(), width, static_cast<int32_t>(std::min<int64_t>(texels, INT32_MAX))};
+}
+
 } // namespace
 
 void IntersectAtX(const SWTriVertex& outside, const SWTriVertex& inside, SWTriVertex& result, float bound)
@@ -219,20 +242,23 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
                                           &vertices[(k & 1) != 0 ? k + 1 : k + 2]};
         if (!Finite(*triangle[0], textured) || !Finite(*triangle[1], textured) || !Finite(*triangle[2], textured))
             continue;
-        int32_t n;
         if (InsideRect(*triangle[0], leftF, rightF, topF, bottomF) &&
             InsideRect(*triangle[1], leftF, rightF, topF, bottomF) &&
             InsideRect(*triangle[2], leftF, rightF, topF, bottomF)) {
-            // Every pass would hand the three corners on unchanged.
-            polygon[0] = triangle[0];
-            polygon[1] = triangle[1];
-            polygon[2] = triangle[2];
-            n = 3;
-        } else {
-            n = ClipTriangleToRect(pool, triangle, polygon, leftF, rightF, topF, bottomF);
-            if (n == 0)
-                continue;
+            // Every clipping pass would hand the three corners on unchanged,
+            // and they are finite: they make the one fan triangle as they are.
+            SWFixedVertex three[3];
+            for (int32_t i = 0; i < 3; ++i)
+                three[i] = ToFixed(*triangle[i], leftF, rightF, topF, bottomF, textured, width, height, vertexColours);
+            if (textured)
+                swTexture = TextureRecord(*texture, width, height);
+            TriangleDispatch(textured, texAlpha, vertexColours, globalColour, three, bits, pitch, &swTexture, &tint,
+                             format, bilinear);
+            continue;
         }
+        int32_t n = ClipTriangleToRect(pool, triangle, polygon, leftF, rightF, topF, bottomF);
+        if (n == 0)
+            continue;
 
         bool drawable = true;
         for (int32_t i = 0; i < n; ++i) {
@@ -244,24 +270,12 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
                 drawable = false;
                 break;
             }
-            SWFixedVertex& f = fixed[i];
-            f.x = static_cast<int32_t>(static_cast<double>(std::clamp(p.x, leftF, rightF)) * 65536.0);
-            f.y = static_cast<int32_t>(static_cast<double>(std::clamp(p.y, topF, bottomF)) * 65536.0);
-            // Fields no filler of this call reads are set to 0.
-            f.u = textured ? TexelFixed(p.u, width) : 0;
-            f.v = textured ? TexelFixed(p.v, height) : 0;
-            uint32_t colour = vertexColours ? p.color : 0;
-            f.alpha = static_cast<int32_t>((colour >> 24) << 16);
-            f.red = static_cast<int32_t>(((colour >> 16) & 0xFF) << 16);
-            f.green = static_cast<int32_t>(((colour >> 8) & 0xFF) << 16);
-            f.blue = static_cast<int32_t>((colour & 0xFF) << 16);
+            fixed[i] = ToFixed(p, leftF, rightF, topF, bottomF, textured, width, height, vertexColours);
         }
         if (!drawable)
             continue;
-        if (textured) {
-            int64_t texels = static_cast<int64_t>(width) * height;
-            swTexture = SWTexture{texture->GetBits(), width, static_cast<int32_t>(std::min<int64_t>(texels, INT32_MAX))};
-        }
+        if (textured)
+            swTexture = TextureRecord(*texture, width, height);
 
         // A filler may change its three records (the tint is folded into
         // vertex colours in place): each fan triangle gets fresh copies.
