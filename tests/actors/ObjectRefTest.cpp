@@ -12,8 +12,8 @@ TEST_F(ObjectRefTest, ASpawnedObjectIsForgottenOnceTheLevelDeletesIt)
 {
     cHero* hero = StartOnFloor();
     cInstance* spawned = mLevel->SpawnObject(4321);
-    // Updated, so that the level takes it out (and deletes it) once it
-    // switches off.
+    // Updated and persistent: it stays in the active list although no grid
+    // holds it, and the level deletes it once it switches off.
     static_cast<cDynamic*>(spawned)->mOwnProto.mFlags = kProtoUpdated | kProtoPersistent;
     spawned->mState = static_cast<uint16_t>(spawned->mState | kStateEnabled);
     cObjectRef ref(spawned);
