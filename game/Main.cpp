@@ -22,6 +22,9 @@ int main(int argc, char** argv)
     app->mProductName = "catgame";
     app->mRegKey = "catgame";
     app->mTitle = std::string("catgame - ") + plat::ProductVersion();
+    // Level objects draw only through the 3-D renderer: the start-up test
+    // switches it on wherever it passes.
+    app->mAutoEnable3D = true;
     app->Init();
     app->Start();
     delete app;
