@@ -3,71 +3,211 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
 #include "game/ui/Sprite.h"
+#include "game/ui/Text.h"
 
-sObject* CreateLytObject(uint32_t type, [[maybe_unused]] uint32_t subtype)
+namespace {
+
+template <class T>
+sObject* Make()
 {
-    switch (type) {
-    case 1:
-        return new sMenu();
-    case 2:
-        return new sDialog();
-    case 3:
-        return new sSprite();
-    case 4:  // texts
-    case 5:  // buttons and check boxes
-    case 6:  // list boxes, edit boxes and containers
-        // Until the texts and widgets have classes of their own (chosen by
-        // subtype) these are plain objects that keep their rectangle and
-        // properties.
-        return new sUnkn();
-    default:
-        return nullptr;
-    }
+    return new T();
 }
+
+Zest::Image** SpriteImage(sObject* object)
+{
+    return &static_cast<sSprite*>(object)->mImage;
+}
+
+void TextFadeAlpha(sObject* object, int32_t alpha)
+{
+    static_cast<sText*>(object)->mColor.mAlpha = alpha;
+}
+
+// The objects of every record kind. Sprite subtypes whose effect classes
+// are not here yet build a plain sprite, which draws the sprite's image.
+constexpr LytClassRow kLytClasses[] = {
+    // type, subtype, make, apply, imageSlot, fadeAlpha
+    {0, kLytAnySubtype, nullptr, ApplyLytSettingsProperties, nullptr, nullptr},  // built by the reader
+    {1, kLytAnySubtype, Make<sMenu>, nullptr, nullptr, nullptr},
+    {2, kLytAnySubtype, Make<sDialog>, nullptr, nullptr, nullptr},
+    {3, 1, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // bar
+    {3, 2, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // leaf
+    {3, 3, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // cloud
+    {3, 4, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // water
+    {3, 5, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // particle emitter
+    {3, 6, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // particle system
+    {3, 7, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // fish swarm
+    {3, 8, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // caustic
+    {3, 9, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // wave
+    {3, 10, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // skew
+    {3, 11, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // eyes
+    {3, 12, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // fish area
+    {3, 13, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // map arrow
+    {3, 14, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // button glow
+    {3, 15, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // animated sprite
+    {3, kLytAnySubtype, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {4, kLytAnySubtype, Make<sText>, ApplyLytTextProperties, nullptr, TextFadeAlpha},
+    // Buttons and check boxes keep their rectangle until their classes join.
+    {5, 1, Make<sUnkn>, nullptr, nullptr, nullptr},               // check box
+    {5, kLytAnySubtype, Make<sUnkn>, nullptr, nullptr, nullptr},  // button
+    {6, 1, Make<sUnkn>, nullptr, nullptr, nullptr},               // list box
+    {6, 2, Make<sUnkn>, nullptr, nullptr, nullptr},               // edit box
+    {6, kLytAnySubtype, Make<sUnkn>, nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const LytClassRow> LytClasses()
+{
+    return kLytClasses;
+}
+
+const LytClassRow* FindLytClass(uint32_t type, uint32_t subtype)
+{
+    const LytClassRow* fallback = nullptr;
+    for (const LytClassRow& row : kLytClasses) {
+        if (row.type != type)
+            continue;
+        if (row.subtype == static_cast<int64_t>(subtype))
+            return &row;
+        if (row.subtype == kLytAnySubtype && fallback == nullptr)
+            fallback = &row;
+    }
+    return fallback;
+}
+
+sObject* CreateLytObject(uint32_t type, uint32_t subtype)
+{
+    // Type 0 is the settings item, which the reader builds itself.
+    if (type == 0)
+        return nullptr;
+    const LytClassRow* row = FindLytClass(type, subtype);
+    return row != nullptr && row->make != nullptr ? row->make() : nullptr;
+}
+
+namespace {
+
+const LytClassRow* RowOf(const sObject* object)
+{
+    if (object == nullptr || object->mType < 0 || object->mSubtype < 0)
+        return nullptr;
+    return FindLytClass(static_cast<uint32_t>(object->mType), static_cast<uint32_t>(object->mSubtype));
+}
+
+} // namespace
 
 void ApplyLytProperties(sObject* object)
 {
     object->SetVisible(true);
-    if (object->mType == 0) {
-        auto* settings = static_cast<sMain*>(object);
-        for (const auto& [key, value] : object->mProperties) {
-            if (key == "_strNameGame")
-                settings->mGameName = value;
-            else if (key == "_strCompany")
-                settings->mCompany = value;
-            else if (key == "_strVersion")
-                settings->mVersion = value;
-            else if (key == "_intXResolution")
-                settings->mXResolution = LytParseInt(value);
-            else if (key == "_intYResolution")
-                settings->mYResolution = LytParseInt(value);
-        }
-        return;
-    }
-    if (object->mType < 3 || object->mType > 5)
-        return;
-    auto* sprite = object->mType == 3 ? dynamic_cast<sSprite*>(object) : nullptr;
-    for (const auto& [key, value] : object->mProperties) {
-        if (key == "_intX")
-            object->mX = LytParseInt(value);
-        else if (key == "_intY")
-            object->mY = LytParseInt(value);
-        else if (key == "_intWidth")
-            object->mWidth = LytParseInt(value);
-        else if (key == "_intHeight")
-            object->mHeight = LytParseInt(value);
-        else if (key == "_keyImg" && sprite != nullptr)
-            sprite->mImage = GetLytImage(value);
-    }
+    const LytClassRow* row = RowOf(object);
+    if (row != nullptr && row->apply != nullptr)
+        row->apply(object);
 }
 
 Zest::Image** LytObjectImageSlot(sObject* object)
 {
-    if (object == nullptr)
-        return nullptr;
-    if (object->mType == 3) {
-        if (auto* sprite = dynamic_cast<sSprite*>(object))
-            return &sprite->mImage;
+    const LytClassRow* row = RowOf(object);
+    return row != nullptr && row->imageSlot != nullptr ? row->imageSlot(object) : nullptr;
+}
+
+void SetLytFadeAlpha(sObject* object, int32_t alpha)
+{
+    const LytClassRow* row = RowOf(object);
+    if (row != nullptr && row->fadeAlpha != nullptr)
+        row->fadeAlpha(object, alpha);
+}
+
+const std::string& LytImageKey(const sObject* object)
+{
+    static const std::string kNone;
+    const std::string* last = &kNone;
+    for (const auto& [key, value] : object->mProperties) {
+        if (key == "_keyImg")
+            last = &value;
     }
-    return nullptr;
+    return *last;
+}
+
+void ApplyLytSettingsProperties(sObject* object)
+{
+    auto* settings = static_cast<sMain*>(object);
+    for (const auto& [key, value] : object->mProperties) {
+        if (key == "_strNameGame")
+            settings->mGameName = value;
+        else if (key == "_strCompany")
+            settings->mCompany = value;
+        else if (key == "_strVersion")
+            settings->mVersion = value;
+        else if (key == "_intXResolution")
+            settings->mXResolution = LytParseInt(value);
+        else if (key == "_intYResolution")
+            settings->mYResolution = LytParseInt(value);
+    }
+}
+
+bool ApplyLytRectProperty(sObject* object, const std::string& key, const std::string& value)
+{
+    if (key == "_intX")
+        object->mX = LytParseInt(value);
+    else if (key == "_intY")
+        object->mY = LytParseInt(value);
+    else if (key == "_intWidth")
+        object->mWidth = LytParseInt(value);
+    else if (key == "_intHeight")
+        object->mHeight = LytParseInt(value);
+    else
+        return false;
+    return true;
+}
+
+void ApplyLytSpriteProperties(sObject* object)
+{
+    auto* sprite = static_cast<sSprite*>(object);
+    sprite->mColor = Zest::Color(255, 255, 255, 255);
+    std::string mode = "NORMAL";
+    for (const auto& [key, value] : object->mProperties) {
+        if (ApplyLytRectProperty(object, key, value))
+            continue;
+        if (key == "_keyImg") {
+            // Only the last "_keyImg" is fetched: each fetch counts as a use
+            // of its image, and the vector gives back that one key's use.
+            if (&value == &LytImageKey(object))
+                sprite->mImage = GetLytImage(value);
+        } else if (key == "_colorItemSpr") {
+            sprite->mColor = LytParseColor(value);
+        } else if (key == "_intAlphaSpr") {
+            sprite->mColor.mAlpha = LytParseInt(value);
+        } else if (key == "_strModeDraw") {
+            mode = value;
+        }
+    }
+    if (!sprite->mColor.IsWhite()) {
+        sprite->mPreDraw.push_back(&BeginTint);
+        sprite->mPostDraw.push_back(&EndTint);
+    }
+    if (mode == "ADD") {
+        sprite->mPreDraw.push_back(&BeginAdditive);
+        sprite->mPostDraw.push_back(&EndAdditive);
+    }
+    sprite->mDrawFn = &DrawSpriteStretched;
+}
+
+void ApplyLytTextProperties(sObject* object)
+{
+    auto* text = static_cast<sText*>(object);
+    text->mColor = Zest::Color(255, 255, 255, 0);
+    for (const auto& [key, value] : object->mProperties) {
+        if (ApplyLytRectProperty(object, key, value))
+            continue;
+        if (key == "_keyText")
+            text->mText = GetLytText(value);
+        else if (key == "_intAlign")
+            text->mAlign = LytParseInt(value);
+        else if (key == "_strFontName")
+            text->mFontName = value;
+        else if (key == "_intLineSpacing")
+            text->mLineSpacing = LytParseInt(value);
+        else if (key == "_colorItem")
+            text->mColor = LytParseColor(value);
+    }
 }

@@ -341,7 +341,7 @@ void UnloadLytImages(sObjectVector& objects)
             continue;
         Zest::Image** slot = LytObjectImageSlot(object);
         if (slot != nullptr && *slot != nullptr) {
-            ReleaseLytImage(GetLytProperty("_keyImg", object));
+            ReleaseLytImage(LytImageKey(object));
             *slot = nullptr;
         }
         delete object;
