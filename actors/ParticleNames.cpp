@@ -28,6 +28,11 @@ int32_t EntryOf(ParticleName name, int32_t group)
     case ParticleName::SplashSpark: return 3;
     case ParticleName::SparkleRocket: return 57;
     case ParticleName::SparkleFirework: return 58;
+    case ParticleName::SpikeRisingSparks: return 60;
+    case ParticleName::SpikeRisingEmbers: return 61;
+    case ParticleName::SpikeSpoutSparks: return 62;
+    case ParticleName::SpikeSpoutSmoke: return 63;
+    case ParticleName::SpikeSpoutEmbers: return 64;
     }
     return -1;
 }

@@ -20,6 +20,11 @@ enum class ParticleName : uint8_t {
     SplashSpark,
     SparkleRocket,     // the hero's respawn and win sparkles
     SparkleFirework,
+    SpikeRisingSparks,  // a glowing spike zone's sparks and embers, rising slowly
+    SpikeRisingEmbers,
+    SpikeSpoutSparks,   // a spouting spike zone's sparks, smoke and embers
+    SpikeSpoutSmoke,
+    SpikeSpoutEmbers,
 };
 
 // The dust colours follow the world being played: world 1 and 2 share one,
