@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/Rect.h"
+
 namespace Zest {
 class Graphics;
 }
@@ -86,3 +88,7 @@ public:
 class sMenu : public sObject {};
 class sDialog : public sObject {};
 class sUnkn : public sObject {};
+
+// Whether (x, y) lies in the rectangle, every edge included: the right and
+// bottom edges count as inside.
+bool HitTestRect(const Zest::Rect& rect, int x, int y);
