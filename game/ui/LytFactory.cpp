@@ -1,7 +1,12 @@
 #include "game/ui/LytFactory.h"
 
+#include "game/ui/EditBox.h"
+#include "game/ui/ListBox.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
+#include "game/ui/ObjButton.h"
+#include "game/ui/ObjCheckbox.h"
+#include "game/ui/ObjectBar.h"
 #include "game/ui/Sprite.h"
 #include "game/ui/Text.h"
 
@@ -30,7 +35,7 @@ constexpr LytClassRow kLytClasses[] = {
     {0, kLytAnySubtype, nullptr, ApplyLytSettingsProperties, nullptr, nullptr},  // built by the reader
     {1, kLytAnySubtype, Make<sMenu>, nullptr, nullptr, nullptr},
     {2, kLytAnySubtype, Make<sDialog>, nullptr, nullptr, nullptr},
-    {3, 1, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // bar
+    {3, 1, Make<sObjectBar>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 2, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // leaf
     {3, 3, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // cloud
     {3, 4, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // water
@@ -47,11 +52,11 @@ constexpr LytClassRow kLytClasses[] = {
     {3, 15, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // animated sprite
     {3, kLytAnySubtype, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {4, kLytAnySubtype, Make<sText>, ApplyLytTextProperties, nullptr, TextFadeAlpha},
-    // Buttons and check boxes keep their rectangle until their classes join.
-    {5, 1, Make<sUnkn>, nullptr, nullptr, nullptr},               // check box
-    {5, kLytAnySubtype, Make<sUnkn>, nullptr, nullptr, nullptr},  // button
-    {6, 1, Make<sUnkn>, nullptr, nullptr, nullptr},               // list box
-    {6, 2, Make<sUnkn>, nullptr, nullptr, nullptr},               // edit box
+    {5, 1, Make<sObjCheckbox>, ApplyLytButtonProperties, LytButtonImageSlot, SetLytButtonFadeAlpha},
+    {5, kLytAnySubtype, Make<sObjButton>, ApplyLytButtonProperties, LytButtonImageSlot, SetLytButtonFadeAlpha},
+    // List and edit boxes read all their keys themselves when loaded.
+    {6, 1, Make<sListBox>, nullptr, nullptr, SetLytListBoxFadeAlpha},
+    {6, 2, Make<sEditBox>, nullptr, nullptr, SetLytEditBoxFadeAlpha},
     {6, kLytAnySubtype, Make<sUnkn>, nullptr, nullptr, nullptr},
 };
 

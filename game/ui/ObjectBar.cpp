@@ -1,0 +1,182 @@
+#include "game/ui/ObjectBar.h"
+
+#include "game/ui/LytFile.h"
+#include "game/ui/LytValue.h"
+#include "media/Graphics.h"
+#include "media/Image.h"
+
+sObjectBar::~sObjectBar()
+{
+    for (const std::string& key : mHeldKeys)
+        ReleaseLytImage(key);
+}
+
+void sObjectBar::OnLoaded()
+{
+    mFillWidth = mWidth;
+    mFillHeight = mHeight;
+    for (const auto& [key, value] : mProperties) {
+        if (key == "_floatDelta") {
+            mDelta = static_cast<float>(LytParseReal(value));
+        } else if (key == "_keyImgBackBar" || key == "_keyImgCenterBar") {
+            Zest::Image* image = GetLytImage(value);
+            if (image != nullptr)
+                mHeldKeys.push_back(value);
+            (key == "_keyImgBackBar" ? mBackImage : mKnobImage) = image;
+        } else if (key == "_strTypeBar") {
+            if (value == "HOR_LEFT") {
+                mOrientation = kLeft;
+                mFillWidth = 0;
+            } else if (value == "HOR_RIGHT") {
+                mOrientation = kRight;
+                mFillWidth = 0;
+            } else if (value == "VERT_TOP") {
+                mOrientation = kTop;
+                mFillHeight = 0;
+            } else if (value == "VERT_BOTTOM") {
+                mOrientation = kBottom;
+                mFillHeight = 0;
+            }
+        }
+    }
+    mValue = 0;
+    mTarget = 0;
+    mFillX = 0;
+    mFillY = 0;
+    if (mKnobImage != nullptr) {
+        mKnobWidth = mKnobImage->GetWidth();
+        mKnobHeight = mKnobImage->GetHeight();
+    }
+}
+
+void sObjectBar::Update(int /*updateCount*/)
+{
+    if (mTarget > mValue + mDelta)
+        mValue += mDelta;
+    else if (mTarget > mValue)
+        mValue = mTarget;
+    if (mTarget < mValue - mDelta)
+        mValue -= mDelta;
+    else if (mTarget < mValue)
+        mValue = mTarget;
+
+    switch (mOrientation) {
+    case kLeft:
+        mFillWidth = static_cast<int32_t>(mValue * static_cast<float>(mWidth));
+        break;
+    case kRight: {
+        const int32_t c = static_cast<int32_t>(mValue * static_cast<float>(mWidth));
+        mFillX = mWidth - c;
+        mFillWidth = c;
+        break;
+    }
+    case kTop:
+        mFillHeight = static_cast<int32_t>(static_cast<float>(mHeight) * mValue);
+        break;
+    case kBottom: {
+        const int32_t c = static_cast<int32_t>(static_cast<float>(mHeight) * mValue);
+        mFillY = mHeight - c;
+        mFillHeight = c;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void sObjectBar::Draw(Zest::Graphics* g)
+{
+    if (!mVisible)
+        return;
+    if (mBackImage != nullptr)
+        g->DrawImage(mBackImage, mX, mY);
+    if (mImage != nullptr)
+        g->DrawImage(mImage, mX + mFillX, mY + mFillY, Zest::Rect(mFillX, mFillY, mFillWidth, mFillHeight));
+    if (mKnobImage == nullptr)
+        return;
+    // A knob without a bar image centres on the bar's own rectangle.
+    const int32_t barWidth = mImage != nullptr ? mImage->GetWidth() : mWidth;
+    const int32_t barHeight = mImage != nullptr ? mImage->GetHeight() : mHeight;
+    if (mOrientation == kLeft || mOrientation == kRight) {
+        mKnobX = mX + (mOrientation == kLeft ? mFillWidth : mFillX) - (mKnobWidth >> 1);
+        mKnobY = mY + mFillY - ((mKnobHeight - barHeight) >> 1);
+    } else {
+        mKnobX = mX + mFillX - ((mKnobWidth - barWidth) >> 1);
+        mKnobY = mY + (mOrientation == kTop ? mFillHeight : mFillY) - (mKnobHeight >> 1);
+    }
+    g->DrawImage(mKnobImage, mKnobX, mKnobY);
+}
+
+bool sObjectBar::HitsBarOrKnob(int x, int y) const
+{
+    if (HitTestRect(Zest::Rect(mX, mY, mWidth, mHeight), x, y))
+        return true;
+    return mKnobImage != nullptr && HitTestRect(Zest::Rect(mKnobX, mKnobY, mKnobWidth, mKnobHeight), x, y);
+}
+
+void sObjectBar::MouseMove(int x, int y)
+{
+    if (!mInteractive)
+        return;
+    // A bar never takes a focus nobody holds: it only takes it over.
+    if (mVisible && HitsBarOrKnob(x, y) && mParent != nullptr && mParent->mFocusedChild != nullptr)
+        mParent->mFocusedChild->FocusIfSibling(this);
+    if (mDragging)
+        SetFromPoint(x, y);
+}
+
+bool sObjectBar::MouseDown(int x, int y, int /*clickCount*/)
+{
+    if (!mInteractive || !HitsBarOrKnob(x, y))
+        return false;
+    mDragging = true;
+    SetFromPoint(x, y);
+    return true;
+}
+
+bool sObjectBar::MouseUp(int /*x*/, int /*y*/, int /*clickCount*/)
+{
+    if (!mInteractive || !mDragging)
+        return false;
+    mDragging = false;
+    return true;
+}
+
+bool sObjectBar::FocusIfSibling(sObject* other)
+{
+    if (mDragging)
+        return false;
+    return sSprite::FocusIfSibling(other);
+}
+
+void sObjectBar::SetFromPoint(int x, int y)
+{
+    // Measured from the far end, as a fraction of the bar's extent; a bar
+    // without extent reads as empty.
+    float v = 0;
+    const bool horizontal = mOrientation == kLeft || mOrientation == kRight;
+    const int32_t extent = horizontal ? mWidth : mHeight;
+    if (extent != 0) {
+        const float fromEnd = horizontal ? static_cast<float>(int64_t{mX} + mWidth - x)
+                                         : static_cast<float>(int64_t{mY} + mHeight - y);
+        const float share = fromEnd / static_cast<float>(extent);
+        v = (mOrientation == kLeft || mOrientation == kTop) ? 1.0f - share : share;
+    }
+    if (!(v >= 0.0f))
+        v = 0.0f;
+    else if (v > 1.0f)
+        v = 1.0f;
+    mTarget = v;
+    mValue = v;
+    if (mListener != nullptr)
+        mListener->OnBarChanged(mName, v);
+}
+
+void sObjectBar::SetValue(float value)
+{
+    if (!(value >= 0.0f))
+        value = 0.0f;
+    else if (value > 1.0f)
+        value = 1.0f;
+    mTarget = value;
+}
