@@ -246,12 +246,12 @@ void cContext::UpdateLevel()
     mLevel->Update();
 }
 
-void cContext::MouseToHero(const int32_t mouse[2], int32_t button)
+void cContext::MouseToHero(int32_t mode, const int32_t mouse[2])
 {
     if (mHero == nullptr)
         return;
     const int16_t point[2] = {static_cast<int16_t>(mouse[0]), static_cast<int16_t>(mouse[1])};
-    mHero->OnMouse(button, point);
+    mHero->OnMouse(mode, point);
 }
 
 void cContext::SetHeroKey(uint8_t index, bool down, int32_t time)

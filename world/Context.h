@@ -115,9 +115,10 @@ public:
     // unless the level is ending; then the level's own update.
     void UpdateLevel();
 
-    // Input for the hero; nothing without one. The point is narrowed to
-    // 16 bits per axis.
-    void MouseToHero(const int32_t mouse[2], int32_t button);
+    // Input for the hero; nothing without one. The pointer's mode: +1 a
+    // direction key went down, -1 a mouse button went down or up, 0 neither;
+    // the point is narrowed to 16 bits per axis.
+    void MouseToHero(int32_t mode, const int32_t mouse[2]);
     void SetHeroKey(uint8_t index, bool down, int32_t time);
 
     // The level asks for all coins and they are collected.

@@ -16,9 +16,10 @@ public:
 
     // The screen hands the hero its input through the context. A hero that
     // has no such input (a test's stand-in) keeps these empty defaults.
-    // Pointer steering: button above 0 a press, below 0 a release, 0 a move;
-    // the point in screen pixels.
-    virtual void OnMouse(int32_t button, const int16_t point[2]);
+    // Pointer steering: mode +1 when a direction key went down, -1 when a
+    // mouse button went down or up, 0 for anything else; the point in screen
+    // pixels.
+    virtual void OnMouse(int32_t mode, const int16_t point[2]);
     // Writes control slot index: the key is down or up since time (ms of game
     // time).
     virtual void SetControl(uint8_t index, bool down, int32_t time);

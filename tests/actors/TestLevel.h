@@ -114,6 +114,19 @@ public:
     int32_t mSleepTime = 0;
 };
 
+// The application, with every cursor kind it is asked to show written
+// down: setting a kind applies it, and applying is where the recorder sits.
+class CursorRecordingApp : public Zest::ZestAppBase {
+public:
+    void ApplyCursor() override
+    {
+        mCursorKinds.push_back(mCursorKind);
+        Zest::ZestAppBase::ApplyCursor();
+    }
+
+    std::vector<int32_t> mCursorKinds;
+};
+
 // --- level parts ---------------------------------------------------------------------
 
 struct LineSpec {
@@ -156,7 +169,7 @@ protected:
         ResetWorldGlobals();
         ResetActorGlobals();
         BuildSinCosTables();
-        mApp = std::make_unique<Zest::ZestAppBase>();
+        mApp = std::make_unique<CursorRecordingApp>();
         gImageCache = new cImageCache();
         CreateParticleTypes(nullptr);
         RegisterActorTypes();
@@ -343,13 +356,14 @@ protected:
         mContext->SetHeroKey(slot, down, static_cast<int32_t>(mContext->mGameTime));
     }
 
-    // A pointer event at a screen point, as the game screen hands it on.
-    void Pointer(int32_t button, int32_t x, int32_t y)
+    // A pointer event at a screen point, as the game screen hands it on:
+    // mode +1 a direction key went down, -1 a mouse button, 0 anything else.
+    void Pointer(int32_t mode, int32_t x, int32_t y)
     {
         mContext->mPointer[0] = x;
         mContext->mPointer[1] = y;
         const int32_t point[2] = {x, y};
-        mContext->MouseToHero(point, button);
+        mContext->MouseToHero(mode, point);
     }
 
     // Puts the view's centre at a world point and keeps it there: the camera
@@ -363,8 +377,10 @@ protected:
 
     // The pointer shape the application was last asked for.
     int32_t CursorKind() const { return mApp->mCursorKind; }
+    // Every cursor kind asked for since the test began, in order.
+    const std::vector<int32_t>& CursorKinds() const { return mApp->mCursorKinds; }
 
-    std::unique_ptr<Zest::ZestAppBase> mApp;
+    std::unique_ptr<CursorRecordingApp> mApp;
     std::unique_ptr<RecordingContext> mContext;
     cLevel* mLevel = nullptr;  // owned by the context
     cLayer* mLayer = nullptr;  // owned by the level

@@ -379,13 +379,13 @@ TEST_F(ContextTest, InputReachesTheHeroNarrowedTo16Bits)
 {
     cContext context;
     const int32_t mouse[2] = {70000, -5};
-    context.MouseToHero(mouse, 1);  // no hero: nothing
+    context.MouseToHero(1, mouse);  // no hero: nothing
     context.SetHeroKey(4, true, 100);
     context.RestartLevel();
 
     TestHero hero;
     context.mHero = &hero;
-    context.MouseToHero(mouse, -2);
+    context.MouseToHero(-2, mouse);
     EXPECT_EQ(hero.mButton, -2);
     EXPECT_EQ(hero.mPoint[0], static_cast<int16_t>(70000 - 65536));
     EXPECT_EQ(hero.mPoint[1], -5);
