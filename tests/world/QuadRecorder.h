@@ -30,6 +30,19 @@ struct QuadCall {
     Zest::DrawMode mode = 0;
     Zest::Color color;
     int32_t flag = 0;
+    int32_t sequence = 0;  // place among all quads and image draws
+};
+
+// One image draw at a point (DrawImageF): where, which part, and the colour
+// and mode the context gave it (white unless tinting was on).
+struct ImageCall {
+    Zest::Image* image = nullptr;
+    float x = 0;
+    float y = 0;
+    Zest::Rect source;
+    Zest::Color color;
+    Zest::DrawMode mode = 0;
+    int32_t sequence = 0;
 };
 
 class QuadRecorder : public Zest::Image {
@@ -49,6 +62,7 @@ public:
         call.vertices.assign(triangles, triangles + count * 3);
         call.mode = mode;
         call.color = color;
+        call.sequence = mSequence++;
         mQuads.push_back(call);
     }
     void BltColoredTrianglesDual(Zest::Image* src, const Zest::DualTriVertex* triangles, int32_t count,
@@ -62,7 +76,21 @@ public:
         call.mode = mode;
         call.color = color;
         call.flag = flag;
+        call.sequence = mSequence++;
         mQuads.push_back(call);
+    }
+    void BltF(Zest::Image* src, float x, float y, const Zest::Rect& srcRect, const Zest::Rect&,
+              const Zest::Color& color, Zest::DrawMode mode) override
+    {
+        ImageCall call;
+        call.image = src;
+        call.x = x;
+        call.y = y;
+        call.source = srcRect;
+        call.color = color;
+        call.mode = mode;
+        call.sequence = mSequence++;
+        mImages.push_back(call);
     }
     void DrawLine(double x0, double y0, double x1, double y1, const Zest::Color& color, Zest::DrawMode) override
     {
@@ -71,6 +99,8 @@ public:
     }
 
     std::vector<QuadCall> mQuads;
+    std::vector<ImageCall> mImages;
+    int32_t mSequence = 0;
     std::vector<std::vector<double>> mLines;
     std::vector<Zest::Color> mLineColors;
 };
