@@ -8,7 +8,7 @@
 // Where the parts live: data, Init, Reset and the tick driver in Hero.cpp;
 // ground and air movement, jumps and the idle sequence in HeroMovement.cpp;
 // the respawn float and the win and death sequences in HeroEnds.cpp; damage
-// and knock-backs in HeroDamage.cpp.
+// and knock-backs in HeroDamage.cpp; pointer steering in HeroMouse.cpp.
 #include <cstdint>
 
 #include "actors/hero/HeroControls.h"
@@ -121,6 +121,10 @@ public:
     // The "stand" animation's box: the camera frames it.
     void GetHeroBox(int16_t box[4]) const override;
     void SetControl(uint8_t index, bool down, int32_t time) override;
+    // Pointer steering (HeroMouse.cpp): switches between keyboard and mouse
+    // steering, showing or hiding the pointer, and keeps the offsets of the
+    // pointer from the hero's box on the screen with their dead zones.
+    void OnMouse(int32_t mode, const int16_t point[2]) override;
     void GetCameraHints(int32_t look[2], int32_t lock[2]) const override;
 
     // --- movement (HeroMovement.cpp) -------------------------------------------
