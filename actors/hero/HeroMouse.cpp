@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "actors/Rounding.h"
 #include "actors/hero/Hero.h"
 #include "core/ZestAppBase.h"
 #include "world/CameraGlobals.h"
@@ -26,13 +27,6 @@ void ShowCursorKind(int kind)
 {
     if (Zest::gAppBase != nullptr)
         Zest::gAppBase->SetCursorKind(kind);
-}
-
-// Screen pixels: to the nearest integer, a value half-way going away from
-// zero, as every screen point taken to whole pixels.
-int32_t NearestPixel(float value)
-{
-    return static_cast<int32_t>(std::lround(value));
 }
 
 int16_t Offset(int32_t value)
@@ -103,8 +97,9 @@ void cHero::OnMouse(int32_t mode, const int16_t point[2])
     float screen2[2];
     WorldToScreen(screen1, topLeft, parallax);
     WorldToScreen(screen2, bottomRight, parallax);
-    const int32_t low[2] = {NearestPixel(screen1[0]), NearestPixel(screen1[1])};
-    const int32_t high[2] = {NearestPixel(screen2[0]), NearestPixel(screen2[1])};
+    // Whole pixels as every screen point: halves away from zero.
+    const int32_t low[2] = {RoundNearest(screen1[0]), RoundNearest(screen1[1])};
+    const int32_t high[2] = {RoundNearest(screen2[0]), RoundNearest(screen2[1])};
     const int32_t centre[2] = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2};
 
     // Radians, 0 to the right and pi / 2 straight up (screen y grows down).
