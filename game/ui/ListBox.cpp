@@ -7,6 +7,17 @@
 #include "media/Graphics.h"
 #include "world/ResourceIds.h"
 
+namespace {
+
+// Rectangles come from the layout file and may sit at the ends of the int
+// range; sums are taken in 64 bits and brought back into it.
+int32_t ClampToInt(int64_t value)
+{
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+} // namespace
+
 void SetLytListBoxFadeAlpha(sObject* object, int32_t alpha)
 {
     auto* box = static_cast<sListBox*>(object);
@@ -48,7 +59,7 @@ void sListBox::OnLoaded()
 
 void sListBox::DrawRow(Zest::Graphics* g, int32_t index, bool outline)
 {
-    const int32_t rowY = mY + mScroll + index * mLineHeight;
+    const int32_t rowY = ClampToInt(int64_t{mY} + mScroll + int64_t{index} * mLineHeight);
     g->DrawWrappedString(Zest::Rect(mX, rowY, mWidth, mLineHeight), mItems[static_cast<size_t>(index)], mLineHeight,
                          0);
     if (outline)
@@ -135,9 +146,9 @@ int sListBox::RowOffset(int index)
 {
     const int64_t top = int64_t{mScroll} + int64_t{index} * mLineHeight;
     if (top < 0)
-        return static_cast<int>(top);
+        return ClampToInt(top);
     if (top + mLineHeight > mHeight)
-        return static_cast<int>(top + mLineHeight - mHeight);
+        return ClampToInt(top + mLineHeight - mHeight);
     return 0;
 }
 
@@ -145,7 +156,7 @@ int sListBox::EnsureVisible(int index)
 {
     const int d = RowOffset(index);
     if (d != 0)
-        mScroll -= d;
+        mScroll = ClampToInt(int64_t{mScroll} - d);
     return d;
 }
 
@@ -155,7 +166,7 @@ int sListBox::ScrollUp(int pixels)
         return 0;
     const int r = RowOffset(0);
     if (r < 0)
-        mScroll += pixels;
+        mScroll = ClampToInt(int64_t{mScroll} + pixels);
     return r;
 }
 
@@ -165,7 +176,7 @@ int sListBox::ScrollDown(int pixels)
         return 0;
     const int r = RowOffset(Count() - 1);
     if (r > 0)
-        mScroll -= pixels;
+        mScroll = ClampToInt(int64_t{mScroll} - pixels);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "game/ui/ObjButton.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "game/ui/LytFactory.h"
@@ -10,6 +11,17 @@
 #include "media/Font.h"
 #include "media/Graphics.h"
 #include "media/Image.h"
+
+namespace {
+
+// Rectangles come from the layout file and may sit at the ends of the int
+// range; sums are taken in 64 bits and brought back into it.
+int32_t ClampToInt(int64_t value)
+{
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+} // namespace
 
 void ApplyLytButtonProperties(sObject* object)
 {
@@ -90,7 +102,8 @@ void sObjButton::SetListener(sListener* listener)
             break;
         }
     }
-    mHitRect = Zest::Rect(mX, mY, std::abs(mWidth), std::abs(mHeight));
+    // The size without its sign; a mirrored button is hit where it is drawn.
+    mHitRect = Zest::Rect(mX, mY, ClampToInt(std::llabs(mWidth)), ClampToInt(std::llabs(mHeight)));
 }
 
 void sObjButton::Draw(Zest::Graphics* g)
@@ -105,16 +118,14 @@ void sObjButton::Draw(Zest::Graphics* g)
     int32_t ty = 0;
     if (mFont != nullptr) {
         const int32_t ascent = mFont->GetAscent();
-        tx = mHitRect.mX + ((mHitRect.mWidth - mFont->StringWidth(mLabel)) >> 1);
-        ty = mHitRect.mY + ((ascent + mHitRect.mHeight - ascent / 6 - 1) >> 1);
+        tx = ClampToInt(mHitRect.mX + ((int64_t{mHitRect.mWidth} - mFont->StringWidth(mLabel)) >> 1));
+        ty = ClampToInt(mHitRect.mY + ((int64_t{ascent} + mHitRect.mHeight - ascent / 6 - 1) >> 1));
     }
-    if (mState == kPressed) {
-        tx += 1;
-        ty += 1;
-    }
+    const int32_t pressed = mState == kPressed ? 1 : 0;
     g->SetFont(mFont);
     g->SetColor(mLabelColor);
-    g->DrawString(mLabel, tx + mLabelOffsetX, ty + mLabelOffsetY);
+    g->DrawString(mLabel, ClampToInt(int64_t{tx} + mLabelOffsetX + pressed),
+                  ClampToInt(int64_t{ty} + mLabelOffsetY + pressed));
 }
 
 bool sObjButton::TakeFocusOnHover()

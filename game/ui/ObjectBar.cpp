@@ -1,9 +1,30 @@
 #include "game/ui/ObjectBar.h"
 
+#include <cstdint>
+
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
 #include "media/Graphics.h"
 #include "media/Image.h"
+
+namespace {
+
+// Rectangles come from the layout file and may sit at the ends of the int
+// range; sums are taken in 64 bits and brought back into it.
+int32_t ClampToInt(int64_t value)
+{
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+// The filled part of an extent, truncated towards zero; the value is in
+// 0..1, so the product stays within the extent.
+int32_t FillOf(float value, int32_t extent)
+{
+    const double product = static_cast<double>(value * static_cast<float>(extent));
+    return ClampToInt(static_cast<int64_t>(product));
+}
+
+} // namespace
 
 sObjectBar::~sObjectBar()
 {
@@ -17,7 +38,10 @@ void sObjectBar::OnLoaded()
     mFillHeight = mHeight;
     for (const auto& [key, value] : mProperties) {
         if (key == "_floatDelta") {
+            // A negative step would walk away from the target for ever.
             mDelta = static_cast<float>(LytParseReal(value));
+            if (!(mDelta >= 0.0f))
+                mDelta = 0.0f;
         } else if (key == "_keyImgBackBar" || key == "_keyImgCenterBar") {
             Zest::Image* image = GetLytImage(value);
             if (image != nullptr)
@@ -62,20 +86,20 @@ void sObjectBar::Update(int /*updateCount*/)
 
     switch (mOrientation) {
     case kLeft:
-        mFillWidth = static_cast<int32_t>(mValue * static_cast<float>(mWidth));
+        mFillWidth = FillOf(mValue, mWidth);
         break;
     case kRight: {
-        const int32_t c = static_cast<int32_t>(mValue * static_cast<float>(mWidth));
-        mFillX = mWidth - c;
+        const int32_t c = FillOf(mValue, mWidth);
+        mFillX = ClampToInt(int64_t{mWidth} - c);
         mFillWidth = c;
         break;
     }
     case kTop:
-        mFillHeight = static_cast<int32_t>(static_cast<float>(mHeight) * mValue);
+        mFillHeight = FillOf(mValue, mHeight);
         break;
     case kBottom: {
-        const int32_t c = static_cast<int32_t>(static_cast<float>(mHeight) * mValue);
-        mFillY = mHeight - c;
+        const int32_t c = FillOf(mValue, mHeight);
+        mFillY = ClampToInt(int64_t{mHeight} - c);
         mFillHeight = c;
         break;
     }
@@ -91,18 +115,19 @@ void sObjectBar::Draw(Zest::Graphics* g)
     if (mBackImage != nullptr)
         g->DrawImage(mBackImage, mX, mY);
     if (mImage != nullptr)
-        g->DrawImage(mImage, mX + mFillX, mY + mFillY, Zest::Rect(mFillX, mFillY, mFillWidth, mFillHeight));
+        g->DrawImage(mImage, ClampToInt(int64_t{mX} + mFillX), ClampToInt(int64_t{mY} + mFillY),
+                     Zest::Rect(mFillX, mFillY, mFillWidth, mFillHeight));
     if (mKnobImage == nullptr)
         return;
     // A knob without a bar image centres on the bar's own rectangle.
     const int32_t barWidth = mImage != nullptr ? mImage->GetWidth() : mWidth;
     const int32_t barHeight = mImage != nullptr ? mImage->GetHeight() : mHeight;
     if (mOrientation == kLeft || mOrientation == kRight) {
-        mKnobX = mX + (mOrientation == kLeft ? mFillWidth : mFillX) - (mKnobWidth >> 1);
-        mKnobY = mY + mFillY - ((mKnobHeight - barHeight) >> 1);
+        mKnobX = ClampToInt(int64_t{mX} + (mOrientation == kLeft ? mFillWidth : mFillX) - (mKnobWidth >> 1));
+        mKnobY = ClampToInt(int64_t{mY} + mFillY - ((int64_t{mKnobHeight} - barHeight) >> 1));
     } else {
-        mKnobX = mX + mFillX - ((mKnobWidth - barWidth) >> 1);
-        mKnobY = mY + (mOrientation == kTop ? mFillHeight : mFillY) - (mKnobHeight >> 1);
+        mKnobX = ClampToInt(int64_t{mX} + mFillX - ((int64_t{mKnobWidth} - barWidth) >> 1));
+        mKnobY = ClampToInt(int64_t{mY} + (mOrientation == kTop ? mFillHeight : mFillY) - (mKnobHeight >> 1));
     }
     g->DrawImage(mKnobImage, mKnobX, mKnobY);
 }

@@ -60,12 +60,16 @@ TEST_F(ObjectBarTest, TheShownValueGlidesByDelta)
     EXPECT_EQ(bar->GetValue(), 1.0f - 0.01f);
     EXPECT_FALSE(bar->IsFull());
 
-    // With no delta the value never moves by itself.
-    sObjectBar* still = Make("HOR_LEFT", "0");
-    still->SetValue(0.5f);
-    for (int i = 0; i < 10; ++i)
-        still->Update(i);
-    EXPECT_EQ(still->GetValue(), 0.0f);
+    // With no delta the value never moves by itself; a negative one from
+    // the file counts as none instead of walking away from the target.
+    for (const char* delta : {"0", "-0.5"}) {
+        sObjectBar* still = Make("HOR_LEFT", delta);
+        EXPECT_EQ(still->mDelta, 0.0f);
+        still->SetValue(0.5f);
+        for (int i = 0; i < 10; ++i)
+            still->Update(i);
+        EXPECT_EQ(still->GetValue(), 0.0f);
+    }
 }
 
 TEST_F(ObjectBarTest, FillAndKnobFollowTheOrientation)
