@@ -221,6 +221,29 @@ TEST_F(HeroMouseTest, TheMouseRunsFarFromTheHeroWithHysteresis)
     }
 }
 
+TEST_F(HeroMouseTest, APointerLatchedBesideTheHeroTurnsItWithoutMovingIt)
+{
+    cHero* hero = StartHero();
+    Pointer(-1, 400, 300);  // onto the hero: both axes latch
+    struct TurnStep {
+        int16_t x;
+        int32_t facing;  // 0 right, 1 left
+    };
+    // Within the dead zone the pointer only turns the hero; over the box it
+    // keeps the way it faces.
+    const TurnStep steps[] = {{350, 1}, {400, 1}, {450, 0}, {405, 0}, {360, 1}};
+    for (const TurnStep& s : steps) {
+        SCOPED_TRACE(s.x);
+        Pointer(0, s.x, 300);
+        ASSERT_EQ(hero->mControls.steerOffset[0], 0);
+        Tick();
+        EXPECT_EQ(hero->mFacing, s.facing);
+        EXPECT_EQ(hero->mControls.x, 0);
+        EXPECT_EQ(hero->mVelocity[0], 0.0f);
+        EXPECT_EQ(hero->mPosition[0], 0.0f);
+    }
+}
+
 TEST_F(HeroMouseTest, BlockedInputForcesKeyboardSteeringWithoutTouchingTheCursor)
 {
     cHero* hero = StartHero();
