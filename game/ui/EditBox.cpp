@@ -100,6 +100,9 @@ void sEditBox::PlaceCaretAt(int px)
         d -= w;
         edge += w;
     }
+    // A font whose string width exceeds the sum of its characters (kerning)
+    // leaves a point past the last character: that is the end.
+    CaretToEnd();
 }
 
 void sEditBox::MoveCaret(bool left)
