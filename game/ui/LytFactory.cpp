@@ -18,14 +18,18 @@ sObject* Make()
     return new T();
 }
 
+// The rows are looked up by the object's recorded type and subtype; an
+// object whose record names another kind than its class gets nothing.
 Zest::Image** SpriteImage(sObject* object)
 {
-    return &static_cast<sSprite*>(object)->mImage;
+    auto* sprite = dynamic_cast<sSprite*>(object);
+    return sprite != nullptr ? &sprite->mImage : nullptr;
 }
 
 void TextFadeAlpha(sObject* object, int32_t alpha)
 {
-    static_cast<sText*>(object)->mColor.mAlpha = alpha;
+    if (auto* text = dynamic_cast<sText*>(object))
+        text->mColor.mAlpha = alpha;
 }
 
 // The objects of every record kind. Sprite subtypes whose effect classes
@@ -135,7 +139,9 @@ const std::string& LytImageKey(const sObject* object)
 
 void ApplyLytSettingsProperties(sObject* object)
 {
-    auto* settings = static_cast<sMain*>(object);
+    auto* settings = dynamic_cast<sMain*>(object);
+    if (settings == nullptr)
+        return;
     for (const auto& [key, value] : object->mProperties) {
         if (key == "_strNameGame")
             settings->mGameName = value;
@@ -167,7 +173,9 @@ bool ApplyLytRectProperty(sObject* object, const std::string& key, const std::st
 
 void ApplyLytSpriteProperties(sObject* object)
 {
-    auto* sprite = static_cast<sSprite*>(object);
+    auto* sprite = dynamic_cast<sSprite*>(object);
+    if (sprite == nullptr)
+        return;
     sprite->mColor = Zest::Color(255, 255, 255, 255);
     std::string mode = "NORMAL";
     for (const auto& [key, value] : object->mProperties) {
@@ -199,7 +207,9 @@ void ApplyLytSpriteProperties(sObject* object)
 
 void ApplyLytTextProperties(sObject* object)
 {
-    auto* text = static_cast<sText*>(object);
+    auto* text = dynamic_cast<sText*>(object);
+    if (text == nullptr)
+        return;
     text->mColor = Zest::Color(255, 255, 255, 0);
     for (const auto& [key, value] : object->mProperties) {
         if (ApplyLytRectProperty(object, key, value))

@@ -107,6 +107,28 @@ TEST(LytFactoryTest, AnExactRowWinsOverTheTypesFallbackWhereverItStands)
     EXPECT_EQ(FindLytClass(7, 0), nullptr);
 }
 
+TEST(LytFactoryTest, AnObjectWhoseRecordNamesAnotherKindGetsOnlyVisibility)
+{
+    // A sprite recorded as the settings item, and a plain object recorded as
+    // a sprite and as a text: nothing is read into a class it does not have.
+    sSprite sprite;
+    sprite.mProperties = {{"_intXResolution", "800"}, {"_intX", "4"}};
+    ApplyLytProperties(&sprite);
+    EXPECT_TRUE(sprite.mVisible);
+    EXPECT_EQ(sprite.mX, 0);
+    EXPECT_EQ(sprite.mDrawFn, nullptr);
+    for (int32_t type : {3, 4}) {
+        sUnkn plain;
+        plain.mType = type;
+        plain.mProperties = {{"_intX", "4"}, {"_colorItemSpr", "255"}};
+        ApplyLytProperties(&plain);
+        EXPECT_TRUE(plain.mVisible);
+        EXPECT_EQ(plain.mX, 0);
+        EXPECT_EQ(LytObjectImageSlot(&plain), nullptr);
+        SetLytFadeAlpha(&plain, 10);
+    }
+}
+
 // Property tests that look texts and images up in a layout file.
 class LytPropertiesTest : public testsupport::AppTest {
 protected:
