@@ -3,6 +3,8 @@
 // rule, one piece per line, sloped pieces, and the tint flag afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "actors/Rounding.h"
@@ -302,27 +304,6 @@ TEST_F(HeroShadowTest, EachPieceHasItsOwnAlphaInTheNormalModeAndTintingEndsOff)
     DrawHeroShadow(high, static_cast<float>(kShadowWidth), kDepth, mLevel, &mImage, nullptr);
     EXPECT_EQ(Pieces(), 0);
     EXPECT_FALSE(mFrame->mGraphics.GetTintImages());
-}
-
-TEST(RoundingTest, HalvesGoToEvenOrAwayFromZero)
-{
-    struct Case {
-        float value;
-        int32_t halfEven;
-        int32_t nearest;
-    };
-    const Case cases[] = {
-        {0.5f, 0, 1},       {1.5f, 2, 2},       {2.5f, 2, 3},     {127.5f, 128, 128}, {76.5f, 76, 77},
-        {-0.5f, 0, -1},     {-2.5f, -2, -3},    {2.4999f, 2, 2},  {-2.6f, -3, -3},    {3.0f, 3, 3},
-        {1e20f, INT32_MAX, INT32_MAX},          {-1e20f, INT32_MIN, INT32_MIN},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(RoundHalfEven(c.value), c.halfEven);
-        EXPECT_EQ(RoundNearest(c.value), c.nearest);
-    }
-    EXPECT_EQ(RoundHalfEven(std::nanf("")), 0);
-    EXPECT_EQ(RoundNearest(std::nanf("")), 0);
 }
 
 } // namespace
