@@ -33,6 +33,16 @@ int32_t EntryOf(ParticleName name, int32_t group)
     case ParticleName::SpikeSpoutSparks: return 62;
     case ParticleName::SpikeSpoutSmoke: return 63;
     case ParticleName::SpikeSpoutEmbers: return 64;
+    case ParticleName::CrystalSpark: return 12;
+    case ParticleName::CrystalRocketSpark: return 13;
+    case ParticleName::GateRocks1: return 4;
+    case ParticleName::GateRocks2: return 5;
+    case ParticleName::GateRocks3: return 6;
+    case ParticleName::GateRocks4: return 7;
+    case ParticleName::GateRocks5: return 8;
+    case ParticleName::GateSpark: return 9;
+    case ParticleName::GateDust: return 10;
+    case ParticleName::GateRay: return 11;
     }
     return -1;
 }

@@ -25,6 +25,16 @@ enum class ParticleName : uint8_t {
     SpikeSpoutSparks,   // a spouting spike zone's sparks, smoke and embers
     SpikeSpoutSmoke,
     SpikeSpoutEmbers,
+    CrystalSpark,        // the open exit's crystal
+    CrystalRocketSpark,
+    GateRocks1,          // debris, dust, sparks and rays of the exit's crumbling door
+    GateRocks2,
+    GateRocks3,
+    GateRocks4,
+    GateRocks5,
+    GateDust,
+    GateSpark,
+    GateRay,
 };
 
 // The dust colours follow the world being played: world 1 and 2 share one,

@@ -45,6 +45,15 @@ struct ImageCall {
     int32_t sequence = 0;
 };
 
+// One batch of textured triangles (DrawTexturedTriangles): the image, the
+// vertices (three per triangle) and the triangle count.
+struct TriangleCall {
+    Zest::Image* image = nullptr;
+    std::vector<Zest::TriVertex> vertices;
+    int32_t count = 0;
+    int32_t sequence = 0;
+};
+
 class QuadRecorder : public Zest::Image {
 public:
     QuadRecorder()
@@ -92,6 +101,16 @@ public:
         call.sequence = mSequence++;
         mImages.push_back(call);
     }
+    void BltTriangles(Zest::Image* src, const Zest::TriVertex* triangles, int32_t count, const Zest::Rect&,
+                      const Zest::Color&, Zest::DrawMode, float, float, bool) override
+    {
+        TriangleCall call;
+        call.image = src;
+        call.vertices.assign(triangles, triangles + count * 3);
+        call.count = count;
+        call.sequence = mSequence++;
+        mTriangles.push_back(call);
+    }
     void DrawLine(double x0, double y0, double x1, double y1, const Zest::Color& color, Zest::DrawMode) override
     {
         mLines.push_back({x0, y0, x1, y1});
@@ -100,6 +119,7 @@ public:
 
     std::vector<QuadCall> mQuads;
     std::vector<ImageCall> mImages;
+    std::vector<TriangleCall> mTriangles;
     int32_t mSequence = 0;
     std::vector<std::vector<double>> mLines;
     std::vector<Zest::Color> mLineColors;

@@ -1,0 +1,220 @@
+// The level's props as a player feels them: one frame (a 10 ms level update
+// and the level's drawing) of a level with a prop at work, beside the same
+// level without it, so the difference is the prop's own cost.
+//
+// The exit: its door of 128 x 128 opaque pixels is cut into the full 32 x 32
+// = 1024 pieces. While breaking, five cells break per tick and every alive
+// piece goes out in one textured-triangle batch; when the door is gone the
+// run puts it back whole (outside the timing) and breaks it again. While
+// open, the crystal glows and the light sweeps over the gate. The drawing
+// goes to the world tests' recording target, cleared every frame.
+//
+// No public library does this work, so there is nothing to run beside it.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "actors/ActorGlobals.h"
+#include "actors/ActorTypes.h"
+#include "actors/Entrance.h"
+#include "media/Graphics.h"
+#include "media/MemoryImage.h"
+#include "tests/world/QuadRecorder.h"
+#include "world/CollisionLine.h"
+#include "world/Context.h"
+#include "world/Layer.h"
+#include "world/Level.h"
+#include "world/ObjectFactory.h"
+#include "world/ObjectFlags.h"
+#include "world/ObjectGrid.h"
+#include "world/ParticleTypes.h"
+#include "world/SinCos.h"
+#include "world/WorldGlobals.h"
+
+namespace {
+
+constexpr int32_t kMapSize = 4096;
+constexpr int32_t kDoorPixels = 128;
+
+// A level with a floor and a "player" layer, drawn into a recording
+// target; with an exit of a 1024-piece door standing on the floor in view.
+class PropsScene {
+public:
+    explicit PropsScene(bool withExit) : mGraphics(&mTarget)
+    {
+        ResetWorldGlobals();
+        ResetActorGlobals();
+        BuildSinCosTables();
+        CreateParticleTypes(nullptr);
+        RegisterActorTypes();
+
+        mContext = std::make_unique<cContext>();
+        mContext->CreateLevel();
+        cLevel* level = mContext->mLevel;
+        level->mWidth = kMapSize;
+        level->mHeight = kMapSize;
+        level->mSettings.flags = 0;
+        cCollisionLine floor{};
+        floor.x1 = -1000.0f;
+        floor.x2 = 1000.0f;
+        if (!level->mCollisionGrid.Setup(kMapSize, kMapSize) || !level->mCollisionGrid.SetLines({floor}))
+            std::abort();
+        mLayer = new cLayer();
+        PtrArrayPush(level->mLayers, mLayer);
+        cProto layerProto(kLayerType);
+        mLayer->Attach(level, &layerProto);
+        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
+        mLayer->Init();
+
+        if (withExit) {
+            mDoor = std::make_unique<Zest::MemoryImage>(nullptr);
+            mDoor->Create(kDoorPixels, kDoorPixels);
+            uint32_t* bits = mDoor->GetBits();
+            for (int32_t k = 0; k < kDoorPixels * kDoorPixels; ++k)
+                bits[k] = 0xFF806040u;
+            cInstance* object = CreateObjectByType(cEntrance::kTypeId);
+            PtrArrayPush(level->mObjects, object);
+            cProto proto(cEntrance::kTypeId);
+            proto.mFlags = kProtoUpdated;
+            object->Attach(level, &proto);
+            object->mLayer = mLayer;
+            object->mPosition[0] = 0.0f;
+            object->mPosition[1] = 0.0f;
+            object->mBoxOffset[0] = -64.0f;
+            object->mBoxOffset[1] = -128.0f;
+            object->mSize[0] = 128.0f;
+            object->mSize[1] = 128.0f;
+            object->mProto->mImage = mDoor.get();
+            mExit = dynamic_cast<cEntrance*>(object);
+            if (mExit == nullptr)
+                std::abort();
+        }
+        LinkFolders(*level);
+        for (uint32_t k = 0; k < level->mObjects.count; ++k)
+            level->mObjects.items[k]->Init();
+        BuildObjectGrids(*level);
+        mContext->RestartLevel();
+        level->EnableObjects();
+        const float centre[2] = {0.0f, -64.0f};
+        mContext->mCamera.Init(centre, mContext.get());
+        Zest::gLevelGraphics = &mGraphics;
+
+        if (mExit != nullptr) {
+            mExit->mCrystalImage = &mCrystal;
+            mExit->mGateImage = &mGate;
+            mExit->mBlinkImage = &mBlink;
+            mExit->mCrystalOffset[0] = 48;
+            mExit->mCrystalOffset[1] = 32;
+            mExit->mGateOffset[0] = 16;
+            mExit->mGateOffset[1] = 16;
+            mWholeAlpha = mExit->mCellAlpha;
+            mWholeCounts = mExit->mColumnCounts;
+            mWholeColumns = mExit->mNonEmptyColumns;
+            mWholePieces = mExit->mMesh.mPieces;
+        }
+    }
+
+    ~PropsScene()
+    {
+        Zest::gLevelGraphics = nullptr;
+        mContext.reset();
+        ResetActorGlobals();
+        ResetWorldGlobals();
+    }
+
+    PropsScene(const PropsScene&) = delete;
+    PropsScene& operator=(const PropsScene&) = delete;
+
+    // One frame: the update and the level's drawing.
+    void Frame()
+    {
+        mTarget.mQuads.clear();
+        mTarget.mTriangles.clear();
+        mTarget.mImages.clear();
+        mContext->mGameTime += 10;
+        mContext->UpdateLevel();
+        mContext->mLevel->Draw(0, 0);
+        for (const worldtest::TriangleCall& call : mTarget.mTriangles)
+            mTriangles += call.count;
+        mQuads += static_cast<int64_t>(mTarget.mQuads.size());
+    }
+
+    // The whole door back, breaking.
+    void RestoreDoor()
+    {
+        mExit->mCellAlpha = mWholeAlpha;
+        mExit->mColumnCounts = mWholeCounts;
+        mExit->mNonEmptyColumns = mWholeColumns;
+        mExit->mMesh.mPieces = mWholePieces;
+        mExit->mMesh.mFadingCount = 0;
+        mExit->mExitState = kExitBreaking;
+    }
+
+    std::unique_ptr<cContext> mContext;
+    cLayer* mLayer = nullptr;
+    cEntrance* mExit = nullptr;
+    worldtest::QuadRecorder mTarget;  // the world tests' recording target
+    Zest::Graphics mGraphics;
+    std::unique_ptr<Zest::MemoryImage> mDoor;
+    worldtest::PlainImage mCrystal{32, 48};
+    worldtest::PlainImage mGate{96, 112};
+    worldtest::PlainImage mBlink{64, 64};
+    std::vector<uint8_t> mWholeAlpha;
+    std::vector<uint16_t> mWholeCounts;
+    uint16_t mWholeColumns = 0;
+    std::vector<cShatterPiece> mWholePieces;
+    int64_t mTriangles = 0;
+    int64_t mQuads = 0;
+};
+
+void Report(benchmark::State& state, const PropsScene& scene)
+{
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["triangles/frame"] = static_cast<double>(scene.mTriangles) / frames;
+    state.counters["quads/frame"] = static_cast<double>(scene.mQuads) / frames;
+}
+
+void BM_LevelWithoutExit(benchmark::State& state)
+{
+    PropsScene scene(false);
+    for (auto _ : state)
+        scene.Frame();
+    Report(state, scene);
+}
+BENCHMARK(BM_LevelWithoutExit)->Unit(benchmark::kMicrosecond);
+
+void BM_ExitBreaking(benchmark::State& state)
+{
+    PropsScene scene(true);
+    scene.RestoreDoor();
+    int64_t cycles = 0;
+    for (auto _ : state) {
+        scene.Frame();
+        if (scene.mExit->mExitState != kExitBreaking) {
+            state.PauseTiming();
+            scene.RestoreDoor();
+            ++cycles;
+            state.ResumeTiming();
+        }
+    }
+    Report(state, scene);
+    state.counters["doors"] = static_cast<double>(cycles);
+}
+BENCHMARK(BM_ExitBreaking)->Unit(benchmark::kMicrosecond);
+
+void BM_ExitOpen(benchmark::State& state)
+{
+    PropsScene scene(true);
+    scene.mExit->mExitState = kExitOpen;
+    for (auto _ : state)
+        scene.Frame();
+    Report(state, scene);
+}
+BENCHMARK(BM_ExitOpen)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
