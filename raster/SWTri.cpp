@@ -146,6 +146,25 @@ SWFixedVertex ToFixed(const SWTriVertex& p, float left, float right, float top, 
     return f;
 }
 
+// ToFixed for a vertex known to be finite and inside the clip rectangle,
+// where holding it on the rectangle changes nothing: the same values with
+// no clamp on x and y, inlined into the loop.
+inline SWFixedVertex ToFixedInside(const SWTriVertex& p, bool textured, int32_t width, int32_t height,
+                                   bool vertexColours)
+{
+    SWFixedVertex f;
+    f.x = static_cast<int32_t>(static_cast<double>(p.x) * 65536.0);
+    f.y = static_cast<int32_t>(static_cast<double>(p.y) * 65536.0);
+    f.u = textured ? TexelFixed(p.u, width) : 0;
+    f.v = textured ? TexelFixed(p.v, height) : 0;
+    uint32_t colour = vertexColours ? p.color : 0;
+    f.alpha = static_cast<int32_t>((colour >> 24) << 16);
+    f.red = static_cast<int32_t>(((colour >> 16) & 0xFF) << 16);
+    f.green = static_cast<int32_t>(((colour >> 8) & 0xFF) << 16);
+    f.blue = static_cast<int32_t>((colour & 0xFF) << 16);
+    return f;
+}
+
 SWTexture TextureRecord(MemoryImage& texture, int32_t width, int32_t height)
 {
     int64_t texels = static_cast<int64_t>(width) * height;
@@ -249,7 +268,7 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
             // and they are finite: they make the one fan triangle as they are.
             SWFixedVertex three[3];
             for (int32_t i = 0; i < 3; ++i)
-                three[i] = ToFixed(*triangle[i], leftF, rightF, topF, bottomF, textured, width, height, vertexColours);
+                three[i] = ToFixedInside(*triangle[i], textured, width, height, vertexColours);
             if (textured)
                 swTexture = TextureRecord(*texture, width, height);
             TriangleDispatch(textured, texAlpha, vertexColours, globalColour, three, bits, pitch, &swTexture, &tint,

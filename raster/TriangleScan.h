@@ -286,9 +286,12 @@ private:
             // scalar ones do.
             uint32_t u = values[kChanU];
             uint32_t v = values[kChanV];
+            // Built from register moves: four scalar stores read back as
+            // one vector would stall on the store forwarding.
             auto lanes = [](const uint32_t* of) {
-                return _mm_setr_epi32(static_cast<int>(of[kChanB]), static_cast<int>(of[kChanG]),
-                                      static_cast<int>(of[kChanR]), static_cast<int>(of[kChanA]));
+                auto lane = [&](int c) { return _mm_cvtsi32_si128(static_cast<int>(of[c])); };
+                return _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane(kChanB), lane(kChanG)),
+                                          _mm_unpacklo_epi32(lane(kChanR), lane(kChanA)));
             };
             __m128i colour = lanes(values);
             const __m128i colourStep = lanes(gradient);
