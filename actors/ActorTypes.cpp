@@ -1,5 +1,8 @@
 #include "actors/ActorTypes.h"
 
+#include "actors/Cannon.h"
+#include "actors/Jumpad.h"
+#include "actors/JumpadBack.h"
 #include "actors/Checkpoint.h"
 #include "actors/Cloud.h"
 #include "actors/Entrance.h"
@@ -16,4 +19,7 @@ void RegisterActorTypes()
     RegisterObjectType(cCloud::kTypeId, &CreateObjectOf<cCloud>);
     RegisterObjectType(cTutorial::kTypeId, &CreateObjectOf<cTutorial>);
     RegisterObjectType(cCheckpoint::kTypeId, &CreateObjectOf<cCheckpoint>);
+    RegisterObjectType(cJumpad::kTypeId, &CreateObjectOf<cJumpad>);
+    RegisterObjectType(cJumpadBack::kTypeId, &CreateObjectOf<cJumpadBack>);
+    RegisterObjectType(cCannon::kTypeId, &CreateObjectOf<cCannon>);
 }
