@@ -3,7 +3,9 @@
 // or by time in contact (once, telling the owner once), whom they hurt and
 // whom they spare, leaving the view, surviving deactivation, passing
 // through the ground until clear, and the speed limit.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,19 @@
 #include "tools/ImageFixtures.h"
 #include "tools/IniWriter.h"
 #include "world/BombExplosion.h"
+#include "world/CameraGlobals.h"
 #include "world/Contact.h"
 #include "world/ImageCache.h"
 #include "world/Kinematic.h"
 #include "world/ObjectFactory.h"
 #include "world/ObjectFlags.h"
 #include "world/ParticleSystem.h"
+#include "world/RandomSeed.h"
+#include "world/SoundTable.h"
 
 namespace {
 
+using actortest::LevelFrame;
 using actortest::LevelTest;
 using actortest::ObjectSpec;
 
@@ -717,6 +723,83 @@ TEST_F(BulletTest, TheSpeedLimitScalesTheVelocityDownOnlyWhenSet)
         bullet->Update();
         EXPECT_FLOAT_EQ(bullet->mVelocity[0], c.expected[0]);
         EXPECT_FLOAT_EQ(bullet->mVelocity[1], c.expected[1]);
+        Discard(bullet);
+    }
+}
+
+// The first cel row of the picture as the bullet's template cuts it, over
+// its box turned by the spin about the position; the cached image keeps
+// its own rows.
+TEST_F(BulletTest, ABulletDrawsTheTopCelOfItsTemplateTurnedByItsSpin)
+{
+    Start();
+    cBullet* bullet = Launch(0x080, 100, 50, 0, 0);
+    ASSERT_NE(bullet, nullptr);
+    bullet->mProto->mFrameCount = 4;
+    Tick(1);
+    ResetCameraGlobals();  // the screen is the world
+    for (const float spin : {0.0f, 90.0f}) {
+        SCOPED_TRACE("spin " + std::to_string(spin));
+        bullet->mSpin = spin;
+        LevelFrame frame;
+        bullet->Draw();
+        ASSERT_EQ(frame.mTarget.mQuads.size(), 1u);
+        const auto& vertices = frame.mTarget.mQuads[0].vertices;
+        ASSERT_FALSE(vertices.empty());
+        float min[3] = {1e9f, 1e9f, 1e9f};
+        float max[3] = {-1e9f, -1e9f, -1e9f};
+        for (const auto& v : vertices) {
+            const float values[3] = {v.mX, v.mY, v.mV};
+            for (int k = 0; k < 3; ++k) {
+                min[k] = std::min(min[k], values[k]);
+                max[k] = std::max(max[k], values[k]);
+            }
+        }
+        // 12 x 16 unturned; a quarter turn stands it 16 wide and 12 high.
+        const float half[2] = {spin == 0.0f ? 6.0f : 8.0f, spin == 0.0f ? 8.0f : 6.0f};
+        EXPECT_NEAR(min[0], 100.0f - half[0], 0.001f);
+        EXPECT_NEAR(max[0], 100.0f + half[0], 0.001f);
+        EXPECT_NEAR(min[1], 50.0f - half[1], 0.001f);
+        EXPECT_NEAR(max[1], 50.0f + half[1], 0.001f);
+        EXPECT_NEAR(min[2], 0.0f, 0.0001f);
+        EXPECT_NEAR(max[2], 0.25f, 0.0001f);
+    }
+    EXPECT_EQ(bullet->mProto->mImage->mNumRows, 1);
+}
+
+// The loop keeps one variant of the named sound, chosen with gRandomSeed;
+// an unknown or empty name leaves it empty. Without a sound manager
+// nothing plays.
+TEST_F(BulletTest, StartLoopSoundKeepsOneVariantOfTheName)
+{
+    gSoundTable = new cSoundTable();
+    for (const char* name : {"FALL_A", "FALL_B", "BOMB_FALL"}) {
+        gSoundTable->mEntries.push_back(std::make_unique<cSoundEntry>());
+        gSoundTable->mEntries.back()->mName = name;
+    }
+    cSoundEntry* variants[2] = {gSoundTable->Find("FALL_A"), gSoundTable->Find("FALL_B")};
+    gSoundTable->Find("BOMB_FALL")->mVariants = {variants[0], variants[1]};
+    Start();
+    struct Case {
+        const char* name;
+        uint32_t seed;
+    };
+    const Case cases[] = {{"BOMB_FALL", kRandomSeedStart}, {"BOMB_FALL", 1u}, {"BOMB_FALL", 7u},
+                          {"FALL_B", 1u},                   {"NO_SUCH", 1u},   {"", 1u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("name ") + c.name + " seed " + std::to_string(c.seed));
+        cBullet* bullet = Launch(0, 0, 0, 0, 0);
+        ASSERT_NE(bullet, nullptr);
+        gRandomSeed.state = c.seed;
+        cRandomSeed copy = gRandomSeed;
+        cSoundEntry* expected = nullptr;
+        if (std::string(c.name) == "BOMB_FALL")
+            expected = variants[copy.NextInt(2)];
+        else if (std::string(c.name) == "FALL_B")
+            expected = variants[1];
+        bullet->StartLoopSound(c.name);
+        EXPECT_EQ(bullet->mLoopSound.mEntry, expected);
+        EXPECT_FALSE(bullet->mLoopSound.IsPlaying());
         Discard(bullet);
     }
 }
