@@ -280,5 +280,36 @@ TEST_F(CloudTest, StillCloudWithoutSwingDrawsAsAPlainImageObject)
     }
 }
 
+TEST_F(CloudTest, OwnPropertiesTravelBothWays)
+{
+    CloudSetup setup;
+    setup.drift[0] = 250.0f;
+    setup.drift[1] = -40.0f;
+    setup.halfPeriod[0] = 1500;
+    setup.halfPeriod[1] = -7;
+    setup.amplitude[0] = 12.5f;
+    setup.amplitude[1] = 3.0f;
+    cCloud* cloud = AddCloud(setup);
+    const int16_t ids[] = {124, 125, 165, 166, 167, 168};
+    cPropertyStream stream;
+    for (int16_t id : ids)
+        EXPECT_TRUE(cloud->TransferProperty(id, false, false, stream, 0));
+    // Four bytes each, written as the fields hold them (the drift per tick).
+    ASSERT_EQ(stream.mPosition, 24);
+
+    cCloud copy;
+    stream.mPosition = 0;
+    const uint8_t codes[] = {kPropFloatText, kPropFloatText, kPropInt32, kPropInt32, kPropFloatText, kPropFloatText};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(copy.TransferProperty(ids[k], true, false, stream, codes[k]));
+    EXPECT_EQ(copy.mDrift[0], 2.5f);
+    EXPECT_EQ(copy.mDrift[1], -0.4f);
+    EXPECT_EQ(copy.mHalfPeriod[0], 1500);
+    EXPECT_EQ(copy.mHalfPeriod[1], -7);
+    EXPECT_EQ(copy.mAmplitude[0], 12.5f);
+    EXPECT_EQ(copy.mAmplitude[1], 3.0f);
+    EXPECT_EQ(copy.mClock, 0);
+}
+
 } // namespace
 } // namespace actortest

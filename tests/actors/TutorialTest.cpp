@@ -156,6 +156,20 @@ TEST_F(TutorialTest, AsksForItsHintOnEveryTalkingTickEvenAnEmptyOne)
     }
 }
 
+TEST_F(TutorialTest, TheHintNameIsReadCutToItsFieldAndWrittenWithItsZero)
+{
+    WriteTutorialData();
+    const std::string longName(200, 'h');
+    cTutorial* cut = AddTutorial(0.0f, 0.0f, longName);
+    EXPECT_EQ(std::string(cut->mHint), longName.substr(0, 127));
+
+    cTutorial* tutorial = AddTutorial(0.0f, 0.0f, "HINT_JUMP");
+    cPropertyStream stream;
+    EXPECT_TRUE(tutorial->TransferProperty(cTutorial::kHintProperty, false, false, stream, 0));
+    ASSERT_EQ(stream.mPosition, 10);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.mData), 10), std::string("HINT_JUMP\0", 10));
+}
+
 TEST_F(TutorialTest, NoHeroMeansNoTalk)
 {
     WriteTutorialData();
