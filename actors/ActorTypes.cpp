@@ -1,19 +1,29 @@
 #include "actors/ActorTypes.h"
 
+#include "actors/BonusKinds.h"
+#include "actors/Box.h"
 #include "actors/Cannon.h"
-#include "actors/Jumpad.h"
-#include "actors/JumpadBack.h"
 #include "actors/Checkpoint.h"
 #include "actors/Cloud.h"
+#include "actors/DynamicCoin.h"
 #include "actors/Entrance.h"
 #include "actors/EntranceFlag.h"
+#include "actors/Jumpad.h"
+#include "actors/JumpadBack.h"
+#include "actors/StaticCoin.h"
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
+#include "world/Context.h"
 #include "world/ObjectFactory.h"
 
 void RegisterActorTypes()
 {
     RegisterObjectType(cHero::kTypeId, &CreateObjectOf<cHero>);
+    RegisterObjectType(cStaticCoin::kTypeId, &CreateObjectOf<cStaticCoin>);
+    RegisterObjectType(cDynamicCoin::kTypeId, &CreateObjectOf<cDynamicCoin>);
+    RegisterObjectType(cBox::kTypeId, &CreateObjectOf<cBox>);
+    // Every level the context creates reads the bonus kinds through it.
+    SetBonusInfoLoader(&LoadBonusInfo);
     RegisterObjectType(cEntrance::kTypeId, &CreateObjectOf<cEntrance>);
     RegisterObjectType(cEntranceFlag::kTypeId, &CreateObjectOf<cEntranceFlag>);
     RegisterObjectType(cCloud::kTypeId, &CreateObjectOf<cCloud>);

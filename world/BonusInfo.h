@@ -41,7 +41,7 @@ struct cBonusGlow {
 
 struct cBonusInfo {
     uint8_t kind = 0;
-    uint16_t score = 0;
+    int16_t score = 0;  // may be negative
     char sound[kPropertyStringSize] = {};  // empty: a silent pickup
     cAnimation animation;
     int32_t destroyTime = 0;  // ms

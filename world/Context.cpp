@@ -212,7 +212,10 @@ bool cContext::LoadLevel(const char* mapFile)
     PtrArrayReserve(mCoinOrder, 0, 0);
     mCoinsTotal = 0;
     for (uint32_t i = 0; i < mLevel->mObjects.count; ++i) {
-        if (TypeOf(mLevel->mObjects.items[i]) == cLevelCoin::kPlacedType)
+        if (TypeOf(mLevel->mObjects.items[i]) != cLevelCoin::kPlacedType)
+            continue;
+        const auto* coin = dynamic_cast<const cLevelCoin*>(mLevel->mObjects.items[i]);
+        if (coin == nullptr || !coin->IsCoinOff())
             ++mCoinsTotal;
     }
     if (mLevel->mSettings.dynamicCoinsAtOnce != 0)

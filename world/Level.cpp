@@ -441,7 +441,7 @@ void cLevel::CollectCoinsInOrder(cPtrArray<cInstance>& out) const
         if (object == nullptr || TypeOf(object) != kStaticCoinType)
             continue;
         const auto* coin = dynamic_cast<const cLevelCoin*>(object);
-        if (coin == nullptr)
+        if (coin == nullptr || coin->IsCoinOff())
             continue;
         const uint16_t order = coin->CoinOrder();
         uint32_t place = out.count;

@@ -123,7 +123,7 @@ public:
     void EnableObjects();
     // Appends every placed coin (type 1103) to the array in the order of
     // their order numbers, equal numbers in object order. Objects of that
-    // type that are no coins are passed over.
+    // type that are no coins, and coins switched off, are passed over.
     void CollectCoinsInOrder(cPtrArray<cInstance>& out) const;
     // A value in [-range, range) from the context's generator; 0 without a
     // context.

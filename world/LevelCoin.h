@@ -23,6 +23,9 @@ public:
     virtual uint16_t CoinOrder() const = 0;
     // A dynamic coin of the context's respawn: counted as a collected coin.
     virtual bool CountsAsCoin() const = 0;
+    // A coin that switched itself off for good (a kind outside the table in
+    // its level file): neither counted nor a place for respawned coins.
+    virtual bool IsCoinOff() const { return false; }
 
 protected:
     ~cLevelCoin() = default;
