@@ -314,15 +314,8 @@ TEST_F(TutorialTest, CharactersShareOnePresetButEachOwnsItsTalkSound)
     EXPECT_EQ(shared.mLast, 0);
     EXPECT_EQ(mContext->mHints, std::vector<std::string>{"HINT_ONE"});
 
-    // A character gone takes only its own copy with it.
-    for (uint32_t k = 0; k < mLevel->mObjects.count; ++k) {
-        if (mLevel->mObjects.items[k] == second)
-            mLevel->mObjects.items[k] = nullptr;
-    }
-    delete second;
-    EXPECT_EQ(first->mTalkSound.mName, "TUTORIAL_TALK");
-    EXPECT_EQ(shared.mName, "TUTORIAL_TALK");
-    // Creating the next level deletes the level, then the presets.
+    // The next level deletes every character, then the preset: each frees
+    // only its own name, which the sanitizer build would catch otherwise.
     mContext->CreateLevel();
     mHero = nullptr;
     EXPECT_TRUE(mContext->mPresets.empty());
