@@ -1,0 +1,231 @@
+// Projectiles as a player feels them: the cost of one 10 ms level update
+// with many bouncing stones on the floor, beside the same level without
+// them. The level is built in code: a floor the width of the view with
+// bumps along it, so that stones bounce off slopes as well as the flat.
+// Each stone is fired from above the floor as a cannon fires one (decay on
+// every contact, a lifetime of 500 ms in contact, kept while out of the
+// active area) and, once it has rested long enough and exploded, a new one
+// is fired in its place, so the count on the floor stays the same while
+// the stones fly, bounce, settle and go.
+//
+// Rolling barrels belong in this level too; they will join the population
+// (Population::barrels) once they exist, measured the same way.
+//
+// No public library does this work, so there is nothing to run beside it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "enemies/Bullet.h"
+#include "enemies/EnemyTypes.h"
+#include "media/Image.h"
+#include "world/CollisionLine.h"
+#include "world/Context.h"
+#include "world/Layer.h"
+#include "world/Level.h"
+#include "world/ObjectFactory.h"
+#include "world/ObjectFlags.h"
+#include "world/ObjectGrid.h"
+#include "world/ParticleTypes.h"
+#include "world/SinCos.h"
+#include "world/WorldGlobals.h"
+
+namespace {
+
+constexpr int32_t kMapWidth = 4096;
+constexpr int32_t kMapHeight = 4096;
+constexpr float kFloorHalfWidth = 380.0f;  // inside the 800-wide view
+
+uint32_t gSeed = 125423;
+float Random01()
+{
+    gSeed = gSeed * 214013u + 2531011u;
+    return static_cast<float>((gSeed >> 16) & 0x7fff) / 32768.0f;
+}
+
+// The stone's picture; nothing reads its pixels.
+class Picture : public Zest::Image {
+public:
+    Picture(int32_t width, int32_t height)
+    {
+        mWidth = width;
+        mHeight = height;
+        mNumRows = 1;
+        mNumCols = 1;
+    }
+};
+
+cCollisionLine Line(float x1, float y1, float x2, float y2)
+{
+    cCollisionLine line{};
+    line.x1 = x1;
+    line.y1 = y1;
+    line.x2 = x2;
+    line.y2 = y2;
+    line.flags = kLineSolid;
+    return line;
+}
+
+// What moves on the floor.
+struct Population {
+    int32_t bullets = 0;
+    int32_t barrels = 0;  // rolling barrels: none until they exist
+};
+
+class ProjectileScene {
+public:
+    explicit ProjectileScene(const Population& population) : mPopulation(population)
+    {
+        gSeed = 125423;
+        ResetWorldGlobals();
+        BuildSinCosTables();
+        CreateParticleTypes(nullptr);
+        RegisterEnemyTypes();
+
+        mContext = std::make_unique<cContext>();
+        mContext->CreateLevel();
+        cLevel* level = mContext->mLevel;
+        level->mWidth = kMapWidth;
+        level->mHeight = kMapHeight;
+        level->mSettings.flags = 0;
+        if (!level->mCollisionGrid.Setup(kMapWidth, kMapHeight) || !level->mCollisionGrid.SetLines(Lines()))
+            std::abort();
+        mLayer = new cLayer();
+        PtrArrayPush(level->mLayers, mLayer);
+        cProto layerProto(kLayerType);
+        mLayer->Attach(level, &layerProto);
+        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
+        mLayer->Init();
+        LinkFolders(*level);
+        BuildObjectGrids(*level);
+        mContext->RestartLevel();
+        level->EnableObjects();
+        const float centre[2] = {0.0f, 0.0f};
+        mContext->mCamera.Init(centre, mContext.get());
+        mContext->mHeroLost = 1;
+        SetCamera(*level, centre);
+
+        for (int32_t k = 0; k < mPopulation.bullets; ++k)
+            Fire();
+        // Past the first fall: stones in the air, on the floor and resting.
+        for (int k = 0; k < 300; ++k)
+            Tick();
+    }
+
+    ~ProjectileScene()
+    {
+        mContext.reset();
+        ResetWorldGlobals();
+    }
+
+    ProjectileScene(const ProjectileScene&) = delete;
+    ProjectileScene& operator=(const ProjectileScene&) = delete;
+
+    void Tick()
+    {
+        mContext->mGameTime += 10;
+        mContext->UpdateLevel();
+        // Every stone that went off tells the scene; as many are fired anew.
+        const int32_t gone = mFinished;
+        mFinished = 0;
+        for (int32_t k = 0; k < gone; ++k)
+            Fire();
+        mExploded += gone;
+    }
+
+    int64_t mExploded = 0;
+    std::unique_ptr<cContext> mContext;
+
+private:
+    // Tells the scene when a stone has gone off.
+    class Owner : public cInstance {
+    public:
+        explicit Owner(ProjectileScene* scene) : mScene(scene) {}
+        void OnSpawnedFinished(cInstance*) override { ++mScene->mFinished; }
+
+    private:
+        ProjectileScene* mScene;
+    };
+
+    void Fire()
+    {
+        auto* bullet = dynamic_cast<cBullet*>(mContext->mLevel->SpawnObject(cBullet::kTypeId));
+        if (bullet == nullptr)
+            std::abort();
+        bullet->mLayer = mLayer;
+        bullet->SetModeWord(kBulletDecay | kBulletKeepInactive);
+        bullet->mProto->mImage = &mStone;
+        bullet->mProto->mFrameCount = 1;
+        bullet->mLingerLimit = 100;
+        bullet->mAcceleration[0] = 0.0f;
+        bullet->mAcceleration[1] = 0.3f;
+        bullet->mLifetime = 500;
+        bullet->SetOwner(&mOwner);
+        // Never higher than the walls: every stone stays in view.
+        bullet->mVelocity[0] = (Random01() - 0.5f) * 12.0f;
+        bullet->mVelocity[1] = -1.0f - Random01() * 4.0f;
+        const float at[2] = {(Random01() - 0.5f) * 2.0f * (kFloorHalfWidth - 20.0f), -60.0f - Random01() * 100.0f};
+        bullet->SetPosition(at);
+        const float scale[2] = {1.0f, 1.0f};
+        bullet->SetScale(scale);
+    }
+
+    // The floor with a bump every 40 units, and walls at its ends.
+    static std::vector<cCollisionLine> Lines()
+    {
+        std::vector<cCollisionLine> lines;
+        for (float x = -kFloorHalfWidth; x < kFloorHalfWidth; x += 40.0f) {
+            lines.push_back(Line(x, 0.0f, x + 20.0f, 0.0f));
+            lines.push_back(Line(x + 20.0f, 0.0f, x + 30.0f, -6.0f));
+            lines.push_back(Line(x + 30.0f, -6.0f, x + 40.0f, 0.0f));
+        }
+        lines.push_back(Line(-kFloorHalfWidth, -290.0f, -kFloorHalfWidth, 0.0f));
+        lines.push_back(Line(kFloorHalfWidth, 0.0f, kFloorHalfWidth, -290.0f));
+        return lines;
+    }
+
+    Population mPopulation;
+    cLayer* mLayer = nullptr;
+    Picture mStone{16, 16};
+    Owner mOwner{this};
+    int32_t mFinished = 0;
+};
+
+void Run(benchmark::State& state, const Population& population)
+{
+    ProjectileScene scene(population);
+    const int64_t before = scene.mExploded;
+    for (auto _ : state)
+        scene.Tick();
+    state.counters["objects"] = static_cast<double>(scene.mContext->mLevel->mActiveList.count);
+    int32_t inView = 0;
+    cLevel* level = scene.mContext->mLevel;
+    for (uint32_t k = 0; k < level->mActiveList.count; ++k) {
+        const cInstance* object = level->mActiveList.items[k];
+        inView += object != nullptr && (object->mState & kStateActive) != 0 && object->mPosition[1] < 1.0f ? 1 : 0;
+    }
+    state.counters["active above the floor"] = static_cast<double>(inView);
+    state.counters["explosions/s of play"] =
+        static_cast<double>(scene.mExploded - before) * 100.0 / static_cast<double>(state.iterations());
+}
+
+void BM_LevelWithoutProjectiles(benchmark::State& state)
+{
+    Run(state, Population{});
+}
+BENCHMARK(BM_LevelWithoutProjectiles)->Unit(benchmark::kMicrosecond);
+
+void BM_BouncingBullets(benchmark::State& state)
+{
+    Population population;
+    population.bullets = static_cast<int32_t>(state.range(0));
+    Run(state, population);
+}
+BENCHMARK(BM_BouncingBullets)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
