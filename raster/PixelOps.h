@@ -3,6 +3,7 @@
 // triangle filler. Colour arithmetic is unsigned 32-bit throughout: products
 // of two 8-bit values are shifted right by 8, divisions truncate.
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -181,6 +182,46 @@ inline uint32_t Lane3(__m128i lanes)
     return static_cast<uint32_t>(_mm_extract_epi16(lanes, 3));
 }
 
+// Filter for two pixels at once: lanes 0 ... 3 hold the first pixel's
+// lanes 0 ... 3 of Filter, lanes 4 ... 7 the second's, from the same
+// products. False, with nothing read, when either footprint needs its
+// texels checked one by one.
+inline bool FilterPair(const SWTexture& texture, int32_t us0, int32_t vs0, int32_t us1, int32_t vs1, __m128i& out)
+{
+    Footprint f0 = FootprintAt(texture, us0, vs0);
+    Footprint f1 = FootprintAt(texture, us1, vs1);
+    if (!FootprintInside(texture, f0.index) || !FootprintInside(texture, f1.index))
+        return false;
+    auto texels = [&](int64_t i00) {
+        const uint32_t* at = texture.bits + i00;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + texture.width)));
+    };
+    __m128i t0 = texels(f0.index);
+    __m128i t1 = texels(f1.index);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i fraction = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(f0.fU | f0.fV << 16)),
+                                          _mm_cvtsi32_si128(static_cast<int>(f1.fU | f1.fV << 16)));
+    // gU0 fU0 gV0 fV0 gU1 fU1 gV1 fV1
+    __m128i both = _mm_unpacklo_epi16(_mm_sub_epi16(zero, fraction), fraction);
+    __m128i corner = _mm_mulhi_epu16(
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, _MM_SHUFFLE(1, 0, 1, 0)), _MM_SHUFFLE(1, 0, 1, 0)),
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, _MM_SHUFFLE(3, 3, 2, 2)), _MM_SHUFFLE(3, 3, 2, 2)));
+    __m128i weight = _mm_mulhi_epu16(corner, _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24)));
+    const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i unit = _mm_setr_epi16(0, 0, 0, 256, 0, 0, 0, 256);
+    auto sum = [&](__m128i t, __m128i pairs) {
+        __m128i top = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(t, zero), colour), unit);
+        __m128i bottom = _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(t, zero), colour), unit);
+        return _mm_add_epi16(_mm_mullo_epi16(top, _mm_unpacklo_epi32(pairs, pairs)),
+                             _mm_mullo_epi16(bottom, _mm_unpackhi_epi32(pairs, pairs)));
+    };
+    __m128i sum0 = sum(t0, _mm_unpacklo_epi16(weight, weight));
+    __m128i sum1 = sum(t1, _mm_unpackhi_epi16(weight, weight));
+    out = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(sum0, sum1), _mm_unpackhi_epi64(sum0, sum1)), 8);
+    return true;
+}
+
 } // namespace Lanes
 #endif
 
@@ -288,6 +329,44 @@ inline uint32_t Blend8888(uint32_t d, __m128i source, uint32_t sa)
                                    : _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(static_cast<float>(outA))));
     quotient = _mm_packs_epi32(quotient, quotient);
     return (outA - 1) << 24 | (Word(quotient) & 0xFFFFFF);
+}
+
+// Two neighbouring pixels of a span, source lanes 0 ... 2 and 4 ... 6 (each
+// 0 ... 255). Each pixel is left as it is (keep), written opaque (sa of
+// 240 and more) or blended with sa; false, with nothing written, when a
+// blended one would divide by less than 256, which Blend8888 then does.
+// Dividing by 256, the quotient (s * 256 + weighted * q) >> 8 is s plus the
+// high byte of weighted * q, a product below 2^16: the same bits on 16-bit
+// lanes. An opaque pixel is the same sum with q = 0.
+inline bool BlendPair8888(uint32_t* dst, __m128i source, bool keep0, uint32_t sa0, bool keep1, uint32_t sa1)
+{
+    uint64_t d;
+    std::memcpy(&d, dst, sizeof d);
+    auto factor = [](bool keep, uint32_t sa, uint32_t pixel, uint32_t& q) {
+        if (keep || sa >= 240) {
+            q = 0;
+            return true;
+        }
+        q = 256 - sa;
+        return (((256 - (pixel >> 24)) * q) >> 8) == 0;
+    };
+    uint32_t q0;
+    uint32_t q1;
+    if (!factor(keep0, sa0, static_cast<uint32_t>(d), q0) || !factor(keep1, sa1, static_cast<uint32_t>(d >> 32), q1))
+        return false;
+    __m128i dest = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&d)), _mm_setzero_si128());
+    __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(dest, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(dest, da), 8);
+    __m128i q = _mm_shufflelo_epi16(_mm_cvtsi32_si128(static_cast<int>(q0 | q1 << 16)), _MM_SHUFFLE(1, 1, 0, 0));
+    q = _mm_unpacklo_epi16(q, q);
+    __m128i quotient = _mm_add_epi16(source, _mm_srli_epi16(_mm_mullo_epi16(weighted, q), 8));
+    uint64_t out;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_packus_epi16(quotient, quotient));
+    out |= 0xFF000000FF000000u;
+    uint64_t kept = (keep0 ? 0xFFFFFFFFu : 0u) | (keep1 ? 0xFFFFFFFF00000000u : 0u);
+    out = (out & ~kept) | (d & kept);
+    std::memcpy(dst, &out, sizeof out);
+    return true;
 }
 
 } // namespace Lanes

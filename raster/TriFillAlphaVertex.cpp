@@ -68,6 +68,22 @@ struct TexAlphaVertex : PixelWork<Dest, Sample, true, true> {
         else
             dst = Lanes::Blend8888(dst, source, a);
     }
+
+    // ApplyColourLanes' weighting for two pixels on 16-bit lanes: the whole
+    // parts, below 2^16, pack without change, and each product keeps the
+    // same low 16 bits.
+    static __m128i ModulatePair(const FillContext&, __m128i filtered, __m128i colour0, __m128i colour1,
+                                uint32_t& a0, uint32_t& a1)
+    {
+        __m128i whole = _mm_packs_epi32(_mm_srai_epi32(colour0, 16), _mm_srai_epi32(colour1, 16));
+        a0 = (static_cast<uint32_t>(_mm_extract_epi16(whole, 3)) * Lanes::Lane3(filtered)) >> 8;
+        a1 = (static_cast<uint32_t>(_mm_extract_epi16(whole, 7)) *
+              static_cast<uint32_t>(_mm_extract_epi16(filtered, 7))) >> 8;
+        __m128i source = _mm_srli_epi16(_mm_mullo_epi16(filtered, whole), 8);
+        __m128i alpha =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(whole, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_srli_epi16(_mm_mullo_epi16(source, alpha), 8);
+    }
 #endif
 };
 

@@ -52,18 +52,23 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
     // that wraps: the low half of the 64-bit one. The factors are bytes,
     // so every later product is below 2^16; the alpha factor times the
     // summed weight is the source alpha.
-    static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
+    static __m128i Factors(const FillContext& ctx, __m128i colour)
     {
-        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(u), static_cast<int32_t>(v));
-        if (Lanes::Lane3(texel) <= 8)
-            return;
         const __m128i tint = _mm_setr_epi32(static_cast<int>(ctx.tintB), static_cast<int>(ctx.tintG),
                                             static_cast<int>(ctx.tintR), static_cast<int>(ctx.tintA));
         const __m128i lowByte = _mm_setr_epi32(0xFF, 0, 0xFF, 0);
         __m128i blueRed = _mm_and_si128(_mm_srli_epi64(_mm_mul_epu32(colour, tint), 24), lowByte);
         __m128i greenAlpha = _mm_and_si128(
             _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(colour, 32), _mm_srli_epi64(tint, 32)), 24), lowByte);
-        __m128i factors = _mm_or_si128(blueRed, _mm_slli_epi64(greenAlpha, 32));
+        return _mm_or_si128(blueRed, _mm_slli_epi64(greenAlpha, 32));
+    }
+
+    static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
+    {
+        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(u), static_cast<int32_t>(v));
+        if (Lanes::Lane3(texel) <= 8)
+            return;
+        __m128i factors = Factors(ctx, colour);
         __m128i source =
             _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi16(texel, _mm_setzero_si128()), factors), 8);
         uint32_t a = static_cast<uint32_t>(_mm_extract_epi16(source, 6));
@@ -73,6 +78,20 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
             dst = Dest8888::Opaque(Lanes::Word(source) & 0xFFFFFF);
         else
             dst = Lanes::Blend8888(dst, source, a);
+    }
+
+    // ApplyColourLanes' weighting for two pixels on 16-bit lanes: the
+    // factors are bytes and pack without change.
+    static __m128i ModulatePair(const FillContext& ctx, __m128i filtered, __m128i colour0, __m128i colour1,
+                                uint32_t& a0, uint32_t& a1)
+    {
+        __m128i factors = _mm_packs_epi32(Factors(ctx, colour0), Factors(ctx, colour1));
+        __m128i source = _mm_srli_epi16(_mm_mullo_epi16(filtered, factors), 8);
+        a0 = static_cast<uint32_t>(_mm_extract_epi16(source, 3));
+        a1 = static_cast<uint32_t>(_mm_extract_epi16(source, 7));
+        __m128i alpha =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(factors, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_srli_epi16(_mm_mullo_epi16(source, alpha), 8);
     }
 #endif
 };

@@ -142,6 +142,28 @@ struct BilinearSample {
     }
 };
 
+#if defined(__SSE2__)
+// Two neighbouring 8-8-8-8 pixels of a colour-lane span, filtered and
+// blended together. Work::ModulatePair(context, filtered, colour0, colour1,
+// a0, a1) weighs the two filtered texels (lanes 0 ... 3 and 4 ... 7) as
+// ApplyColourLanes weighs one and gives each pixel's source alpha. False,
+// with nothing written, where either pixel needs the one-pixel path.
+template <class Work>
+inline bool ApplyColourLanePair(const FillContext& ctx, uint32_t* dst, uint32_t u0, uint32_t v0, __m128i colour0,
+                                uint32_t u1, uint32_t v1, __m128i colour1)
+{
+    __m128i filtered;
+    if (!Lanes::FilterPair(ctx.texture, static_cast<int32_t>(u0), static_cast<int32_t>(v0),
+                           static_cast<int32_t>(u1), static_cast<int32_t>(v1), filtered))
+        return false;
+    uint32_t a0;
+    uint32_t a1;
+    __m128i source = Work::ModulatePair(ctx, filtered, colour0, colour1, a0, a1);
+    return Lanes::BlendPair8888(dst, source, Lanes::Lane3(filtered) <= 8, a0,
+                                static_cast<uint32_t>(_mm_extract_epi16(filtered, 7)) <= 8, a1);
+}
+#endif
+
 // --- the kernel ------------------------------------------------------------
 //
 // Work supplies: Dest, kTextured, kColours, kBilinear,
@@ -198,8 +220,26 @@ public:
         int32_t preStep = Sub32(Wrap32(yTop * 65536), top->y);
         mLongX = Add32(top->x, Scaled(mStepX, preStep));
         int64_t recipWidth = Reciprocal(Sub32(mid->x, xAtMid));
+        // One colour at all three corners: every colour slope, start offset
+        // and gradient below comes out 0 (the differences they scale are
+        // 0), so the channels stay at the corners' values throughout and
+        // the rows and spans leave them alone.
+        bool flat = false;
+        if constexpr (Work::kColours) {
+            flat = true;
+            for (int c = kChanA; c <= kChanB; ++c) {
+                int32_t SWFixedVertex::*field = kChannelField[c];
+                flat = flat && top->*field == mid->*field && top->*field == bot->*field;
+            }
+        }
         for (int c = kFirst; c < kEnd; ++c) {
             int32_t SWFixedVertex::*field = kChannelField[c];
+            if (flat && c >= kChanA) {
+                mStep[c] = 0;
+                mLong[c] = static_cast<uint32_t>(top->*field);
+                mGradient[c] = 0;
+                continue;
+            }
             int32_t slope = Step(Sub32(bot->*field, top->*field), recipLong);
             mStep[c] = static_cast<uint32_t>(slope);
             mLong[c] = static_cast<uint32_t>(Add32(top->*field, Scaled(slope, preStep)));
@@ -223,24 +263,40 @@ public:
         if (upper > 0) {
             int32_t stepShort = Step(Sub32(mid->x, top->x), Reciprocal(dyMid));
             int32_t shortX = Add32(top->x, Scaled(stepShort, preStep));
-            if (longLeft)
-                Rows<true>(upper, shortX, stepShort);
-            else
-                Rows<false>(upper, shortX, stepShort);
+            RowsOf(longLeft, flat, upper, shortX, stepShort);
         }
         int64_t lower = yBot - yMid;
         if (lower <= 0)
             return;
         int32_t stepShort = Step(Sub32(bot->x, mid->x), Reciprocal(Sub32(bot->y, mid->y)));
         int32_t shortX = Add32(mid->x, Scaled(stepShort, Sub32(Wrap32(yMid * 65536), mid->y)));
-        if (longLeft)
-            Rows<true>(lower, shortX, stepShort);
-        else
-            Rows<false>(lower, shortX, stepShort);
+        RowsOf(longLeft, flat, lower, shortX, stepShort);
     }
 
 private:
-    template <bool kLongLeft>
+    void RowsOf(bool longLeft, bool flat, int64_t count, int32_t shortX, int32_t stepShort)
+    {
+        if (Work::kColours && flat) {
+            if (longLeft)
+                Rows<true, Work::kColours>(count, shortX, stepShort);
+            else
+                Rows<false, Work::kColours>(count, shortX, stepShort);
+        } else {
+            if (longLeft)
+                Rows<true, false>(count, shortX, stepShort);
+            else
+                Rows<false, false>(count, shortX, stepShort);
+        }
+    }
+
+    // Channels a row or pixel steps: all but the colours of a flat triangle.
+    template <bool kFlat>
+    static constexpr bool Stepped(int c)
+    {
+        return !kFlat || c < kChanA;
+    }
+
+    template <bool kLongLeft, bool kFlat>
     void Rows(int64_t count, int32_t shortX, int32_t stepShort)
     {
         for (int64_t n = 0; n < count; ++n) {
@@ -249,16 +305,19 @@ private:
             int64_t xStart = std::max(CeilFixed(left), mSpanMin);
             int64_t xEnd = std::min(CeilFixed(right), mSpanEnd);
             if (xEnd > xStart)
-                Span(xStart, (xEnd - xStart) >> 16);
+                Span<kFlat>(xStart, (xEnd - xStart) >> 16);
 
             mLongX = Add32(mLongX, mStepX);
-            for (int c = kFirst; c < kEnd; ++c)
-                mLong[c] += mStep[c];
+            for (int c = kFirst; c < kEnd; ++c) {
+                if (Stepped<kFlat>(c))
+                    mLong[c] += mStep[c];
+            }
             shortX = Add32(shortX, stepShort);
             ++mRow;
         }
     }
 
+    template <bool kFlat>
     void Span(int64_t xStart, int64_t count)
     {
         // The distance from the long edge is negative when it is the right
@@ -270,6 +329,11 @@ private:
         // them reloaded after every pixel written.
         uint32_t gradient[kChanCount];
         for (int c = kFirst; c < kEnd; ++c) {
+            if (!Stepped<kFlat>(c)) {
+                gradient[c] = 0;
+                values[c] = mLong[c];
+                continue;
+            }
             gradient[c] = mGradient[c];
             values[c] = mLong[c] + static_cast<uint32_t>(Scaled(static_cast<int32_t>(gradient[c]), distance));
         }
@@ -295,19 +359,32 @@ private:
             };
             __m128i colour = lanes(values);
             const __m128i colourStep = lanes(gradient);
-            for (int64_t i = 0; i < count; ++i) {
-                Work::ApplyColourLanes(context, pixel[i], u, v, colour);
-                u += gradient[kChanU];
-                v += gradient[kChanV];
-                colour = _mm_add_epi32(colour, colourStep);
+            int64_t i = 0;
+            // Two pixels at a time where both take the common path; the
+            // pair hands back anything else to the pixels one by one.
+            for (; i + 1 < count; i += 2) {
+                uint32_t u1 = u + gradient[kChanU];
+                uint32_t v1 = v + gradient[kChanV];
+                __m128i colour1 = _mm_add_epi32(colour, colourStep);
+                if (!ApplyColourLanePair<Work>(context, pixel + i, u, v, colour, u1, v1, colour1)) {
+                    Work::ApplyColourLanes(context, pixel[i], u, v, colour);
+                    Work::ApplyColourLanes(context, pixel[i + 1], u1, v1, colour1);
+                }
+                u = u1 + gradient[kChanU];
+                v = v1 + gradient[kChanV];
+                colour = _mm_add_epi32(colour1, colourStep);
             }
+            if (i < count)
+                Work::ApplyColourLanes(context, pixel[i], u, v, colour);
             return;
         }
 #endif
         for (int64_t i = 0; i < count; ++i) {
             Work::Apply(context, pixel[i], values);
-            for (int c = kFirst; c < kEnd; ++c)
-                values[c] += gradient[c];
+            for (int c = kFirst; c < kEnd; ++c) {
+                if (Stepped<kFlat>(c))
+                    values[c] += gradient[c];
+            }
         }
     }
 

@@ -161,10 +161,12 @@ TEST_P(FillerReferenceTest, DrawsAsTheReference)
     }
 }
 
-// The bilinear 8-8-8-8 entries draw their spans on vector lanes: large
-// triangles over a large texture keep most footprints inside it and run
-// long spans, with whole opaque and translucent destinations beside random
-// ones, where the blend divides by 256 or by anything else.
+// The bilinear 8-8-8-8 entries draw their spans on vector lanes, two pixels
+// at a time where they can: large triangles over a large texture keep most
+// footprints inside it and run long spans, with whole opaque and
+// translucent destinations beside random ones, where the blend divides by
+// 256 or by anything else. The later rounds give all three corners one
+// colour, which the scan converter then holds instead of stepping.
 TEST(FillerReferenceLargeTest, BilinearEntriesDrawAsTheReference)
 {
     Zest::InitTriangleDispatchTable();
@@ -173,7 +175,7 @@ TEST(FillerReferenceLargeTest, BilinearEntriesDrawAsTheReference)
     const int height = 70;
     for (int index : entries) {
         Generator gen(0x1A46E000u + static_cast<uint32_t>(index));
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 60; ++round) {
             Buffer expected(width, height, 4);
             int backdrop = gen.Int(0, 2);
             for (int y = 0; y < height; ++y) {
@@ -196,8 +198,9 @@ TEST(FillerReferenceLargeTest, BilinearEntriesDrawAsTheReference)
                                static_cast<int>(gen.Channel()), static_cast<int>(gen.Channel()));
 
             SWFixedVertex vertices[3];
+            uint32_t shared = round >= 40 ? gen.Colour() : 0;
             for (SWFixedVertex& v : vertices) {
-                uint32_t colour = gen.Colour();
+                uint32_t colour = round >= 40 ? shared : gen.Colour();
                 v.x = gen.Coordinate(0, width - 1);
                 v.y = gen.Coordinate(0, height - 1);
                 v.alpha = static_cast<int32_t>((colour >> 24) << 16);

@@ -100,6 +100,105 @@ TEST(PixelLanesTest, EveryQuotientOfTheBlendIsExact)
         }
     }
 }
+
+// Two pixels' filters at once give each pixel's lanes of the one-pixel
+// filter, and refuse exactly the footprints that need their texels checked
+// one by one.
+TEST(PixelLanesTest, PairedFilterMatchesTheSingleOne)
+{
+    std::mt19937 random(0xB11E0002u);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 200; ++round) {
+        int width = round % 4 == 0 ? 40 : draw(1, 9);
+        int height = round % 4 == 0 ? 30 : draw(1, 9);
+        std::vector<uint32_t> texels(static_cast<size_t>(width * height));
+        for (uint32_t& texel : texels) {
+            static const uint32_t alphas[] = {0, 1, 8, 9, 128, 254, 255};
+            uint32_t alpha = draw(0, 2) == 0 ? static_cast<uint32_t>(draw(0, 255)) : alphas[draw(0, 6)];
+            texel = alpha << 24 | (static_cast<uint32_t>(random()) & 0xFFFFFF);
+        }
+        SWTexture texture{texels.data(), width, width * height};
+        for (int i = 0; i < 200; ++i) {
+            int32_t at[4];
+            for (int k = 0; k < 4; ++k) {
+                int size = k % 2 == 0 ? width : height;
+                at[k] = draw(0, 7) == 0 ? static_cast<int32_t>(random()) : draw(-2 * 0x10000, (size + 2) * 0x10000);
+            }
+            auto inside = [&](int32_t us, int32_t vs) {
+                return Zest::FootprintInside(texture, Zest::FootprintAt(texture, us, vs).index);
+            };
+            __m128i pair = _mm_set1_epi16(0x5A5A);
+            bool done = Zest::Lanes::FilterPair(texture, at[0], at[1], at[2], at[3], pair);
+            ASSERT_EQ(done, inside(at[0], at[1]) && inside(at[2], at[3]));
+            if (!done)
+                continue;
+            alignas(16) uint16_t got[8];
+            alignas(16) uint16_t first[8];
+            alignas(16) uint16_t second[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(got), pair);
+            _mm_store_si128(reinterpret_cast<__m128i*>(first), Zest::Lanes::FetchBilinearShifted(texture, at[0], at[1]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(second), Zest::Lanes::FetchBilinearShifted(texture, at[2], at[3]));
+            for (int lane = 0; lane < 4; ++lane) {
+                ASSERT_EQ(got[lane], first[lane]) << "lane " << lane;
+                ASSERT_EQ(got[lane + 4], second[lane]) << "lane " << lane;
+            }
+        }
+    }
+}
+
+// The paired blend writes each pixel as the one-pixel path would (left
+// alone, opaque, or blended), and where either blended pixel would divide by
+// less than 256 it writes nothing and hands both back.
+TEST(PixelLanesTest, PairedBlendMatchesThePixelsOneByOne)
+{
+    static const uint32_t alphas[] = {0, 1, 2, 17, 128, 200, 238, 239, 240, 241, 254, 255, 300, 65535};
+    static const uint32_t destAlphas[] = {0, 1, 128, 250, 253, 254, 255};
+    static const uint32_t sources[][3] = {{0, 0, 0}, {255, 255, 255}, {1, 128, 254}, {37, 200, 99}};
+    auto single = [](uint32_t d, const uint32_t* s, bool keep, uint32_t sa) {
+        if (keep)
+            return d;
+        if (sa >= 240)
+            return 0xFF000000u | s[0] << 16 | s[1] << 8 | s[2];
+        return RasterRef::Blend(RasterRef::Format::k8888, d, RasterRef::Col{s[0], s[1], s[2]}, sa);
+    };
+    auto needsDivision = [](uint32_t d, bool keep, uint32_t sa) {
+        return !keep && sa < 240 && 256 - (((256 - (d >> 24)) * (256 - sa)) >> 8) != 256;
+    };
+    int k = 0;
+    for (uint32_t da0 : destAlphas) {
+        for (uint32_t da1 : destAlphas) {
+            for (uint32_t sa0 : alphas) {
+                for (uint32_t sa1 : alphas) {
+                    for (int keeps = 0; keeps < 4; ++keeps, ++k) {
+                        bool keep0 = (keeps & 1) != 0;
+                        bool keep1 = (keeps & 2) != 0;
+                        const uint32_t* s0 = sources[k % 4];
+                        const uint32_t* s1 = sources[(k / 4) % 4];
+                        uint32_t pixels[2] = {da0 << 24 | (0x10A0F0u * static_cast<uint32_t>(k) & 0xFFFFFF),
+                                              da1 << 24 | (0xC8E4FEu ^ static_cast<uint32_t>(k * 77))};
+                        const uint32_t before[2] = {pixels[0], pixels[1]};
+                        __m128i source = _mm_setr_epi16(
+                            static_cast<short>(s0[2]), static_cast<short>(s0[1]), static_cast<short>(s0[0]), 0x1234,
+                            static_cast<short>(s1[2]), static_cast<short>(s1[1]), static_cast<short>(s1[0]), 0);
+                        bool done = Zest::Lanes::BlendPair8888(pixels, source, keep0, sa0, keep1, sa1);
+                        bool handBack = needsDivision(before[0], keep0, sa0) || needsDivision(before[1], keep1, sa1);
+                        ASSERT_EQ(done, !handBack) << std::hex << before[0] << " " << before[1] << " sa " << sa0
+                                                   << "," << sa1 << " keeps " << keeps;
+                        if (!done) {
+                            ASSERT_EQ(pixels[0], before[0]);
+                            ASSERT_EQ(pixels[1], before[1]);
+                            continue;
+                        }
+                        ASSERT_EQ(pixels[0], single(before[0], s0, keep0, sa0))
+                            << std::hex << before[0] << " sa " << sa0 << " keeps " << keeps;
+                        ASSERT_EQ(pixels[1], single(before[1], s1, keep1, sa1))
+                            << std::hex << before[1] << " sa " << sa1 << " keeps " << keeps;
+                    }
+                }
+            }
+        }
+    }
+}
 #endif
 
 } // namespace
