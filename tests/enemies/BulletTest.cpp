@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/ParticleNames.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyTypes.h"
 #include "media/Image.h"
@@ -22,6 +23,7 @@
 #include "world/Kinematic.h"
 #include "world/ObjectFactory.h"
 #include "world/ObjectFlags.h"
+#include "world/ParticleShape.h"
 #include "world/ParticleSystem.h"
 #include "world/RandomSeed.h"
 #include "world/SoundTable.h"
@@ -765,6 +767,39 @@ TEST_F(BulletTest, ABulletDrawsTheTopCelOfItsTemplateTurnedByItsSpin)
         EXPECT_NEAR(max[2], 0.25f, 0.0001f);
     }
     EXPECT_EQ(bullet->mProto->mImage->mNumRows, 1);
+}
+
+// A launcher's emitter travels with the bullet: each update moves it to
+// where the bullet is and steps it into the level's system.
+TEST_F(BulletTest, TheEmitterFollowsTheBullet)
+{
+    Start();
+    cBullet* bullet = Launch(0x080, 20, 30, 5, 0);
+    ASSERT_NE(bullet, nullptr);
+    cParticleEmitter* emitter = bullet->AddEmitter();
+    ASSERT_NE(emitter, nullptr);
+    cEmitterShape point;
+    point.s1 = 20.0f;
+    point.s2 = 30.0f;
+    const cEmitterShape still;
+    ASSERT_TRUE(emitter->Start(-1, point, still, 100.0f, FindParticleType(ParticleName::Dust), 500, 0, 0));
+    emitter->mOwner = mLevel->mParticles.get();
+    Tick(1);  // joins
+    for (int tick = 1; tick <= 5; ++tick) {
+        const float at[2] = {bullet->mPosition[0], bullet->mPosition[1]};
+        Tick(1);
+        EXPECT_EQ(emitter->mPosition[0], at[0]);
+        EXPECT_EQ(emitter->mPosition[1], at[1]);
+        EXPECT_EQ(emitter->mClock, 10 * tick);
+    }
+    EXPECT_EQ(emitter->mEmitted, 5);  // 100 a second for 50 ms
+    int32_t live = 0;
+    for (const cParticle* p = mLevel->mParticles->mHead; p != nullptr; p = p->next) {
+        ++live;
+        EXPECT_GE(p->x, 20.0f);
+        EXPECT_LE(p->x, 45.0f);
+    }
+    EXPECT_EQ(live, 5);
 }
 
 // The loop keeps one variant of the named sound, chosen with gRandomSeed;
