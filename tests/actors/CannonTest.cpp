@@ -5,6 +5,7 @@
 // launch without the gun picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -347,6 +348,37 @@ TEST_F(CannonTest, TheBarrelRecoilsThroughTheReload)
             cannon->Update();
         }
     }
+}
+
+TEST_F(CannonTest, ATiledGunCoversTheUnturnedBarrelBox)
+{
+    cCannon* cannon = StartWithCannon();
+    Aim(cannon, 1.0f);
+    cannon->mOwnProto.mFlags = kProtoTiled;
+    LevelFrame frame;
+    cannon->Draw();
+    ASSERT_GE(frame.mTarget.mQuads.size(), 2u);
+    // From the pivot (the position at rest), W wide, centred vertically.
+    const auto& first = frame.mTarget.mQuads.front();
+    EXPECT_EQ(first.image, cannon->mGunImage);
+    EXPECT_NEAR(first.vertices[0].mX, kCannonAt[0] + 400, 1e-4);
+    EXPECT_NEAR(first.vertices[0].mY, kCannonAt[1] - kGunHeight / 2.0f + 300, 1e-4);
+    float right = 0;
+    float bottom = 0;
+    for (const auto& quad : frame.mTarget.mQuads) {
+        if (quad.image != cannon->mGunImage)
+            continue;
+        for (const auto& v : quad.vertices) {
+            right = std::max(right, v.mX);
+            bottom = std::max(bottom, v.mY);
+        }
+    }
+    EXPECT_NEAR(right, kCannonAt[0] + kGunWidth + 400, 1e-4);
+    EXPECT_NEAR(bottom, kCannonAt[1] + kGunHeight / 2.0f + 300, 1e-4);
+    // The cannon's own picture comes last, tiled over its own box.
+    EXPECT_EQ(frame.mTarget.mQuads.back().image, cannon->mProto->mImage);
+    EXPECT_EQ(cannon->mPosition[0], kCannonAt[0]);
+    EXPECT_EQ(cannon->mSize[0], 40.0f);
 }
 
 TEST_F(CannonTest, WithoutTheGunPictureTheStoneStartsAtTheCannon)

@@ -6,6 +6,7 @@
 // the table, a time that is no multiple of 10, an over-long sound).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -643,6 +644,41 @@ TEST_F(JumpadTest, ThePadDrawsTheFrameOfItsAnimationWithMovedAndTurnedCorners)
     // Cel row 2 of 4.
     EXPECT_NEAR(quad.vertices[0].mV, 0.5f, 1e-5);
     EXPECT_NEAR(quad.vertices[2].mV, 0.75f, 1e-5);
+}
+
+TEST_F(JumpadTest, ATiledPadCoversItsBoxWithoutOffsetsOrAngle)
+{
+    PadData data;
+    data.breathPeriod = 100;
+    data.breathDelta = 0.2f;
+    WriteKind(0, data);
+    PadSpec spec;
+    spec.position[0] = 100;
+    spec.position[1] = 50;
+    spec.angle = 90.0f;
+    spec.flags = kProtoTiled;
+    cJumpad* pad = AddPad(spec);
+    StartOnFloor();
+    pad->Update();
+    ASSERT_NE(pad->mCornerOffsets[0], 0.0f);
+    LevelFrame frame;
+    pad->Draw();
+    ASSERT_FALSE(frame.mTarget.mQuads.empty());
+    float minimum[2] = {1e9f, 1e9f};
+    float maximum[2] = {-1e9f, -1e9f};
+    for (const auto& quad : frame.mTarget.mQuads) {
+        EXPECT_EQ(quad.image, pad->mPreset->mIdle.image);
+        for (const auto& v : quad.vertices) {
+            minimum[0] = std::min(minimum[0], v.mX);
+            minimum[1] = std::min(minimum[1], v.mY);
+            maximum[0] = std::max(maximum[0], v.mX);
+            maximum[1] = std::max(maximum[1], v.mY);
+        }
+    }
+    EXPECT_NEAR(minimum[0], 100 - 32 + 400, 1e-4);
+    EXPECT_NEAR(minimum[1], 50 - 16 + 300, 1e-4);
+    EXPECT_NEAR(maximum[0], 100 + 32 + 400, 1e-4);
+    EXPECT_NEAR(maximum[1], 50 + 16 + 300, 1e-4);
 }
 
 // --- destroy pads, Reset, presets ------------------------------------------------------
