@@ -1,5 +1,6 @@
 #include "actors/BonusKinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,7 @@ void LoadBonusInfo(uint8_t kind, const char* section, cBonusInfo* out)
     if (!IniReadString(kBonusIniPath, section, "sound", sound, sizeof(sound)))
         sound[0] = 0;
     std::memset(out->sound, 0, sizeof(out->sound));
-    std::strncpy(out->sound, sound, sizeof(out->sound) - 1);
+    std::memcpy(out->sound, sound, std::min(std::strlen(sound), sizeof(out->sound) - 1));
     LoadAnimation(kBonusIniPath, &out->animation, section);
     out->destroyTime = ReadInt(section, "destroy_time");
     LoadBonusGlow(&out->glow[0], section, 0);

@@ -9,6 +9,11 @@
 // open, the crystal glows and the light sweeps over the gate. The drawing
 // goes to the world tests' recording target, cleared every frame.
 //
+// The coins: many dynamic coins thrown up over the floor, falling, bouncing
+// lower each time until they rest, and thrown again from where they started
+// every 300 ticks, so that most of them are always in the air. Only the
+// level's update is timed, per tick, beside the same level without coins.
+//
 // No public library does this work, so there is nothing to run beside it.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +24,7 @@
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
+#include "actors/DynamicCoin.h"
 #include "actors/Entrance.h"
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
@@ -214,6 +220,114 @@ void BM_ExitOpen(benchmark::State& state)
     Report(state, scene);
 }
 BENCHMARK(BM_ExitOpen)->Unit(benchmark::kMicrosecond);
+
+// --- coins ------------------------------------------------------------------------------
+
+// Dynamic coins over the floor of a scene without an exit, in view, each
+// with a small and a big coin's animation of a 16 x 16 box.
+class CoinShower {
+public:
+    static constexpr int32_t kRethrowTicks = 300;
+
+    CoinShower(PropsScene& scene, int32_t count) : mScene(scene)
+    {
+        cContext& context = *scene.mContext;
+        for (uint8_t kind : {kBonusCoinSmall, kBonusCoinBig}) {
+            cAnimation& animation = context.mBonusInfo[kind].animation;
+            animation.frames = 4;
+            animation.time = 8;
+            animation.image = &mPicture;
+            const int16_t box[4] = {-8, -8, 16, 16};
+            for (int k = 0; k < 4; ++k)
+                animation.box[k] = box[k];
+            animation.frameOffset[0] = -8;
+            animation.frameOffset[1] = -8;
+        }
+        cLevel* level = context.mLevel;
+        const float gravity[2] = {0.0f, 0.3f};
+        for (int32_t k = 0; k < count; ++k) {
+            auto* coin = dynamic_cast<cDynamicCoin*>(level->SpawnObject(cDynamicCoin::kTypeId));
+            if (coin == nullptr)
+                std::abort();
+            const float still[2] = {0.0f, 0.0f};
+            const float start[2] = {-300.0f + 600.0f * Random01(), -20.0f - 100.0f * Random01()};
+            coin->mLayer = scene.mLayer;
+            coin->SetBonus(k % 5 == 0 ? kBonusCoinBig : kBonusCoinSmall, still);
+            coin->SetPosition(start);
+            // No end of life: the run keeps every coin.
+            coin->SetupRespawn(0, 0, gravity, false);
+            mCoins.push_back(coin);
+        }
+        Throw();
+        Tick();  // the coins join
+    }
+
+    // One update of the level.
+    void Tick()
+    {
+        cContext& context = *mScene.mContext;
+        context.mGameTime += 10;
+        context.UpdateLevel();
+        if (++mTicks % kRethrowTicks == 0)
+            Throw();
+    }
+
+    // Every coin from its start, upward at a random speed, bouncing fully.
+    void Throw()
+    {
+        for (cDynamicCoin* coin : mCoins) {
+            coin->mPosition[0] = coin->mStartPosition[0];
+            coin->mPosition[1] = coin->mStartPosition[1];
+            coin->mVelocity[0] = 2.0f * Random01() - 1.0f;
+            coin->mVelocity[1] = -2.0f - 4.0f * Random01();
+            coin->mRestitution = 1.0f;
+        }
+    }
+
+    // Coins in the air (not resting on the floor) right now.
+    int32_t Flying() const
+    {
+        int32_t flying = 0;
+        for (const cDynamicCoin* coin : mCoins)
+            flying += coin->mVelocity[1] < -0.01f || coin->mVelocity[1] > 0.31f ? 1 : 0;
+        return flying;
+    }
+
+    float Random01()
+    {
+        mSeed = mSeed * 214013u + 2531011u;
+        return static_cast<float>((mSeed >> 16) & 0x7fff) / 32768.0f;
+    }
+
+    PropsScene& mScene;
+    worldtest::PlainImage mPicture{16, 64, 4};
+    std::vector<cDynamicCoin*> mCoins;  // the level owns them; none leaves during the run
+    int64_t mTicks = 0;
+    uint32_t mSeed = 125423;
+};
+
+// Arg 0 is the same level without coins.
+void BM_CoinsBouncing(benchmark::State& state)
+{
+    PropsScene scene(false);
+    CoinShower shower(scene, static_cast<int32_t>(state.range(0)));
+    int64_t flying = 0;
+    for (auto _ : state) {
+        shower.Tick();
+        flying += shower.Flying();
+    }
+    // Every coin must still be in the level, or the run measured less.
+    int32_t alive = 0;
+    const cLevel& level = *scene.mContext->mLevel;
+    for (uint32_t k = 0; k < level.mObjects.count; ++k)
+        alive += dynamic_cast<const cDynamicCoin*>(level.mObjects.items[k]) != nullptr ? 1 : 0;
+    if (alive != state.range(0))
+        state.SkipWithError("coins left the level");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["coins"] = static_cast<double>(alive);
+    state.counters["flying/tick"] = static_cast<double>(flying) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CoinsBouncing)->Arg(0)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
