@@ -69,11 +69,6 @@ bool InsideBottom(const SWTriVertex& v, float bound)
     return !(v.y > bound);
 }
 
-bool InsideRect(const SWTriVertex& v, float left, float right, float top, float bottom)
-{
-    return InsideLeft(v, left) && InsideRight(v, right) && InsideTop(v, top) && InsideBottom(v, bottom);
-}
-
 float Lerp(float a, float b, float t)
 {
     return a + (b - a) * t;
@@ -146,6 +141,21 @@ SWFixedVertex ToFixed(const SWTriVertex& p, float left, float right, float top, 
     return f;
 }
 
+// TexelFixed of a finite coordinate, whose product is never a NaN.
+inline int32_t TexelFixedFinite(float coordinate, int32_t size)
+{
+    double value = static_cast<double>(coordinate) * size * 65536.0;
+    if (value >= -2147483648.0 && value <= 2147483647.0)
+        return static_cast<int32_t>(value);
+    return value < 0 ? INT32_MIN : INT32_MAX;
+}
+
+// Every coordinate a number between the bounds, which also makes it finite.
+inline bool WithinRect(const SWTriVertex& v, float left, float right, float top, float bottom)
+{
+    return (v.x >= left) & (v.x <= right) & (v.y >= top) & (v.y <= bottom);
+}
+
 // ToFixed for a vertex known to be finite and inside the clip rectangle,
 // where holding it on the rectangle changes nothing: the same values with
 // no clamp on x and y, inlined into the loop.
@@ -155,8 +165,8 @@ inline SWFixedVertex ToFixedInside(const SWTriVertex& p, bool textured, int32_t 
     SWFixedVertex f;
     f.x = static_cast<int32_t>(static_cast<double>(p.x) * 65536.0);
     f.y = static_cast<int32_t>(static_cast<double>(p.y) * 65536.0);
-    f.u = textured ? TexelFixed(p.u, width) : 0;
-    f.v = textured ? TexelFixed(p.v, height) : 0;
+    f.u = textured ? TexelFixedFinite(p.u, width) : 0;
+    f.v = textured ? TexelFixedFinite(p.v, height) : 0;
     uint32_t colour = vertexColours ? p.color : 0;
     f.alpha = static_cast<int32_t>((colour >> 24) << 16);
     f.red = static_cast<int32_t>(((colour >> 16) & 0xFF) << 16);
@@ -238,7 +248,15 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
     if (count < 3)
         return;
     // A destination of unknown format has an unknown pixel size.
-    if (TriangleFormatOffset(format) < 0)
+    int32_t offset = TriangleFormatOffset(format);
+    if (offset < 0)
+        return;
+    // Every triangle of the call takes the same entry; while it is null
+    // nothing is drawn.
+    TriFiller filler = TriangleDispatchTable[offset + (textured ? kTriTextured : 0) + (texAlpha ? kTriTexAlpha : 0) +
+                                             (vertexColours ? kTriVertexColours : 0) +
+                                             (globalColour ? kTriGlobalColour : 0) + (bilinear ? kTriBilinear : 0)];
+    if (filler == nullptr)
         return;
     if (right < left || bottom < top)
         return;
@@ -259,22 +277,23 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
         // Odd triangles swap their last two vertices, keeping the winding.
         const SWTriVertex* triangle[3] = {&vertices[k], &vertices[(k & 1) != 0 ? k + 2 : k + 1],
                                           &vertices[(k & 1) != 0 ? k + 1 : k + 2]};
-        if (!Finite(*triangle[0], textured) || !Finite(*triangle[1], textured) || !Finite(*triangle[2], textured))
-            continue;
-        if (InsideRect(*triangle[0], leftF, rightF, topF, bottomF) &&
-            InsideRect(*triangle[1], leftF, rightF, topF, bottomF) &&
-            InsideRect(*triangle[2], leftF, rightF, topF, bottomF)) {
+        if (WithinRect(*triangle[0], leftF, rightF, topF, bottomF) &
+            WithinRect(*triangle[1], leftF, rightF, topF, bottomF) &
+            WithinRect(*triangle[2], leftF, rightF, topF, bottomF)) {
             // Every clipping pass would hand the three corners on unchanged,
             // and they are finite: they make the one fan triangle as they are.
+            if (textured && !(Finite(*triangle[0], true) && Finite(*triangle[1], true) && Finite(*triangle[2], true)))
+                continue;
             SWFixedVertex three[3];
             for (int32_t i = 0; i < 3; ++i)
                 three[i] = ToFixedInside(*triangle[i], textured, width, height, vertexColours);
-            if (textured)
+            if (textured && swTexture.bits == nullptr)
                 swTexture = TextureRecord(*texture, width, height);
-            TriangleDispatch(textured, texAlpha, vertexColours, globalColour, three, bits, pitch, &swTexture, &tint,
-                             format, bilinear);
+            filler(three, bits, pitch, &swTexture, &tint);
             continue;
         }
+        if (!Finite(*triangle[0], textured) || !Finite(*triangle[1], textured) || !Finite(*triangle[2], textured))
+            continue;
         int32_t n = ClipTriangleToRect(pool, triangle, polygon, leftF, rightF, topF, bottomF);
         if (n == 0)
             continue;
@@ -300,8 +319,7 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
         // vertex colours in place): each fan triangle gets fresh copies.
         for (int32_t i = 2; i < n; ++i) {
             SWFixedVertex three[3] = {fixed[0], fixed[i - 1], fixed[i]};
-            TriangleDispatch(textured, texAlpha, vertexColours, globalColour, three, bits, pitch, &swTexture, &tint,
-                             format, bilinear);
+            filler(three, bits, pitch, &swTexture, &tint);
         }
     }
 }

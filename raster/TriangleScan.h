@@ -362,17 +362,20 @@ private:
             int64_t i = 0;
             // Two pixels at a time where both take the common path; the
             // pair hands back anything else to the pixels one by one.
+            // A flat triangle's colour does not change along the span, and
+            // what the pixels work out from it alone can leave the loop.
+            auto next = [&](__m128i c) { return kFlat ? c : _mm_add_epi32(c, colourStep); };
             for (; i + 1 < count; i += 2) {
                 uint32_t u1 = u + gradient[kChanU];
                 uint32_t v1 = v + gradient[kChanV];
-                __m128i colour1 = _mm_add_epi32(colour, colourStep);
+                __m128i colour1 = next(colour);
                 if (!ApplyColourLanePair<Work>(context, pixel + i, u, v, colour, u1, v1, colour1)) {
                     Work::ApplyColourLanes(context, pixel[i], u, v, colour);
                     Work::ApplyColourLanes(context, pixel[i + 1], u1, v1, colour1);
                 }
                 u = u1 + gradient[kChanU];
                 v = v1 + gradient[kChanV];
-                colour = _mm_add_epi32(colour1, colourStep);
+                colour = next(colour1);
             }
             if (i < count)
                 Work::ApplyColourLanes(context, pixel[i], u, v, colour);
