@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "actors/Projectile.h"
+#include "actors/hero/HeroKick.h"
 #include "world/Kinematic.h"
 #include "world/ParticleEmitter.h"
 #include "world/SoundTable.h"
@@ -47,7 +48,7 @@ constexpr uint16_t kBulletResponseMask = 0x62;
 constexpr uint16_t kBulletPassTouchMask = 0x04;
 constexpr uint16_t kBulletPassResponseMask = 0x00;
 
-class cBullet : public cKinematic, public cProjectile {
+class cBullet : public cKinematic, public cProjectile, public cKickableBullet {
 public:
     static constexpr uint16_t kTypeId = cProjectile::kTypeId;
     static constexpr int32_t kSoundNameSize = 32;
@@ -56,7 +57,7 @@ public:
     ~cBullet() override;
 
     // Stores the mode and sets the touch and response masks it implies.
-    void SetMode(uint16_t mode);
+    void SetMode(uint16_t mode) override;
     // The box: base size x scale, centred on the position moved by anchor x
     // scale, for drawing and collision alike. A base size of (-1, -1)
     // first becomes the cel size of the template's image (its frame count
@@ -77,6 +78,12 @@ public:
     void SetBaseSize(const float size[2]) override;
     void SetLifetime(int32_t milliseconds) override { mLifetime = milliseconds; }
     void SetOwner(cInstance* owner) override { mOwner = owner; }
+
+    // What the hero's kick reads and sets through cKickableBullet.
+    bool Ignores(const cInstance* object) const override { return object == mIgnored[0] || object == mIgnored[1]; }
+    uint16_t ModeWord() const override { return mMode; }
+    float FallAcceleration() const override { return mAcceleration[1]; }
+    void SetRestitutionDecay(float decay) override { mRestitutionDecay = decay; }
 
     // A spawned bullet makes its own template solid, persistent, free of
     // image lookups and updated, and switches itself on and into the active

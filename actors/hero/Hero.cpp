@@ -26,10 +26,7 @@ uint8_t gGodMode = 0;
 
 namespace {
 
-constexpr uint16_t kElevatorType = 1101;
 constexpr uint16_t kStairType = 1109;
-constexpr uint16_t kJumpadType = 1102;
-constexpr uint16_t kBreakableSurfaceType = 208;
 
 // Template bits every hero carries: ignored by the sweeps that pass solid
 // objects over, kept in the lists, no template image (it draws its
@@ -293,11 +290,21 @@ void cHero::Update()
         }
     }
 
-    // The one movement handler of this tick. Ground and air movement is the
-    // only handler so far; a hero that swims or is in a tunnel keeps its
-    // velocity, and no grab, boarding or water entry follows.
-    if (mSwimming == 0 && mInTunnel == 0)
+    // The one movement handler of this tick. Swimming, stairs and tunnels
+    // have no handler yet: a hero in one of them keeps its velocity.
+    if (mSwimming != 0) {
+        // Swimming has no handler yet.
+    } else if (IsOnStair()) {
+        // Nothing seats the hero on a stair before the stairs have their
+        // handler; until then it is only remembered as left.
+        mLastRideLeft = mRide;
+    } else if (IsRidingJumpad()) {
+        RideJumpad();
+    } else if (IsRidingCannon()) {
+        RideCannon();
+    } else if (mInTunnel == 0) {
         UpdateGroundAir();
+    }
 
     if (mLevel != nullptr && (mLevel->mSettings.flags & kLevelLava) != 0 &&
         mPosition[1] + mCollisionOffset[1] + mCollisionSize[1] > -1.0f &&
@@ -313,6 +320,16 @@ void cHero::Update()
         mVelocity[1] *= factor;
     }
 
+    // Boarding: the integration of this tick puts the hero's centre on the
+    // ride.
+    if (CanMountRide()) {
+        float centre[2];
+        GetCentre(centre);
+        mVelocity[0] = mRide->mPosition[0] - centre[0];
+        mVelocity[1] = mRide->mPosition[1] - centre[1];
+        mRideHeld = 1;
+    }
+
     // A ride candidate that was not taken this tick is forgotten.
     if (mRideHeld == 0)
         mRide = nullptr;
@@ -321,8 +338,8 @@ void cHero::Update()
     mLastInputX = InputX();
     mDamageAnimationRequest = 0;
 
-    const bool onJumpad = TypeOf(mRide) == kJumpadType && mRideHeld != 0 && mSeated != 0;
-    if (!onJumpad) {
+    // On a turning pad the hero turns with it.
+    if (!IsRidingJumpad()) {
         if (mAnimationIndex == kHeroAnimJumpDouble)
             mAngle += mFacing == 1 ? 8.0f : -8.0f;
         else
@@ -341,37 +358,6 @@ void cHero::PostUpdate()
     mGroundLine = 0;
     mSlippery = 0;
     LightObjectCorners(this);
-}
-
-void cHero::ApplyContact(const cContact& contact, const float position[2], const float velocity[2])
-{
-    // A line of an object that hears about hits (a breakable surface only
-    // when hit hard).
-    if (contact.line != nullptr && (contact.line->flags & kLineOutline) != 0 && mLevel != nullptr) {
-        const cCollisionLine& line = *contact.line;
-        const float segment[4] = {line.x1, line.y1, line.x2, line.y2};
-        cInstance* owner = mLevel->FindFlaggedObjectAt(segment);
-        const float into = mVelocity[0] * contact.normal[0] + mVelocity[1] * contact.normal[1];
-        if (owner != nullptr && (TypeOf(owner) != kBreakableSurfaceType || into < -4.0f)) {
-            float push[2] = {0.0f, 0.0f};
-            owner->OnDamage(0.0f, this, push, true);
-        }
-    }
-    if (contact.normal[1] < -0.2f)
-        mGroundlessTicks = 0;
-    cKinematic::ApplyContact(contact, position, velocity);
-    if (contact.object != nullptr) {
-        if (TypeOf(contact.object) == kElevatorType) {
-            mOnElevator = 1;
-            if (contact.object->mSize[0] > 300.0f)
-                mOnWideElevator = 1;
-        }
-    } else if (contact.line != nullptr) {
-        if ((contact.line->flags & kLineHero) != 0)
-            mGroundLine = 1;
-        if ((contact.line->flags & kLineIcy) != 0)
-            mSlippery = 1;
-    }
 }
 
 bool cHero::IsInActiveArea()

@@ -8,7 +8,9 @@
 // Where the parts live: data, Init, Reset and the tick driver in Hero.cpp;
 // ground and air movement, jumps and the idle sequence in HeroMovement.cpp;
 // the respawn float and the win and death sequences in HeroEnds.cpp; damage
-// and knock-backs in HeroDamage.cpp; pointer steering in HeroMouse.cpp.
+// and knock-backs in HeroDamage.cpp; pointer steering in HeroMouse.cpp;
+// touches and contacts in HeroTouch.cpp; boarding, riding and leaving
+// jumpads and cannons, and the integration step, in HeroRide.cpp.
 #include <cstdint>
 
 #include "actors/hero/HeroControls.h"
@@ -110,6 +112,14 @@ public:
     void Update() override;
     void PostUpdate() override;
     void Move() override;
+    // Moves by the velocity, applies a press's queued damage and seats the
+    // hero on the ride it boards (HeroRide.cpp).
+    void Integrate() override;
+    // Exits, lose triggers, bubble vents, ride candidates and kicks
+    // (HeroTouch.cpp).
+    void OnTouch(cInstance* other) override;
+    // Ground, line flags, elevators, line owners and the press's crush,
+    // which is queued for Integrate (HeroTouch.cpp).
     void ApplyContact(const cContact& contact, const float position[2], const float velocity[2]) override;
     // The hero never leaves the active area.
     bool IsInActiveArea() override;
@@ -147,6 +157,20 @@ public:
     // --- rides -----------------------------------------------------------------------
     // Seated on the turning jumpad it holds this tick (HeroDraw.cpp).
     bool IsRidingJumpad() const;
+    // Seated on the stair segment, or in the cannon, it holds (HeroRide.cpp).
+    bool IsOnStair() const;
+    bool IsRidingCannon() const;
+    // The proposed jumpad or cannon may be boarded in this tick.
+    bool CanMountRide() const;
+    // The handlers while seated on a turning jumpad or in a cannon.
+    void RideJumpad();
+    void RideCannon();
+    bool ShouldLeaveJumpad() const;
+    // With a new jump press it throws the hero out of the cannon.
+    bool ShouldLeaveCannon();
+    // Tells the object whose outline holds the contact's line that the hero
+    // hit it (HeroTouch.cpp).
+    void HitLineOwner(const cContact& contact);
 
     // --- damage (HeroDamage.cpp) --------------------------------------------------
     // Throws the hero: the impulse at once, then a push that fades out over

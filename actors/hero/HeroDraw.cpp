@@ -5,6 +5,7 @@
 // fades. Nothing of the hero changes.
 #include <cmath>
 
+#include "actors/Jumpad.h"
 #include "actors/hero/Hero.h"
 #include "actors/hero/HeroShadow.h"
 #include "media/Image.h"
@@ -20,10 +21,6 @@ constexpr float kRunBobHeight = 8.0f;
 constexpr float kShadowDepth = 100.0f;
 constexpr uint32_t kWaveThreshold = 50;
 constexpr uint32_t kWaveSpan = 50;
-constexpr uint16_t kJumpadType = 1102;
-// A jumpad that turns carries the class word 8; a still one 0x800 (it
-// throws on touch and nobody rides it).
-constexpr uint16_t kTurningJumpadClass = 0x8;
 
 uint32_t White(int32_t alpha)
 {
@@ -34,8 +31,12 @@ uint32_t White(int32_t alpha)
 
 bool cHero::IsRidingJumpad() const
 {
-    return mRide != nullptr && mRideHeld != 0 && mSeated != 0 && mRide->mProto != nullptr &&
-           mRide->mProto->mType == kJumpadType && (mRide->mClassWord & kTurningJumpadClass) != 0;
+    if (mRide == nullptr || mRideHeld == 0 || mSeated == 0 || mRide->mProto == nullptr ||
+        mRide->mProto->mType != cJumpad::kTypeId)
+        return false;
+    // A still pad throws on touch and nobody rides it.
+    const auto* jumpad = dynamic_cast<const cJumpad*>(mRide);
+    return jumpad != nullptr && jumpad->IsTurning();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/Jumpad.h"
 #include "actors/Rounding.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CameraGlobals.h"
@@ -147,13 +148,13 @@ TEST_F(HeroDrawTest, EachStateDrawsItsPiecesInOrder)
     HeroData data;
     data.frames[kHeroAnimKick] = 0;  // an animation without an image
     StartDrawing(data);
-    cInstance turning;
-    cProto jumpadProto(1102);
+    // Pads that turn and that stand still, as the hero's ride reads them.
+    cProto jumpadProto(cJumpad::kTypeId);
+    cJumpad turning;
     turning.mProto = &jumpadProto;
-    turning.mClassWord = 0x8;
-    cInstance still;
+    turning.mRotationSpeed = 100;
+    cJumpad still;
     still.mProto = &jumpadProto;
-    still.mClassWord = 0x800;
 
     const std::vector<std::string> none;
     const std::vector<std::string> sprite = {"sprite"};
@@ -301,10 +302,10 @@ TEST_F(HeroDrawTest, CornersTurnAboutEachPlacementsPivot)
     const float bh = mHero->mCollisionSize[1];
     const float boxCentre[2] = {mHero->mCollisionOffset[0] + mHero->mCollisionSize[0] / 2.0f,
                                 mHero->mCollisionOffset[1] + bh / 2.0f};
-    cInstance turning;
-    cProto jumpadProto(1102);
+    cProto jumpadProto(cJumpad::kTypeId);
+    cJumpad turning;
     turning.mProto = &jumpadProto;
-    turning.mClassWord = 0x8;
+    turning.mRotationSpeed = 100;
     struct Case {
         const char* name;
         uint8_t animation;
