@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/actors/CoinFixture.h"
+#include "tools/LevelWriter.h"
 
 namespace {
 
@@ -188,6 +189,44 @@ TEST_F(CoinCollectTest, AKindOutsideTheTableSwitchesTheCoinOff)
     mLevel->CollectCoinsInOrder(order);
     ASSERT_EQ(order.count, 1u);
     EXPECT_EQ(order.items[0], good);
+}
+
+// Loaded from a level file: the coin of a bad kind is neither counted nor a
+// place where the context respawns coins.
+TEST_F(CoinCollectTest, ALevelFileCoinOfABadKindIsNotCounted)
+{
+    leveltools::LevelFile file;
+    file.width = 2000;
+    file.height = 1000;
+    file.settings.dynamicCoinsAtOnce = 1;
+    file.settings.dynamicCoinTime = 2;
+    leveltools::TemplateChunk coinTemplate;
+    coinTemplate.type = cStaticCoin::kTypeId;
+    coinTemplate.properties.Byte(3, 1).Byte(4, 1);  // updated, solid
+    file.templates.push_back(coinTemplate);
+    const uint8_t kinds[3] = {kBonusCoinSmall, 40, kBonusCoinBig};
+    leveltools::LayerChunk layer;
+    layer.name = "player";
+    for (uint16_t k = 0; k < 3; ++k) {
+        leveltools::ObjectChunk coin;
+        coin.properties.Float(39, 100.0f * (k + 1)).Float(40, -50.0f).Byte(75, kinds[k]).UShort(157, k);
+        file.objects.push_back(coin);
+        layer.members.push_back(static_cast<uint16_t>(k + 1));
+    }
+    file.layers.push_back(layer);
+    ASSERT_TRUE(leveltools::WriteLevel("coins.map", file));
+
+    testing::internal::CaptureStderr();
+    mContext->CreateLevel();
+    ReloadBonusKinds();
+    const bool loaded = mContext->LoadLevel("coins.map");
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << mContext->mLevel->mLoadError;
+    EXPECT_NE(log.find("coin at (200, -50): kind 40 is not a bonus kind"), std::string::npos) << log;
+    EXPECT_EQ(mContext->mCoinsTotal, 2);
+    ASSERT_EQ(mContext->mCoinOrder.count, 2u);
+    EXPECT_EQ(mContext->mCoinOrder.items[0]->mPosition[0], 100.0f);
+    EXPECT_EQ(mContext->mCoinOrder.items[1]->mPosition[0], 300.0f);
 }
 
 } // namespace
