@@ -10,6 +10,9 @@
 #include "actors/EntranceFlag.h"
 #include "actors/Jumpad.h"
 #include "actors/JumpadBack.h"
+#include "actors/LaunchStone.h"
+#include "actors/RollingItem.h"
+#include "actors/RollingStone.h"
 #include "actors/StaticCoin.h"
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
@@ -32,4 +35,7 @@ void RegisterActorTypes()
     RegisterObjectType(cJumpad::kTypeId, &CreateObjectOf<cJumpad>);
     RegisterObjectType(cJumpadBack::kTypeId, &CreateObjectOf<cJumpadBack>);
     RegisterObjectType(cCannon::kTypeId, &CreateObjectOf<cCannon>);
+    RegisterObjectType(cRollingBarell::kTypeId, &CreateObjectOf<cRollingBarell>);
+    RegisterObjectType(cRollingStone::kTypeId, &CreateObjectOf<cRollingStone>);
+    RegisterObjectType(cLaunchStone::kTypeId, &CreateObjectOf<cLaunchStone>);
 }
