@@ -17,6 +17,14 @@
 namespace actortest {
 namespace {
 
+// The picture of the firework spark look (entry 36, drawn as a plain image
+// cel): the exit's own particles of that look show in the recording.
+worldtest::PlainImage gSparkImage(4, 4);
+Zest::Image* SparkLookup(const char* key)
+{
+    return std::string(key) == "firework_spark" ? &gSparkImage : nullptr;
+}
+
 class EntranceDrawTest : public ExitTest {
 protected:
     // The exit alone at (100, 0), its quad corner at (68, -64).
@@ -75,6 +83,8 @@ protected:
             return "gate";
         if (image == mExit->mBlinkImage)
             return "blink";
+        if (image == &gSparkImage)
+            return "spark";
         return "other";
     }
 
@@ -231,6 +241,46 @@ TEST_F(EntranceDrawTest, OpenTheCrystalGlowsAndTheLightSweepsOverTheGate)
             EXPECT_EQ(vertex.mU2, left ? v : v + 0.5f);
             EXPECT_EQ(vertex.mV2, top ? v : v + 0.5f);
         }
+    }
+}
+
+TEST_F(EntranceDrawTest, TheExitsOwnParticlesShowFromTheBreakingOnBetweenTheGateAndTheDoor)
+{
+    cEntrance* exit = StartExit();
+    CreateParticleTypes(&SparkLookup);
+    cParticleEmitter* emitter = exit->mParticles->FindFreeEmitter();
+    ASSERT_TRUE(emitter->Start(-1, cEmitterShape().SetRect(90.0f, -50.0f, 100.0f, -40.0f), cEmitterShape(), 100.0f,
+                               gParticleTypes[36], 1000, 0, 0));
+    exit->mParticles->Update();
+    exit->mParticles->Update();
+    ASSERT_NE(exit->mParticles->mHead, nullptr);
+    const int32_t live = [&] {
+        int32_t n = 0;
+        for (const cParticle* p = exit->mParticles->mHead; p != nullptr; p = p->next)
+            ++n;
+        return n;
+    }();
+    const std::vector<std::string> sparks(static_cast<size_t>(live), "spark");
+    struct Case {
+        int32_t state;
+        std::vector<std::string> before;  // the pieces before the particles
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {kExitClosed, {"door", "pupil", "pupil", "plate"}, {}},
+        {kExitFlagRising, {"door", "pupil", "pupil", "plate"}, {}},
+        {kExitBreaking, {"crystal", "gate"}, {"mesh"}},
+        {kExitOpen, {"crystal", "gate"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        exit->mExitState = c.state;
+        Draw();
+        std::vector<std::string> expected = c.before;
+        if (c.state >= kExitBreaking)
+            expected.insert(expected.end(), sparks.begin(), sparks.end());
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(Pieces(), expected);
     }
 }
 
