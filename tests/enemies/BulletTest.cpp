@@ -596,6 +596,34 @@ TEST_F(BulletTest, TheHeroBesideAKickableBulletOnTheFloorIsNotHurt)
     }
 }
 
+// The hero's kick reaches a real bullet: a falling kickable one beside the
+// hero takes 0x010 with the masks it implies, full restitution and the
+// kick's decay, and flies off away from the hero and up.
+TEST_F(BulletTest, TheHeroKicksAFallingKickableBullet)
+{
+    WriteHeroData();
+    SetLines({{-1000, 0, 1000, 0, kLineSolid}});
+    AddHero(0.0f, 0.0f);
+    StartLevel();
+    FinishRespawn();
+    mContext->mMaxHealth = 5.0f;
+    mContext->mHealth = 5.0f;
+    cBullet* bullet = Launch(kBulletKickable | kBulletDecay, 12, -20, 0, 0);
+    ASSERT_NE(bullet, nullptr);
+    bullet->mAcceleration[1] = 0.3f;
+    bullet->mRestitution = 0.5f;
+    Tick(1);  // joins
+    Tick(1);
+    EXPECT_EQ(bullet->mMode, kBulletKickable | kBulletDecay | kBulletLeaveView);
+    EXPECT_EQ(bullet->mTouchMask, 4);
+    EXPECT_EQ(bullet->mResponseMask, 0);
+    EXPECT_EQ(bullet->mRestitution, 1.0f);
+    EXPECT_EQ(bullet->mRestitutionDecay, 0.7f);
+    EXPECT_GT(bullet->mVelocity[0], 0.0f);
+    EXPECT_LT(bullet->mVelocity[1], 0.0f);
+    EXPECT_EQ(mContext->mHealth, 5.0f);  // taller than the bullet: spared
+}
+
 // With 0x010 a bullet is switched off on the first update whose box (where
 // it is then) no longer overlaps the view, and it falls through the floor
 // without meeting it.
