@@ -5,7 +5,8 @@
 // The exit: its door of 128 x 128 opaque pixels is cut into the full 32 x 32
 // = 1024 pieces. While breaking, five cells break per tick and every alive
 // piece goes out in one textured-triangle batch; when the door is gone the
-// run puts it back whole (outside the timing) and breaks it again. While
+// run puts it back whole (outside the timing) and breaks it again; a second
+// run repeats the first breaking frame, with all 1024 pieces drawn. While
 // open, the crystal glows and the light sweeps over the gate. The drawing
 // goes to the world tests' recording target, cleared every frame.
 //
@@ -210,6 +211,21 @@ void BM_ExitBreaking(benchmark::State& state)
     state.counters["doors"] = static_cast<double>(cycles);
 }
 BENCHMARK(BM_ExitBreaking)->Unit(benchmark::kMicrosecond);
+
+// The first breaking frame over and over: the whole door is put back before
+// each frame (outside the timing), so every frame draws all 1024 pieces.
+void BM_ExitBreakingWholeDoor(benchmark::State& state)
+{
+    PropsScene scene(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.RestoreDoor();
+        state.ResumeTiming();
+        scene.Frame();
+    }
+    Report(state, scene);
+}
+BENCHMARK(BM_ExitBreakingWholeDoor)->Unit(benchmark::kMicrosecond);
 
 void BM_ExitOpen(benchmark::State& state)
 {
