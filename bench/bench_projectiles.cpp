@@ -8,8 +8,12 @@
 // is fired in its place, so the count on the floor stays the same while
 // the stones fly, bounce, settle and go.
 //
-// Rolling barrels belong in this level too; they will join the population
-// (Population::barrels) once they exist, measured the same way.
+// Rolling barrels share the floor: each is dropped onto it already set
+// rolling left or right (its push spread over 300 ms, as a kick spreads
+// it), rolls over the bumps raising dust (the floor is ground that does)
+// and meets the others and the walls. Without friction most keep rolling;
+// one that rests for 200 ms in all breaks with its explosion, and a new
+// one is dropped in its place.
 //
 // No public library does this work, so there is nothing to run beside it.
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "actors/RollingItem.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyTypes.h"
 #include "media/Image.h"
@@ -72,7 +77,18 @@ cCollisionLine Line(float x1, float y1, float x2, float y2)
 // What moves on the floor.
 struct Population {
     int32_t bullets = 0;
-    int32_t barrels = 0;  // rolling barrels: none until they exist
+    int32_t barrels = 0;
+};
+
+// A barrel that tells the scene when it breaks.
+int32_t gBarrelsBroken = 0;
+class CountedBarrel : public cRollingBarell {
+public:
+    void Destroy() override
+    {
+        cRollingBarell::Destroy();
+        ++gBarrelsBroken;
+    }
 };
 
 class ProjectileScene {
@@ -84,6 +100,8 @@ public:
         BuildSinCosTables();
         CreateParticleTypes(nullptr);
         RegisterEnemyTypes();
+        RegisterObjectType(cRollingBarell::kTypeId, &CreateObjectOf<CountedBarrel>);
+        gBarrelsBroken = 0;
 
         mContext = std::make_unique<cContext>();
         mContext->CreateLevel();
@@ -110,6 +128,8 @@ public:
 
         for (int32_t k = 0; k < mPopulation.bullets; ++k)
             Fire();
+        for (int32_t k = 0; k < mPopulation.barrels; ++k)
+            DropBarrel();
         // Past the first fall: stones in the air, on the floor and resting.
         for (int k = 0; k < 300; ++k)
             Tick();
@@ -134,9 +154,15 @@ public:
         for (int32_t k = 0; k < gone; ++k)
             Fire();
         mExploded += gone;
+        const int32_t broken = gBarrelsBroken;
+        gBarrelsBroken = 0;
+        for (int32_t k = 0; k < broken; ++k)
+            DropBarrel();
+        mBroken += broken;
     }
 
     int64_t mExploded = 0;
+    int64_t mBroken = 0;
     std::unique_ptr<cContext> mContext;
 
 private:
@@ -173,6 +199,24 @@ private:
         bullet->SetScale(scale);
     }
 
+    // A barrel as the level makes a spawned one live at once: switched on,
+    // active and updated, so that it keeps the push it is given.
+    void DropBarrel()
+    {
+        auto* barrel = dynamic_cast<cRollingBarell*>(mContext->mLevel->SpawnObject(cRollingBarell::kTypeId));
+        if (barrel == nullptr)
+            std::abort();
+        barrel->mLayer = mLayer;
+        barrel->mProto->mFlags |= kProtoUpdated | kProtoSolid;
+        barrel->mState |= kStateEnabled | kStateActive;
+        barrel->mBoxOffset[0] = barrel->mBoxOffset[1] = -12.0f;
+        barrel->mSize[0] = barrel->mSize[1] = 24.0f;
+        const float at[2] = {(Random01() - 0.5f) * 2.0f * (kFloorHalfWidth - 30.0f), -30.0f - Random01() * 60.0f};
+        barrel->SetPosition(at);
+        const float push[2] = {(Random01() < 0.5f ? -1.0f : 1.0f) * (0.1f + Random01() * 0.2f), 0.0f};
+        barrel->Push(push, cRollingItem::kKickMilliseconds);
+    }
+
     // The floor with a bump every 40 units, and walls at its ends.
     static std::vector<cCollisionLine> Lines()
     {
@@ -182,6 +226,8 @@ private:
             lines.push_back(Line(x + 20.0f, 0.0f, x + 30.0f, -6.0f));
             lines.push_back(Line(x + 30.0f, -6.0f, x + 40.0f, 0.0f));
         }
+        for (cCollisionLine& line : lines)
+            line.flags |= kLineHero;  // ground: rolling raises dust
         lines.push_back(Line(-kFloorHalfWidth, -290.0f, -kFloorHalfWidth, 0.0f));
         lines.push_back(Line(kFloorHalfWidth, 0.0f, kFloorHalfWidth, -290.0f));
         return lines;
@@ -198,6 +244,7 @@ void Run(benchmark::State& state, const Population& population)
 {
     ProjectileScene scene(population);
     const int64_t before = scene.mExploded;
+    const int64_t brokenBefore = scene.mBroken;
     for (auto _ : state)
         scene.Tick();
     state.counters["objects"] = static_cast<double>(scene.mContext->mLevel->mActiveList.count);
@@ -210,6 +257,8 @@ void Run(benchmark::State& state, const Population& population)
     state.counters["active above the floor"] = static_cast<double>(inView);
     state.counters["explosions/s of play"] =
         static_cast<double>(scene.mExploded - before) * 100.0 / static_cast<double>(state.iterations());
+    state.counters["barrels broken/s of play"] =
+        static_cast<double>(scene.mBroken - brokenBefore) * 100.0 / static_cast<double>(state.iterations());
 }
 
 void BM_LevelWithoutProjectiles(benchmark::State& state)
@@ -225,6 +274,25 @@ void BM_BouncingBullets(benchmark::State& state)
     Run(state, population);
 }
 BENCHMARK(BM_BouncingBullets)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+
+void BM_RollingBarrels(benchmark::State& state)
+{
+    Population population;
+    population.barrels = static_cast<int32_t>(state.range(0));
+    Run(state, population);
+}
+BENCHMARK(BM_RollingBarrels)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// Bullets and barrels together. Their masks keep them apart; beyond the
+// two costs comes only the object pass over the longer active list.
+void BM_BulletsAndBarrels(benchmark::State& state)
+{
+    Population population;
+    population.bullets = static_cast<int32_t>(state.range(0));
+    population.barrels = static_cast<int32_t>(state.range(1));
+    Run(state, population);
+}
+BENCHMARK(BM_BulletsAndBarrels)->Args({200, 10})->Args({800, 30})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
