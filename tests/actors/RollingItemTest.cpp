@@ -344,7 +344,8 @@ TEST_F(RollingTest, FastItemBecomesPushedAndBreaksAtRest)
 // --- whom they hurt ---------------------------------------------------------------------------
 
 // A pushed stone hurts the hero once and breaks on him, also when he
-// refuses the hit; an unpushed stone and any barrel leave him alone.
+// refuses the hit; an unpushed stone and any barrel leave him alone. A
+// stone already broken in this collision pass does nothing more.
 TEST_F(RollingTest, StonesHurtTheCatAndBreakBarrelsDoNot)
 {
     struct Case {
@@ -377,6 +378,8 @@ TEST_F(RollingTest, StonesHurtTheCatAndBreakBarrelsDoNot)
         }
         mHero->mInvulnerableTicks = c.invulnerable ? 50 : 0;
         PlayedSounds().clear();
+        item->OnTouch(mHero);
+        mHero->mInvulnerableTicks = c.invulnerable ? 50 : 0;
         item->OnTouch(mHero);
         EXPECT_EQ(CountSound("HERO_DAMAGE"), c.hurts ? 1 : 0);
         EXPECT_EQ(Enabled(item), !c.breaks);
