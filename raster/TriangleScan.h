@@ -182,7 +182,7 @@ public:
         : mBase(static_cast<Pixel*>(bits)), mPitch(pitch >> Dest::kPixelShift)
     {
         if constexpr (Work::kTextured)
-            mContext.texture = *texture;
+            mTexture = texture;
         if (tint != nullptr) {
             mContext.tintA = static_cast<uint32_t>(tint->alpha);
             mContext.tintR = static_cast<uint32_t>(tint->red);
@@ -258,6 +258,11 @@ public:
 
         mRow = yTop;
         bool longLeft = xAtMid < mid->x;
+        // Copied only now: the caller has just stored the record field by
+        // field, and a wide load of it at once would have to wait for those
+        // stores to reach the cache instead of taking their values on the way.
+        if constexpr (Work::kTextured)
+            mContext.texture = *mTexture;
 
         int64_t upper = yMid - yTop;
         if (upper > 0) {
@@ -393,6 +398,7 @@ private:
 
     Pixel* mBase;
     int64_t mPitch;  // in pixels
+    const SWTexture* mTexture = nullptr;
     FillContext mContext;
     int64_t mRow = 0;
     int32_t mLongX = 0;
