@@ -261,7 +261,7 @@ void cRollingItem::Hurt(cInstance* other, cInstance* source)
     other->OnDamage(-1.0f, source, push, true);
 }
 
-void cRollingItem::Kick(const cInstance* kicker)
+void cRollingItem::Kick(cInstance* kicker)
 {
     if (kicker == nullptr)
         return;

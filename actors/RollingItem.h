@@ -12,11 +12,12 @@
 // a floor).
 #include <cstdint>
 
+#include "actors/hero/HeroKick.h"
 #include "world/Kinematic.h"
 #include "world/ParticleEmitter.h"
 #include "world/SoundTable.h"
 
-class cRollingItem : public cKinematic {
+class cRollingItem : public cKinematic, public cKickableItem {
 public:
     static constexpr uint32_t kKickMilliseconds = 300;
     static constexpr float kKickPush = 0.2f;
@@ -50,14 +51,15 @@ public:
     // explosion and sound.
     virtual void Destroy();
 
-    // The hero's kick: a kicker more than 1 unit to the left of the item's
-    // box centre pushes it right, more than 1 to the right pushes it left,
-    // both by 0.2 spread over 300 ms; nearer than that nothing happens.
-    void Kick(const cInstance* kicker);
+    // The hero's kick (it kicks only barrels not yet pushed): a kicker
+    // more than 1 unit to the left of the item's box centre pushes it
+    // right, more than 1 to the right pushes it left, both by 0.2 spread
+    // over 300 ms; nearer than that nothing happens.
+    void Kick(cInstance* kicker) override;
     // Sets the item rolling: the vector spread over the duration, or added
     // to the velocity at once with a duration of 0; the sound starts.
     void Push(const float vector[2], uint32_t duration);
-    bool IsPushed() const { return mPushed != 0; }
+    bool IsPushed() const override { return mPushed != 0; }
 
     cSoundLoop mRollingSound;  // the entry the kind chose at construction
     float mRollingAngle = 0;   // degrees, the drawn turn

@@ -865,6 +865,38 @@ TEST_F(RollingTest, RollingItemsBreakBoxes)
     }
 }
 
+// In play: the cat walking right into a lying barrel kicks it once; the
+// barrel rolls off to the right and breaks the box in its way, and the cat
+// walking on does not kick the rolling barrel again.
+TEST_F(RollingTest, TheCatKicksALyingBarrelIntoABox)
+{
+    auto* barrel = AddItem(cRollingBarell::kTypeId, 80.0f);
+    ObjectSpec spec;
+    spec.type = cBox::kTypeId;
+    spec.flags = kProtoUpdated | kProtoSolid;
+    spec.position[0] = 300.0f;
+    spec.position[1] = -kHalf;
+    spec.boxOffset[0] = spec.boxOffset[1] = -kHalf;
+    spec.size[0] = spec.size[1] = 2.0f * kHalf;
+    cInstance* box = AddObject(spec);
+    StartOnFloor(kGround);
+    PlayedSounds().clear();
+    Key(kKeyRight, true);
+    for (int k = 0; k < 200 && !barrel->IsPushed(); ++k)
+        Tick();
+    ASSERT_TRUE(barrel->IsPushed());
+    EXPECT_EQ(barrel->mPush[0], 0.2f);
+    EXPECT_EQ(barrel->mPushDuration, 300u);
+    EXPECT_EQ(CountSound("HERO_KICK"), 1);
+    for (int k = 0; k < 300 && Enabled(box); ++k)
+        Tick();
+    EXPECT_FALSE(Enabled(box));
+    EXPECT_EQ(CountSound("BOX"), 1);
+    Tick(50);
+    EXPECT_EQ(CountSound("HERO_KICK"), 1);
+    EXPECT_GT(barrel->mPosition[0], 300.0f);
+}
+
 // --- drawing ------------------------------------------------------------------------------------
 
 // The template's picture over the box, turned about the position by the
