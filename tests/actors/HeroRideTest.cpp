@@ -319,6 +319,68 @@ TEST_F(HeroRideTest, HoldingActionFiresAStoneEveryTwentyTicks)
     EXPECT_TRUE(mHero->IsRidingCannon());
 }
 
+TEST_F(HeroRideTest, BoardingWaitsForDownOnTheGroundAndRefusesWhileRisingWithJumpOrEnding)
+{
+    cCannon* cannon = StartUnderCannon();
+    StairStandIn stair;
+    cProto stairProto(cHeroStair::kTypeId);
+    stair.mProto = &stairProto;
+    struct Case {
+        const char* name;
+        cInstance* ride;
+        uint8_t held;
+        uint8_t airborne;
+        int8_t y;
+        int16_t mouseSteerY;  // with the mouse steering when not 0
+        uint8_t jump;
+        float velocityY;
+        bool lastLeft;
+        int32_t win, death, respawning;
+        bool boards;
+    };
+    const Case cases[] = {
+        {"on the ground without down", cannon, 0, 0, 0, 0, 0, 0.0f, false, 0, 0, 0, false},
+        {"on the ground with down", cannon, 0, 0, 1, 0, 0, 0.0f, false, 0, 0, 0, true},
+        {"on the ground with up", cannon, 0, 0, -1, 0, 0, 0.0f, false, 0, 0, 0, false},
+        {"on the ground, the pointer below", cannon, 0, 0, 0, 30, 0, 0.0f, false, 0, 0, 0, true},
+        {"on the ground, the pointer above", cannon, 0, 0, 0, -30, 0, 0.0f, false, 0, 0, 0, false},
+        {"on the ground with down, left just now", cannon, 0, 0, 1, 0, 0, 0.0f, true, 0, 0, 0, false},
+        {"in the air", cannon, 0, 1, 0, 0, 0, 2.0f, false, 0, 0, 0, true},
+        {"in the air, left just now", cannon, 0, 1, 0, 0, 0, 2.0f, true, 0, 0, 0, false},
+        {"rising with jump held", cannon, 0, 1, 0, 0, 1, -2.0f, false, 0, 0, 0, false},
+        {"at the top with jump held", cannon, 0, 1, 0, 0, 1, 0.0f, false, 0, 0, 0, false},
+        {"falling with jump held", cannon, 0, 1, 0, 0, 1, 0.5f, false, 0, 0, 0, true},
+        {"rising without jump", cannon, 0, 1, 0, 0, 0, -2.0f, false, 0, 0, 0, true},
+        {"already held", cannon, 1, 1, 0, 0, 0, 2.0f, false, 0, 0, 0, false},
+        {"a stair", &stair, 0, 1, 0, 0, 0, 2.0f, false, 0, 0, 0, false},
+        {"nothing proposed", nullptr, 0, 1, 0, 0, 0, 2.0f, false, 0, 0, 0, false},
+        {"winning", cannon, 0, 1, 0, 0, 0, 2.0f, false, 1, 0, 0, false},
+        {"dying", cannon, 0, 1, 0, 0, 0, 2.0f, false, 0, 1, 0, false},
+        {"respawning", cannon, 0, 1, 0, 0, 0, 2.0f, false, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHero->mRide = c.ride;
+        mHero->mRideHeld = c.held;
+        mHero->mAirborne = c.airborne;
+        mHero->mControls.y = c.y;
+        mHero->mControls.keyboardMode = c.mouseSteerY != 0 ? 0 : 1;
+        mHero->mControls.steerOffset[1] = c.mouseSteerY;
+        mHero->mControls.jump = c.jump;
+        mHero->mVelocity[1] = c.velocityY;
+        mHero->mLastRideLeft = c.lastLeft ? c.ride : nullptr;
+        mHero->mWinState = c.win;
+        mHero->mDeathState = c.death;
+        mHero->mRespawning = c.respawning;
+        EXPECT_EQ(mHero->CanMountRide(), c.boards);
+    }
+    mHero->mControls.Clear();
+    mHero->mRide = mHero->mLastRideLeft = nullptr;
+    mHero->mRideHeld = 0;
+    mHero->mWinState = mHero->mDeathState = mHero->mRespawning = 0;
+    mHero->mVelocity[1] = 0.0f;
+}
+
 // --- turning jumpads -----------------------------------------------------------
 
 TEST_F(HeroRideTest, ARidingCatTurnsWithThePadAndItsJumpIsThePadsThrow)

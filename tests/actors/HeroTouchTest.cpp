@@ -630,6 +630,49 @@ TEST_F(HeroTouchTest, ALinesOwnerHearsTheHitABreakableSurfaceOnlyWhenHitHard)
     }
 }
 
+TEST_F(HeroTouchTest, AMovingStairTheCatReachesForSwingsBackOffAWall)
+{
+    StartCat();
+    const float box[4] = {-5, -5, 10, 10};
+    auto* stair = dynamic_cast<StairStandIn*>(Place(cHeroStair::kTypeId, 0, -40, box));
+    ASSERT_NE(stair, nullptr);
+    cCollisionLine wall{};
+    const float normal[2] = {-1.0f, 0.0f};
+    const float position[2] = {0.0f, 0.0f};
+    const float velocity[2] = {0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        float swing;
+        bool riding;
+        bool bounces;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"hanging, fast", cHeroStair::kHanging, 0.01f, true, true, true},
+        {"hanging, slow", cHeroStair::kHanging, 0.009f, true, true, false},
+        {"hanging, fast backwards", cHeroStair::kHanging, -0.01f, true, true, true},
+        {"bridge, fast", 0, 0.01f, true, true, false},
+        {"fixed hanging stair", cHeroStair::kFixed | cHeroStair::kHanging, 0.01f, true, false, false},
+        {"no stair", cHeroStair::kHanging, 0.01f, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stair->mFlags = c.flags;
+        mHero->mRide = c.riding ? stair : nullptr;
+        mHero->mSwingSpeed = c.swing;
+        PlayedSounds().clear();
+        Contact(normal, 0.0f, nullptr, &wall, position, velocity);
+        EXPECT_FLOAT_EQ(mHero->mSwingSpeed, c.bounces ? -c.swing * 0.5f : c.swing);
+        EXPECT_EQ(CountSound("HERO_LAND"), c.lands ? 1 : 0);
+        // An object contact is no wall.
+        mHero->mSwingSpeed = c.swing;
+        Contact(normal, 0.0f, stair, nullptr, position, velocity);
+        EXPECT_EQ(mHero->mSwingSpeed, c.swing);
+    }
+    mHero->mRide = nullptr;
+}
+
 // --- end to end -------------------------------------------------------------------------
 
 TEST_F(HeroTouchTest, TheCatWalksIntoTheExitWithItsFlagItOpensAndTheLevelIsWonOnce)
