@@ -1,6 +1,9 @@
 #include "enemies/EnemyTypes.h"
 
 #include "enemies/Bullet.h"
+#include "enemies/DestroySurface.h"
+#include "enemies/FallSurface.h"
+#include "enemies/Press.h"
 #include "enemies/Spike.h"
 #include "world/ObjectFactory.h"
 
@@ -8,4 +11,7 @@ void RegisterEnemyTypes()
 {
     RegisterObjectType(cSpike::kTypeId, &CreateObjectOf<cSpike>);
     RegisterObjectType(cBullet::kTypeId, &CreateObjectOf<cBullet>);
+    RegisterObjectType(cPressUnit::kTypeId, &CreateObjectOf<cPressUnit>);
+    RegisterObjectType(cDestroySurface::kTypeId, &CreateObjectOf<cDestroySurface>);
+    RegisterObjectType(cFallSurface::kTypeId, &CreateObjectOf<cFallSurface>);
 }
