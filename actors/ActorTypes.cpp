@@ -2,6 +2,7 @@
 
 #include "actors/BonusKinds.h"
 #include "actors/Box.h"
+#include "actors/Bubble.h"
 #include "actors/Cannon.h"
 #include "actors/Checkpoint.h"
 #include "actors/Cloud.h"
@@ -38,4 +39,6 @@ void RegisterActorTypes()
     RegisterObjectType(cRollingBarell::kTypeId, &CreateObjectOf<cRollingBarell>);
     RegisterObjectType(cRollingStone::kTypeId, &CreateObjectOf<cRollingStone>);
     RegisterObjectType(cLaunchStone::kTypeId, &CreateObjectOf<cLaunchStone>);
+    RegisterObjectType(cBubbleSource::kTypeId, &CreateObjectOf<cBubbleSource>);
+    RegisterObjectType(cBubble::kTypeId, &CreateObjectOf<cBubble>);
 }

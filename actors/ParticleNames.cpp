@@ -22,6 +22,8 @@ int32_t EntryOf(ParticleName name, int32_t group)
     case ParticleName::SurfaceBubbleSmall: return 1;
     case ParticleName::BubbleBig: return 25;
     case ParticleName::BubbleSmall: return 26;
+    case ParticleName::SourceBubbleBig: return 29;
+    case ParticleName::SourceBubbleSmall: return 30;
     case ParticleName::SurfaceAttackSpark: return 39;
     case ParticleName::AttackSpark: return 38;
     case ParticleName::SplashDrop: return 2;

@@ -14,6 +14,8 @@ enum class ParticleName : uint8_t {
     SurfaceBubbleSmall,
     BubbleBig,
     BubbleSmall,
+    SourceBubbleBig,    // a bubble vent's stream
+    SourceBubbleSmall,
     SurfaceAttackSpark,
     AttackSpark,
     SplashDrop,
