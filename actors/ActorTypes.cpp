@@ -14,6 +14,7 @@
 #include "actors/LaunchStone.h"
 #include "actors/RollingItem.h"
 #include "actors/RollingStone.h"
+#include "actors/Stair.h"
 #include "actors/StaticCoin.h"
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
@@ -39,6 +40,7 @@ void RegisterActorTypes()
     RegisterObjectType(cRollingBarell::kTypeId, &CreateObjectOf<cRollingBarell>);
     RegisterObjectType(cRollingStone::kTypeId, &CreateObjectOf<cRollingStone>);
     RegisterObjectType(cLaunchStone::kTypeId, &CreateObjectOf<cLaunchStone>);
+    RegisterObjectType(cStair::kTypeId, &CreateObjectOf<cStair>);
     RegisterObjectType(cBubbleSource::kTypeId, &CreateObjectOf<cBubbleSource>);
     RegisterObjectType(cBubble::kTypeId, &CreateObjectOf<cBubble>);
 }
