@@ -34,6 +34,25 @@ inline int32_t Sub32(int32_t a, int32_t b)
 // 2^48 / d: 1 / d as a 32.32 value. d is never 0 where it is taken.
 inline int64_t Reciprocal(int32_t d)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Above one whole unit, |d| >= 2^16 + 1 and 2^48 / |d| < 2^32: the
+    // quotient fits the 32-bit form of the division (2^48 as the 64-bit
+    // dividend 2^16 : 0 over a 32-bit divisor), which takes a good part
+    // less time than the 64-bit one. Truncating |quotient| and giving it
+    // d's sign is the truncating signed division. |INT32_MIN| is 2^31,
+    // still an unsigned 32-bit divisor.
+    uint32_t magnitude = d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
+    if (magnitude > 0x10000u) {
+        uint32_t quotient;
+        uint32_t remainder;
+        __asm__("divl %[divisor]"
+                : "=a"(quotient), "=d"(remainder)
+                : [divisor] "rm"(magnitude), "a"(0u), "d"(0x10000u)
+                : "cc");
+        int64_t q = static_cast<int64_t>(quotient);
+        return d < 0 ? -q : q;
+    }
+#endif
     return (int64_t{1} << 48) / d;
 }
 

@@ -7,9 +7,11 @@
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "raster/PixelOps.h"
 #include "raster/TriangleDispatch.h"
+#include "raster/TriangleScan.h"
 #include "tests/raster/RasterTestUtil.h"
 
 namespace {
@@ -229,6 +231,27 @@ TEST(ScanConversionTest, PackingsTruncate)
         EXPECT_EQ(Zest::Pack565(c.colour), c.p565) << std::hex << c.colour;
         EXPECT_EQ(Zest::Pack555(c.colour), c.p555) << std::hex << c.colour;
     }
+}
+
+// The reciprocal takes a narrower division where the quotient fits 32 bits;
+// on both sides of that bound, at the ends of the range and in between it
+// must be the truncating 64-bit quotient.
+TEST(ScanConversionTest, ReciprocalIsTheTruncatingQuotient)
+{
+    std::vector<int32_t> divisors = {1,          2,          3,          0xFFFF,     0x10000,   0x10001,
+                                     0x10002,    0x1FFFF,    0x20000,    0x55555,    0xFFFFFF,  0x1000000,
+                                     0x7FFFFFFE, INT32_MAX,  -1,         -2,         -0xFFFF,   -0x10000,
+                                     -0x10001,   -0x10002,   -0x55555,   -0x7FFFFFFF, INT32_MIN};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    for (int i = 0; i < 2000; ++i) {
+        int32_t d = any(random);
+        // Small magnitudes too, where the wide division stays.
+        divisors.push_back(d != 0 ? d : 1);
+        divisors.push_back((d >> 12) != 0 ? d >> 12 : 1);
+    }
+    for (int32_t d : divisors)
+        EXPECT_EQ(Zest::Scan::Reciprocal(d), (int64_t{1} << 48) / d) << d;
 }
 
 TEST(ScanConversionTest, TextureCoordinatesFollowTheSamplePoints)
