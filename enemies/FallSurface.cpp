@@ -39,6 +39,12 @@ bool cFallSurface::TransferProperty(int16_t id, bool reading, bool text, cProper
 
 void cFallSurface::Init()
 {
+    // No animation gives it a collision box: it is solid over the box it
+    // is drawn over.
+    for (int axis = 0; axis < 2; ++axis) {
+        mCollisionOffset[axis] = mBoxOffset[axis];
+        mCollisionSize[axis] = mSize[axis];
+    }
     InitRememberPosition();
     mLingerLimit = kLingerTicks;
 }

@@ -27,7 +27,8 @@ public:
     // 126, 127 the jitter (signed 16 bits, 1/100 unit); 137 the fall delay
     // (unsigned 32 bits, ms); then the ids of cInstance.
     bool TransferProperty(int16_t id, bool reading, bool text, cPropertyStream& stream, uint8_t typeCode) override;
-    // Bounds, the start position and the linger limit.
+    // The collision box from the drawn box, bounds, the start position and
+    // the linger limit.
     void Init() override;
     void Draw() override;
     // Shaking, then falling, then gone and back; see the .cpp.

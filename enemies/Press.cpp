@@ -79,6 +79,12 @@ bool cPressUnit::TransferProperty(int16_t id, bool reading, bool text, cProperty
 
 void cPressUnit::Init()
 {
+    // No animation gives it a collision box: it is solid over the box it
+    // is drawn over.
+    for (int axis = 0; axis < 2; ++axis) {
+        mCollisionOffset[axis] = mBoxOffset[axis];
+        mCollisionSize[axis] = mSize[axis];
+    }
     InitRememberPosition();
 }
 

@@ -29,7 +29,8 @@ public:
     // 109 wait, 110 the start delay (unsigned 16 bits, ms); 111 the initial
     // state (a byte); then the ids of cInstance.
     bool TransferProperty(int16_t id, bool reading, bool text, cPropertyStream& stream, uint8_t typeCode) override;
-    // Bounds; the position becomes the rest position.
+    // The collision box from the drawn box, bounds; the position becomes
+    // the rest position.
     void Init() override;
     // One 10 ms step of the cycle.
     void Update() override;
