@@ -150,6 +150,7 @@ TEST_F(FallSurfaceTest, TheFallTickForEachDelay)
     const Case cases[] = {{0, 1}, {10, 2}, {15, 2}, {1000, 101}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delay);
+        TearDown();  // a fresh level for each
         SetUp();
         cFallSurface* plate = AddPlate(0.0f, 0.0f, c.delay);
         StartWithoutHero({EdgeOf(0.0f, 0.0f)});
@@ -162,7 +163,6 @@ TEST_F(FallSurfaceTest, TheFallTickForEachDelay)
         EXPECT_EQ(plate->mFalling, 1u);
         EXPECT_TRUE(EdgeOff(0.0f, 0.0f));
         EXPECT_EQ(actortest::CountSound("FALL_PLATE"), 1);
-        TearDown();
     }
 }
 

@@ -132,12 +132,12 @@ TEST_F(PressTest, TheCycleTicksFromEachInitialState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TearDown();  // a fresh level for each
         SetUp();
         cPressUnit* press = AddPress(c.timing);
         StartWithoutHero({});
         ASSERT_TRUE(Active(press));
         EXPECT_EQ(Changes(press, 300), c.changes);
-        TearDown();
     }
 }
 
@@ -187,11 +187,11 @@ TEST_F(PressTest, EasedPositionsAreComputedInDoubleAndStoredAsFloats)
     Timing farEnd;
     farEnd.initial = 3;
     farEnd.travel[1] = 150;
+    TearDown();  // a fresh level
     SetUp();
     cPressUnit* backwards = AddPress(farEnd);
     StartWithoutHero({});
     EXPECT_EQ(backwards->mPosition[1], -200.0f + 150.0f);
-    TearDown();
 }
 
 // "PRESS_START" on leaving the wait, "PRESS_STOP" on arrival, the back loop
