@@ -7,6 +7,7 @@
 #include "actors/Checkpoint.h"
 #include "actors/Cloud.h"
 #include "actors/DynamicCoin.h"
+#include "actors/Elevator.h"
 #include "actors/Entrance.h"
 #include "actors/EntranceFlag.h"
 #include "actors/Jumpad.h"
@@ -40,6 +41,7 @@ void RegisterActorTypes()
     RegisterObjectType(cRollingBarell::kTypeId, &CreateObjectOf<cRollingBarell>);
     RegisterObjectType(cRollingStone::kTypeId, &CreateObjectOf<cRollingStone>);
     RegisterObjectType(cLaunchStone::kTypeId, &CreateObjectOf<cLaunchStone>);
+    RegisterObjectType(cElevator::kTypeId, &CreateObjectOf<cElevator>);
     RegisterObjectType(cStair::kTypeId, &CreateObjectOf<cStair>);
     RegisterObjectType(cBubbleSource::kTypeId, &CreateObjectOf<cBubbleSource>);
     RegisterObjectType(cBubble::kTypeId, &CreateObjectOf<cBubble>);

@@ -1,0 +1,189 @@
+// The level's platforms at work: the cost of one 10 ms level update of a
+// level full of elevators running smooth paths through the points of their
+// folders, beside the same level with every elevator still (its travel
+// time 0: it is updated and stays at its start), so the difference is the
+// cost of the motion itself.
+//
+// Every platform is placed in view, so that none leaves the active list
+// during the run. Only the level's update is timed; nothing is drawn.
+//
+// No public library does this work, so there is nothing to run beside it.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "actors/ActorGlobals.h"
+#include "actors/ActorTypes.h"
+#include "actors/Elevator.h"
+#include "world/CollisionLine.h"
+#include "world/Context.h"
+#include "world/Layer.h"
+#include "world/Level.h"
+#include "world/ObjectFactory.h"
+#include "world/ObjectFlags.h"
+#include "world/ObjectGrid.h"
+#include "world/ParticleTypes.h"
+#include "world/SinCos.h"
+#include "world/WorldGlobals.h"
+
+namespace {
+
+constexpr int32_t kMapSize = 4096;
+constexpr int32_t kPathPoints = 6;  // the elevator and five more points in each folder
+
+// What the level holds and whether it moves.
+struct PlatformsSetup {
+    int32_t elevators = 0;
+    bool moving = true;  // false: the same elevators, still
+};
+
+// A level with a floor and a "player" layer, its platforms in view.
+class PlatformsScene {
+public:
+    explicit PlatformsScene(const PlatformsSetup& setup)
+    {
+        ResetWorldGlobals();
+        ResetActorGlobals();
+        BuildSinCosTables();
+        CreateParticleTypes(nullptr);
+        RegisterActorTypes();
+
+        mContext = std::make_unique<cContext>();
+        mContext->CreateLevel();
+        mLevel = mContext->mLevel;
+        mLevel->mWidth = kMapSize;
+        mLevel->mHeight = kMapSize;
+        mLevel->mSettings.flags = 0;
+        cCollisionLine floor{};
+        floor.x1 = -1000.0f;
+        floor.x2 = 1000.0f;
+        if (!mLevel->mCollisionGrid.Setup(kMapSize, kMapSize) || !mLevel->mCollisionGrid.SetLines({floor}))
+            std::abort();
+        mLayer = new cLayer();
+        PtrArrayPush(mLevel->mLayers, mLayer);
+        cProto layerProto(kLayerType);
+        mLayer->Attach(mLevel, &layerProto);
+        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
+        mLayer->Init();
+
+        for (int32_t k = 0; k < setup.elevators; ++k)
+            AddElevator(k, setup.moving);
+
+        LinkFolders(*mLevel);
+        for (uint32_t k = 0; k < mLevel->mObjects.count; ++k)
+            mLevel->mObjects.items[k]->Init();
+        BuildObjectGrids(*mLevel);
+        mContext->RestartLevel();
+        mLevel->EnableObjects();
+        const float centre[2] = {0.0f, -150.0f};
+        mContext->mCamera.Init(centre, mContext.get());
+        Tick();  // everything in view joins
+    }
+
+    ~PlatformsScene()
+    {
+        mContext.reset();
+        ResetActorGlobals();
+        ResetWorldGlobals();
+    }
+
+    PlatformsScene(const PlatformsScene&) = delete;
+    PlatformsScene& operator=(const PlatformsScene&) = delete;
+
+    void Tick()
+    {
+        mContext->mGameTime += 10;
+        mContext->UpdateLevel();
+    }
+
+    // Elevators that are in the active list right now.
+    int32_t ActiveElevators() const
+    {
+        int32_t active = 0;
+        for (uint32_t k = 0; k < mLevel->mActiveList.count; ++k)
+            active += dynamic_cast<const cElevator*>(mLevel->mActiveList.items[k]) != nullptr ? 1 : 0;
+        return active;
+    }
+
+    std::unique_ptr<cContext> mContext;
+    cLevel* mLevel = nullptr;  // owned by the context
+    cLayer* mLayer = nullptr;  // owned by the level
+
+private:
+    cInstance* Add(uint16_t type, uint16_t flags, float x, float y, uint16_t parent)
+    {
+        cInstance* object = CreateObjectByType(type);
+        if (object == nullptr)
+            std::abort();
+        PtrArrayPush(mLevel->mObjects, object);
+        cProto proto(type);
+        proto.mFlags = flags;
+        object->Attach(mLevel, &proto);
+        object->mLayer = mLayer;
+        object->mParentIndex = parent;
+        object->mPosition[0] = x;
+        object->mPosition[1] = y;
+        return object;
+    }
+
+    // Elevator k of a grid of 8 columns in view: a folder of the elevator
+    // and five points on a loop around it, run in 1.5 to 3 s with easing.
+    void AddElevator(int32_t k, bool moving)
+    {
+        const float x = -320.0f + 80.0f * static_cast<float>(k % 8);
+        const float y = -300.0f + 40.0f * static_cast<float>((k / 8) % 8);
+        Add(kFolderType, kProtoUpdated, 0.0f, 0.0f, 0);
+        const auto folder = static_cast<uint16_t>(mLevel->mObjects.count);
+        auto* elevator = dynamic_cast<cElevator*>(Add(cElevator::kTypeId, kProtoUpdated, x, y, folder));
+        if (elevator == nullptr)
+            std::abort();
+        elevator->mBoxOffset[0] = -24.0f;
+        elevator->mBoxOffset[1] = -4.0f;
+        elevator->mSize[0] = 48.0f;
+        elevator->mSize[1] = 8.0f;
+        elevator->mCollisionOffset[0] = -24.0f;
+        elevator->mCollisionOffset[1] = -4.0f;
+        elevator->mCollisionSize[0] = 48.0f;
+        elevator->mCollisionSize[1] = 8.0f;
+        elevator->mSmoothPath = 1;
+        elevator->mTravelTime = moving ? 1500 + 100 * (k % 16) : 0;
+        elevator->mEasing = 150;
+        elevator->mEndWait = 200;
+        elevator->mFaceMotion = 1;
+        for (int32_t p = 1; p < kPathPoints; ++p) {
+            const float dx = (p % 2 == 0 ? 30.0f : -30.0f) + 6.0f * static_cast<float>(p);
+            const float dy = (p < kPathPoints / 2 ? 12.0f : -12.0f) * static_cast<float>(p % 3);
+            Add(kPlainObjectType, 0, x + dx, y + dy, folder);
+        }
+    }
+};
+
+// Arg: the number of elevators; the still level beside the moving one.
+void RunPlatforms(benchmark::State& state, bool moving)
+{
+    PlatformsSetup setup;
+    setup.elevators = static_cast<int32_t>(state.range(0));
+    setup.moving = moving;
+    PlatformsScene scene(setup);
+    for (auto _ : state)
+        scene.Tick();
+    // Every elevator must still be updated, or the run measured less.
+    const int32_t active = scene.ActiveElevators();
+    if (active != setup.elevators)
+        state.SkipWithError("elevators left the active list");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["elevators"] = static_cast<double>(active);
+}
+
+void BM_ElevatorsSmoothPaths(benchmark::State& state) { RunPlatforms(state, true); }
+BENCHMARK(BM_ElevatorsSmoothPaths)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_ElevatorsStill(benchmark::State& state) { RunPlatforms(state, false); }
+BENCHMARK(BM_ElevatorsStill)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
