@@ -16,6 +16,7 @@
 
 #include "actors/Elevator.h"
 #include "actors/hero/Hero.h"
+#include "actors/hero/HeroControls.h"
 #include "tests/actors/TestLevel.h"
 #include "world/Folder.h"
 #include "world/ObjectFactory.h"
@@ -696,6 +697,11 @@ TEST_F(ElevatorRideTest, TheCatIsCarriedAlongAndANarrowElevatorForbidsRunning)
         EXPECT_NEAR(mHero->mPosition[1] - e->mPosition[1], start[1], 2.0f);
         EXPECT_EQ(mHero->mOnElevator, 1);
         EXPECT_EQ(mHero->mOnWideElevator, c.wide);
+        // A key held runs, except on an elevator of 300 or less.
+        Key(kKeyRight, true);
+        Tick(3);
+        EXPECT_EQ(mHero->mRunning, c.wide);
+        Key(kKeyRight, false);
     }
 }
 
