@@ -1,5 +1,6 @@
 #include "actors/hero/Hero.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "actors/ParticleNames.h"
@@ -290,10 +291,9 @@ void cHero::Update()
         }
     }
 
-    // The one movement handler of this tick. Swimming, stairs and tunnels
-    // have no handler yet: a hero in one of them keeps its velocity.
+    // The one movement handler of this tick.
     if (mSwimming != 0) {
-        // Swimming has no handler yet.
+        UpdateSwim();
     } else if (IsOnStair()) {
         // Nothing seats the hero on a stair before the stairs have their
         // handler; until then it is only remembered as left.
@@ -302,8 +302,17 @@ void cHero::Update()
         RideJumpad();
     } else if (IsRidingCannon()) {
         RideCannon();
-    } else if (mInTunnel == 0) {
+    } else if (mInTunnel != 0) {
+        UpdateTunnel();
+    } else {
         UpdateGroundAir();
+        // Into the water unless a jump is under way; into a shaft while
+        // jumping or at the top of a jump.
+        const bool topOfJump = mTickStartVelocity[1] < 0.0f && mVelocity[1] >= 0.0f;
+        if (IsHalfInWater() && mJumpPhase == 0)
+            EnterWater();
+        else if (mAirborne != 0 && (InputJump() || topOfJump) && FindTunnel())
+            EnterTunnel();
     }
 
     if (mLevel != nullptr && (mLevel->mSettings.flags & kLevelLava) != 0 &&
@@ -344,6 +353,18 @@ void cHero::Update()
             mAngle += mFacing == 1 ? 8.0f : -8.0f;
         else
             mAngle = 0.0f;
+    }
+
+    // Bubbles while the feet are in water, and a splash as they enter it.
+    if (mFeetInWater != 0) {
+        if (mWaterAttackTicks > 50)
+            EmitAttackBubbles();
+        else if (std::fabs(mVelocity[0]) > 0.1f)
+            EmitSwimBubbles();
+        else
+            EmitIdleBubbles();
+        if (mPreviousFeetInWater == 0)
+            EmitSplash();
     }
 
     if (mKickCooldown > 0)

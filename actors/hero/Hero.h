@@ -154,6 +154,26 @@ public:
     bool IsHalfInWater() const;
     void StopLoopSounds();
 
+    // --- swimming and tunnels (HeroSwim.cpp) -------------------------------------
+    // One tick of swimming: air, strokes, the surface, the water attack.
+    void UpdateSwim();
+    void EnterWater();
+    void RefillAir();
+    // Ten air a tick; an empty tank hurts once and gives back a third.
+    void DrainAir();
+    void EmitSwimBubbles();
+    void EmitIdleBubbles();
+    void EmitAttackBubbles();
+    void EmitSplash();
+    // A shaft of static lines no wider than 100 around the box: its middle
+    // goes to the tunnel centre.
+    bool FindTunnel();
+    void EnterTunnel();
+    // One tick of climbing inside a tunnel with up and down strokes.
+    void UpdateTunnel();
+    // The level's water has its surface at y = 0.
+    bool IsSurfaceLevel() const;
+
     // --- rides -----------------------------------------------------------------------
     // Seated on the turning jumpad it holds this tick (HeroDraw.cpp).
     bool IsRidingJumpad() const;
