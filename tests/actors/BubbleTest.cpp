@@ -1,6 +1,7 @@
 // Bubble vents and big bubbles: where a vent's stream starts and which way
 // it drifts, a bubble's growth, pulse and wobble, its boxes, its ever faster
 // rise, and whom it hurts.
+#include <algorithm>
 #include <cmath>
 
 #include "actors/Bubble.h"
@@ -211,6 +212,39 @@ TEST_F(BubbleTest, KeepsItsCelRowsOnItsOwnTemplateAndLeavesTheSharedImageAlone)
     // Measured on one cel of the whole height.
     EXPECT_EQ(bubble->mSize[1], 30.0f);
     EXPECT_EQ(shared->mNumRows, 3);
+}
+
+TEST_F(BubbleTest, DrawsItsBodyFiveGlintsAndTheGlowInThatOrder)
+{
+    cBubble* bubble = LoneBubble();
+    ASSERT_NE(bubble, nullptr);
+    while (bubble->mClock < 2000)
+        bubble->Update();
+    Zest::Image* body = bubble->mProto->mImage;
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(bubble->mDustImage, nullptr);
+    ASSERT_NE(bubble->mGlowImage, nullptr);
+    LevelFrame frame;
+    bubble->Draw();
+    const auto& quads = frame.mTarget.mQuads;
+    ASSERT_EQ(quads.size(), 7u);
+    EXPECT_EQ(quads[0].image, body);
+    for (size_t k = 1; k <= 5; ++k)
+        EXPECT_EQ(quads[k].image, bubble->mDustImage);
+    EXPECT_EQ(quads[6].image, bubble->mGlowImage);
+    // The glow at clock 2000: (sin 2 + 1) / 2 of full brightness, 243.
+    for (const Zest::ColoredTriVertex& v : quads[6].vertices)
+        EXPECT_EQ(v.mDiffuse, 0xFFF3F3F3u);
+    // Twice the drawn width on both axes: 100 x 100 screen units.
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const Zest::ColoredTriVertex& v : quads[6].vertices) {
+        minX = std::min(minX, v.mX);
+        maxX = std::max(maxX, v.mX);
+        minY = std::min(minY, v.mY);
+        maxY = std::max(maxY, v.mY);
+    }
+    EXPECT_NEAR(maxX - minX, 100.0f, 1e-3f);
+    EXPECT_NEAR(maxY - minY, 100.0f, 1e-3f);
 }
 
 TEST_F(BubbleTest, RisesEverFasterWhereverItIs)
