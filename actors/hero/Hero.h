@@ -9,7 +9,8 @@
 // ground and air movement, jumps and the idle sequence in HeroMovement.cpp;
 // the respawn float and the win and death sequences in HeroEnds.cpp; damage
 // and knock-backs in HeroDamage.cpp; pointer steering in HeroMouse.cpp;
-// touches and contacts in HeroTouch.cpp; boarding, riding and leaving
+// touches and contacts in HeroTouch.cpp; swimming and tunnels in
+// HeroSwim.cpp; boarding, riding and leaving
 // jumpads and cannons, and the integration step, in HeroRide.cpp.
 #include <cstdint>
 
