@@ -110,13 +110,18 @@ inline Footprint FootprintAt(const SWTexture& texture, int32_t us, int32_t vs)
 // when it and the first are inside, all four are, and none needs its own
 // check. Then 0 <= i00 < texelCount - width - 1, one unsigned comparison
 // against a bound that stays the same for the whole texture.
-inline bool FootprintInside(const SWTexture& texture, int64_t i00)
+inline uint64_t FootprintBound(const SWTexture& texture)
 {
     int64_t width = texture.width;
     int64_t bound = static_cast<int64_t>(static_cast<uint32_t>(texture.texelCount)) - width - 1;
     if (width < 0 || bound < 0)
         bound = 0;
-    return static_cast<uint64_t>(i00) < static_cast<uint64_t>(bound);
+    return static_cast<uint64_t>(bound);
+}
+
+inline bool FootprintInside(const SWTexture& texture, int64_t i00)
+{
+    return static_cast<uint64_t>(i00) < FootprintBound(texture);
 }
 
 #if defined(__SSE2__)
@@ -186,11 +191,13 @@ inline uint32_t Lane3(__m128i lanes)
 // lanes 0 ... 3 of Filter, lanes 4 ... 7 the second's, from the same
 // products. False, with nothing read, when either footprint needs its
 // texels checked one by one.
-inline bool FilterPair(const SWTexture& texture, int32_t us0, int32_t vs0, int32_t us1, int32_t vs1, __m128i& out)
+// bound is FootprintBound(texture), which a caller can work out once.
+inline bool FilterPair(const SWTexture& texture, uint64_t bound, int32_t us0, int32_t vs0, int32_t us1, int32_t vs1,
+                       __m128i& out)
 {
     Footprint f0 = FootprintAt(texture, us0, vs0);
     Footprint f1 = FootprintAt(texture, us1, vs1);
-    if (!FootprintInside(texture, f0.index) || !FootprintInside(texture, f1.index))
+    if (static_cast<uint64_t>(f0.index) >= bound || static_cast<uint64_t>(f1.index) >= bound)
         return false;
     auto texels = [&](int64_t i00) {
         const uint32_t* at = texture.bits + i00;
@@ -220,6 +227,11 @@ inline bool FilterPair(const SWTexture& texture, int32_t us0, int32_t vs0, int32
     __m128i sum1 = sum(t1, _mm_unpackhi_epi16(weight, weight));
     out = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(sum0, sum1), _mm_unpackhi_epi64(sum0, sum1)), 8);
     return true;
+}
+
+inline bool FilterPair(const SWTexture& texture, int32_t us0, int32_t vs0, int32_t us1, int32_t vs1, __m128i& out)
+{
+    return FilterPair(texture, FootprintBound(texture), us0, vs0, us1, vs1, out);
 }
 
 } // namespace Lanes

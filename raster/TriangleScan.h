@@ -105,6 +105,7 @@ struct FillContext {
     uint32_t tintR = 0;
     uint32_t tintG = 0;
     uint32_t tintB = 0;
+    uint64_t footprintBound = 0;  // FootprintBound(texture)
 };
 
 // --- destination formats -------------------------------------------------
@@ -172,7 +173,7 @@ inline bool ApplyColourLanePair(const FillContext& ctx, uint32_t* dst, uint32_t 
                                 uint32_t u1, uint32_t v1, __m128i colour1)
 {
     __m128i filtered;
-    if (!Lanes::FilterPair(ctx.texture, static_cast<int32_t>(u0), static_cast<int32_t>(v0),
+    if (!Lanes::FilterPair(ctx.texture, ctx.footprintBound, static_cast<int32_t>(u0), static_cast<int32_t>(v0),
                            static_cast<int32_t>(u1), static_cast<int32_t>(v1), filtered))
         return false;
     uint32_t a0;
@@ -280,8 +281,16 @@ public:
         // Copied only now: the caller has just stored the record field by
         // field, and a wide load of it at once would have to wait for those
         // stores to reach the cache instead of taking their values on the way.
-        if constexpr (Work::kTextured)
+#if defined(__SSE2__)
+        if constexpr (Work::kColourLanes) {
+            if (flat)
+                mFlatColour = ColourLanes(mLong);
+        }
+#endif
+        if constexpr (Work::kTextured) {
             mContext.texture = *mTexture;
+            mContext.footprintBound = FootprintBound(mContext.texture);
+        }
 
         int64_t upper = yMid - yTop;
         if (upper > 0) {
@@ -341,8 +350,21 @@ private:
         }
     }
 
+#if defined(__SSE2__)
+    // Built from register moves: four scalar stores read back as one vector
+    // would stall on the store forwarding.
+    static __m128i ColourLanes(const uint32_t* of)
+    {
+        auto lane = [&](int c) { return _mm_cvtsi32_si128(static_cast<int>(of[c])); };
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane(kChanB), lane(kChanG)),
+                                  _mm_unpacklo_epi32(lane(kChanR), lane(kChanA)));
+    }
+#endif
+
+    // Inlined into the row loop: a call per row would have it reload and
+    // rework the triangle's constants each time.
     template <bool kFlat>
-    void Span(int64_t xStart, int64_t count)
+    __attribute__((always_inline)) void Span(int64_t xStart, int64_t count)
     {
         // The distance from the long edge is negative when it is the right
         // edge.
@@ -374,15 +396,9 @@ private:
             // scalar ones do.
             uint32_t u = values[kChanU];
             uint32_t v = values[kChanV];
-            // Built from register moves: four scalar stores read back as
-            // one vector would stall on the store forwarding.
-            auto lanes = [](const uint32_t* of) {
-                auto lane = [&](int c) { return _mm_cvtsi32_si128(static_cast<int>(of[c])); };
-                return _mm_unpacklo_epi64(_mm_unpacklo_epi32(lane(kChanB), lane(kChanG)),
-                                          _mm_unpacklo_epi32(lane(kChanR), lane(kChanA)));
-            };
-            __m128i colour = lanes(values);
-            const __m128i colourStep = lanes(gradient);
+            // A flat triangle's lanes are made once, in Draw.
+            __m128i colour = kFlat ? mFlatColour : ColourLanes(values);
+            const __m128i colourStep = kFlat ? _mm_setzero_si128() : ColourLanes(gradient);
             int64_t i = 0;
             // Two pixels at a time where both take the common path; the
             // pair hands back anything else to the pixels one by one.
@@ -427,6 +443,9 @@ private:
     uint32_t mLong[kChanCount] = {};
     uint32_t mStep[kChanCount] = {};
     uint32_t mGradient[kChanCount] = {};
+#if defined(__SSE2__)
+    __m128i mFlatColour = _mm_setzero_si128();  // colour lanes of a flat triangle
+#endif
 };
 
 template <class Work>
