@@ -137,6 +137,14 @@ TEST_F(HeroSwimTest, TheWaterAttackCostsTwentyATickAndRestartsOnlyAfterItsFirstH
     EXPECT_EQ(CountSound("HERO_WATER_ATTACK"), 1);
     EXPECT_EQ(hero->mWaterAttackTicks, 99u);
     EXPECT_FLOAT_EQ(mContext->mAir, kMaxAir - 30.0f);
+    // Floating, the frame and the box squash together.
+    {
+        const float t = 0.99f;
+        const float sn = std::sin(4.0f * 3.1415927f * t);
+        EXPECT_FLOAT_EQ(hero->mPlayer.mScale[0], 1.0f - 0.25f * sn * t);
+        EXPECT_FLOAT_EQ(hero->mPlayer.mScale[1], 1.0f + 0.5f * sn * t);
+        EXPECT_NEAR(hero->mCollisionSize[1], 40.0f * hero->mPlayer.mScale[1], 1e-3f);
+    }
     // Let go within the first 50 ticks: still the one attack.
     Tick(20);
     Key(6, false);
@@ -188,6 +196,14 @@ TEST_F(HeroSwimTest, TheAttackThrustsTheWayOfTheKeysForItsFirstFiftyTicks)
     Key(6, true);
     Tick();
     EXPECT_EQ(hero->mWaterAttackAngle, 0.0f);
+    // Swimming, the other way round.
+    {
+        const float t = 0.99f;
+        const float sn = std::sin(4.0f * 3.1415927f * t);
+        ASSERT_EQ(hero->mAnimationIndex, kHeroAnimSwim);
+        EXPECT_FLOAT_EQ(hero->mPlayer.mScale[0], 1.0f + 0.5f * sn * t);
+        EXPECT_FLOAT_EQ(hero->mPlayer.mScale[1], 1.0f - 0.25f * sn * t);
+    }
     EXPECT_FLOAT_EQ(hero->mPlayer.mSpeed, 0.3f);
     Tick(48);
     EXPECT_EQ(hero->mWaterAttackTicks, 51u);
@@ -352,6 +368,27 @@ TEST_F(HeroSwimTest, JumpingOffALedgeIntoTheWaterStartsSwimmingOnceTheJumpIsOver
     Tick(20);
     EXPECT_EQ(CountSound("HERO_WATER_DROP"), 1);
     EXPECT_EQ(hero->mSwimming, 1);
+}
+
+TEST_F(HeroSwimTest, AJumpStillPushingKeepsTheCatOutOfTheSwim)
+{
+    cHero* hero = StartInWater(kSurfaceWater, 0, -300);
+    ASSERT_EQ(hero->mSwimming, 0);
+    // Half under the surface with the last five ticks of a push to go.
+    Place(0, 30);
+    hero->mJumpPhase = 1;
+    hero->mPush[0] = hero->mPush[1] = 0.0f;
+    hero->mPushTicksLeft = 5;
+    hero->mPushTicksTotal = 50;
+    for (int k = 0; k < 4; ++k) {
+        Tick();
+        ASSERT_TRUE(hero->IsHalfInWater());
+        EXPECT_EQ(hero->mSwimming, 0) << k;
+    }
+    Tick();
+    EXPECT_EQ(hero->mJumpPhase, 0u);
+    EXPECT_EQ(hero->mSwimming, 1);
+    EXPECT_EQ(mContext->mAir, kMaxAir);
 }
 
 // --- bubbles --------------------------------------------------------------------------------------
