@@ -295,9 +295,13 @@ void cHero::Update()
     if (mSwimming != 0) {
         UpdateSwim();
     } else if (IsOnStair()) {
-        // Nothing seats the hero on a stair before the stairs have their
-        // handler; until then it is only remembered as left.
         mLastRideLeft = mRide;
+        if (!UpdateStair()) {
+            mTouchMask = static_cast<uint16_t>(mTouchMask | 0x40);
+            mSeated = 0;
+            mRideHeld = 0;
+            mRide = nullptr;
+        }
     } else if (IsRidingJumpad()) {
         RideJumpad();
     } else if (IsRidingCannon()) {
@@ -327,6 +331,19 @@ void cHero::Update()
         const float factor = kSpeedLimit / speed;
         mVelocity[0] *= factor;
         mVelocity[1] *= factor;
+    }
+
+    // Taking hold of a stair: the integration of this tick puts the hold
+    // point on it.
+    if (CanMountStair()) {
+        float holdPoint[2];
+        if (StairHoldPoint(holdPoint))
+            SeatOnStair();
+        else
+            StartRopeSwing(holdPoint);
+        mVelocity[0] = holdPoint[0] - mPosition[0];
+        mVelocity[1] = holdPoint[1] - mPosition[1];
+        mRideHeld = 1;
     }
 
     // Boarding: the integration of this tick puts the hero's centre on the

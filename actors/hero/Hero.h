@@ -10,7 +10,8 @@
 // the respawn float and the win and death sequences in HeroEnds.cpp; damage
 // and knock-backs in HeroDamage.cpp; pointer steering in HeroMouse.cpp;
 // touches and contacts in HeroTouch.cpp; swimming and tunnels in
-// HeroSwim.cpp; boarding, riding and leaving
+// HeroSwim.cpp; taking hold of, climbing, swinging on, leaving and bending
+// hanging stairs in HeroStairs.cpp; boarding, riding and leaving
 // jumpads and cannons, and the integration step, in HeroRide.cpp.
 #include <cstdint>
 
@@ -192,6 +193,30 @@ public:
     // Tells the object whose outline holds the contact's line that the hero
     // hit it (HeroTouch.cpp).
     void HitLineOwner(const cContact& contact);
+
+    // --- stairs and ropes (HeroStairs.cpp) -----------------------------------
+    // The proposed stair segment may be taken hold of in this tick.
+    bool CanMountStair() const;
+    // Where the hero's position goes so that its hold point is on the
+    // stair; sets the hold distance, hold offset and path length. False
+    // when the point is off the stair (then out is its nearest end or path
+    // point).
+    bool StairHoldPoint(float out[2]);
+    void SeatOnStair();
+    // The swing of a rope ladder taken hold of at the point StairHoldPoint
+    // gave; the run carries into it.
+    void StartRopeSwing(const float hold[2]);
+    // The driver's handler while seated on a stair; false lets go.
+    bool UpdateStair();
+    bool CheckLeaveStair();
+    float RopeSwingOffset() const;
+    // Bend the held stair under the hero (from Integrate).
+    void ShapeRope();
+    void ShapeStair();
+    // The mouse's vertical steering as -1, 0, +1 (0 while the keys steer).
+    int8_t SteerY() const;
+    // The y of the hands: box top plus the hold offset.
+    float HoldPointY() const;
 
     // --- damage (HeroDamage.cpp) --------------------------------------------------
     // Throws the hero: the impulse at once, then a push that fades out over

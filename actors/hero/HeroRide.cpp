@@ -74,9 +74,12 @@ void cHero::Integrate()
 
     if (mRideHeld != 0 && mSeated == 0) {
         bool seated = false;
-        if (TypeOf(mRide) != cHeroStair::kTypeId && mRide != nullptr) {
-            // A stair has no hold point before the stairs have their
-            // handler: the hero lets go of it.
+        if (TypeOf(mRide) == cHeroStair::kTypeId) {
+            float hold[2];
+            seated = StairHoldPoint(hold);
+            if (seated)
+                SeatOnStair();
+        } else if (mRide != nullptr) {
             float centre[2];
             GetCentre(centre);
             seated = std::fabs(centre[0] - mRide->mPosition[0]) <= kSeatTolerance &&
@@ -90,8 +93,17 @@ void cHero::Integrate()
         }
         mVelocity[0] = mVelocity[1] = 0.0f;
     }
-    if (mRideHeld != 0)
+    if (mRideHeld != 0) {
+        // The stair bends under the hero; a fixed one stays as it is.
+        const auto* stair = IsOnStair() ? dynamic_cast<const cHeroStair*>(mRide) : nullptr;
+        if (stair != nullptr && (stair->StairFlags() & cHeroStair::kFixed) == 0) {
+            if ((stair->StairFlags() & cHeroStair::kHanging) != 0)
+                ShapeRope();
+            else
+                ShapeStair();
+        }
         return;
+    }
 
     // The ride left is remembered only while the hero still touches a ride
     // of its path, and never past a landing or the end of a fall.

@@ -49,6 +49,9 @@ protected:
             .Byte(101, (flags & cHeroStair::kHanging) != 0 ? 1 : 0);
         auto* segment = dynamic_cast<cStair*>(AddObject(spec));
         EXPECT_NE(segment, nullptr);
+        // Its centre is that of its collision box.
+        segment->mCollisionOffset[0] = segment->mCollisionOffset[1] = -5.0f;
+        segment->mCollisionSize[0] = segment->mCollisionSize[1] = 10.0f;
         return segment;
     }
 
