@@ -18,14 +18,17 @@ constexpr int16_t kInitialStateProperty = 111;
 
 constexpr int32_t kTickMilliseconds = 10;
 
-// The share of a move done after timer ms of duration ms, in single
-// precision. A move of no length is at its end at once (0 / 0 has no
-// place on the curve).
-float Share(int32_t timer, uint16_t duration)
+// The fraction of the travel for a timer in a move of the duration: done
+// over duration on the way out, left over duration on the way back, in
+// single precision. A move of no length only happens with the timer at 0
+// after a reset into it, and 0 / 0 has no place on the curve: the press is
+// then at the move's end.
+float Fraction(int32_t timer, uint16_t duration, bool out)
 {
     if (duration == 0)
-        return 1.0f;
-    return static_cast<float>(timer) / static_cast<float>(duration);
+        return out ? 1.0f : 0.0f;
+    const int32_t part = out ? timer : static_cast<int32_t>(duration) - timer;
+    return static_cast<float>(part) / static_cast<float>(duration);
 }
 
 } // namespace
@@ -119,7 +122,7 @@ void cPressUnit::Update()
             StopBackSound();
             PlaySound("PRESS_STOP", 1.0f);
         } else {
-            MoveTo(Share(mTimer, mDownTime));
+            MoveTo(Fraction(mTimer, mDownTime, true));
         }
         break;
     case kHold:
@@ -133,7 +136,7 @@ void cPressUnit::Update()
             Enter(kWait);
             StopBackSound();
         } else {
-            MoveTo(Share(static_cast<int32_t>(mUpTime) - mTimer, mUpTime));
+            MoveTo(Fraction(mTimer, mUpTime, false));
         }
         break;
     default:

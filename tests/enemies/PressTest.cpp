@@ -192,6 +192,27 @@ TEST_F(PressTest, EasedPositionsAreComputedInDoubleAndStoredAsFloats)
     cPressUnit* backwards = AddPress(farEnd);
     StartWithoutHero({});
     EXPECT_EQ(backwards->mPosition[1], -200.0f + 150.0f);
+
+    // Moves of no length: reset into one, the press stands at its end.
+    struct Instant {
+        uint8_t initial;
+        float y;
+    };
+    for (const Instant& c : {Instant{1, -200.0f + 150.0f}, Instant{3, -200.0f}}) {
+        SCOPED_TRACE(static_cast<int>(c.initial));
+        TearDown();
+        SetUp();
+        Timing none;
+        none.initial = c.initial;
+        none.travel[1] = 150;
+        none.down = 0;
+        none.up = 0;
+        cPressUnit* instant = AddPress(none);
+        StartWithoutHero({});
+        EXPECT_EQ(instant->mPosition[1], c.y);
+        Tick();
+        EXPECT_NE(instant->mPressState, c.initial);
+    }
 }
 
 // "PRESS_START" on leaving the wait, "PRESS_STOP" on arrival, the back loop
