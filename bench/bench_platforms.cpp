@@ -7,9 +7,14 @@
 // Every platform is placed in view, so that none leaves the active list
 // during the run. Only the level's update is timed; nothing is drawn.
 //
+// The hanging stairs: long rope bridges and rope ladders, each run by its
+// first segment once per tick (the ladders start swung out and swing as
+// damped chains), beside the same level with the stairs fixed.
+//
 // No public library does this work, so there is nothing to run beside it.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/Elevator.h"
+#include "actors/Stair.h"
 #include "world/CollisionLine.h"
 #include "world/Context.h"
 #include "world/Layer.h"
@@ -38,6 +44,9 @@ constexpr int32_t kPathPoints = 6;  // the elevator and five more points in each
 struct PlatformsSetup {
     int32_t elevators = 0;
     bool moving = true;  // false: the same elevators, still
+    int32_t stairs = 0;         // half rope bridges, half rope ladders
+    int32_t stairSegments = 0;  // segments of each stair
+    bool stairsFixed = false;   // the same stairs, fixed
 };
 
 // A level with a floor and a "player" layer, its platforms in view.
@@ -71,6 +80,8 @@ public:
 
         for (int32_t k = 0; k < setup.elevators; ++k)
             AddElevator(k, setup.moving);
+        for (int32_t k = 0; k < setup.stairs; ++k)
+            AddStair(k, setup.stairSegments, setup.stairsFixed);
 
         LinkFolders(*mLevel);
         for (uint32_t k = 0; k < mLevel->mObjects.count; ++k)
@@ -129,6 +140,36 @@ private:
         return object;
     }
 
+    // Stair k: even ones rope bridges across the view, sagging from level
+    // ends; odd ones rope ladders hanging from the top, swung out by 0.5.
+    void AddStair(int32_t k, int32_t segments, bool fixed)
+    {
+        const bool ladder = k % 2 == 1;
+        const uint16_t flags = static_cast<uint16_t>((ladder ? cHeroStair::kHanging : 0) |
+                                                     (fixed ? cHeroStair::kFixed : 0));
+        Add(kFolderType, kProtoUpdated, 0.0f, 0.0f, 0);
+        const auto folder = static_cast<uint16_t>(mLevel->mObjects.count);
+        const float row = static_cast<float>((k / 2) % 16);
+        for (int32_t j = 0; j < segments; ++j) {
+            const float t = static_cast<float>(j);
+            float x = -380.0f + 20.0f * row;
+            float y = -440.0f;
+            if (ladder) {
+                x += 12.0f * t * std::sin(0.5f);
+                y += 12.0f * t * std::cos(0.5f);
+            } else {
+                x = -380.0f + 760.0f * t / static_cast<float>(segments - 1);
+                y = -400.0f + 30.0f * row + (j == 0 || j == segments - 1 ? 0.0f : 20.0f);
+            }
+            auto* segment = dynamic_cast<cStair*>(Add(cStair::kTypeId, kProtoUpdated | kProtoSolid, x, y, folder));
+            if (segment == nullptr)
+                std::abort();
+            segment->mFlags = flags;
+            segment->mCollisionOffset[0] = segment->mCollisionOffset[1] = -5.0f;
+            segment->mCollisionSize[0] = segment->mCollisionSize[1] = 10.0f;
+        }
+    }
+
     // Elevator k of a grid of 8 columns in view: a folder of the elevator
     // and five points on a loop around it, run in 1.5 to 3 s with easing.
     void AddElevator(int32_t k, bool moving)
@@ -183,6 +224,27 @@ BENCHMARK(BM_ElevatorsSmoothPaths)->Arg(16)->Arg(64)->Unit(benchmark::kMicroseco
 
 void BM_ElevatorsStill(benchmark::State& state) { RunPlatforms(state, false); }
 BENCHMARK(BM_ElevatorsStill)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Arg: the number of stairs of 40 segments; the fixed level beside the
+// moving one.
+void RunStairs(benchmark::State& state, bool fixed)
+{
+    PlatformsSetup setup;
+    setup.stairs = static_cast<int32_t>(state.range(0));
+    setup.stairSegments = 40;
+    setup.stairsFixed = fixed;
+    PlatformsScene scene(setup);
+    for (auto _ : state)
+        scene.Tick();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["segments"] = static_cast<double>(setup.stairs * setup.stairSegments);
+}
+
+void BM_RopeBridgesAndLadders(benchmark::State& state) { RunStairs(state, false); }
+BENCHMARK(BM_RopeBridgesAndLadders)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_StairsFixed(benchmark::State& state) { RunStairs(state, true); }
+BENCHMARK(BM_StairsFixed)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
