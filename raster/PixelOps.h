@@ -132,9 +132,9 @@ inline bool FootprintInside(const SWTexture& texture, int64_t i00)
 namespace Lanes {
 
 // The four texels t00 t01 t10 t11 as 32-bit lanes.
-inline __m128i Texels(const SWTexture& texture, int64_t i00)
+inline __m128i Texels(const SWTexture& texture, uint64_t bound, int64_t i00)
 {
-    if (FootprintInside(texture, i00)) {
+    if (static_cast<uint64_t>(i00) < bound) {
         const uint32_t* at = texture.bits + i00;
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + texture.width)));
@@ -170,10 +170,16 @@ inline __m128i Filter(__m128i texels, uint32_t fU, uint32_t fV)
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
 }
 
-inline __m128i FetchBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+// bound is FootprintBound(texture), which a caller can work out once.
+inline __m128i FetchBilinearShifted(const SWTexture& texture, uint64_t bound, int32_t us, int32_t vs)
 {
     Footprint at = FootprintAt(texture, us, vs);
-    return Filter(Texels(texture, at.index), at.fU, at.fV);
+    return Filter(Texels(texture, bound, at.index), at.fU, at.fV);
+}
+
+inline __m128i FetchBilinearShifted(const SWTexture& texture, int32_t us, int32_t vs)
+{
+    return FetchBilinearShifted(texture, FootprintBound(texture), us, vs);
 }
 
 // Lanes 0 ... 3, each 0 ... 255, as the bytes of a word.

@@ -53,7 +53,8 @@ struct TexAlphaVertex : PixelWork<Dest, Sample, true, true> {
     // full width.
     static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
     {
-        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(u), static_cast<int32_t>(v));
+        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, ctx.footprintBound, static_cast<int32_t>(u),
+                                                    static_cast<int32_t>(v));
         uint32_t texelAlpha = Lanes::Lane3(texel);
         if (texelAlpha <= 8)
             return;

@@ -65,7 +65,8 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
 
     static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
     {
-        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, static_cast<int32_t>(u), static_cast<int32_t>(v));
+        __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, ctx.footprintBound, static_cast<int32_t>(u),
+                                                    static_cast<int32_t>(v));
         if (Lanes::Lane3(texel) <= 8)
             return;
         __m128i factors = Factors(ctx, colour);
