@@ -112,6 +112,11 @@ bool Finite(const SWTriVertex& v, bool textured)
     return !textured || (std::isfinite(v.u) && std::isfinite(v.v));
 }
 
+bool FiniteTexel(const SWTriVertex& v)
+{
+    return std::isfinite(v.u) && std::isfinite(v.v);
+}
+
 // A texture coordinate in 16.16 texels, truncated toward zero; beyond the
 // 32-bit range it is held at its ends (the fetch's range check then gives
 // the texel 0).
@@ -282,7 +287,8 @@ void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* ve
             WithinRect(*triangle[2], leftF, rightF, topF, bottomF)) {
             // Every clipping pass would hand the three corners on unchanged,
             // and they are finite: they make the one fan triangle as they are.
-            if (textured && !(Finite(*triangle[0], true) && Finite(*triangle[1], true) && Finite(*triangle[2], true)))
+            // Being inside has made x and y finite already.
+            if (textured && !(FiniteTexel(*triangle[0]) && FiniteTexel(*triangle[1]) && FiniteTexel(*triangle[2])))
                 continue;
             SWFixedVertex three[3];
             for (int32_t i = 0; i < 3; ++i)
