@@ -51,7 +51,10 @@ struct TexAlphaVertex : PixelWork<Dest, Sample, true, true> {
     // 32-bit lane, and of each colour product only bits 8 ... 15 are kept,
     // which the low 16 bits of the product hold; the alpha product keeps its
     // full width.
-    static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
+    // Inlined: on small triangles most rows end in one pixel of its own,
+    // and a call there costs a good part of the pixel.
+    __attribute__((always_inline)) static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u,
+                                                                uint32_t v, __m128i colour)
     {
         __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, ctx.footprintBound, static_cast<int32_t>(u),
                                                     static_cast<int32_t>(v));

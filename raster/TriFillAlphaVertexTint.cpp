@@ -63,7 +63,10 @@ struct TexAlphaVertexTint : PixelWork<Dest, Sample, true, true> {
         return _mm_or_si128(blueRed, _mm_slli_epi64(greenAlpha, 32));
     }
 
-    static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u, uint32_t v, __m128i colour)
+    // Inlined: on small triangles most rows end in one pixel of its own,
+    // and a call there costs a good part of the pixel.
+    __attribute__((always_inline)) static void ApplyColourLanes(const FillContext& ctx, uint32_t& dst, uint32_t u,
+                                                                uint32_t v, __m128i colour)
     {
         __m128i texel = Lanes::FetchBilinearShifted(ctx.texture, ctx.footprintBound, static_cast<int32_t>(u),
                                                     static_cast<int32_t>(v));
