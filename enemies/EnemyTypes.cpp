@@ -3,6 +3,7 @@
 #include "enemies/Bullet.h"
 #include "enemies/DestroySurface.h"
 #include "enemies/FallSurface.h"
+#include "enemies/Mine.h"
 #include "enemies/Press.h"
 #include "enemies/Spike.h"
 #include "world/ObjectFactory.h"
@@ -14,4 +15,5 @@ void RegisterEnemyTypes()
     RegisterObjectType(cPressUnit::kTypeId, &CreateObjectOf<cPressUnit>);
     RegisterObjectType(cDestroySurface::kTypeId, &CreateObjectOf<cDestroySurface>);
     RegisterObjectType(cFallSurface::kTypeId, &CreateObjectOf<cFallSurface>);
+    RegisterObjectType(cMine::kTypeId, &CreateObjectOf<cMine>);
 }
