@@ -251,6 +251,24 @@ TEST_F(EnemyUnitTest, APresetWithoutDamageStillHurtsWithNothing)
     EXPECT_EQ(unit->mEvents, std::vector<std::string>{"hurt hero"});
 }
 
+TEST_F(EnemyUnitTest, OnlyTheHerosTouchIsAnswered)
+{
+    WritePreset(FullPreset());
+    TestUnit* unit = AddUnit(100.0f, -100.0f);
+    TestUnit* other = AddUnit(110.0f, -100.0f);
+    cHero* hero = StartOnFloor(0, 80.0f);
+    FixBox(unit);
+    mContext->mMaxHealth = 20.0f;
+    mContext->mHealth = 10.0f;
+    hero->mInvulnerableTicks = 0;
+    unit->OnTouch(other);
+    EXPECT_TRUE(unit->mEvents.empty());
+    EXPECT_FLOAT_EQ(mContext->mHealth, 10.0f);
+    unit->OnTouch(hero);
+    EXPECT_EQ(unit->mEvents, std::vector<std::string>{"hurt hero"});
+    EXPECT_FLOAT_EQ(mContext->mHealth, 8.5f);
+}
+
 TEST_F(EnemyUnitTest, FreezeAndSleepFollowTheBonuses)
 {
     WritePreset(FullPreset());
@@ -312,6 +330,51 @@ TEST_F(EnemyUnitTest, TheFreezeTintBlendsInAndBlinksOut)
         EXPECT_EQ(colour, c.colour);
         EXPECT_EQ(second, c.second);
     }
+}
+
+TEST_F(EnemyUnitTest, AFrozenUnitIsDrawnWithTheTintedCorners)
+{
+    WritePreset(FullPreset());
+    TestUnit* unit = AddUnit(100.0f, 0.0f);
+    StartOnFloor(0, -300.0f);
+    worldtest::PlainImage image(16, 32, 2);
+    cAnimation animation;
+    animation.frames = 2;
+    animation.time = 2;
+    animation.image = &image;
+    unit->mAnimations = &animation;
+    unit->mAnimationCount = 1;
+    ASSERT_TRUE(unit->SetAnimation(0, true, false, true));
+
+    struct {
+        uint8_t frozen;
+        int32_t left;
+        uint32_t colour, second;
+    } const cases[] = {
+        {0, 9950, 0xFFFFFFFFu, 0x00000000u},  // not frozen: its own, whatever the clock
+        {1, 9950, 0xFFDFDFFFu, 0x00060608u},
+        {1, 5000, kFrozenColour, kFrozenSecondColour},
+        {1, 959, 0xFFFFFFFFu, 0x00000000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        unit->mFrozen = c.frozen;
+        mContext->mFreezeTime = c.left;
+        actortest::LevelFrame frame;
+        unit->Draw();
+        ASSERT_EQ(frame.mTarget.mQuads.size(), 1u);
+        ASSERT_EQ(frame.mTarget.mQuads[0].vertices.size(), 6u);
+        for (const Zest::ColoredTriVertex& vertex : frame.mTarget.mQuads[0].vertices) {
+            EXPECT_EQ(vertex.mDiffuse, c.colour);
+            EXPECT_EQ(vertex.mSpecular, c.second);
+        }
+        // The unit's own colours are kept.
+        EXPECT_EQ(unit->mCornerColour[2], 0xFFFFFFFFu);
+        EXPECT_EQ(unit->mCornerSecondColour[2], 0u);
+    }
+    unit->mAnimations = nullptr;
+    unit->mAnimationCount = 0;
+    unit->mPlayer.mAnimation = nullptr;
 }
 
 TEST_F(EnemyUnitTest, DropsCountFromTheRollAndFanOut)
