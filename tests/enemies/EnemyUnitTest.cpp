@@ -450,6 +450,7 @@ TEST_F(EnemyUnitTest, TheWorldBoxCoversTheRange)
     left.Short(cEnemyUnit::kRangeYProperty, 50);
     left.UInt(cEnemyUnit::kStartDelayProperty, 1234);
     TestUnit* unit = AddUnit(100.0f, 0.0f, left);
+    TestUnit* still = AddUnit(150.0f, 0.0f);
     StartOnFloor(0, -300.0f);
     EXPECT_EQ(unit->mStartDelay, 1234u);
     EXPECT_EQ(unit->mLingerLimit, 700);
@@ -465,6 +466,8 @@ TEST_F(EnemyUnitTest, TheWorldBoxCoversTheRange)
     MoveView(-1200.0f, 0.0f);
     Tick(800);
     EXPECT_NE(unit->mState & kStateActive, 0);
+    // Beside it, a unit without a range has left the active area.
+    EXPECT_EQ(still->mState & kStateActive, 0);
 }
 
 // Probe layouts: the unit stands with its feet at y = 0 and x = 0.
