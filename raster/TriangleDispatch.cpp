@@ -68,22 +68,6 @@ void ResetRasterGlobals()
         entry = nullptr;
 }
 
-int32_t TriangleFormatOffset(int32_t format)
-{
-    switch (format) {
-    case kRasterFormat8888:
-        return 0;
-    case kRasterFormat888:
-        return 32;
-    case kRasterFormat565:
-        return 64;
-    case kRasterFormat555:
-        return 96;
-    default:
-        return -1;
-    }
-}
-
 void TriangleDispatch(bool textured, bool texAlpha, bool vertexColours, bool globalColour, SWFixedVertex* vertices,
                       void* bits, int32_t pitch, const SWTexture* texture, const SWTint* tint, int32_t format,
                       bool bilinear)

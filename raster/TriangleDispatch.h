@@ -66,8 +66,22 @@ void ResetRasterGlobals();
 
 // Table offset of a destination format, or -1 for a code that is none of
 // the four: such a destination is never drawn into, since its pixel size
-// is unknown.
-int32_t TriangleFormatOffset(int32_t format);
+// is unknown. Inline: the entry asks it on every call.
+inline int32_t TriangleFormatOffset(int32_t format)
+{
+    switch (format) {
+    case kRasterFormat8888:
+        return 0;
+    case kRasterFormat888:
+        return 32;
+    case kRasterFormat565:
+        return 64;
+    case kRasterFormat555:
+        return 96;
+    default:
+        return -1;
+    }
+}
 
 // Picks the entry for one triangle and calls it; does nothing while the
 // entry is null or the format unknown.
