@@ -45,6 +45,9 @@ int32_t EntryOf(ParticleName name, int32_t group)
     case ParticleName::GateSpark: return 9;
     case ParticleName::GateDust: return 10;
     case ParticleName::GateRay: return 11;
+    case ParticleName::TrapAcidTrail: return 78;
+    case ParticleName::TrapLavaTrail: return 80;
+    case ParticleName::TrapCactusTrail: return 79;
     }
     return -1;
 }

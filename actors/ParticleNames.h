@@ -37,6 +37,9 @@ enum class ParticleName : uint8_t {
     GateDust,
     GateSpark,
     GateRay,
+    TrapAcidTrail,    // the trails of launched trap projectiles
+    TrapLavaTrail,
+    TrapCactusTrail,
 };
 
 // The dust colours follow the world being played: world 1 and 2 share one,

@@ -6,6 +6,7 @@
 #include "enemies/Mine.h"
 #include "enemies/Press.h"
 #include "enemies/Spike.h"
+#include "enemies/Trap.h"
 #include "world/ObjectFactory.h"
 
 void RegisterEnemyTypes()
@@ -15,5 +16,6 @@ void RegisterEnemyTypes()
     RegisterObjectType(cPressUnit::kTypeId, &CreateObjectOf<cPressUnit>);
     RegisterObjectType(cDestroySurface::kTypeId, &CreateObjectOf<cDestroySurface>);
     RegisterObjectType(cFallSurface::kTypeId, &CreateObjectOf<cFallSurface>);
+    RegisterObjectType(cTrap::kTypeId, &CreateObjectOf<cTrap>);
     RegisterObjectType(cMine::kTypeId, &CreateObjectOf<cMine>);
 }
