@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "enemies/Bullet.h"
+#include "media/Image.h"
 #include "enemies/Trap.h"
 #include "tests/enemies/HazardFixture.h"
+#include "tools/AnimationStrip.h"
 #include "tools/IniWriter.h"
+#include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/Level.h"
 #include "world/ParticleTypes.h"
@@ -567,6 +570,40 @@ TEST_F(TrapTest, ProjectileThatVanishedWithoutNoticeCountsAsFinished)
     Tick(32);
     EXPECT_EQ(trap->mTrapState, kTrapArmed);
     EXPECT_NE(HeldOf(trap), nullptr);
+}
+
+// The trap's picture is cut into its frame count of rows on the
+// projectile's own template; the cached image, shared with whatever else
+// shows it, keeps its own cut. A mirrored trap mirrors its projectile.
+TEST_F(TrapTest, ProjectileTakesThePictureOnItsOwnTemplate)
+{
+    const std::string image = "data\\objects\\trap\\cone.tga";
+    ASSERT_TRUE(fixtures::WriteAnimationStrip(image, 4));
+    actortest::ObjectSpec spec;
+    spec.type = cTrap::kTypeId;
+    spec.flags = kProtoUpdated | kProtoMirrorX;
+    spec.frameCount = 4;
+    spec.image = image;
+    spec.position[0] = kTrapX;
+    spec.position[1] = kTrapY;
+    spec.boxOffset[0] = kBox[0];
+    spec.boxOffset[1] = kBox[1];
+    spec.size[0] = kBox[2];
+    spec.size[1] = kBox[3];
+    spec.properties = TrapRecords(TrapSettings());
+    auto* trap = dynamic_cast<cTrap*>(AddObject(spec));
+    ASSERT_NE(trap, nullptr);
+    StartWithoutHero({});
+    cBullet* bullet = HeldOf(trap);
+    ASSERT_NE(bullet, nullptr);
+    Zest::Image* cached = gImageCache->GetImage(image.c_str(), 0)->image;
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(bullet->mProto->mImage, cached);
+    EXPECT_EQ(bullet->mProto->mFrameCount, 4);
+    EXPECT_EQ(cached->mNumRows, 1);
+    EXPECT_NE(bullet->mProto->mFlags & kProtoMirrorX, 0);
+    EXPECT_NE(bullet->mPlayer.mFlags & 8, 0);
+    EXPECT_NE(bullet->mProto, trap->mProto);
 }
 
 } // namespace
