@@ -361,10 +361,27 @@ private:
     }
 #endif
 
-    // Inlined into the row loop: a call per row would have it reload and
-    // rework the triangle's constants each time.
+    // The colour-lane spans are inlined into the row loop: on small
+    // triangles a call per row, reloading and reworking the triangle's
+    // constants, costs as much as a pixel. The others' longer spans run
+    // faster as a function of their own.
     template <bool kFlat>
     __attribute__((always_inline)) void Span(int64_t xStart, int64_t count)
+    {
+        if constexpr (Work::kColourLanes)
+            SpanBody<kFlat>(xStart, count);
+        else
+            SpanCall<kFlat>(xStart, count);
+    }
+
+    template <bool kFlat>
+    void SpanCall(int64_t xStart, int64_t count)
+    {
+        SpanBody<kFlat>(xStart, count);
+    }
+
+    template <bool kFlat>
+    __attribute__((always_inline)) void SpanBody(int64_t xStart, int64_t count)
     {
         // The distance from the long edge is negative when it is the right
         // edge.
