@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "media/SoundManager.h"
+#include "tests/actors/SoundRecorder.h"
 #include "tests/actors/TestLevel.h"
 #include "world/Animation.h"
 #include "world/ParticleSystem.h"
@@ -15,41 +16,7 @@ namespace {
 constexpr uint8_t kSurfaceWater = kLevelWater | kLevelWaterBelowZero;
 constexpr float kMaxAir = 1000.0f;
 
-// A loop instance that says whether it still plays.
-struct LoopRecord {
-    int32_t sound = 0;
-    bool released = false;
-};
-
-class LoopInstance : public Zest::SoundInstance {
-public:
-    explicit LoopInstance(LoopRecord* record) : mRecord(record) {}
-    void Release() override { mRecord->released = true; }
-    void SetBaseVolume(double) override {}
-    void SetBasePan(int) override {}
-    void AdjustPitch(double) override {}
-    void SetVolume(double) override {}
-    void SetPan(int) override {}
-    bool Play(bool, bool) override { return true; }
-    void Stop() override {}
-    bool IsPlaying() override { return !mRecord->released; }
-    bool IsReleased() override { return mRecord->released; }
-    double GetVolume() override { return 1.0; }
-
-    LoopRecord* mRecord;
-};
-
-class LoopSoundManager : public Zest::SoundManager {
-public:
-    LoopSoundManager() : Zest::SoundManager(nullptr, false) {}
-    std::shared_ptr<Zest::SoundInstance> CreateInstance(int id) override
-    {
-        mRecords.push_back(std::make_unique<LoopRecord>());
-        mRecords.back()->sound = id;
-        return std::make_shared<LoopInstance>(mRecords.back().get());
-    }
-    std::vector<std::unique_ptr<LoopRecord>> mRecords;
-};
+using LoopSoundManager = actortest::RecordingSoundManager;
 
 class HeroSwimTest : public LevelTest {
 protected:
@@ -337,8 +304,8 @@ TEST_F(HeroSwimTest, TheAirChargeAndWaterIdleLoopsStartAndStop)
     Key(1, true);
     Tick();
     EXPECT_FALSE(hero->mWaterIdleLoop.IsPlaying());
-    EXPECT_EQ(sounds->mRecords.size(), 2u);
-    for (const auto& record : sounds->mRecords)
+    EXPECT_EQ(sounds->mPlayed.size(), 2u);
+    for (const auto& record : sounds->mPlayed)
         EXPECT_TRUE(record->released);
 }
 

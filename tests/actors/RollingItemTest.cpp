@@ -19,6 +19,7 @@
 #include "actors/RollingStone.h"
 #include "media/SoundManager.h"
 #include "tests/actors/CoinFixture.h"
+#include "tests/actors/SoundRecorder.h"
 #include "tools/ImageFixtures.h"
 #include "tools/IniWriter.h"
 #include "world/CollisionLine.h"
@@ -67,48 +68,8 @@ public:
     std::vector<Hit> mHits;
 };
 
-// One sound instance as the items left it.
-struct PlayedLoop {
-    int32_t sound = 0;
-    int32_t plays = 0;
-    bool looping = false;
-    bool released = false;
-};
-
-class RecordedInstance : public Zest::SoundInstance {
-public:
-    explicit RecordedInstance(PlayedLoop* record) : mRecord(record) {}
-    void Release() override { mRecord->released = true; }
-    void SetBaseVolume(double) override {}
-    void SetBasePan(int) override {}
-    void AdjustPitch(double) override {}
-    void SetVolume(double) override {}
-    void SetPan(int) override {}
-    bool Play(bool looping, bool) override
-    {
-        ++mRecord->plays;
-        mRecord->looping = looping;
-        return true;
-    }
-    void Stop() override {}
-    bool IsPlaying() override { return !mRecord->released; }
-    bool IsReleased() override { return mRecord->released; }
-    double GetVolume() override { return 1.0; }
-
-    PlayedLoop* mRecord;
-};
-
-class RecordingSoundManager : public Zest::SoundManager {
-public:
-    RecordingSoundManager() : Zest::SoundManager(nullptr, false) {}
-    std::shared_ptr<Zest::SoundInstance> CreateInstance(int id) override
-    {
-        mPlayed.push_back(std::make_unique<PlayedLoop>());
-        mPlayed.back()->sound = id;
-        return std::make_shared<RecordedInstance>(mPlayed.back().get());
-    }
-    std::vector<std::unique_ptr<PlayedLoop>> mPlayed;
-};
+using actortest::RecordingSoundManager;
+using PlayedLoop = actortest::PlayedSound;
 
 class RollingTest : public actortest::CoinTest {
 protected:

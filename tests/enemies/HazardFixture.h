@@ -10,6 +10,7 @@
 
 #include "enemies/EnemyTypes.h"
 #include "media/SoundManager.h"
+#include "tests/actors/SoundRecorder.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CollisionLine.h"
 #include "world/ObjectFlags.h"
@@ -20,48 +21,8 @@ namespace hazardtest {
 using actortest::LevelTest;
 using actortest::ObjectSpec;
 
-// One sound instance as the objects left it.
-struct PlayedSound {
-    int32_t sound = 0;
-    int32_t plays = 0;
-    bool looping = false;
-    bool released = false;
-};
-
-class RecordedInstance : public Zest::SoundInstance {
-public:
-    explicit RecordedInstance(PlayedSound* record) : mRecord(record) {}
-    void Release() override { mRecord->released = true; }
-    void SetBaseVolume(double) override {}
-    void SetBasePan(int) override {}
-    void AdjustPitch(double) override {}
-    void SetVolume(double) override {}
-    void SetPan(int) override {}
-    bool Play(bool looping, bool) override
-    {
-        ++mRecord->plays;
-        mRecord->looping = looping;
-        return true;
-    }
-    void Stop() override {}
-    bool IsPlaying() override { return !mRecord->released; }
-    bool IsReleased() override { return mRecord->released; }
-    double GetVolume() override { return 1.0; }
-
-    PlayedSound* mRecord;
-};
-
-class RecordingSoundManager : public Zest::SoundManager {
-public:
-    RecordingSoundManager() : Zest::SoundManager(nullptr, false) {}
-    std::shared_ptr<Zest::SoundInstance> CreateInstance(int id) override
-    {
-        mPlayed.push_back(std::make_unique<PlayedSound>());
-        mPlayed.back()->sound = id;
-        return std::make_shared<RecordedInstance>(mPlayed.back().get());
-    }
-    std::vector<std::unique_ptr<PlayedSound>> mPlayed;
-};
+using actortest::PlayedSound;
+using actortest::RecordingSoundManager;
 
 class HazardTest : public LevelTest {
 protected:
