@@ -1,5 +1,6 @@
 #include "enemies/EnemyTypes.h"
 
+#include "enemies/BombBird.h"
 #include "enemies/Bullet.h"
 #include "enemies/DestroySurface.h"
 #include "enemies/FallSurface.h"
@@ -18,4 +19,5 @@ void RegisterEnemyTypes()
     RegisterObjectType(cFallSurface::kTypeId, &CreateObjectOf<cFallSurface>);
     RegisterObjectType(cTrap::kTypeId, &CreateObjectOf<cTrap>);
     RegisterObjectType(cMine::kTypeId, &CreateObjectOf<cMine>);
+    RegisterObjectType(cBombBird::kTypeId, &CreateObjectOf<cBombBird>);
 }
