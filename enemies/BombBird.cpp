@@ -340,7 +340,8 @@ void cBombBird::DropBomb()
         float min[2];
         float max[2];
         BoxOf(this, min, max);
-        const float celHeight = bomb != nullptr ? static_cast<float>(bomb->GetCelHeight()) : 0.0f;
+        // The bomb is one cel row: its cel is the whole height.
+        const float celHeight = bomb != nullptr ? static_cast<float>(bomb->GetHeight()) : 0.0f;
         const float at[2] = {(min[0] + max[0]) / 2.0f, max[1] + celHeight / 2.0f};
         bullet->SetPosition(at);
         const float whole[2] = {1.0f, 1.0f};
@@ -443,4 +444,25 @@ void cBombBird::Draw()
     if (mFlying == 0)
         return;
     cEnemyUnit::Draw();
+    Zest::Image* bomb = mBirdPreset != nullptr ? mBirdPreset->mBomb : nullptr;
+    if (mCarriesBomb == 0 || bomb == nullptr || mProto == nullptr)
+        return;
+    // The first cel, centred under the box, drawn over a box of its own
+    // (the bird's is put back afterwards) with the bird's untinted colours.
+    float offset[2];
+    float size[2];
+    GetBox(offset, size);
+    const auto celWidth = static_cast<float>(bomb->mWidth / (bomb->mNumCols > 0 ? bomb->mNumCols : 1));
+    const auto celHeight = static_cast<float>(bomb->mHeight);  // one row
+    const float ownOffset[2] = {mBoxOffset[0], mBoxOffset[1]};
+    const float ownSize[2] = {mSize[0], mSize[1]};
+    mBoxOffset[0] = offset[0] + size[0] / 2.0f - celWidth / 2.0f;
+    mBoxOffset[1] = offset[1] + size[1];
+    mSize[0] = celWidth;
+    mSize[1] = celHeight;
+    DrawImageQuad(bomb, 1, 0, false);
+    mBoxOffset[0] = ownOffset[0];
+    mBoxOffset[1] = ownOffset[1];
+    mSize[0] = ownSize[0];
+    mSize[1] = ownSize[1];
 }

@@ -237,6 +237,22 @@ TEST_F(BombBirdTest, DropsItsBombOnTheCatStrictlyBelowWithItsOwnVelocity)
     EXPECT_TRUE(bomb->Ignores(bird));
     EXPECT_EQ(bomb->mExplosionEffect, 4);
     EXPECT_EQ(actortest::CountSound("BIRD_ATTACK"), 1);
+    // Where the carried bomb was drawn: under the middle of the bird's box.
+    float birdBox[2][2];
+    float bombBox[2][2];
+    float offset[2];
+    float size[2];
+    bird->GetBox(offset, size);
+    const float birdPositionBefore[2] = {bird->mPosition[0] - bird->mVelocity[0], bird->mPosition[1] - bird->mVelocity[1]};
+    birdBox[0][0] = birdPositionBefore[0] + offset[0] + size[0] / 2.0f;
+    birdBox[0][1] = birdPositionBefore[1] + offset[1] + size[1];
+    float bombPosition[2];
+    bomb->GetPosition(bombPosition);
+    bomb->GetBox(bombBox[0], bombBox[1]);
+    const auto bombHeight = static_cast<float>(bird->mBirdPreset->mBomb->GetHeight());
+    // Spawned in this tick's update, it joins the level after the moves.
+    EXPECT_FLOAT_EQ(bombPosition[0] + bombBox[0][0] + bombBox[1][0] / 2.0f, birdBox[0][0]);
+    EXPECT_FLOAT_EQ(bombPosition[1] + bombBox[0][1] + bombBox[1][1] / 2.0f, birdBox[0][1] + bombHeight / 2.0f);
     // It took the bird's velocity; the fall is added from its first tick on.
     float velocity[2];
     bomb->GetVelocity(velocity);
@@ -310,6 +326,47 @@ TEST_F(BombBirdTest, FreezeOrSleepWithoutASleepPictureKillsWithoutCountOrSound)
             EXPECT_EQ(bird->mAnimationIndex, 2);
         }
     }
+}
+
+TEST_F(BombBirdTest, AFrozenBirdGlidesToAHaltAndPicksUpAgain)
+{
+    PresetData data;
+    data.sleep = true;  // frozen, it lives
+    WritePreset(kBombIni, data);
+    const Placement placement = {1, 30, 400, 0, 0, 0};
+    cBombBird* bird = AddBird(0.0f, 0.0f, placement);
+    StartWithoutHero({});
+    bird->Reset();
+    Tick(10);
+    ASSERT_EQ(bird->mPhase, 100u);
+    // Freeze time left -> the wave's step that tick: slowing over the first
+    // half second, halted, picking up over the last half second.
+    struct Step {
+        int32_t left;
+        uint32_t phaseStep;
+    } steps[] = {{10000, 10}, {9750, 5}, {9600, 2}, {9000, 0}, {5000, 0}, {400, 2}, {250, 5}};
+    float speed = kSpeed;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.left);
+        mContext->mFreezeTime = step.left;
+        const uint32_t phase = bird->mPhase;
+        const float x = bird->mPosition[0];
+        Tick();
+        ASSERT_EQ(bird->mFrozen, 1);
+        ASSERT_NE(bird->mBirdState, cBombBird::kStateDead);
+        speed *= 0.5f;
+        EXPECT_FLOAT_EQ(bird->mVelocity[0], speed);
+        EXPECT_FLOAT_EQ(bird->mPosition[0], x + speed);
+        EXPECT_EQ(bird->mPhase, phase + step.phaseStep);
+        EXPECT_NEAR(bird->mPosition[1], Wave(0.0f, 30, 400, phase), 1e-3f);
+    }
+    // The bonus over: the speed comes back by the start acceleration.
+    mContext->mFreezeTime = 0;
+    Tick();
+    EXPECT_EQ(bird->mFrozen, 0);
+    EXPECT_FLOAT_EQ(bird->mVelocity[0], speed + 0.5f);
+    Tick(20);
+    EXPECT_FLOAT_EQ(bird->mVelocity[0], kSpeed);
 }
 
 TEST_F(BombBirdTest, EachKindTakesItsOwnPreset)
