@@ -9,6 +9,7 @@
 
 #include "enemies/BombBird.h"
 #include "enemies/Bullet.h"
+#include "enemies/Mine.h"
 #include "tests/enemies/HazardFixture.h"
 #include "world/PropertyStream.h"
 
@@ -286,6 +287,63 @@ TEST_F(BombBirdTest, AnyHitKillsOnceAndTheBirdFallsOutOfThePicture)
         Tick();
     EXPECT_FALSE(Enabled(bird));
     EXPECT_TRUE(Bullets().empty());
+}
+
+TEST_F(BombBirdTest, AMineBlastABulletAndTheFrozenCatsTouchEachKillIt)
+{
+    enum Hit { kBlast, kBullet, kFrozenTouch };
+    for (Hit hit : {kBlast, kBullet, kFrozenTouch}) {
+        SCOPED_TRACE(static_cast<int>(hit));
+        TearDown();
+        SetUp();
+        PresetData data;
+        data.sleep = true;  // the freeze itself leaves it alive
+        WritePreset(kBombIni, data);
+        WriteHeroData();
+        fixtures::IniWriter mineIni;
+        const std::string image = "DATA\\OBJECTS\\MINE\\idle.tga";
+        ASSERT_TRUE(fixtures::WriteAnimationStrip(image, 1));
+        mineIni.Section("idle").Key("name", image).Key("frames", 1).Key("time", 200);
+        ASSERT_TRUE(mineIni.Write(kMineIniPath));
+        IniFreeCache();
+        SetLines({{-1000, 0, 1000, 0, 0}});
+        cHero* hero = AddHero(-300.0f, 0.0f);
+        cBombBird* bird = AddBird(0.0f, -100.0f);
+        const float box[4] = {-10.0f, -10.0f, 20.0f, 20.0f};
+        auto* mine = dynamic_cast<cMine*>(Place(cMine::kTypeId, 300.0f, -300.0f, box, kProtoSolid | kProtoUpdated));
+        ASSERT_NE(mine, nullptr);
+        StartLevel();
+        FinishRespawn();
+        MoveView(0.0f, -100.0f);
+        bird->Reset();
+        bird->mPosition[0] = 0.0f;
+        Tick();
+        ASSERT_TRUE(Active(bird));
+        const int32_t defeated = mContext->mEnemiesDefeated;
+        switch (hit) {
+        case kBlast:
+            mine->mPosition[0] = bird->mPosition[0] + 40.0f;
+            mine->mPosition[1] = bird->mPosition[1];
+            mine->DamageAround();
+            break;
+        case kBullet: {
+            auto* bullet = dynamic_cast<cBullet*>(mLevel->SpawnObject(cBullet::kTypeId));
+            ASSERT_NE(bullet, nullptr);
+            bullet->SetPosition(bird->mPosition);
+            bullet->OnTouch(bird);
+            break;
+        }
+        case kFrozenTouch:
+            mContext->mFreezeTime = 5000;
+            Tick();
+            ASSERT_EQ(bird->mFrozen, 1);
+            ASSERT_NE(bird->mBirdState, cBombBird::kStateDead);
+            bird->OnHeroTouch(hero);
+            break;
+        }
+        EXPECT_EQ(bird->mBirdState, cBombBird::kStateDead);
+        EXPECT_EQ(mContext->mEnemiesDefeated, defeated + 1);
+    }
 }
 
 TEST_F(BombBirdTest, FreezeOrSleepWithoutASleepPictureKillsWithoutCountOrSound)
