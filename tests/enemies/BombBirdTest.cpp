@@ -262,6 +262,26 @@ TEST_F(BombBirdTest, DropsItsBombOnTheCatStrictlyBelowWithItsOwnVelocity)
     EXPECT_EQ(Bullets().size(), 1u);  // one bomb only
 }
 
+TEST_F(BombBirdTest, WithoutACatItKeepsItsBombAndAWaitingBirdOutOfViewIsDeactivated)
+{
+    WritePreset(kBombIni);
+    cBombBird* bird = AddBird(0.0f, 0.0f);
+    StartWithoutHero({});
+    bird->Reset();
+    int guard = 0;
+    while (bird->mFlying != 0 && guard++ < 1000)
+        Tick();
+    ASSERT_EQ(bird->mFlying, 0);
+    EXPECT_EQ(bird->mCarriesBomb, 1);
+    EXPECT_TRUE(Bullets().empty());
+    EXPECT_TRUE(Active(bird));
+    // The placement leaves the view: no lingering for a waiting bird.
+    MoveView(5000.0f, 0.0f);
+    Tick();
+    EXPECT_FALSE(Active(bird));
+    EXPECT_TRUE(Enabled(bird));
+}
+
 TEST_F(BombBirdTest, AnyHitKillsOnceAndTheBirdFallsOutOfThePicture)
 {
     WritePreset(kBombIni);
