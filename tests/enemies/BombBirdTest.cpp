@@ -282,6 +282,25 @@ TEST_F(BombBirdTest, WithoutACatItKeepsItsBombAndAWaitingBirdOutOfViewIsDeactiva
     EXPECT_TRUE(Enabled(bird));
 }
 
+TEST_F(BombBirdTest, TheFlySoundPlaysWhileItCrossesAndIsReleasedWhenItIsDeactivated)
+{
+    UseRecordedSounds({"BIRD_FLY"});
+    WritePreset(kBombIni);
+    cBombBird* bird = AddBird(0.0f, 0.0f);
+    StartWithoutHero({});
+    bird->Reset();
+    EXPECT_TRUE(bird->mFlySound.IsPlaying());
+    int guard = 0;
+    while (bird->mFlying != 0 && guard++ < 1000)
+        Tick();
+    EXPECT_FALSE(bird->mFlySound.IsPlaying());
+    bird->Reset();
+    ASSERT_TRUE(bird->mFlySound.IsPlaying());
+    bird->Deactivate();
+    EXPECT_FALSE(bird->mFlySound.IsPlaying());
+    EXPECT_TRUE(Enabled(bird));  // only a dead bird goes with it
+}
+
 TEST_F(BombBirdTest, AnyHitKillsOnceAndTheBirdFallsOutOfThePicture)
 {
     WritePreset(kBombIni);
