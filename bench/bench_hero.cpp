@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchLevel.h"
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/hero/Hero.h"
@@ -123,20 +124,8 @@ public:
         CreateParticleTypes(nullptr);
         RegisterActorTypes();
 
-        mContext = std::make_unique<cContext>();
-        mContext->CreateLevel();
+        mLayer = StartBenchLevel(mContext, kMapWidth, kMapHeight, Lines());
         cLevel* level = mContext->mLevel;
-        level->mWidth = kMapWidth;
-        level->mHeight = kMapHeight;
-        level->mSettings.flags = 0;
-        if (!level->mCollisionGrid.Setup(kMapWidth, kMapHeight) || !level->mCollisionGrid.SetLines(Lines()))
-            std::abort();
-        mLayer = new cLayer();
-        PtrArrayPush(level->mLayers, mLayer);
-        cProto layerProto(kLayerType);
-        mLayer->Attach(level, &layerProto);
-        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
-        mLayer->Init();
 
         cInstance* object = CreateObjectByType(cHero::kTypeId);
         PtrArrayPush(level->mObjects, object);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchLevel.h"
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/Elevator.h"
@@ -60,23 +61,8 @@ public:
         CreateParticleTypes(nullptr);
         RegisterActorTypes();
 
-        mContext = std::make_unique<cContext>();
-        mContext->CreateLevel();
+        mLayer = StartBenchLevel(mContext, kMapSize, kMapSize, BenchFloor());
         mLevel = mContext->mLevel;
-        mLevel->mWidth = kMapSize;
-        mLevel->mHeight = kMapSize;
-        mLevel->mSettings.flags = 0;
-        cCollisionLine floor{};
-        floor.x1 = -1000.0f;
-        floor.x2 = 1000.0f;
-        if (!mLevel->mCollisionGrid.Setup(kMapSize, kMapSize) || !mLevel->mCollisionGrid.SetLines({floor}))
-            std::abort();
-        mLayer = new cLayer();
-        PtrArrayPush(mLevel->mLayers, mLayer);
-        cProto layerProto(kLayerType);
-        mLayer->Attach(mLevel, &layerProto);
-        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
-        mLayer->Init();
 
         for (int32_t k = 0; k < setup.elevators; ++k)
             AddElevator(k, setup.moving);

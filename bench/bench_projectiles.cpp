@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchLevel.h"
 #include "actors/RollingItem.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyTypes.h"
@@ -103,20 +104,8 @@ public:
         RegisterObjectType(cRollingBarell::kTypeId, &CreateObjectOf<CountedBarrel>);
         gBarrelsBroken = 0;
 
-        mContext = std::make_unique<cContext>();
-        mContext->CreateLevel();
+        mLayer = StartBenchLevel(mContext, kMapWidth, kMapHeight, Lines());
         cLevel* level = mContext->mLevel;
-        level->mWidth = kMapWidth;
-        level->mHeight = kMapHeight;
-        level->mSettings.flags = 0;
-        if (!level->mCollisionGrid.Setup(kMapWidth, kMapHeight) || !level->mCollisionGrid.SetLines(Lines()))
-            std::abort();
-        mLayer = new cLayer();
-        PtrArrayPush(level->mLayers, mLayer);
-        cProto layerProto(kLayerType);
-        mLayer->Attach(level, &layerProto);
-        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
-        mLayer->Init();
         LinkFolders(*level);
         BuildObjectGrids(*level);
         mContext->RestartLevel();

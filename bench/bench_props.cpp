@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchLevel.h"
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/DynamicCoin.h"
@@ -58,23 +59,8 @@ public:
         CreateParticleTypes(nullptr);
         RegisterActorTypes();
 
-        mContext = std::make_unique<cContext>();
-        mContext->CreateLevel();
+        mLayer = StartBenchLevel(mContext, kMapSize, kMapSize, BenchFloor());
         cLevel* level = mContext->mLevel;
-        level->mWidth = kMapSize;
-        level->mHeight = kMapSize;
-        level->mSettings.flags = 0;
-        cCollisionLine floor{};
-        floor.x1 = -1000.0f;
-        floor.x2 = 1000.0f;
-        if (!level->mCollisionGrid.Setup(kMapSize, kMapSize) || !level->mCollisionGrid.SetLines({floor}))
-            std::abort();
-        mLayer = new cLayer();
-        PtrArrayPush(level->mLayers, mLayer);
-        cProto layerProto(kLayerType);
-        mLayer->Attach(level, &layerProto);
-        std::snprintf(mLayer->mName, sizeof(mLayer->mName), "%s", "player");
-        mLayer->Init();
 
         if (withExit) {
             mDoor = std::make_unique<Zest::MemoryImage>(nullptr);
