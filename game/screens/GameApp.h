@@ -1,0 +1,62 @@
+#pragma once
+// The game's application: the framework application made into this game.
+// Its name, version and window size come from the layout file's settings
+// item "Trellis"; start-up loads the players, applies the current player's
+// choices, starts the menu music and shows the first screen while a loading
+// thread loads the rest of the game's resources and builds its tables.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "core/ZestAppBase.h"
+#include "game/ui/Object.h"
+
+namespace Zest {
+
+class CFade;
+class CLoadingMenuGame;
+class Widget;
+
+inline constexpr int32_t kScreenSlotCount = 17;
+
+class GameApp : public ZestAppBase {
+public:
+    // Reads "data\resources.lyt" and probes "test.map" in the folder the
+    // process was started from, before Init changes folder. A missing layout
+    // file or settings item ends the process with status 1 and one message
+    // naming the file.
+    GameApp();
+    ~GameApp() override;
+
+    void Init() override;
+    void LoadingThreadBody() override;
+    void OnLoadingDone() override;
+    void OnAppActivated() override;
+    void OnAppDeactivated() override;
+
+    CFade* mFade = nullptr;                          // owned
+    Widget* mScreens[kScreenSlotCount] = {};         // each owned; null when empty
+    // Slot 0 while it exists; the loading thread reports progress through it.
+    std::atomic<CLoadingMenuGame*> mLoadingScreen{nullptr};
+    sObjectVector mSettingsObjects;                  // item "Trellis"; first is its sMain
+};
+
+extern GameApp* gGameApp;
+extern GameApp* gWinMainApp;
+
+// The current player's choices are in game/screens/Profiles.h (gFullScreen,
+// gCustomCursors); these are the application's own.
+extern bool gUse3D;
+// 0 loading; 1 the loading thread has finished (OnLoadingDone); 2 the
+// loading screen offers to continue. Only rises.
+extern std::atomic<uint8_t> gLoadingState;
+extern std::string gTestMapName;  // "test.map" in test mode, else empty
+extern Image* gCursorImage;
+extern int32_t gCursorIndex;
+extern uint8_t gGamePaused;
+extern uint8_t gGamePausedSaved;
+
+void LoadCursorImage();
+void SetCursorImage(int32_t index);
+
+} // namespace Zest
