@@ -1,9 +1,10 @@
-// Program entry: hands the command line over, builds the application object,
-// starts it and runs it until it is closed.
+// Program entry: hands the command line over, builds the game's application
+// object, starts it and runs it until it is closed.
 #include "actors/ActorTypes.h"
 #include "core/CrashCatcher.h"
-#include "core/ZestAppBase.h"
 #include "enemies/EnemyTypes.h"
+#include "game/screens/GameApp.h"
+#include "game/screens/ScreenSlots.h"
 #include "platform/Process.h"
 #include "platform/System.h"
 
@@ -14,17 +15,16 @@ int main(int argc, char** argv)
     Zest::InstallCrashCatcher();
     plat::SetProcessCommandLine(plat::BuildCommandLine(argc, argv));
 
-    // The world's factory learns the classes above it before any level loads.
+    // The world's factory learns the classes above it before any level loads,
+    // and the screen switch the screens it can make.
     RegisterActorTypes();
     RegisterEnemyTypes();
+    Zest::RegisterGameScreens();
 
-    auto* app = new Zest::ZestAppBase();
-    app->mProductName = "catgame";
-    app->mRegKey = "catgame";
-    app->mTitle = std::string("catgame - ") + plat::ProductVersion();
-    // Level objects draw only through the 3-D renderer: the start-up test
-    // switches it on wherever it passes.
-    app->mAutoEnable3D = true;
+    // Name, version, window size and settings key come from the layout
+    // file's settings item; without it the constructor ends the run.
+    auto* app = new Zest::GameApp();
+    Zest::gWinMainApp = app;
     app->Init();
     app->Start();
     delete app;

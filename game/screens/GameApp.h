@@ -39,7 +39,20 @@ public:
     // Slot 0 while it exists; the loading thread reports progress through it.
     std::atomic<CLoadingMenuGame*> mLoadingScreen{nullptr};
     sObjectVector mSettingsObjects;                  // item "Trellis"; first is its sMain
+
+    // The loading bar as the loading thread last set it (0.5 at its start,
+    // then per loaded resource, 1.0 at its end) and its redraw request. The
+    // thread never touches the screen itself: the loading screen takes both
+    // on the main thread (exchange the request with false, then read the
+    // value into its bar).
+    std::atomic<float> mLoadingBarValue{0.0f};
+    std::atomic<bool> mLoadingBarRedraw{false};
 };
+
+// The bar's value after loaded of total counted resources: 0.5 + 0.3 x
+// loaded / total in single precision, kept within 0..1; a total of 0 (a
+// group without sounds) gives a full bar.
+float LoadingBarValue(int32_t loaded, int32_t total);
 
 extern GameApp* gGameApp;
 extern GameApp* gWinMainApp;
@@ -58,5 +71,8 @@ extern uint8_t gGamePausedSaved;
 
 void LoadCursorImage();
 void SetCursorImage(int32_t index);
+
+// Back to the start-of-run values of this file's globals (tests).
+void ResetGameAppGlobals();
 
 } // namespace Zest

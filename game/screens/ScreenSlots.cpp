@@ -1,0 +1,192 @@
+#include "game/screens/ScreenSlots.h"
+
+#include <array>
+#include <cstdio>
+
+#include "core/WidgetManager.h"
+#include "game/screens/GameApp.h"
+#include "game/screens/LoadingScreens.h"
+#include "game/screens/Music.h"
+#include "media/Color.h"
+#include "media/Graphics.h"
+
+namespace Zest {
+
+int32_t gFadeAlpha = 255;
+
+namespace {
+
+constexpr int32_t kFadeStep = 5;
+
+std::array<ScreenMaker, kScreenSlotCount>& Makers()
+{
+    static std::array<ScreenMaker, kScreenSlotCount> makers;
+    return makers;
+}
+
+bool IsSlot(int32_t slot)
+{
+    return slot >= 0 && slot < kScreenSlotCount;
+}
+
+void RemoveScreen(GameApp* app, int32_t slot)
+{
+    Widget* screen = app->mScreens[slot];
+    if (screen == nullptr)
+        return;
+    app->mScreens[slot] = nullptr;
+    if (slot == SLOT_LOADING)
+        app->mLoadingScreen = nullptr;
+    if (app->mWidgetManager != nullptr)
+        app->mWidgetManager->RemoveWidget(screen);
+    delete screen;
+}
+
+// Makes a slot's screen through its maker; one line and null without one.
+Widget* MakeScreen(GameApp& app, int32_t slot, int32_t from)
+{
+    const ScreenMaker& maker = Makers()[static_cast<size_t>(slot)];
+    Widget* screen = maker ? maker(app, from) : nullptr;
+    if (screen == nullptr)
+        std::fprintf(stderr, "screen slot %d has no screen yet; nothing shown\n", static_cast<int>(slot));
+    return screen;
+}
+
+} // namespace
+
+void SetScreenMaker(int32_t slot, ScreenMaker maker)
+{
+    if (IsSlot(slot))
+        Makers()[static_cast<size_t>(slot)] = std::move(maker);
+}
+
+const ScreenMaker& GetScreenMaker(int32_t slot)
+{
+    static const ScreenMaker none;
+    return IsSlot(slot) ? Makers()[static_cast<size_t>(slot)] : none;
+}
+
+void RegisterGameScreens()
+{
+    // One line per screen of this program; the screens' own files provide
+    // the classes.
+}
+
+void ClearScreenMakers()
+{
+    for (ScreenMaker& maker : Makers())
+        maker = nullptr;
+}
+
+Widget* CreateGameScreen(GameApp& app)
+{
+    Widget* screen = MakeScreen(app, SLOT_GAME, -1);
+    if (screen != nullptr) {
+        RemoveScreen(&app, SLOT_GAME);
+        app.mScreens[SLOT_GAME] = screen;
+    }
+    return screen;
+}
+
+void SwitchScreen(int32_t from, GameApp* app, int32_t to)
+{
+    if (app == nullptr || !IsSlot(to))
+        return;
+    if (IsSlot(from))
+        RemoveScreen(app, from);
+
+    if (app->mScreens[to] == nullptr) {
+        if (to == SLOT_QUIT) {
+            StopMusic();
+            app->Shutdown();
+            return;
+        }
+        Widget* screen = MakeScreen(*app, to, from);
+        if (screen != nullptr) {
+            app->mScreens[to] = screen;
+            if (to == SLOT_LOADING)
+                app->mLoadingScreen = dynamic_cast<CLoadingMenuGame*>(screen);
+            screen->Resize(0, 0, app->mWidth, app->mHeight);
+            if (app->mWidgetManager != nullptr)
+                app->mWidgetManager->AddWidget(screen);
+        }
+    }
+    if (app->mFade != nullptr && app->mWidgetManager != nullptr)
+        app->mWidgetManager->BringToFront(app->mFade);
+}
+
+void FadeToScreen(int32_t from, GameApp* app, int32_t to)
+{
+    if (app == nullptr || app->mFade == nullptr)
+        return;
+    CFade* fade = app->mFade;
+    fade->mFrom = from;
+    fade->mTo = to;
+    if (app->mWidgetManager != nullptr)
+        app->mWidgetManager->BringToFront(fade);
+    fade->mState = FADE_OUT;
+}
+
+void DeleteAllScreens(GameApp* app)
+{
+    if (app == nullptr)
+        return;
+    for (int32_t slot = 0; slot < kScreenSlotCount; ++slot)
+        RemoveScreen(app, slot);
+}
+
+CFade::CFade(int32_t from, int32_t to) : mFrom(from), mTo(to)
+{
+}
+
+CFade::~CFade() = default;
+
+void CFade::Update()
+{
+    Widget::Update();
+    GameApp* app = gGameApp;
+    if (mState == FADE_OUT) {
+        if (gFadeAlpha + kFadeStep < 255) {
+            gFadeAlpha += kFadeStep;
+        } else {
+            gFadeAlpha = 255;
+            // The switch may delete widgets the manager is walking; the
+            // manager's own removal keeps its walk safe.
+            SwitchScreen(mFrom, app, mTo);
+            mState = FADE_IN;
+        }
+        MarkDirty();
+    } else if (mState == FADE_IN) {
+        if (gFadeAlpha - kFadeStep > 0) {
+            gFadeAlpha -= kFadeStep;
+        } else {
+            mState = FADE_DONE;
+            gFadeAlpha = 0;
+            if (app != nullptr && app->mWidgetManager != nullptr) {
+                app->mWidgetManager->BringToBack(this);
+                if (IsSlot(mTo) && app->mScreens[mTo] != nullptr)
+                    app->mWidgetManager->SetFocus(app->mScreens[mTo]);
+            }
+        }
+        MarkDirty();
+    }
+}
+
+void CFade::Draw(Graphics* g)
+{
+    GameApp* app = gGameApp;
+    if (app == nullptr || mState == FADE_DONE)
+        return;
+    g->SetColor(Color(0, 0, 0, gFadeAlpha));
+    g->FillRect(0, 0, app->mWidth, app->mHeight);
+}
+
+bool GameFadeDone()
+{
+    GameApp* app = gGameApp;
+    if (app == nullptr || app->mFade == nullptr)
+        return true;
+    return app->mFade->mState == FADE_DONE;
+}
+
+} // namespace Zest
