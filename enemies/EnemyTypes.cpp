@@ -8,6 +8,7 @@
 #include "enemies/Press.h"
 #include "enemies/Spike.h"
 #include "enemies/Trap.h"
+#include "enemies/Warrior.h"
 #include "world/ObjectFactory.h"
 
 void RegisterEnemyTypes()
@@ -20,4 +21,5 @@ void RegisterEnemyTypes()
     RegisterObjectType(cTrap::kTypeId, &CreateObjectOf<cTrap>);
     RegisterObjectType(cMine::kTypeId, &CreateObjectOf<cMine>);
     RegisterObjectType(cBombBird::kTypeId, &CreateObjectOf<cBombBird>);
+    RegisterObjectType(cWarrior::kTypeId, &CreateObjectOf<cWarrior>);
 }
