@@ -1219,8 +1219,8 @@ private:
         struct Edge {
             int kind;          // +1 left bound, -1 right bound, 0 horizontal
             int64_t divisor;   // |a|
-            int64_t q, r;      // bound and remainder for the current row
-            int64_t qs, rs;    // their steps per row
+            int64_t q = 0, r = 0;    // bound and remainder for the current row (horizontal edges step zeros)
+            int64_t qs = 0, rs = 0;  // their steps per row
             int64_t b, bs;     // horizontal edges: b and its step
         } edges[3];
         for (int i = 0; i < 3; ++i) {
