@@ -20,6 +20,7 @@ class CDialogExit : public CBaseDialog {
 public:
     // "dlgExit", DIALOG_EXIT.
     CDialogExit(const std::string& itemName, int32_t id, Widget* owner = nullptr);
+    explicit CDialogExit(Widget* owner = nullptr) : CDialogExit("dlgExit", DIALOG_EXIT, owner) {}
 
     // "btnYes" fades from the main menu to the end of the program.
     void OnCommand(std::string name) override;
@@ -30,6 +31,7 @@ public:
     // "dlgGame", DIALOG_GAME. Pauses the game for the dialog's life;
     // fromSlot is the slot of the screen that opened it.
     CDialogGameMenu(const std::string& itemName, int32_t id, Widget* owner, int32_t fromSlot);
+    CDialogGameMenu(Widget* owner, int32_t fromSlot) : CDialogGameMenu("dlgGame", DIALOG_GAME, owner, fromSlot) {}
 
     // "btnMenu" asks for the menu music and fades to the main menu while the
     // dialog fades out; "btnOptions" opens the options on top; "btnRestart"
@@ -48,6 +50,10 @@ public:
     // "dlgScore", DIALOG_SCORE. place is the newest entry's place 1..10, 0
     // for none; it matters only once mFromWinScreen is set.
     CDialogHighscore(const std::string& itemName, int32_t id, int32_t place, Widget* owner = nullptr);
+    explicit CDialogHighscore(int32_t place, Widget* owner = nullptr)
+        : CDialogHighscore("dlgScore", DIALOG_SCORE, place, owner)
+    {
+    }
     ~CDialogHighscore() override;
 
     // The rows again from gHighScores, each a copy of its template moved
@@ -83,6 +89,10 @@ class CDialogClearScore : public CBaseDialog {
 public:
     // "dlgClearScore", DIALOG_CLEAR_SCORE, over the high-score dialog.
     CDialogClearScore(const std::string& itemName, int32_t id, CDialogHighscore* scores);
+    explicit CDialogClearScore(CDialogHighscore* scores)
+        : CDialogClearScore("dlgClearScore", DIALOG_CLEAR_SCORE, scores)
+    {
+    }
 
     // "btnYes" empties the table in memory (the file keeps it until the next
     // new score) and refills the open table; every button then closes.
@@ -96,6 +106,10 @@ public:
     // "dlgBuyLevel", DIALOG_BUY_LEVEL, opened by the world-map screen
     // mapScreen, which offers map's operations; price in stars.
     CDialogBuyLevel(const std::string& itemName, int32_t id, Widget* mapScreen, MapPurchase* map, int32_t price);
+    CDialogBuyLevel(Widget* mapScreen, MapPurchase* map, int32_t price)
+        : CDialogBuyLevel("dlgBuyLevel", DIALOG_BUY_LEVEL, mapScreen, map, price)
+    {
+    }
 
     // "btnYes" buys the offered point, "btnNo" drops it; every button then
     // closes.

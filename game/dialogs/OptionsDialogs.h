@@ -24,6 +24,7 @@ public:
     // volumes; each check box is checked for the non-default choice (a
     // window, the system cursor).
     CDialogOptions(const std::string& itemName, int32_t id, Widget* owner = nullptr);
+    explicit CDialogOptions(Widget* owner = nullptr) : CDialogOptions("dlgOptions", DIALOG_OPTIONS, owner) {}
 
     void OnCheck(std::string name, bool checked) override;
     // Every step of a drag sets the volume, so it follows the knob.
@@ -45,6 +46,7 @@ public:
     // "dlgControls", DIALOG_CONTROLS. Each key button is labelled
     // "< NAME >" after the player's key.
     CDialogControls(const std::string& itemName, int32_t id, Widget* owner = nullptr);
+    explicit CDialogControls(Widget* owner = nullptr) : CDialogControls("dlgControls", DIALOG_CONTROLS, owner) {}
 
     // A key button opens the key-change dialog on top; any other button
     // closes this one.
@@ -62,6 +64,10 @@ class CDialogKeyChange : public CBaseDialog {
 public:
     // "dlgKeyChange" (DIALOG_KEY_CHANGE), showing the key held now.
     CDialogKeyChange(const std::string& itemName, CDialogControls* controls, uint32_t code, int32_t index);
+    CDialogKeyChange(CDialogControls* controls, uint32_t code, int32_t index)
+        : CDialogKeyChange("dlgKeyChange", controls, code, index)
+    {
+    }
 
     // "txtKey" reads the "txtCurrKey" text and "< NAME > ".
     virtual void ShowKey(uint32_t code);

@@ -70,7 +70,7 @@ protected:
 
     CDialogHighscore* OpenScores(int32_t place = 0)
     {
-        return Open(new CDialogHighscore("dlgScore", Zest::DIALOG_SCORE, place));
+        return Open(new CDialogHighscore(place));
     }
 
     // A widget in the tree with the keyboard, as the screen that opens a
@@ -258,7 +258,7 @@ TEST_F(GameDialogsTest, TheInGameMenuPausesForItsLifeAndTakesRestartWithoutActin
 {
     Zest::Widget* owner = Owner();
     Zest::gGamePaused = 0;
-    auto* menu = Open(new CDialogGameMenu("dlgGame", Zest::DIALOG_GAME, owner, Zest::SLOT_GAME));
+    auto* menu = Open(new CDialogGameMenu(owner, Zest::SLOT_GAME));
     EXPECT_EQ(Zest::gGamePaused, 1);
     EXPECT_EQ(menu->mFromSlot, Zest::SLOT_GAME);
 
@@ -294,7 +294,7 @@ TEST_F(GameDialogsTest, TheInGameMenusMenuButtonAsksForTheMenuMusicOnce)
     Zest::Widget* owner = Owner();
     Zest::gPreviousMusicTrack = 0;
     Zest::gMusicTrack = 3;
-    auto* menu = Open(new CDialogGameMenu("dlgGame", Zest::DIALOG_GAME, owner, Zest::SLOT_GAME));
+    auto* menu = Open(new CDialogGameMenu(owner, Zest::SLOT_GAME));
     Click(menu, "btnMenu");
     EXPECT_EQ(Zest::gMusicTrack, 0);
     EXPECT_EQ(Zest::gPreviousMusicTrack, 3);
@@ -312,7 +312,7 @@ TEST_F(GameDialogsTest, TheInGameMenusMenuButtonAsksForTheMenuMusicOnce)
 
 TEST_F(GameDialogsTest, NoInTheQuitDialogOnlyClosesIt)
 {
-    auto* exit = Open(new Zest::CDialogExit("dlgExit", Zest::DIALOG_EXIT));
+    auto* exit = Open(new Zest::CDialogExit());
     Click(exit, "btnNo");
     RunFade(exit);
     EXPECT_EQ(mApp->FindDialog(Zest::DIALOG_EXIT), nullptr);
@@ -348,7 +348,7 @@ TEST_F(GameDialogsTest, TheBuyLevelAnswersReachTheMap)
     for (const Case& c : {Case{"btnYes", {"buy"}}, Case{"btnNo", {"drop"}}}) {
         RecordingMap map;
         Zest::Widget* owner = Owner();
-        auto* buy = Open(new CDialogBuyLevel("dlgBuyLevel", Zest::DIALOG_BUY_LEVEL, owner, &map, 4));
+        auto* buy = Open(new CDialogBuyLevel(owner, &map, 4));
         Click(buy, c.button);
         EXPECT_TRUE(map.mCalls.empty());
         RunFade(buy);

@@ -33,8 +33,8 @@ protected:
         gCurrentProfile->musicVolume = 0.4f;
     }
 
-    CDialogOptions* OpenOptions() { return Open(new CDialogOptions("dlgOptions", Zest::DIALOG_OPTIONS)); }
-    CDialogControls* OpenControls() { return Open(new CDialogControls("dlgControls", Zest::DIALOG_CONTROLS)); }
+    CDialogOptions* OpenOptions() { return Open(new CDialogOptions()); }
+    CDialogControls* OpenControls() { return Open(new CDialogControls()); }
     CDialogKeyChange* KeyChange() { return dynamic_cast<CDialogKeyChange*>(mApp->FindDialog(Zest::DIALOG_KEY_CHANGE)); }
 
     std::vector<std::string> Labels(CDialogControls* controls)
