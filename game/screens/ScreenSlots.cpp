@@ -5,7 +5,9 @@
 
 #include "core/WidgetManager.h"
 #include "game/screens/GameApp.h"
+#include "game/screens/GameOver.h"
 #include "game/screens/LoadingScreens.h"
+#include "game/screens/MainMenu.h"
 #include "game/screens/Music.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
@@ -70,6 +72,8 @@ void RegisterGameScreens()
 {
     // One line per screen of this program; the screens' own files provide
     // the classes.
+    SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
+    SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
 }
 
 void ClearScreenMakers()
