@@ -4,6 +4,7 @@
 #include "enemies/Bullet.h"
 #include "enemies/DestroySurface.h"
 #include "enemies/FallSurface.h"
+#include "enemies/FishWarrior.h"
 #include "enemies/Mine.h"
 #include "enemies/Press.h"
 #include "enemies/Spike.h"
@@ -22,4 +23,5 @@ void RegisterEnemyTypes()
     RegisterObjectType(cMine::kTypeId, &CreateObjectOf<cMine>);
     RegisterObjectType(cBombBird::kTypeId, &CreateObjectOf<cBombBird>);
     RegisterObjectType(cWarrior::kTypeId, &CreateObjectOf<cWarrior>);
+    RegisterObjectType(cFishWarrior::kTypeId, &CreateObjectOf<cFishWarrior>);
 }
