@@ -86,10 +86,16 @@ GameApp::GameApp()
     sMain* settings = nullptr;
     if (LoadLytItem(kSettingsItem, mSettingsObjects) && !mSettingsObjects.empty())
         settings = dynamic_cast<sMain*>(mSettingsObjects.front());
+    std::string problem;
     if (settings == nullptr)
-        FailStartup(std::string(kLytFileName) + " has no settings item \"" + kSettingsItem + "\".");
-    if (settings->mXResolution <= 0 || settings->mYResolution <= 0)
-        FailStartup(std::string(kLytFileName) + ": the settings item \"" + kSettingsItem + "\" has no window size.");
+        problem = std::string(kLytFileName) + " has no settings item \"" + kSettingsItem + "\".";
+    else if (settings->mXResolution <= 0 || settings->mYResolution <= 0)
+        problem = std::string(kLytFileName) + ": the settings item \"" + kSettingsItem + "\" has no window size.";
+    if (!problem.empty()) {
+        UnloadLytImages(mSettingsObjects);
+        mSettingsObjects.clear();
+        FailStartup(problem);
+    }
 
     mDebugKeysEnabled = false;
     mAutoEnable3D = true;

@@ -13,6 +13,7 @@
 // they need with SetScreenMaker (or RegisterGameScreens) before Boot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
 #include "media/MusicInterface.h"
+#include "media/ResourceManager.h"
 #include "platform/Files.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
@@ -81,6 +83,34 @@ public:
     }
 
     std::vector<std::string> mCalls;
+};
+
+// The resource manager with a look at the loading thread's steps: the bar
+// value the application had published before each step of the group
+// "Game", and a pause before one step until the test lets it go on.
+class ObservingResources : public Zest::ResourceManager {
+public:
+    explicit ObservingResources(Zest::GameApp* app) : Zest::ResourceManager(app), mGameApp(app) {}
+
+    bool LoadNextResource() override
+    {
+        if (mObserve) {
+            mBarValues.push_back(mGameApp->mLoadingBarValue.load());
+            if (static_cast<int>(mBarValues.size()) == mPauseAt) {
+                mPaused = true;
+                while (!mRelease)
+                    std::this_thread::yield();
+            }
+        }
+        return Zest::ResourceManager::LoadNextResource();
+    }
+
+    Zest::GameApp* mGameApp;
+    std::atomic<bool> mObserve{false};  // set once the loading thread starts
+    std::vector<float> mBarValues;      // the thread's; read after it ended
+    int mPauseAt = -1;                  // step number (1-based) to pause before
+    std::atomic<bool> mPaused{false};
+    std::atomic<bool> mRelease{false};
 };
 
 // The game's application with the recording music interface in place of
@@ -141,6 +171,7 @@ struct GameData {
     bool gameSounds = true;    // every sound of the game in group "Game"
     int extraImages = 0;       // further pictures in group "Game"
     bool cursor = true;        // a "cursor" picture in the layout's resources
+    bool soundsInLoading = false;  // the sounds in group "Loading" instead
 };
 
 class GameAppTest : public testsupport::AppTest {
@@ -227,11 +258,16 @@ protected:
                 for (ResourceId id = 0; id < kFirstSoundResource; ++id)
                     xml += std::string("<Font id=\"") + ResourceName(id) + "\" path=\"!sys:Arial\" size=\"10\"/>\n";
             }
-            xml += "</Resources>\n<Resources id=\"Game\">\n";
+            std::string sounds;
             if (data.gameSounds) {
                 for (ResourceId id = kFirstSoundResource; id < RESOURCE_ID_COUNT; ++id)
-                    xml += std::string("<Sound id=\"") + ResourceName(id) + "\" path=\"data/sounds/tick\"/>\n";
+                    sounds += std::string("<Sound id=\"") + ResourceName(id) + "\" path=\"data/sounds/tick\"/>\n";
             }
+            if (data.soundsInLoading)
+                xml += sounds;
+            xml += "</Resources>\n<Resources id=\"Game\">\n";
+            if (!data.soundsInLoading)
+                xml += sounds;
             for (int i = 0; i < data.extraImages; ++i) {
                 WritePicture("data/images/pic" + std::to_string(i) + ".tga", 8, 8);
                 xml += "<Image id=\"IMAGE_PIC" + std::to_string(i) + "\" path=\"data/images/pic" + std::to_string(i) +
@@ -271,6 +307,9 @@ protected:
         mApp = std::make_unique<TestGameApp>();
         mApp->mProgramFolder = mTempDir;
         mApp->mAutoStartLoadingThread = false;
+        delete mApp->mResourceManager;
+        mResources = new ObservingResources(mApp.get());
+        mApp->mResourceManager = mResources;
     }
 
     void Init()
@@ -286,6 +325,7 @@ protected:
     // finished, at most a generous real-time bound.
     void RunLoadingThread()
     {
+        mResources->mObserve = true;
         mApp->StartLoadingThread();
         WaitForLoadingThread();
     }
@@ -392,6 +432,7 @@ protected:
     std::vector<std::string>& MusicCalls() { return mApp->mMusic->mCalls; }
 
     std::unique_ptr<TestGameApp> mApp;
+    ObservingResources* mResources = nullptr;  // owned by the application
     plat::WindowHandle mWindow = nullptr;
 };
 
