@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "enemies/BombBird.h"
+#include "enemies/FishWarrior.h"
 #include "enemies/Mine.h"
 #include "tests/enemies/HazardFixture.h"
 #include "world/Kinematic.h"
@@ -30,10 +32,11 @@ struct DamageCall {
     bool propagate;
 };
 
-// Stands in for the fish warriors, bomb birds and ground warriors that do
-// not exist yet: a still kinematic object of the given template type with a
-// 20 x 20 collision box centred on its position, touching mines, writing
-// down every damage it is asked to take.
+// Stands in for a fish warrior, a bomb bird or a ground warrior where a
+// test reads the damage calls themselves (their push above all): a still
+// kinematic object of the given template type with a 20 x 20 collision box
+// centred on its position, touching mines, writing down every damage it is
+// asked to take.
 class StandIn : public cKinematic {
 public:
     void Init() override
@@ -112,6 +115,54 @@ protected:
         auto* mine = dynamic_cast<cMine*>(Place(cMine::kTypeId, x, y, box, kProtoSolid | kProtoUpdated, properties));
         EXPECT_NE(mine, nullptr);
         return mine;
+    }
+
+    // The real fish warrior and bomb bird in place of the stand-ins, with
+    // kinds whose presets give a still fish and a still bird with 20 x 20
+    // boxes, each with a "sleep" picture (a freeze leaves them alive).
+    void UseRealFishAndBirds()
+    {
+        RegisterObjectType(kFishType, &CreateObjectOf<cFishWarrior>);
+        RegisterObjectType(kBirdType, &CreateObjectOf<cBombBird>);
+        const std::string strip = "DATA\\OBJECTS\\FISH\\still.tga";
+        ASSERT_TRUE(fixtures::WriteAnimationStrip(strip, 2));
+        const struct {
+            const char* file;
+            std::vector<const char*> sections;
+        } presets[] = {
+            {"data\\objects\\shark\\shark.ini", {"idle", "sleep"}},
+            {"DATA\\OBJECTS\\RIDE_BOMB\\ride_bomb.ini", {"fly_empty", "sleep"}},
+        };
+        for (const auto& preset : presets) {
+            fixtures::IniWriter ini;
+            for (const char* section : preset.sections) {
+                ini.Section(section).Key("name", strip).Key("frames", 2).Key("time", 20);
+                ini.Key("bbx", -10).Key("bby", -10).Key("bbxs", 20).Key("bbys", 20);
+            }
+            ini.Section("sound").Key("stun", "STUNNED");
+            ASSERT_TRUE(ini.Write(preset.file));
+        }
+        IniFreeCache();
+    }
+
+    // A fish (kind 1, the shark: unscaled) or a bird hovering where it is put.
+    cEnemyUnit* AddReal(uint16_t type, float x, float y)
+    {
+        leveltools::PropertyRecords properties;
+        properties.Byte(cFishWarrior::kKindProperty, type == kFishType ? 1 : 0);
+        const float box[4] = {-10.0f, -10.0f, 20.0f, 20.0f};
+        auto* unit = dynamic_cast<cEnemyUnit*>(Place(type, x, y, box, kProtoSolid | kProtoUpdated, properties));
+        EXPECT_NE(unit, nullptr);
+        return unit;
+    }
+
+    static bool Dead(const cEnemyUnit* unit)
+    {
+        if (const auto* fish = dynamic_cast<const cFishWarrior*>(unit))
+            return fish->mFishState == cFishWarrior::kStateDead;
+        if (const auto* bird = dynamic_cast<const cBombBird*>(unit))
+            return bird->mBirdState == cBombBird::kStateDead;
+        return false;
     }
 
     StandIn* AddStandIn(uint16_t type, float x, float y)
@@ -257,11 +308,15 @@ TEST_F(MineTest, ASwingOfAHundredGoesEndToEndInItsHalfPeriodAndResetsToItsPhase)
     EXPECT_FLOAT_EQ(fromEnd->mPosition[0], expected[0]);
 }
 
-// A fish or a bird sets the mine off: the explosion sound, the bomb
-// explosion with its own sound, the blast, the mine switched off and out
-// of the active list after the tick. A warrior, anything else or nothing leaves it armed.
+// A fish or a bird sets the mine off as the level's collision pass finds
+// it over the mine: the explosion sound, the bomb explosion with its own
+// sound, the blast, the mine switched off and out of the active list after
+// the tick. The toucher dies in the blast like anything else in range, and
+// so do the fish and birds near it, counted once each; those 150 or more
+// away live on. A warrior leaves the mine armed.
 TEST_F(MineTest, OnlyTheCatAFishOrABirdSetsTheMineOff)
 {
+    UseRealFishAndBirds();
     struct Case {
         uint16_t type;
         bool explodes;
@@ -272,30 +327,61 @@ TEST_F(MineTest, OnlyTheCatAFishOrABirdSetsTheMineOff)
         {kWarriorType, false},
     };
     std::vector<cMine*> mines;
-    std::vector<StandIn*> touchers;
+    std::vector<cInstance*> touchers;
+    std::vector<cEnemyUnit*> near;
+    std::vector<cEnemyUnit*> far;
     for (int k = 0; k < 3; ++k) {
         const float x = -400.0f + 400.0f * static_cast<float>(k);
         mines.push_back(AddMine(x, 0.0f));
-        touchers.push_back(AddStandIn(cases[k].type, x, 100.0f));
+        if (cases[k].type == kWarriorType)
+            touchers.push_back(AddStandIn(cases[k].type, x, 100.0f));
+        else
+            touchers.push_back(AddReal(cases[k].type, x, 100.0f));
+        // The other kind beside the mine, one within the blast and one at
+        // its edge.
+        const uint16_t other = cases[k].type == kFishType ? kBirdType : kFishType;
+        near.push_back(AddReal(other, x + 60.0f, -80.0f));
+        far.push_back(AddReal(other, x - 90.0f, 120.0f));
     }
     StartWithoutHero({});
+    // The birds start their flights; here they hang where they were put.
+    for (std::vector<cEnemyUnit*>* units : {&near, &far})
+        for (cEnemyUnit* unit : *units)
+            if (auto* bird = dynamic_cast<cBombBird*>(unit)) {
+                bird->mPosition[0] = bird->mStartPosition[0];
+                bird->mPosition[1] = bird->mStartPosition[1];
+            }
 
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("type " + std::to_string(cases[k].type));
         actortest::PlayedSounds().clear();
+        const int32_t defeated = mContext->mEnemiesDefeated;
         cMine* mine = mines[k];
         mine->OnTouch(nullptr);
         EXPECT_TRUE(Enabled(mine));
         // The toucher comes over the mine.
+        cInstance* toucher = touchers[k];
         const float over[2] = {mine->mPosition[0] + 5.0f, mine->mPosition[1]};
-        touchers[k]->SetPosition(over);
-        ASSERT_TRUE(Active(touchers[k]));
+        toucher->SetPosition(over);
+        if (auto* unit = dynamic_cast<cEnemyUnit*>(toucher)) {
+            ASSERT_FALSE(Dead(unit));
+            EXPECT_EQ(dynamic_cast<cKinematic*>(toucher)->mTouchMask & kClassBubble, kClassBubble);
+        }
+        ASSERT_TRUE(Active(toucher));
+        ASSERT_TRUE(Active(near[k]));
         Tick();
         EXPECT_EQ(Enabled(mine), !cases[k].explodes);
         EXPECT_EQ(actortest::CountSound("MINE_EXPLOSION"), cases[k].explodes ? 1 : 0);
         EXPECT_EQ(actortest::CountSound("BOMB_EXPLOSON_1"), cases[k].explodes ? 1 : 0);
-        // The toucher is hurt by the blast like anything else in range.
-        EXPECT_EQ(touchers[k]->mCalls.size(), cases[k].explodes ? 1u : 0u);
+        if (auto* unit = dynamic_cast<cEnemyUnit*>(toucher)) {
+            EXPECT_TRUE(Dead(unit));
+        } else {
+            EXPECT_TRUE(static_cast<StandIn*>(toucher)->mCalls.empty());
+        }
+        EXPECT_EQ(Dead(near[k]), cases[k].explodes);
+        EXPECT_FALSE(Dead(far[k]));
+        EXPECT_EQ(mContext->mEnemiesDefeated, defeated + (cases[k].explodes ? 2 : 0));
+        EXPECT_EQ(actortest::CountSound("STUNNED"), cases[k].explodes ? 2 : 0);
         bool listed = false;
         for (uint32_t j = 0; j < mLevel->mActiveList.count; ++j)
             listed = listed || mLevel->mActiveList.items[j] == mine;
