@@ -8,8 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "actors/Bubble.h"
 #include "actors/hero/Hero.h"
+#include "enemies/BombBird.h"
+#include "enemies/Bullet.h"
 #include "enemies/FishWarrior.h"
+#include "enemies/Mine.h"
+#include "tools/ImageFixtures.h"
 #include "tests/enemies/HazardFixture.h"
 #include "world/Proto.h"
 
@@ -853,6 +858,90 @@ TEST_F(FishWarriorTest, TheCatStompsAFishUnlessItIsSpiky)
         EXPECT_EQ(mContext->mHealth, spiky ? 4.0f : 5.0f);
         if (!spiky) {
             EXPECT_FLOAT_EQ(hero->mVelocity[1], -6.0f);
+        }
+    }
+}
+
+// A big bubble rising into it, a mine it swims into and a bullet each
+// defeat a fish and a bird, once, through their own damage.
+TEST_F(FishWarriorTest, ABubbleAMineAndABulletEachDefeatAFishAndABird)
+{
+    enum Hit { kBubble, kMine, kBullet };
+    for (Hit hit : {kBubble, kMine, kBullet}) {
+        for (uint16_t type : {cFishWarrior::kTypeId, cBombBird::kTypeId}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(hit)) + " on " + std::to_string(type));
+            TearDown();
+            SetUp();
+            WritePreset(kFishIni);
+            fixtures::IniWriter birdIni;
+            const std::string strip = "DATA\\OBJECTS\\RIDE_BOMB\\fly.tga";
+            ASSERT_TRUE(fixtures::WriteAnimationStrip(strip, 2));
+            birdIni.Section("fly_empty").Key("name", strip).Key("frames", 2).Key("time", 20);
+            birdIni.Key("bbx", -10).Key("bby", -10).Key("bbxs", 20).Key("bbys", 20);
+            ASSERT_TRUE(birdIni.Write("DATA\\OBJECTS\\RIDE_BOMB\\ride_bomb.ini"));
+            fixtures::IniWriter mineIni;
+            mineIni.Section("idle").Key("name", strip).Key("frames", 2).Key("time", 20);
+            mineIni.Key("bbx", -10).Key("bby", -10).Key("bbxs", 20).Key("bbys", 20);
+            ASSERT_TRUE(mineIni.Write(kMineIniPath));
+            IniFreeCache();
+            fixtures::TgaLayout body;
+            body.depth = 32;
+            body.width = 100;
+            body.height = 100;
+            body.descriptor = 0x28;
+            body.pixels.assign(100 * 100 * 4, 0xFF);
+            ASSERT_TRUE(fixtures::WriteGameFile("DATA\\FX\\bubble_body.tga", fixtures::MakeTga(body)));
+            ASSERT_TRUE(fixtures::WriteAnimationStrip(kBubbleDustImage, 1));
+            ASSERT_TRUE(fixtures::WriteAnimationStrip(kBubbleGlowImage, 1));
+
+            const float box[4] = {-10.0f, -10.0f, 20.0f, 20.0f};
+            auto* unit = dynamic_cast<cEnemyUnit*>(Place(type, 0.0f, -100.0f, box, kProtoSolid | kProtoUpdated));
+            ASSERT_NE(unit, nullptr);
+            cInstance* other = nullptr;
+            if (hit == kBubble)
+                other = Place(cBubble::kTypeId, 300.0f, 250.0f, box, kProtoSolid | kProtoUpdated);
+            else if (hit == kMine)
+                other = Place(cMine::kTypeId, 300.0f, -250.0f, box, kProtoSolid | kProtoUpdated);
+            StartWithoutHero({});
+            // A bird starts its flight at the view's edge; it hangs here.
+            unit->mPosition[0] = 0.0f;
+            unit->mPosition[1] = -100.0f;
+            const int32_t defeated = mContext->mEnemiesDefeated;
+            switch (hit) {
+            case kBubble: {
+                auto* bubble = dynamic_cast<cBubble*>(other);
+                ASSERT_NE(bubble, nullptr);
+                while (bubble->mClock < 2000)
+                    bubble->Update();  // full grown
+                bubble->mPosition[0] = 0.0f;
+                bubble->mPosition[1] = -80.0f;
+                bubble->mVelocity[1] = -1.0f;
+                Tick();
+                EXPECT_FALSE(Enabled(bubble));
+                break;
+            }
+            case kMine:
+                other->mPosition[0] = 15.0f;
+                other->mPosition[1] = -100.0f;
+                Tick();
+                EXPECT_FALSE(Enabled(other));
+                break;
+            case kBullet: {
+                auto* bullet = dynamic_cast<cBullet*>(mLevel->SpawnObject(cBullet::kTypeId));
+                ASSERT_NE(bullet, nullptr);
+                bullet->SetPosition(unit->mPosition);
+                bullet->OnTouch(unit);
+                break;
+            }
+            }
+            if (auto* fish = dynamic_cast<cFishWarrior*>(unit)) {
+                EXPECT_EQ(fish->mFishState, cFishWarrior::kStateDead);
+            } else {
+                EXPECT_EQ(dynamic_cast<cBombBird*>(unit)->mBirdState, cBombBird::kStateDead);
+            }
+            EXPECT_EQ(mContext->mEnemiesDefeated, defeated + 1);
+            float push[2] = {0.0f, 0.0f};
+            EXPECT_FALSE(unit->OnDamage(-1.0f, nullptr, push, true));
         }
     }
 }
