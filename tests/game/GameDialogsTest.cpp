@@ -367,6 +367,30 @@ TEST_F(GameDialogsTest, TheBuyLevelAnswersReachTheMap)
     EXPECT_EQ(mApp->FindDialog(Zest::DIALOG_BUY_LEVEL), nullptr);
 }
 
+// --- plain notices -----------------------------------------------------------
+
+TEST_F(GameDialogsTest, ThePlainNoticesCloseOnAnyButton)
+{
+    lyttools::Layout layout = mLayout;
+    for (const char* item : {"dlgNotStar", "dlgShopTutorial"})
+        layout.items.push_back({item, dialogkit::Dialog(item, {dialogkit::Button("btnOk", 300, 400)})});
+    WriteLayout(layout);
+    struct Case {
+        const char* item;
+        int32_t id;
+    };
+    for (const Case& c : {Case{"dlgNotStar", Zest::DIALOG_NOT_STAR}, Case{"dlgCredits", Zest::DIALOG_CREDITS},
+                          Case{"dlgShopTutorial", Zest::DIALOG_SHOP_TUTORIAL}}) {
+        SCOPED_TRACE(c.item);
+        auto* notice = Open(new Zest::CBaseDialog(c.item, c.id, nullptr));
+        EXPECT_EQ(mApp->FindDialog(c.id), notice);
+        Click(notice, "btnOk");
+        RunFade(notice);
+        EXPECT_EQ(mApp->FindDialog(c.id), nullptr);
+        mApp->ProcessDeferredDeletes();
+    }
+}
+
 // --- items without their objects ---------------------------------------------
 
 TEST_F(GameDialogsTest, DialogsWhoseItemLacksTheirObjectsSkipThem)
