@@ -11,6 +11,8 @@
 #include "enemies/Bullet.h"
 #include "enemies/Mine.h"
 #include "tests/enemies/HazardFixture.h"
+#include "tools/ImageFixtures.h"
+#include "world/CameraGlobals.h"
 #include "world/PropertyStream.h"
 
 namespace {
@@ -33,6 +35,7 @@ struct PresetData {
     bool bomb = true;       // a bomb image and a "fly_bomb" picture
     bool sleep = false;     // a "sleep" picture
     std::string stun = "BIRD_STUN";
+    float impulseVel = 0;   // the cat's bounce off a stomped bird
 };
 
 class BombBirdTest : public HazardTest {
@@ -67,6 +70,8 @@ protected:
             ini.Key("bomb", bomb);
         }
         ini.Section("sound").Key("stun", data.stun).Key("attack", "BIRD_ATTACK").Key("fly", "BIRD_FLY");
+        if (data.impulseVel != 0.0f)
+            ini.Section("damage").Key("impulse_vel", data.impulseVel).Key("impulse_time", 100);
         ASSERT_TRUE(ini.Write(iniPath));
         IniFreeCache();
     }
@@ -530,6 +535,209 @@ TEST_F(BombBirdTest, SoundNamesAreCutTo31Characters)
     StartWithoutHero({});
     ASSERT_NE(bird->mBirdPreset, nullptr);
     EXPECT_EQ(std::string(bird->mBirdPreset->mStunSound), std::string(31, 'S'));
+}
+
+// The spread of a recorded quad on the screen: left, top, right, bottom.
+void QuadExtent(const worldtest::QuadCall& quad, float out[4])
+{
+    out[0] = out[1] = 1e9f;
+    out[2] = out[3] = -1e9f;
+    for (const Zest::ColoredTriVertex& v : quad.vertices) {
+        out[0] = std::min(out[0], v.mX);
+        out[1] = std::min(out[1], v.mY);
+        out[2] = std::max(out[2], v.mX);
+        out[3] = std::max(out[3], v.mY);
+    }
+}
+
+// A flying bird draws its frame and then the carried bomb, one cel of the
+// whole image (as the bomb it drops), centred under its box, in its own
+// untinted colours; frozen, only the bird is tinted. A waiting bird draws nothing, nor one without its bomb
+// a bomb.
+TEST_F(BombBirdTest, DrawsItsFrameAndTheCarriedBombUnderItsBoxTintedOnlyItselfWhileFrozen)
+{
+    PresetData data;
+    data.sleep = true;
+    WritePreset(kBombIni, data);
+    // A bomb picture of 8 x 12.
+    fixtures::TgaLayout bomb;
+    bomb.depth = 32;
+    bomb.width = 8;
+    bomb.height = 12;
+    bomb.descriptor = 0x28;
+    bomb.pixels.assign(8 * 12 * 4, 0xFF);
+    ASSERT_TRUE(fixtures::WriteGameFile("DATA\\OBJECTS\\RIDE_BOMB\\bomb.tga", fixtures::MakeTga(bomb)));
+    cBombBird* bird = AddBird(0.0f, 0.0f);
+    StartWithoutHero({});
+    bird->Reset();
+    bird->mPosition[0] = 30.0f;
+    bird->mPosition[1] = -20.0f;
+    Zest::Image* bombImage = bird->mBirdPreset->mBomb;
+    ASSERT_NE(bombImage, nullptr);
+    bombImage->mNumRows = 2;  // as a template of another object may cut it: not the bomb
+
+    struct Case {
+        const char* name;
+        uint8_t frozen;
+        uint32_t birdColour;
+    } cases[] = {
+        {"plain", 0, 0xFFFFFFFFu},
+        {"frozen", 1, kFrozenColour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bird->mFrozen = c.frozen;
+        mContext->mFreezeTime = 5000;
+        actortest::LevelFrame frame;
+        bird->Draw();
+        const auto& quads = frame.mTarget.mQuads;
+        ASSERT_EQ(quads.size(), 2u);
+        EXPECT_EQ(quads[0].image, bird->mBirdPreset->mAnimations[cBirdPreset::kFlyBomb].image);
+        EXPECT_EQ(quads[1].image, bombImage);
+        for (const Zest::ColoredTriVertex& v : quads[0].vertices)
+            EXPECT_EQ(v.mDiffuse, c.birdColour);
+        for (const Zest::ColoredTriVertex& v : quads[1].vertices) {
+            EXPECT_EQ(v.mDiffuse, 0xFFFFFFFFu);
+            EXPECT_EQ(v.mSpecular, 0u);
+        }
+        // One cel: the whole image.
+        float v0 = 1e9f;
+        float v1 = -1e9f;
+        for (const Zest::ColoredTriVertex& v : quads[1].vertices) {
+            v0 = std::min(v0, v.mV);
+            v1 = std::max(v1, v.mV);
+        }
+        EXPECT_FLOAT_EQ(v0, 0.0f);
+        EXPECT_FLOAT_EQ(v1, 1.0f);
+        EXPECT_EQ(bombImage->mNumRows, 2);
+        // A cel of 8 x 12 centred at (box centre x, box bottom + 6).
+        float extent[4];
+        QuadExtent(quads[1], extent);
+        const float parallax[2] = {1.0f, 1.0f};
+        const float topLeft[2] = {30.0f - 4.0f, -20.0f + 10.0f};
+        float screen[2];
+        WorldToScreen(screen, topLeft, parallax);
+        EXPECT_FLOAT_EQ(extent[0], screen[0]);
+        EXPECT_FLOAT_EQ(extent[1], screen[1]);
+        EXPECT_FLOAT_EQ(extent[2], screen[0] + 8.0f);
+        EXPECT_FLOAT_EQ(extent[3], screen[1] + 12.0f);
+        // The bird's own box and colours are kept.
+        EXPECT_EQ(bird->mCornerColour[0], 0xFFFFFFFFu);
+        float offset[2];
+        float size[2];
+        bird->GetBox(offset, size);
+        EXPECT_EQ(offset[0], -10.0f);
+        EXPECT_EQ(size[1], 20.0f);
+    }
+    bird->mFrozen = 0;
+
+    // Without its bomb only the bird; waiting, nothing.
+    bird->mCarriesBomb = 0;
+    {
+        actortest::LevelFrame frame;
+        bird->Draw();
+        EXPECT_EQ(frame.mTarget.mQuads.size(), 1u);
+    }
+    bird->mFlying = 0;
+    {
+        actortest::LevelFrame frame;
+        bird->Draw();
+        EXPECT_TRUE(frame.mTarget.mQuads.empty());
+    }
+}
+
+// The cat falling onto a flying bird stomps it in the level's collision
+// pass: the bird dies once, counted, and the cat bounces off unhurt.
+TEST_F(BombBirdTest, TheCatLandingOnAFlyingBirdStompsItAndBounces)
+{
+    PresetData data;
+    data.impulseVel = 6.0f;
+    WritePreset(kBombIni, data);
+    cBombBird* bird = AddBird(0.0f, -40.0f);
+    WriteHeroData();
+    SetLines({{-1000, 0, 1000, 0, 0}});
+    cHero* hero = AddHero(-300.0f, 0.0f);
+    StartLevel();
+    FinishRespawn();
+    mContext->mMaxHealth = 5.0f;
+    mContext->mHealth = 5.0f;
+    MoveView(0.0f, 0.0f);
+    bird->Reset();
+    // The bird hangs in the cat's way down; the cat drops from above it.
+    bird->mPosition[0] = 0.0f;
+    bird->mPosition[1] = -40.0f;
+    bird->mVelocity[0] = 0.0f;
+    bird->mBirdPreset->mStartVelocity = 0.0f;
+    hero->mPosition[0] = 0.0f;
+    hero->mPosition[1] = -60.0f;
+    hero->mVelocity[0] = 0.0f;
+    hero->mVelocity[1] = 0.0f;
+    const int32_t defeated = mContext->mEnemiesDefeated;
+    actortest::PlayedSounds().clear();
+    int guard = 0;
+    while (bird->mBirdState != cBombBird::kStateDead && guard++ < 60)
+        Tick();
+    ASSERT_EQ(bird->mBirdState, cBombBird::kStateDead);
+    EXPECT_EQ(mContext->mEnemiesDefeated, defeated + 1);
+    EXPECT_EQ(actortest::CountSound("HERO_MONSTER"), 1);
+    EXPECT_EQ(actortest::CountSound("BIRD_STUN"), 1);
+    EXPECT_LT(hero->mVelocity[1], 0.0f);
+    EXPECT_EQ(mContext->mHealth, 5.0f);
+    EXPECT_EQ(bird->mClassWord, 0);
+    // Falling through it afterwards changes nothing.
+    Tick(20);
+    EXPECT_EQ(mContext->mEnemiesDefeated, defeated + 1);
+    EXPECT_EQ(mContext->mHealth, 5.0f);
+}
+
+// A dead bird is not killed again by a freeze or the sleep bonus: no
+// second count, no more coins, its fall goes on.
+TEST_F(BombBirdTest, FreezeOrSleepOnADeadBirdChangesNothing)
+{
+    struct Case {
+        const char* name;
+        bool freeze;
+        bool sleepPicture;
+    } cases[] = {
+        {"freeze, no sleep picture", true, false},
+        {"sleep, no sleep picture", false, false},
+        {"freeze with a sleep picture", true, true},
+        {"sleep with a sleep picture", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PresetData data;
+        data.sleep = c.sleepPicture;
+        WritePreset(kBombIni, data);
+        cBombBird* bird = AddBird(0.0f, -200.0f);
+        StartWithoutHero({});
+        bird->Reset();
+        bird->mPosition[0] = 0.0f;
+        Tick();
+        float push[2] = {0.0f, 0.0f};
+        ASSERT_TRUE(bird->OnDamage(-1.0f, nullptr, push, true));
+        Tick(3);
+        const int32_t defeated = mContext->mEnemiesDefeated;
+        const uint32_t spawned = mLevel->mSpawnList.count + mLevel->mObjects.count;
+        const uint32_t seed = gRandomSeed.state;
+        const float vy = bird->mVelocity[1];
+        actortest::PlayedSounds().clear();
+        if (c.freeze)
+            mContext->mFreezeTime = 5000;
+        else
+            mContext->mSleepTime = 5000;
+        Tick();
+        EXPECT_EQ(bird->mBirdState, cBombBird::kStateDead);
+        EXPECT_EQ(mContext->mEnemiesDefeated, defeated);
+        EXPECT_EQ(mLevel->mSpawnList.count + mLevel->mObjects.count, spawned);
+        EXPECT_EQ(gRandomSeed.state, seed);  // no drop roll
+        EXPECT_TRUE(actortest::PlayedSounds().empty());
+        // Still falling on from where it was, not thrown back to 5.
+        EXPECT_FLOAT_EQ(bird->mVelocity[1], vy + 0.01f);
+        EXPECT_TRUE(Enabled(bird));
+    }
 }
 
 } // namespace
