@@ -1,6 +1,7 @@
 #include "game/screens/MainMenu.h"
 
-#include "game/dialogs/BaseDialog.h"
+#include "game/dialogs/GameDialogs.h"
+#include "game/dialogs/OptionsDialogs.h"
 #include "game/dialogs/PlayerDialogs.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/LevelChoice.h"
@@ -143,19 +144,20 @@ void CMainMenu::StartGame()
 
 void CMainMenu::OpenOptionsDialog()
 {
-    auto* dialog = new CBaseDialog("dlgOptions", DIALOG_OPTIONS, nullptr);
+    auto* dialog = new CDialogOptions();
     dialog->Show();
 }
 
 void CMainMenu::OpenExitDialog()
 {
-    auto* dialog = new CBaseDialog("dlgExit", DIALOG_EXIT, nullptr);
+    auto* dialog = new CDialogExit();
     dialog->Show();
 }
 
 void CMainMenu::OpenScoreDialog()
 {
-    auto* dialog = new CBaseDialog("dlgScore", DIALOG_SCORE, nullptr);
+    // Place 0: no row highlighted.
+    auto* dialog = new CDialogHighscore(0);
     dialog->Show();
 }
 
