@@ -9,6 +9,7 @@
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/Music.h"
+#include "game/screens/Splash.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
 
@@ -72,6 +73,13 @@ void RegisterGameScreens()
 {
     // One line per screen of this program; the screens' own files provide
     // the classes.
+    SetScreenMaker(SLOT_LOADING, [](GameApp& app, int32_t) -> Widget* {
+        auto* screen = new CLoadingMenuGame();
+        app.mLoadingScreen = screen;
+        return screen;
+    });
+    SetScreenMaker(SLOT_SPLASH, [](GameApp&, int32_t) -> Widget* { return new cIntroSplash(); });
+    SetScreenMaker(SLOT_LOAD_LEVEL, [](GameApp&, int32_t) -> Widget* { return new CLoadLevel(); });
     SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
     SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
 }

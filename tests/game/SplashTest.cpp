@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "media/Image.h"
+#include "tests/game/GameAppFixture.h"
 #include "tests/game/PlayFixture.h"
 
 namespace {
@@ -175,6 +176,60 @@ TEST_F(SplashTest, DrawsTheBackgroundOverTheFixedAreaAndThePictureCentredInIt)
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_FALSE(mGraphics.GetTintImages());
+}
+
+} // namespace
+
+// --- in the running game -----------------------------------------------------
+
+namespace {
+
+class SplashFlowTest : public gameapptest::GameAppTest {
+protected:
+    void SplashPicture(const std::string& name, uint16_t width)
+    {
+        ASSERT_TRUE(fixtures::WriteGameFile("DATA\\SPLASH\\" + name + ".jpg", {'j', 'p', 'g'}));
+        WritePicture("DATA\\SPLASH\\" + name + ".tga", width, 8);
+    }
+};
+
+TEST_F(SplashFlowTest, AfterTheLastPictureTheSwitchToTheLoadingScreenIsRequestedOnce)
+{
+    Zest::RegisterGameScreens();
+    ASSERT_TRUE(Zest::GetScreenMaker(Zest::SLOT_SPLASH));
+    SplashPicture("dev", 30);
+    fixtures::IniWriter ini;
+    ini.Section("main").Key("show_time", 20).Key("fade_time", 20);
+    ASSERT_TRUE(ini.Write("DATA\\SPLASH\\param.ini"));
+    Boot();
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_SPLASH);
+    auto* splash = dynamic_cast<cIntroSplash*>(Screen(Zest::SLOT_SPLASH));
+    ASSERT_NE(splash, nullptr);
+
+    // Boot ran one update: the picture's three phases of 30 ms each end on
+    // the tenth, and the next update asks for the loading screen.
+    ASSERT_TRUE(Tick(8));
+    EXPECT_NE(splash->mCurrent, nullptr);
+    ASSERT_TRUE(Tick(1));
+    EXPECT_EQ(splash->mCurrent, nullptr);
+    EXPECT_FALSE(splash->mDone);
+    ASSERT_TRUE(Tick(1));
+    EXPECT_TRUE(splash->mDone);
+    Zest::CFade* fade = mApp->mFade;
+    EXPECT_EQ(fade->mState, Zest::FADE_OUT);
+    EXPECT_EQ(fade->mFrom, Zest::SLOT_SPLASH);
+    EXPECT_EQ(fade->mTo, Zest::SLOT_LOADING);
+
+    // The splash keeps updating under the fade without asking again.
+    fade->mState = Zest::FADE_DONE;
+    ASSERT_TRUE(Tick(5));
+    EXPECT_EQ(fade->mState, Zest::FADE_DONE);
+    EXPECT_EQ(CurrentScreen(), Zest::SLOT_SPLASH);
+
+    fade->mState = Zest::FADE_OUT;
+    EXPECT_GT(RunUntilFadeDone(), 0);
+    EXPECT_EQ(Screen(Zest::SLOT_SPLASH), nullptr);
+    EXPECT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
 }
 
 } // namespace
