@@ -227,21 +227,56 @@ TEST_F(WarriorTest, TheHeroInReachStartsAnAttackAThrowOrARunInThatOrder)
         {"out of reach: idle", 400.0f, cWarrior::kStateIdle},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        WritePreset(warriortest::kPandaIni, Fighter());
-        Placement placement;
-        placement.rangeX = -200;  // faces left: the hero is behind it
-        placement.idleTime = 10000;
-        cWarrior* warrior = AddWarrior(0.0f, -5.0f, placement);
-        StartWithHero(Floor(), 10.0f + c.gap + 10.0f);
-        ASSERT_EQ(warrior->mDirection, -1);
-        Tick();
-        EXPECT_EQ(warrior->mWarriorState, c.state);
-        // It turned to the hero, except when it stays idle.
-        EXPECT_EQ(warrior->mDirection, c.state == cWarrior::kStateIdle ? -1 : 1);
+        for (int16_t range : {-200, 0}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(range);
+            TearDown();
+            SetUp();
+            WritePreset(warriortest::kPandaIni, Fighter());
+            Placement placement;
+            placement.rangeX = range;  // faces left: the hero is behind it
+            placement.idleTime = 10000;
+            cWarrior* warrior = AddWarrior(0.0f, -5.0f, placement);
+            StartWithHero(Floor(), 10.0f + c.gap + 10.0f);
+            ASSERT_EQ(warrior->mDirection, -1);
+            Tick();
+            // Without a range it never runs: it turns to the hero and idles
+            // on, the run skipped.
+            const bool noRun = range == 0 && c.state == cWarrior::kStateRunning;
+            EXPECT_EQ(warrior->mWarriorState, noRun ? cWarrior::kStateIdle : c.state);
+            EXPECT_EQ(warrior->mSkipRun, noRun ? 1 : 0);
+            // It turned to the hero, except when it stays idle.
+            EXPECT_EQ(warrior->mDirection, c.state == cWarrior::kStateIdle ? -1 : 1);
+        }
     }
+}
+
+TEST_F(WarriorTest, AfterTurningTheIdleStartsNoRunButStillAttacks)
+{
+    PresetData data = Fighter();
+    data.params["throw_dist"] = "0";
+    data.params["max_velocity"] = "2";
+    data.params["accel"] = "2";
+    data.params["idle_damp"] = "0";
+    WritePreset(warriortest::kPandaIni, data);
+    Placement placement;
+    placement.rangeX = 100;
+    placement.idleTime = 200;
+    cWarrior* warrior = AddWarrior(0.0f, -5.0f, placement);
+    StartWithHero(Floor());
+    ASSERT_GT(TicksUntil(warrior, cWarrior::kStateWalking), 0);
+    ASSERT_GT(TicksUntil(warrior, cWarrior::kStateIdle), 0);
+    ASSERT_EQ(warrior->mSkipRun, 1);
+    ASSERT_EQ(warrior->mDirection, -1);
+    // Within the run reach, in front: no run while this idle lasts.
+    PutHero(warrior->mPosition[0] - 10.0f - 150.0f - 10.0f);
+    Tick(15);
+    EXPECT_EQ(warrior->mWarriorState, cWarrior::kStateIdle);
+    // Within the attack reach: it attacks all the same.
+    PutHero(warrior->mPosition[0] - 10.0f - 20.0f - 10.0f);
+    mHero->mInvulnerableTicks = 1000000;
+    Tick();
+    EXPECT_EQ(warrior->mWarriorState, cWarrior::kStateAttackIntro);
 }
 
 TEST_F(WarriorTest, ARunLastsWhileTheHeroStaysWithinTheExtendedReach)
