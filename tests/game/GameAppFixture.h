@@ -158,9 +158,11 @@ inline Properties Rect(int x, int y, int w, int h)
 }
 
 // What the data folder holds; the defaults make a start that works.
+// The window is small by default: every update of the loop is followed by
+// a drawn frame, and the display draws in software.
 struct GameData {
-    int width = 800;
-    int height = 600;
+    int width = 320;
+    int height = 240;
     std::string name = "CatGame";
     std::string version = "1.2";
     std::string company = "Cats";
@@ -224,15 +226,15 @@ protected:
         plain("mnSplash");
         layout.items.push_back(
             {"mnLoading", Object("root", 1, 0, full,
-                                 {Object("loadingBar", 3, 1, Rect(100, 500, 600, 20)),
-                                  Object("btnClickHere", 5, 0, Rect(300, 540, 200, 40)),
-                                  Object("txtLoading", 4, 0, Rect(300, 540, 200, 40))})});
+                                 {Object("loadingBar", 3, 1, Rect(20, 200, 280, 10)),
+                                  Object("btnClickHere", 5, 0, Rect(110, 215, 100, 20)),
+                                  Object("txtLoading", 4, 0, Rect(110, 215, 100, 20))})});
         plain("mnMainMenu");
         plain("mnLoadLevel");
         plain("mnGameOver");
         for (const char* dialog : {"dlgExit", "dlgName", "dlgPlayer", "dlgDelete", "dlgDublicate", "dlgOptions",
                                    "dlgControls", "dlgScore", "dlgGameMenu"})
-            layout.items.push_back({dialog, Object("root", 2, 0, Rect(200, 150, 400, 300))});
+            layout.items.push_back({dialog, Object("root", 2, 0, Rect(60, 40, 200, 160))});
         if (data.cursor)
             layout.resources.push_back({{"key", "cursor"}, {"path", "data\\ui\\cursor.tga"}});
         AddLayoutItems(layout);
@@ -369,14 +371,27 @@ protected:
         return true;
     }
 
-    // Updates until the fade has finished; how many ran, or -1 when it did
-    // not finish within limit.
-    int RunUntilFadeDone(int limit = 1000)
+    // n updates as the loop runs them, without the frames between: for
+    // long runs where only the updates matter (drawing is in software).
+    bool UpdateOnly(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (mApp->mShutdown)
+                return false;
+            mApp->UpdateOnce();
+            mApp->ProcessDeferredDeletes();
+        }
+        return true;
+    }
+
+    // Updates (with frames, or without when drawn is false) until the fade
+    // has finished; how many ran, or -1 when it did not finish within limit.
+    int RunUntilFadeDone(int limit = 1000, bool drawn = true)
     {
         for (int n = 0; n < limit; ++n) {
             if (Zest::GameFadeDone())
                 return n;
-            if (!Tick(1))
+            if (!(drawn ? Tick(1) : UpdateOnly(1)))
                 return -1;
         }
         return -1;
