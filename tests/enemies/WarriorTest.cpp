@@ -1,5 +1,6 @@
 // Ground warriors: the kinds and their presets, the animation table, the
 // arrows and stones they throw, and the spin of the hit states.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -327,6 +328,37 @@ TEST_F(WarriorTest, TheHitStatesRollTheFrameAboutItsBoxCentre)
             EXPECT_TRUE(HasPoint(points, screen)) << d[0] << ", " << d[1];
         }
     }
+}
+
+TEST_F(WarriorTest, ATiledWarriorIsDrawnTiledAndNeverTurned)
+{
+    PresetData data;
+    data.params["attack_rotate"] = "360";
+    WritePreset(warriortest::kPandaIni, data);
+    cWarrior* warrior = AddWarrior(0.0f, -5.0f);
+    StartWithoutHero(Floor());
+    warrior->mProto->mFlags = static_cast<uint16_t>(warrior->mProto->mFlags | kProtoTiled);
+    warrior->mBoxOffset[0] = -20.0f;
+    warrior->mBoxOffset[1] = -30.0f;
+    warrior->mSize[0] = 40.0f;
+    warrior->mSize[1] = 20.0f;
+    warrior->mWarriorState = cWarrior::kStateHitStart;
+    warrior->mDirection = 1;
+    warrior->mHitTime = 250;  // a quarter turn, were it turned
+    actortest::LevelFrame frame;
+    warrior->Draw();
+    ASSERT_FALSE(frame.mTarget.mQuads.empty());
+    float low[2] = {1e9f, 1e9f};
+    float high[2] = {-1e9f, -1e9f};
+    for (const auto& quad : frame.mTarget.mQuads)
+        for (const Zest::ColoredTriVertex& vertex : quad.vertices) {
+            low[0] = std::min(low[0], vertex.mX);
+            low[1] = std::min(low[1], vertex.mY);
+            high[0] = std::max(high[0], vertex.mX);
+            high[1] = std::max(high[1], vertex.mY);
+        }
+    EXPECT_FLOAT_EQ(high[0] - low[0], 40.0f);
+    EXPECT_FLOAT_EQ(high[1] - low[1], 20.0f);
 }
 
 TEST_F(WarriorTest, WithoutSpinTheHitStatesDrawAsAnyEnemyWithTheFreezeTint)
