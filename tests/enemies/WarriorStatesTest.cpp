@@ -128,7 +128,9 @@ TEST_F(WarriorTest, IdleTimeZeroEndsTheIdleOnItsFirstTick)
 
 TEST_F(WarriorTest, APatrolWalksItsLegsTurningAtTheEnds)
 {
-    WritePreset(warriortest::kPandaIni, Walker());
+    PresetData data = Walker();
+    data.stepSound = "W_STEP";
+    WritePreset(warriortest::kPandaIni, data);
     Placement placement;
     placement.rangeX = 200;
     placement.idleTime = 100;
@@ -138,8 +140,13 @@ TEST_F(WarriorTest, APatrolWalksItsLegsTurningAtTheEnds)
     EXPECT_EQ(warrior->mTargetEnd, cWarrior::kTargetLeft);  // at home
     EXPECT_FLOAT_EQ(warrior->mEnds[0], 0.0f);
     EXPECT_FLOAT_EQ(warrior->mEnds[1], 200.0f);
-    // The idle ends when its timer shows 110.
+    // The idle ends when its timer shows 110; idling makes no steps.
+    actortest::PlayedSounds().clear();
     EXPECT_EQ(TicksUntil(warrior, cWarrior::kStateWalking), 11);
+    EXPECT_EQ(actortest::CountSound("W_STEP"), 0);
+    // Each walking tick its step sound (period 0).
+    Tick(5);
+    EXPECT_EQ(actortest::CountSound("W_STEP"), 5);
     EXPECT_EQ(warrior->mTargetEnd, cWarrior::kTargetRight);
     EXPECT_EQ(warrior->mDirection, 1);
     EXPECT_EQ(warrior->mAnimationIndex, P::kMove);
