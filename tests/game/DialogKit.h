@@ -93,35 +93,36 @@ inline Record Dialog(const std::string& name, std::vector<Record> children, Prop
     return Object(name, 2, 0, std::move(props), std::move(children));
 }
 
-// The game's dialogs as far as the tests need them. Objects of one dialog
-// never overlap, so a click lands on one alone.
+// The game's dialogs as far as the tests need them, within a 320 x 240
+// window. Objects of one dialog that take the mouse never overlap, so a
+// click lands on one alone.
 inline lyttools::Layout DialogLayout()
 {
     lyttools::Layout layout;
     std::vector<Record> keys;
     const char* keyButtons[] = {"btnLeft", "btnRight", "btnUp", "btnDown", "btnJump", "btnSlink", "btnWalk"};
     for (int i = 0; i < 7; ++i)
-        keys.push_back(Button(keyButtons[i], 10, 10 + 40 * i));
-    keys.push_back(Button("btnOk", 400, 400));
+        keys.push_back(Button(keyButtons[i], 10, 10 + 30 * i));
+    keys.push_back(Button("btnOk", 200, 200));
     layout.items = {
-        {"dlgOptions", Dialog("dlgOptions", {Bar("barSound", 100, 100), Bar("barMusic", 100, 150),
-                                             Button("btnChkScreen", 100, 200, 1), Button("btnChkCursor", 100, 250, 1),
-                                             Button("btnCredits", 100, 400), Button("btnControls", 200, 400),
-                                             Button("btnOk", 300, 400)})},
-        {"dlgCredits", Dialog("dlgCredits", {Button("btnOk", 300, 400)})},
+        {"dlgOptions", Dialog("dlgOptions", {Bar("barSound", 100, 20), Bar("barMusic", 100, 50),
+                                             Button("btnChkScreen", 10, 90, 1), Button("btnChkCursor", 10, 130, 1),
+                                             Button("btnCredits", 10, 200), Button("btnControls", 100, 200),
+                                             Button("btnOk", 200, 200)})},
+        {"dlgCredits", Dialog("dlgCredits", {Button("btnOk", 200, 200)})},
         {"dlgControls", Dialog("dlgControls", keys)},
-        {"dlgKeyChange", Dialog("dlgKeyChange", {Text("txtKey", 10, 10, 30), Button("btnYes", 100, 400),
-                                                 Button("btnNo", 200, 400)})},
-        {"dlgExit", Dialog("dlgExit", {Button("btnYes", 100, 400), Button("btnNo", 200, 400)})},
-        {"dlgGame", Dialog("dlgGame", {Button("btnMenu", 100, 100), Button("btnOptions", 100, 150),
-                                       Button("btnRestart", 100, 200), Button("btnResume", 100, 250)})},
+        {"dlgKeyChange", Dialog("dlgKeyChange", {Text("txtKey", 10, 10, 30), Button("btnYes", 100, 200),
+                                                 Button("btnNo", 200, 200)})},
+        {"dlgExit", Dialog("dlgExit", {Button("btnYes", 100, 200), Button("btnNo", 200, 200)})},
+        {"dlgGame", Dialog("dlgGame", {Button("btnMenu", 10, 10), Button("btnOptions", 10, 50),
+                                       Button("btnRestart", 10, 90), Button("btnResume", 10, 130)})},
         {"dlgScore", Dialog("dlgScore", {Text("txtNum", 10, 50, 20), Text("txtName", 60, 50, 20, "txtNoName"),
-                                         Text("txtScore", 380, 50, 20), Button("btnOk", 100, 400),
-                                         Button("btnClear", 200, 400)},
+                                         Text("txtScore", 380, 50, 20), Button("btnOk", 100, 200),
+                                         Button("btnClear", 200, 200)},
                             {{"_iGapY", "4"}})},
-        {"dlgClearScore", Dialog("dlgClearScore", {Button("btnYes", 100, 400), Button("btnNo", 200, 400)})},
-        {"dlgBuyLevel", Dialog("dlgBuyLevel", {Text("txtDlg", 10, 10, 40), Button("btnYes", 100, 400),
-                                               Button("btnNo", 200, 400)})},
+        {"dlgClearScore", Dialog("dlgClearScore", {Button("btnYes", 100, 200), Button("btnNo", 200, 200)})},
+        {"dlgBuyLevel", Dialog("dlgBuyLevel", {Text("txtDlg", 10, 10, 40), Button("btnYes", 100, 200),
+                                               Button("btnNo", 200, 200)})},
         {"dlgEmpty", Dialog("dlgEmpty", {})},
     };
     auto text = [&](const std::string& key, const std::string& value) {

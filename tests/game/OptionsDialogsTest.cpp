@@ -109,27 +109,27 @@ TEST_F(OptionsDialogsTest, TheBarsGlideToThePlayersVolumesAndADragSetsThemAtEver
 
     // The sound bar spans x 100 to 300.
     std::vector<double> heard;
-    mManager->MouseMove(150, 110);
-    mManager->MouseDown(150, 110, 1);
+    mManager->MouseMove(150, 30);
+    mManager->MouseDown(150, 30, 1);
     heard.push_back(mApp->GetSfxVolume());
     EXPECT_EQ(gCurrentProfile->soundVolume, 0.25f);
-    mManager->MouseMove(250, 110);
+    mManager->MouseMove(250, 30);
     heard.push_back(mApp->GetSfxVolume());
     EXPECT_EQ(gCurrentProfile->soundVolume, 0.75f);
-    mManager->MouseMove(20, 300);  // beyond the left end, and off the bar
+    mManager->MouseMove(20, 230);  // beyond the left end, and off the bar
     heard.push_back(mApp->GetSfxVolume());
     EXPECT_EQ(gCurrentProfile->soundVolume, 0.0f);
-    mManager->MouseUp(20, 300, 1);
+    mManager->MouseUp(20, 230, 1);
     EXPECT_EQ(heard, (std::vector<double>{0.25, 0.75, 0.0}));
     EXPECT_EQ(gCurrentProfile->musicVolume, 0.4f);
 
     // The music bar to its left end: silence at once.
-    mManager->MouseMove(200, 160);
-    mManager->MouseDown(200, 160, 1);
+    mManager->MouseMove(200, 60);
+    mManager->MouseDown(200, 60, 1);
     EXPECT_EQ(gCurrentProfile->musicVolume, 0.5f);
     EXPECT_EQ(mApp->GetMusicVolume(), 0.5);
-    mManager->MouseMove(100, 160);
-    mManager->MouseUp(100, 160, 1);
+    mManager->MouseMove(100, 60);
+    mManager->MouseUp(100, 60, 1);
     EXPECT_EQ(gCurrentProfile->musicVolume, 0.0f);
     EXPECT_EQ(mApp->GetMusicVolume(), 0.0);
     EXPECT_EQ(gCurrentProfile->soundVolume, 0.0f);
@@ -244,9 +244,9 @@ TEST_F(OptionsDialogsTest, WithoutACurrentPlayerTheSettingsApplyButNothingIsStor
     CDialogOptions* options = OpenOptions();
     EXPECT_EQ(options->mSoundBar->GetValue(), 0.0f);
     EXPECT_EQ(options->mMusicBar->GetValue(), 0.0f);
-    mManager->MouseMove(250, 110);
-    mManager->MouseDown(250, 110, 1);
-    mManager->MouseUp(250, 110, 1);
+    mManager->MouseMove(250, 30);
+    mManager->MouseDown(250, 30, 1);
+    mManager->MouseUp(250, 30, 1);
     EXPECT_EQ(mApp->GetSfxVolume(), 0.75);
     Click(options, "btnChkScreen");
     EXPECT_FALSE(gFullScreen);
