@@ -862,6 +862,155 @@ TEST_F(FishWarriorTest, TheCatStompsAFishUnlessItIsSpiky)
     }
 }
 
+// Within boost reach of the cat the patrol speeds up to max_boost_x and
+// keeps on past the end of its stretch until the cat is out of reach.
+TEST_F(FishWarriorTest, TheCatWithinBoostReachSpeedsThePatrolUp)
+{
+    WritePreset(kFishIni, FishData{.params = {{"velocity_x", 1.0f},
+                                              {"max_velocity_x", 2.0f},
+                                              {"boost_x", 1.0f},
+                                              {"max_boost_x", 5.0f},
+                                              {"move_damp_x", 1.0f}}});
+    Placement placement;
+    placement.rangeX = 100;
+    placement.boostReach = 150;
+    cFishWarrior* fish = AddFish(0.0f, -20.0f, placement);
+    cHero* hero = StartWithCat(-300.0f);
+    fish->Reset();
+    // The cat far away: the plain patrol speed.
+    Tick(5);
+    EXPECT_FLOAT_EQ(fish->mVelocity[0], 2.0f);
+    // The cat ahead within reach: one more a tick up to five.
+    hero->mPosition[0] = fish->mPosition[0] + 100.0f;
+    Tick();
+    EXPECT_FLOAT_EQ(fish->mVelocity[0], 3.0f);
+    Tick(5);
+    EXPECT_FLOAT_EQ(fish->mVelocity[0], 5.0f);
+    // Past its right end while the cat is within reach: no turn.
+    hero->mPosition[0] = 180.0f;
+    int guard = 0;
+    while (fish->mPosition[0] <= 110.0f && guard++ < 100)
+        Tick();
+    Tick();
+    EXPECT_EQ(fish->mDirection, 1.0f);
+    // The cat gone: it turns at once.
+    hero->mPosition[0] = -300.0f;
+    Tick();
+    EXPECT_EQ(fish->mDirection, -1.0f);
+}
+
+// A start delay holds the fish in its first state until the timer passes
+// it; a free jumper then leaps only once it is near its start height.
+TEST_F(FishWarriorTest, AStartDelayHoldsTheFirstMove)
+{
+    struct Case {
+        const char* name;
+        int16_t rangeX;
+        int16_t jumpRange;
+        int32_t next;
+    } cases[] = {
+        {"a patroller", 100, 0, cFishWarrior::kStatePatrol},
+        {"a hoverer", 0, 0, cFishWarrior::kStateHover},
+        {"a free jumper", 0, -40, cFishWarrior::kStateJumpOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WritePreset(kFishIni, FishData{.params = {{"velocity_x", 1.0f}, {"max_velocity_x", 1.0f},
+                                                  {"impulse_jump_y", 1.0f}, {"jump_damp_y", 1.0f}}});
+        Placement placement;
+        placement.rangeX = c.rangeX;
+        placement.jumpRange = c.jumpRange;
+        placement.startDelay = 150;
+        cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
+        StartWithoutHero({});
+        fish->Reset();
+        ASSERT_EQ(fish->mFishState, cFishWarrior::kStateWaitStart);
+        if (c.jumpRange != 0) {
+            // Far from its start height it waits on.
+            fish->mPosition[1] = 30.0f;
+            Tick(20);
+            EXPECT_EQ(fish->mFishState, cFishWarrior::kStateWaitStart);
+            fish->mPosition[1] = 0.0f;
+            Tick();
+            EXPECT_EQ(fish->mFishState, c.next);
+            continue;
+        }
+        Tick(15);
+        EXPECT_EQ(fish->mFishState, cFishWarrior::kStateWaitStart);
+        EXPECT_EQ(fish->mVelocity[0], 0.0f);
+        Tick();  // the timer passes 150
+        EXPECT_EQ(fish->mFishState, c.next);
+    }
+}
+
+// "damage_on_jump" makes the fish spiky only while it jumps: the cat
+// landing on it then is hurt.
+TEST_F(FishWarriorTest, ADamageOnJumpFishIsSpikyOnlyWhileItJumps)
+{
+    WritePreset(kFishIni, FishData{.params = {{"damage_on_jump", 1.0f}, {"impulse_jump_y", 1.0f},
+                                              {"start_jump", 1.0f}, {"finish_jump", -1.0f},
+                                              {"jump_damp_y", 1.0f}, {"damp_y", 1.0f}}});
+    Placement placement;
+    placement.jumpRange = -20;
+    placement.delay = 100;
+    cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
+    StartWithoutHero({});
+    fish->Reset();
+    std::vector<int32_t> states;
+    for (int k = 0; k < 60; ++k) {
+        Tick();
+        const bool jumping = fish->mFishState == cFishWarrior::kStateJumpOut ||
+                             fish->mFishState == cFishWarrior::kStateJumpBack;
+        ASSERT_EQ(fish->mSpiky, jumping ? 1 : 0) << "tick " << k;
+        if (states.empty() || states.back() != fish->mFishState)
+            states.push_back(fish->mFishState);
+    }
+    const std::vector<int32_t> expected = {cFishWarrior::kStateHover, cFishWarrior::kStateJumpOut,
+                                           cFishWarrior::kStateJumpBack, cFishWarrior::kStateHover};
+    ASSERT_GE(states.size(), expected.size());
+    EXPECT_EQ(std::vector<int32_t>(states.begin(), states.begin() + 4), expected);
+}
+
+// The fly sound loops from the reset on, is released when the fish leaves
+// the active area and when a dead fish has fallen out of view; a fish that
+// comes back into the active area starts again from its placement.
+TEST_F(FishWarriorTest, TheFlySoundLoopsWhileItLivesAndAReturnStartsFromThePlacement)
+{
+    UseRecordedSounds({"FISH_FLY"});
+    WritePreset(kFishIni, FishData{.params = {{"velocity_x", 2.0f}, {"max_velocity_x", 2.0f}}});
+    Placement placement;
+    placement.rangeX = 100;
+    cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
+    StartWithoutHero({});
+    EXPECT_TRUE(fish->mFlySound.IsPlaying());
+    Tick(20);
+    EXPECT_GT(fish->mPosition[0], 30.0f);
+    // Out of view long enough: deactivated, its sound released.
+    MoveView(3000.0f, 0.0f);
+    Tick(cEnemyUnit::kLingerTicks + 1);
+    EXPECT_FALSE(Active(fish));
+    EXPECT_FALSE(fish->mFlySound.IsPlaying());
+    EXPECT_TRUE(Enabled(fish));
+    // Back in view: reset at its placement, the sound on again.
+    MoveView(0.0f, 0.0f);
+    Tick();
+    ASSERT_TRUE(Active(fish));
+    EXPECT_TRUE(fish->mFlySound.IsPlaying());
+    EXPECT_FLOAT_EQ(fish->mPosition[0], 2.0f);
+    EXPECT_EQ(fish->mTimer, 10u);
+    // Dead, it falls out of view, is switched off and silent.
+    float push[2] = {0.0f, 0.0f};
+    fish->OnDamage(-1.0f, nullptr, push, true);
+    EXPECT_TRUE(fish->mFlySound.IsPlaying());
+    int guard = 0;
+    while (Enabled(fish) && guard++ < 1000)
+        Tick();
+    EXPECT_FALSE(Enabled(fish));
+    EXPECT_FALSE(fish->mFlySound.IsPlaying());
+}
+
 // A big bubble rising into it, a mine it swims into and a bullet each
 // defeat a fish and a bird, once, through their own damage.
 TEST_F(FishWarriorTest, ABubbleAMineAndABulletEachDefeatAFishAndABird)
