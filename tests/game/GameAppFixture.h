@@ -73,7 +73,6 @@ public:
     {
         mCalls.push_back(std::string("outall") + (stopWhenFaded ? " stop " : " keep ") + Speed(speed));
     }
-    void StopAllMusic() override { mCalls.push_back("stopall"); }
 
     static std::string Speed(double speed)
     {
@@ -158,11 +157,12 @@ inline Properties Rect(int x, int y, int w, int h)
 }
 
 // What the data folder holds; the defaults make a start that works.
-// The window is small by default: every update of the loop is followed by
-// a drawn frame, and the display draws in software.
+// Every update of the loop is followed by a drawn frame, and the display
+// draws in software: long runs that do not need the full window take a
+// small one (SmallWindow).
 struct GameData {
-    int width = 320;
-    int height = 240;
+    int width = 800;
+    int height = 600;
     std::string name = "CatGame";
     std::string version = "1.2";
     std::string company = "Cats";
@@ -175,6 +175,14 @@ struct GameData {
     bool cursor = true;        // a "cursor" picture in the layout's resources
     bool soundsInLoading = false;  // the sounds in group "Loading" instead
 };
+
+inline GameData SmallWindow()
+{
+    GameData data;
+    data.width = 320;
+    data.height = 240;
+    return data;
+}
 
 class GameAppTest : public testsupport::AppTest {
 protected:
@@ -226,15 +234,15 @@ protected:
         plain("mnSplash");
         layout.items.push_back(
             {"mnLoading", Object("root", 1, 0, full,
-                                 {Object("loadingBar", 3, 1, Rect(20, 200, 280, 10)),
-                                  Object("btnClickHere", 5, 0, Rect(110, 215, 100, 20)),
-                                  Object("txtLoading", 4, 0, Rect(110, 215, 100, 20))})});
+                                 {Object("loadingBar", 3, 1, Rect(100, 500, 600, 20)),
+                                  Object("btnClickHere", 5, 0, Rect(300, 540, 200, 40)),
+                                  Object("txtLoading", 4, 0, Rect(300, 540, 200, 40))})});
         plain("mnMainMenu");
         plain("mnLoadLevel");
         plain("mnGameOver");
         for (const char* dialog : {"dlgExit", "dlgName", "dlgPlayer", "dlgDelete", "dlgDublicate", "dlgOptions",
                                    "dlgControls", "dlgScore", "dlgGameMenu"})
-            layout.items.push_back({dialog, Object("root", 2, 0, Rect(60, 40, 200, 160))});
+            layout.items.push_back({dialog, Object("root", 2, 0, Rect(200, 150, 400, 300))});
         if (data.cursor)
             layout.resources.push_back({{"key", "cursor"}, {"path", "data\\ui\\cursor.tga"}});
         AddLayoutItems(layout);

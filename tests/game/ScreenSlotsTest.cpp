@@ -24,7 +24,7 @@ protected:
             });
         }
         Zest::SetScreenMaker(Zest::SLOT_GAME, StandIn("mnMainMenu"));
-        Boot();
+        Boot(gameapptest::SmallWindow());
         ASSERT_EQ(RunUntilFadeDone(), 50);
     }
 
