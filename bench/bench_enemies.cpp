@@ -26,6 +26,10 @@
 // goal is that an enemy's whole tick (state, wave, probes, animation,
 // collision pass, active-area test) costs at most 40 times SDL's bare box
 // tests for one body; the table marks each scene "met" or "BELOW".
+//
+// A warrior's probes sweep against every active object of the level, not
+// only those near it, so its cost grows with everything else in the level:
+// the mixed scene costs more than its parts measured alone.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
