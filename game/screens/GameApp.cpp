@@ -239,7 +239,11 @@ void GameApp::LoadingThreadBody()
         return;
 
     if (mResourceManager->HadError() || !ExtractGameResources(*mResourceManager)) {
-        ShowResourceError(false);
+        // The framework's error box would also reset the main thread's
+        // input and timing state; from this thread only the box is shown
+        // (headless it never waits), and the main thread ends the run.
+        plat::ShowMessageBox(mResourceManager->GetErrorText(), GetString("FATAL_ERROR", "FATAL ERROR"),
+                             plat::kMbOk | plat::kMbIconError);
         mShutdownFromOtherThread = true;
         return;
     }

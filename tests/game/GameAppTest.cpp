@@ -243,6 +243,8 @@ TEST_F(GameAppTest, AGameGroupThatFailsShowsTheErrorAndEndsTheRunInOrder)
     Init();
     RunLoadingThread();
     EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::LastMessageBox().caption, "FATAL ERROR");
+    EXPECT_NE(plat::LastMessageBox().text.find("SOUND_"), std::string::npos) << plat::LastMessageBox().text;
     EXPECT_TRUE(mApp->mShutdownFromOtherThread.load());
     // The next frame shuts down; the loading end changes nothing.
     EXPECT_FALSE(Tick(1));
