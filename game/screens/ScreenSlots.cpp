@@ -4,14 +4,17 @@
 #include <cstdio>
 
 #include "core/WidgetManager.h"
+#include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/GameOver.h"
+#include "game/screens/LevelChoice.h"
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/Music.h"
 #include "game/screens/Splash.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
+#include "world/SoundTable.h"
 
 namespace Zest {
 
@@ -82,6 +85,11 @@ void RegisterGameScreens()
     SetScreenMaker(SLOT_LOAD_LEVEL, [](GameApp&, int32_t) -> Widget* { return new CLoadLevel(); });
     SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
     SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
+    SetScreenMaker(SLOT_GAME, [](GameApp&, int32_t) -> Widget* {
+        auto* game = new cGame("mnGame", gIsFinalLevel, gIsWorldEnd, gLevelMapName, gIsBonusLevel);
+        gCurrentGame = game;
+        return game;
+    });
 }
 
 void ClearScreenMakers()
