@@ -61,6 +61,7 @@ struct LevelSpec {
     bool exit = false;
     uint16_t timeLimit = 0;  // seconds
     uint8_t allCoins = 0;
+    uint8_t flags = 0;  // level flags: 2 water everywhere
     int32_t width = 3000;
 };
 
@@ -118,6 +119,21 @@ protected:
             layout.resources.push_back({{"key", key}, {"path", path}});
     }
 
+    // Ends the application and its run's state for the next case of a
+    // table that boots once per case; the players' file goes too.
+    void NextCase()
+    {
+        mApp.reset();
+        gCurrentGame = nullptr;
+        ResetAll();
+        ResetActorGlobals();
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        Zest::RegisterGameScreens();
+        plat::DeleteFile(kProfileFileName);
+        plat::ClearResolverCache();
+    }
+
     // --- data ------------------------------------------------------------------------
 
     // The hero's animations (one frame each, a 20 x 40 box on its feet) and
@@ -163,7 +179,7 @@ protected:
         leveltools::LevelFile file;
         file.width = spec.width;
         file.height = 1200;
-        file.settings.flags = 0;
+        file.settings.flags = spec.flags;
         file.settings.timeLimit = spec.timeLimit;
         file.settings.allCoins = spec.allCoins;
 
