@@ -1,0 +1,862 @@
+// One frame of the game screen as the player sees it: the update of a busy
+// level (the 10 ms step) and the drawing of the whole screen in software
+// into an 800 x 600 frame.
+//
+// The level is written by the tools' level writer: the cat on a floor 6000
+// units wide, 400 coins of every kind (some of them lucky stars) and 3000
+// scenery objects in the player layer, 24 endless particle emitters around
+// the cat (additive sparks, and tinted puffs that grow and turn), a homing
+// bonus icon launched every tenth frame, three letter messages flying in
+// letter by letter (they start anew every 100 frames, so every frame of the
+// run has letters growing, turning and fading), all four timed bonuses
+// running, the air panel shown and the whole HUD (score, level, lives,
+// health, stars). Pictures and fonts are made in code: the letters and the
+// HUD texts come from one bitmap font, as the game's own fonts do.
+//
+// Software drawing leaves out the level objects' textured quads (only the
+// 3-D display draws them); what it draws is the HUD, the particles, the
+// letters and the plates.
+//
+// Reported: the time of one frame (update and draw), of its update and of
+// its draw, and the frame's share of the 10 ms update step; the goal is a
+// whole frame within 40 % of it on one core. Beside it, pixman composes the
+// same frame: the draws of one frame of ours are recorded (every picture at
+// its place, with its colour, mode and transform) and pixman replays them
+// onto a frame of the same size; the ratio of our whole frame (update
+// included) to pixman's drawing is printed at the end, with the goal of at
+// most 3 (we also update the level and lay out the texts and letters).
+#include <benchmark/benchmark.h>
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "PixmanSide.h"
+#include "actors/ActorGlobals.h"
+#include "actors/ActorTypes.h"
+#include "actors/BonusKinds.h"
+#include "actors/hero/Hero.h"
+#include "core/ZestAppBase.h"
+#include "enemies/EnemyTypes.h"
+#include "game/play/Game.h"
+#include "game/screens/GameApp.h"
+#include "game/screens/Profiles.h"
+#include "game/ui/LytFile.h"
+#include "media/Graphics.h"
+#include "media/ImageFont.h"
+#include "media/ImageLib.h"
+#include "media/MemoryImage.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Settings.h"
+#include "platform/System.h"
+#include "platform/Window.h"
+#include "tools/AnimationStrip.h"
+#include "tools/ClnWriter.h"
+#include "tools/ImageFixtures.h"
+#include "tools/IniWriter.h"
+#include "tools/LevelWriter.h"
+#include "world/BonusInfo.h"
+#include "world/FlyerManager.h"
+#include "world/ImageCache.h"
+#include "world/IniReader.h"
+#include "world/Level.h"
+#include "world/LevelCoin.h"
+#include "world/ParticleSystem.h"
+#include "world/ParticleType.h"
+#include "world/ResourceIds.h"
+#include "world/SinCos.h"
+#include "world/WorldGlobals.h"
+
+namespace {
+
+using Zest::Color;
+using Zest::MemoryImage;
+using Zest::Rect;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kFramesPerIteration = 100;  // one second of play
+constexpr int kCoins = 400;
+constexpr int kScenery = 3000;
+constexpr int kEmitters = 24;
+constexpr int kLevelWidth = 6000;
+constexpr const char* kLevelPath = "DATA\\MAPS\\map2-3.map";
+constexpr const char* kGlyphs = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:-/x!";
+constexpr int kGlyphW = 14;
+constexpr int kGlyphH = 18;
+
+uint32_t gSeed = 125423;
+float Random01()
+{
+    gSeed = gSeed * 214013u + 2531011u;
+    return static_cast<float>((gSeed >> 16) & 0x7fff) / 32768.0f;
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "bench_game: %s\n", what);
+        std::abort();
+    }
+}
+
+// A picture with soft edges: opaque in its middle, its alpha falling off
+// toward the border, so every copy blends.
+std::vector<uint32_t> SoftPicture(int w, int h, uint32_t rgb)
+{
+    std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            const uint32_t a = static_cast<uint32_t>(std::min(255, 40 + edge * 70));
+            p[static_cast<size_t>(y) * w + x] = a << 24 | (rgb & 0xFFFFFF);
+        }
+    }
+    return p;
+}
+
+MemoryImage* NewPicture(int w, int h, uint32_t rgb)
+{
+    auto* image = new MemoryImage(nullptr);
+    const std::vector<uint32_t> bits = SoftPicture(w, h, rgb);
+    image->SetBits(bits.data(), w, h, true);
+    return image;
+}
+
+// --- the data folder ----------------------------------------------------------------------
+
+void WriteActorData()
+{
+    fixtures::IniWriter hero;
+    hero.Section("default").Key("bbx", -10).Key("bby", -40).Key("bbxs", 20).Key("bbys", 40).Key("sprx", -16).Key(
+        "spry", -48);
+    for (int k = 0; k < kHeroAnimCount; ++k) {
+        const std::string section = kHeroAnimSections[k];
+        const std::string image = "data\\objects\\hero\\" + section + ".tga";
+        Check(fixtures::WriteAnimationStrip(image, 1), "hero picture");
+        hero.Section(section).Key("name", image).Key("frames", 1).Key("time", 10);
+    }
+    Check(hero.Write(kHeroIniPath), "hero ini");
+    Check(fixtures::WriteAnimationStrip(kHeroShadowImage, 1), "shadow");
+    Check(fixtures::WriteAnimationStrip(kHeroWaveImage, 1), "wave");
+
+    fixtures::IniWriter bonus;
+    for (int32_t kind = 0; kind < kBonusKindCount; ++kind) {
+        const std::string section = kBonusSectionNames[kind];
+        const std::string image = "data\\objects\\bonus\\" + section + ".tga";
+        Check(fixtures::WriteAnimationStrip(image, 4), "bonus picture");
+        bonus.Section(section)
+            .Key("score", 10 * (kind + 1))
+            .Key("name", image)
+            .Key("frames", 4)
+            .Key("time", 40)
+            .Key("bbx", -8)
+            .Key("bby", -8)
+            .Key("bbxs", 16)
+            .Key("bbys", 16);
+    }
+    Check(bonus.Write(kBonusIniPath), "bonus ini");
+    IniFreeCache();
+}
+
+void WriteLevel()
+{
+    leveltools::LevelFile file;
+    file.width = kLevelWidth;
+    file.height = 1200;
+    file.settings.flags = 0;
+
+    leveltools::TemplateChunk heroTemplate;
+    heroTemplate.type = cHero::kTypeId;
+    heroTemplate.properties.Byte(3, 1).Byte(4, 1);
+    leveltools::TemplateChunk coinTemplate;
+    coinTemplate.type = cLevelCoin::kPlacedType;
+    coinTemplate.properties.Byte(3, 1).Byte(4, 1);
+    leveltools::TemplateChunk scenery;  // plain, drawn, never updated
+    scenery.properties.Byte(14, 220).Byte(15, 200);
+    file.templates = {heroTemplate, coinTemplate, scenery};
+
+    leveltools::LayerChunk layer;
+    layer.name = "player";
+    auto add = [&](uint16_t templateIndex, leveltools::PropertyRecords properties) {
+        leveltools::ObjectChunk object;
+        object.templateIndex = templateIndex;
+        object.properties = std::move(properties);
+        file.objects.push_back(object);
+        layer.members.push_back(static_cast<uint16_t>(file.objects.size()));
+    };
+    add(0, leveltools::PropertyRecords().Float(39, 400.0f).Float(40, 0.0f));
+    uint16_t star = 0;
+    for (int i = 0; i < kCoins; ++i) {
+        const uint8_t kind = static_cast<uint8_t>(i % kBonusKindCount);
+        const float x = 100.0f + static_cast<float>(i % 100) * (kLevelWidth - 200) / 100.0f;
+        const float y = -40.0f - static_cast<float>(i / 100) * 60.0f;
+        leveltools::PropertyRecords coin;
+        coin.Float(39, x).Float(40, y).Byte(75, kind).UShort(157, kind == kBonusLuckyStar ? star++ : 0);
+        add(1, coin);
+    }
+    for (int i = 0; i < kScenery; ++i) {
+        const float x = Random01() * kLevelWidth;
+        const float y = -1000.0f + Random01() * 1000.0f;
+        const float w = 32.0f + Random01() * 160.0f;
+        const float h = 32.0f + Random01() * 120.0f;
+        add(2, leveltools::PropertyRecords().Float(39, x).Float(40, y).Float(41, -w / 2).Float(42, -h / 2).Float(43, w).Float(
+                   44, h));
+    }
+    file.layers.push_back(layer);
+    std::filesystem::create_directories("DATA/MAPS");
+    Check(leveltools::WriteLevel("DATA/MAPS/map2-3.map", file), "level file");
+    clntools::ClnLine floor;
+    floor.x1 = 0.0f;
+    floor.x2 = static_cast<float>(kLevelWidth);
+    Check(clntools::WriteCln("DATA/MAPS/map2-3.cln", {floor}), "collision file");
+}
+
+// A bitmap font of one layer: every glyph a soft block in a 14 x 18 cel.
+void WriteFont()
+{
+    const int count = static_cast<int>(std::string(kGlyphs).size());
+    ImageLib::Image picture;
+    Check(picture.Create(count * kGlyphW, kGlyphH), "font picture");
+    const std::vector<uint32_t> glyph = SoftPicture(kGlyphW - 2, kGlyphH - 2, 0xF0E0A0);
+    for (int i = 0; i < count * kGlyphW * kGlyphH; ++i)
+        picture.GetBits()[i] = 0;
+    for (int c = 1; c < count; ++c) {  // the space stays empty
+        for (int y = 0; y < kGlyphH - 2; ++y)
+            for (int x = 0; x < kGlyphW - 2; ++x)
+                picture.GetBits()[(y + 1) * count * kGlyphW + c * kGlyphW + x + 1] =
+                    glyph[static_cast<size_t>(y) * (kGlyphW - 2) + x];
+    }
+    std::filesystem::create_directories("fonts");
+    Check(ImageLib::WritePNG("fonts/hud.png", &picture), "font png");
+
+    std::string chars;
+    std::string rects;
+    std::string widths;
+    for (int c = 0; c < count; ++c) {
+        const std::string sep = c == 0 ? "" : ", ";
+        chars += sep + "'" + kGlyphs[c] + "'";
+        rects += sep + "(" + std::to_string(c * kGlyphW) + ", 0, " + std::to_string(kGlyphW) + ", " +
+                 std::to_string(kGlyphH) + ")";
+        widths += sep + std::to_string(kGlyphW - 1);
+    }
+    const std::string desc = "SetDefaultPointSize 12;\n"
+                             "SetCharMap ('a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', "
+                             "'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'y', 'z') "
+                             "('A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', "
+                             "'R', 'S', 'T', 'U', 'V', 'W', 'Y', 'Z');\n"
+                             "CreateLayer main;\n"
+                             "LayerSetImage main 'hud.png';\n"
+                             "LayerSetImageMap main (" + chars + ") (" + rects + ");\n"
+                             "LayerSetCharWidths main (" + chars + ") (" + widths + ");\n"
+                             "LayerSetAscent main 14;\n"
+                             "LayerSetSpacing main 1;\n";
+    Check(fixtures::WriteGameFile("fonts/hud.txt", std::vector<uint8_t>(desc.begin(), desc.end())), "font desc");
+}
+
+// --- the world the screen lives in --------------------------------------------------------
+
+struct GameWorld {
+    std::string folder;
+    plat::TestClock clock{1000};
+    std::unique_ptr<Zest::ZestAppBase> app;
+    std::unique_ptr<Zest::ImageFont> font;
+    std::vector<std::unique_ptr<MemoryImage>> pictures;
+    std::unique_ptr<MemoryImage> spark;
+    std::unique_ptr<MemoryImage> puff;
+    std::unique_ptr<cParticleType> sparkType;
+    std::unique_ptr<cParticleType> puffType;
+
+    GameWorld()
+    {
+        char pattern[] = "/tmp/catgame-bench-game-XXXXXX";
+        Check(mkdtemp(pattern) != nullptr, "temporary folder");
+        folder = pattern;
+        plat::SetCurrentDirectory(folder);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
+        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
+        plat::SetSingleInstanceEnabled(false);
+        plat::SetUserDataFolderOverride(folder + "/userdata");
+        plat::SetMessageBoxQuiet(true);
+        plat::SetProcessCommandLine("catgame");
+        plat::SetClock(&clock);
+        plat::CreateDirectory("data");
+
+        ResetWorldGlobals();
+        ResetActorGlobals();
+        BuildSinCosTables();
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        app = std::make_unique<Zest::ZestAppBase>();
+        gImageCache = new cImageCache();
+        WriteActorData();
+        WriteLevel();
+        WriteFont();
+        plat::ClearResolverCache();
+        font = std::make_unique<Zest::ImageFont>(app.get(), "fonts/hud.txt");
+        Check(font->mFontData != nullptr && font->mFontData->mInitialized, "font");
+        FONT_STAGE = font.get();
+        FONT_GENERAL = font.get();
+
+        ResetProfileGlobals();
+        gProfiles.emplace_back();
+        gCurrentProfile = &gProfiles.back();
+        gCurrentProfile->world = 1;
+        gCurrentProfile->level = 2;
+        gCurrentProfile->score = 123456;
+        gCurrentProfile->lives = 5;
+
+        spark.reset(NewPicture(12, 12, 0xFFC040));
+        puff.reset(NewPicture(24, 24, 0x80A0FF));
+        const float gravity[2] = {0.0f, 0.04f};
+        const float rise[2] = {0.0f, -0.02f};
+        sparkType = std::make_unique<cParticleType>(gravity, spark.get(), kParticleAlive | kParticleAdditive, 0.99f,
+                                                    0.5f, 1);
+        puffType = std::make_unique<cParticleType>(
+            rise, puff.get(), kParticleAlive | kParticleTint | kParticleTransform | kParticleRotate, 0.98f, 0.5f, 1);
+        puffType->mKeyframes[0].scale = 0.5f;
+        puffType->mKeyframes[2].scale = 1.6f;
+        puffType->mKeyframes[2].rotation = 3.0f;
+        puffType->mKeyframes[2].alpha = 0.0f;
+    }
+
+    ~GameWorld()
+    {
+        FONT_STAGE = nullptr;
+        FONT_GENERAL = nullptr;
+        font.reset();
+        pictures.clear();
+        delete gImageCache;
+        gImageCache = nullptr;
+        app.reset();
+        ResetProfileGlobals();
+        plat::SetClock(nullptr);
+        plat::SetWindowSystem(nullptr);
+        plat::SetSettingsStore(nullptr);
+        plat::RemoveTree(folder);
+    }
+
+    MemoryImage* Picture(int w, int h, uint32_t rgb)
+    {
+        pictures.emplace_back(NewPicture(w, h, rgb));
+        return pictures.back().get();
+    }
+};
+
+GameWorld& World()
+{
+    static GameWorld world;
+    return world;
+}
+
+// The game screen on the busy level, its HUD given the pictures and font
+// the layout file would name.
+std::unique_ptr<Zest::cGame> MakeGame(GameWorld& world)
+{
+    auto game = std::make_unique<Zest::cGame>("mnGame", false, false, kLevelPath, false);
+    Check(game->mHero != nullptr, "the level has no cat");
+    game->Resize(0, 0, kWidth, kHeight);
+    Zest::Font* font = world.font.get();
+    Zest::HudLayout& hud = game->mHud;
+    hud.scores = {10, 10, world.Picture(32, 32, 0xFFD000), 48, 32, font};
+    hud.level = {700, 10, world.Picture(32, 32, 0x40C0FF), 690, 32, font};
+    hud.life = {10, 50, world.Picture(32, 32, 0xFF6060), 48, 72, font};
+    hud.hit = {10, 92, 4, world.Picture(24, 24, 0xFF2020)};
+    hud.star = {10, 124, world.Picture(64, 32, 0xFFFF80), font, 100, 148};
+    hud.oxygen = {318, 16, world.Picture(160, 16, 0x40A0FF), 310, 8, world.Picture(176, 32, 0x203040)};
+    hud.bonus = {640, 120, 44, 0, 0, world.Picture(140, 40, 0x304050), 70, 28, font, 6, 4, 32, 32};
+    for (int32_t i = 0; i < kTimedBonusCount; ++i)
+        InitTimedBonusHud(game->mBonusInfo[kTimedBonusFirstKind + i], game->mTimedBonuses[i], hud.bonus);
+    return game;
+}
+
+// What a busy second of play keeps going: the messages, the bonuses, the
+// emitters; called at the start of every 100 frames.
+void StartBusySecond(GameWorld& world, Zest::cGame& game)
+{
+    const LetterAnim appear = MessageAppear();
+    LetterAnim disappear = MessageDisappear();
+    game.mLetterGroups[0].Set("LEVEL COMPLETE!", FONT_STAGE, 400, 260, 700, appear, disappear);
+    game.mLetterGroups[1].Set("PRESS ANY KEY TO GO ON", FONT_GENERAL, 400, 320, 700, appear, disappear);
+    LetterAnim secret = SecretAppear();
+    game.mLetterGroups[2].Set("SECRET FOUND", FONT_STAGE, 400, 450, 800, secret, SecretDisappear());
+    for (LetterText& group : game.mLetterGroups)
+        group.StartAppear();
+
+    game.mRunningBonuses.clear();
+    for (int32_t i = 0; i < kTimedBonusCount; ++i) {
+        game.mTimedBonuses[i].total = 10000;
+        game.mTimedBonuses[i].remaining = 10000 - 150 * i;
+        game.mRunningBonuses.push_back(&game.mTimedBonuses[i]);
+    }
+    game.mHealth = 3.5f;
+
+    cParticleSystem* particles = game.mLevel->mParticles.get();
+    if (particles == nullptr)
+        return;
+    float heroCentre[2] = {400.0f, -20.0f};
+    game.GetHeroCentre(heroCentre);
+    for (int k = 0; k < kEmitters; ++k) {
+        cParticleEmitter& emitter = particles->mEmitters[k];
+        if (emitter.IsActive())
+            continue;
+        const float x = heroCentre[0] - 380.0f + static_cast<float>(k) * 33.0f;
+        cEmitterShape where;
+        where.SetRect(x, -260.0f, x + 30.0f, -20.0f);
+        cEmitterShape speed;
+        speed.SetRect(-1.5f, -3.0f, 1.5f, 0.0f);
+        const bool sparks = k % 2 == 0;
+        Check(emitter.Start(-1, where, speed, sparks ? 60 : 20, sparks ? world.sparkType.get() : world.puffType.get(),
+                            900, 500, 0),
+              "an emitter did not start");
+    }
+}
+
+// One frame: the update, the HUD kept busy as a swimming cat's, a bonus
+// icon every tenth frame, and the draw.
+void Frame(Zest::cGame& game, Zest::Graphics& g, int frame, bool update, bool draw)
+{
+    if (update) {
+        game.Update();
+        game.mOxygenFade = 20;
+        game.mMaxAir = 40000.0f;
+        game.mAir = 25000.0f;
+        if (frame % 10 == 0 && game.mFlyers != nullptr) {
+            cFlyer flyer;
+            flyer.mAnimation = game.mBonusInfo[frame % 12].animation;
+            flyer.mPosition[0] = 100.0f + static_cast<float>((frame * 37) % 600);
+            flyer.mPosition[1] = 500.0f;
+            flyer.mTarget[0] = 48.0f;
+            flyer.mTarget[1] = 32.0f;
+            flyer.mKind = frame % 20 == 0 ? 1 : 0;
+            game.mFlyers->Add(flyer);
+        }
+    }
+    if (draw)
+        game.Draw(&g);
+}
+
+struct Scene {
+    std::unique_ptr<Zest::cGame> game;
+    std::unique_ptr<MemoryImage> frame;
+    std::unique_ptr<Zest::Graphics> graphics;
+};
+
+Scene MakeScene()
+{
+    GameWorld& world = World();
+    Scene s;
+    s.game = MakeGame(world);
+    s.frame = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> black(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
+    s.frame->SetBits(black.data(), kWidth, kHeight, true);
+    s.graphics = std::make_unique<Zest::Graphics>(s.frame.get());
+    // A second of play first, so that particles and flyers are in full flow.
+    StartBusySecond(world, *s.game);
+    for (int f = 0; f < kFramesPerIteration; ++f)
+        Frame(*s.game, *s.graphics, f, true, true);
+    return s;
+}
+
+void RunFrames(benchmark::State& state, bool update, bool draw)
+{
+    Scene s = MakeScene();
+    GameWorld& world = World();
+    int64_t particles = 0;
+    int64_t samples = 0;
+    for (auto _ : state) {
+        StartBusySecond(world, *s.game);
+        for (int f = 0; f < kFramesPerIteration; ++f) {
+            Frame(*s.game, *s.graphics, f, update, draw);
+            if (f % 25 == 0 && s.game->mLevel->mParticles != nullptr) {
+                for (const cParticle* p = s.game->mLevel->mParticles->mHead; p != nullptr; p = p->next)
+                    ++particles;
+                ++samples;
+            }
+        }
+        benchmark::DoNotOptimize(s.frame->GetBits());
+    }
+    state.counters["frame"] = benchmark::Counter(kFramesPerIteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+    state.counters["particles"] = samples > 0 ? static_cast<double>(particles) / static_cast<double>(samples) : 0;
+    state.counters["objects"] = static_cast<double>(s.game->mLevel->mObjects.count);
+    state.counters["flyers"] = static_cast<double>(s.game->mFlyers->mFlying.size());
+}
+
+void BM_GameScreenFrame(benchmark::State& state)
+{
+    RunFrames(state, true, true);
+}
+BENCHMARK(BM_GameScreenFrame)->Unit(benchmark::kMillisecond);
+
+void BM_GameScreenUpdateOnly(benchmark::State& state)
+{
+    RunFrames(state, true, false);
+}
+BENCHMARK(BM_GameScreenUpdateOnly)->Unit(benchmark::kMillisecond);
+
+// The draw of one and the same frame, again and again.
+void BM_GameScreenDrawOnly(benchmark::State& state)
+{
+    Scene s = MakeScene();
+    StartBusySecond(World(), *s.game);
+    for (int f = 0; f < 30; ++f)
+        Frame(*s.game, *s.graphics, f, true, false);
+    for (auto _ : state) {
+        s.game->Draw(s.graphics.get());
+        benchmark::DoNotOptimize(s.frame->GetBits());
+    }
+}
+BENCHMARK(BM_GameScreenDrawOnly)->Unit(benchmark::kMicrosecond);
+
+// --- pixman composing the same frame ------------------------------------------------------
+
+// Every draw of one frame of ours, as it reached the frame image.
+struct DrawCall {
+    enum Kind { Fill, Copy, Rotated, Stretched, Transformed } kind = Copy;
+    Zest::Image* source = nullptr;
+    Rect dest;      // fill rectangle, or the copy's place and size
+    Rect src;       // source rectangle
+    Color color;
+    int mode = 0;
+    float x = 0;
+    float y = 0;
+    double angle = 0;
+    float cx = 0;
+    float cy = 0;
+    Zest::Matrix3 matrix;
+};
+
+class DrawRecorder : public Zest::Image {
+public:
+    DrawRecorder()
+    {
+        mWidth = kWidth;
+        mHeight = kHeight;
+    }
+    void FillRect(const Rect& rect, const Color& color, Zest::DrawMode mode) override
+    {
+        DrawCall c;
+        c.kind = DrawCall::Fill;
+        c.dest = rect;
+        c.color = color;
+        c.mode = mode;
+        calls.push_back(c);
+    }
+    void Blt(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color, Zest::DrawMode mode) override
+    {
+        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode);
+    }
+    void BltF(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
+              Zest::DrawMode mode) override
+    {
+        Copy(src, x, y, s, color, mode);
+    }
+    void BltMirror(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color,
+                   Zest::DrawMode mode) override
+    {
+        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode);
+    }
+    void BltRotated(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
+                    Zest::DrawMode mode, double angle, float cx, float cy) override
+    {
+        DrawCall c;
+        c.kind = DrawCall::Rotated;
+        c.source = src;
+        c.src = s;
+        c.color = color;
+        c.mode = mode;
+        c.x = x;
+        c.y = y;
+        c.angle = angle;
+        c.cx = cx;
+        c.cy = cy;
+        calls.push_back(c);
+    }
+    void StretchBlt(Zest::Image* src, const Rect& d, const Rect& s, const Rect&, const Color& color,
+                    Zest::DrawMode mode, bool) override
+    {
+        DrawCall c;
+        c.kind = DrawCall::Stretched;
+        c.source = src;
+        c.dest = d;
+        c.src = s;
+        c.color = color;
+        c.mode = mode;
+        calls.push_back(c);
+    }
+    void StretchBltMirror(Zest::Image* src, const Rect& d, const Rect& s, const Rect& clip, const Color& color,
+                          Zest::DrawMode mode, bool fast) override
+    {
+        StretchBlt(src, d, s, clip, color, mode, fast);
+    }
+    void BltTransformed(Zest::Image* src, float x, float y, const Zest::Matrix3& m, const Rect&, const Color& color,
+                        Zest::DrawMode mode, const Rect& s, bool) override
+    {
+        DrawCall c;
+        c.kind = DrawCall::Transformed;
+        c.source = src;
+        c.src = s;
+        c.color = color;
+        c.mode = mode;
+        c.x = x;
+        c.y = y;
+        c.matrix = m;
+        calls.push_back(c);
+    }
+
+    std::vector<DrawCall> calls;
+
+private:
+    void Copy(Zest::Image* src, float x, float y, const Rect& s, const Color& color, Zest::DrawMode mode)
+    {
+        DrawCall c;
+        c.kind = DrawCall::Copy;
+        c.source = src;
+        c.x = x;
+        c.y = y;
+        c.src = s;
+        c.color = color;
+        c.mode = mode;
+        calls.push_back(c);
+    }
+};
+
+struct PixmanFrame {
+    std::vector<DrawCall> calls;
+    std::vector<uint32_t> frameBits;
+    pixman_image_t* frame = nullptr;
+    std::map<Zest::Image*, std::pair<std::vector<uint32_t>, pixman_image_t*>> sources;
+
+    ~PixmanFrame()
+    {
+        for (auto& [image, entry] : sources)
+            pixman_image_unref(entry.second);
+        if (frame != nullptr)
+            pixman_image_unref(frame);
+    }
+
+    pixman_image_t* Source(Zest::Image* image)
+    {
+        auto found = sources.find(image);
+        if (found != sources.end())
+            return found->second.second;
+        auto* memory = dynamic_cast<MemoryImage*>(image);
+        const int w = image->GetWidth();
+        const int h = image->GetHeight();
+        std::vector<uint32_t> bits(static_cast<size_t>(w) * h, 0xFF808080u);
+        if (memory != nullptr)
+            bits.assign(memory->GetBits(), memory->GetBits() + static_cast<size_t>(w) * h);
+        auto& entry = sources[image];
+        entry.first = pixside::Premultiply(bits);
+        entry.second = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, entry.first.data(), w * 4);
+        return entry.second;
+    }
+};
+
+// The frame's draws, recorded from a frame in the middle of a busy second.
+std::vector<DrawCall> RecordFrame()
+{
+    Scene s = MakeScene();
+    StartBusySecond(World(), *s.game);
+    for (int f = 0; f < 30; ++f)
+        Frame(*s.game, *s.graphics, f, true, false);
+    DrawRecorder recorder;
+    Zest::Graphics g(&recorder);
+    s.game->Draw(&g);
+    // The pictures must outlive the replay: the font's, the HUD's and the
+    // particles' belong to the world; the bonus pictures to the image cache.
+    return recorder.calls;
+}
+
+void Replay(PixmanFrame& p)
+{
+    for (const DrawCall& c : p.calls) {
+        const pixman_op_t op = c.mode == 1 ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+        if (c.kind == DrawCall::Fill) {
+            const pixman_color_t colour = pixside::PixmanColor(c.color);
+            const pixman_box32_t box = {c.dest.mX, c.dest.mY, c.dest.mX + c.dest.mWidth, c.dest.mY + c.dest.mHeight};
+            pixman_image_fill_boxes(c.color.mAlpha == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, p.frame, &colour, 1, &box);
+            continue;
+        }
+        pixman_image_t* src = p.Source(c.source);
+        pixman_image_t* mask = nullptr;
+        if (c.color.mRed != 255 || c.color.mGreen != 255 || c.color.mBlue != 255 || c.color.mAlpha != 255) {
+            const pixman_color_t colour = pixside::PixmanColor(c.color);
+            mask = pixman_image_create_solid_fill(&colour);
+        }
+        switch (c.kind) {
+        case DrawCall::Copy:
+            pixman_image_composite32(op, src, mask, p.frame, c.src.mX, c.src.mY, 0, 0, static_cast<int>(c.x),
+                                     static_cast<int>(c.y), c.src.mWidth, c.src.mHeight);
+            break;
+        case DrawCall::Stretched: {
+            // Destination to source: scale about the corners.
+            const double sx = static_cast<double>(c.src.mWidth) / std::max(1, c.dest.mWidth);
+            const double sy = static_cast<double>(c.src.mHeight) / std::max(1, c.dest.mHeight);
+            pixside::SetTransform(src, sx, 0, c.src.mX - sx * c.dest.mX, 0, sy, c.src.mY - sy * c.dest.mY);
+            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_composite32(op, src, mask, p.frame, c.dest.mX, c.dest.mY, 0, 0, c.dest.mX, c.dest.mY,
+                                     c.dest.mWidth, c.dest.mHeight);
+            pixman_image_set_transform(src, nullptr);
+            break;
+        }
+        case DrawCall::Rotated:
+        case DrawCall::Transformed: {
+            // The turned picture's box on the frame, and the map back.
+            double a;
+            double b;
+            double d;
+            double e;
+            double tx;
+            double ty;
+            if (c.kind == DrawCall::Rotated) {
+                const double cs = std::cos(c.angle);
+                const double sn = std::sin(c.angle);
+                // Frame = place + centre + R (source - centre); inverted.
+                a = cs;
+                b = -sn;
+                d = sn;
+                e = cs;
+                const double ox = c.x + c.cx;
+                const double oy = c.y + c.cy;
+                tx = c.src.mX + c.cx - (a * ox + b * oy);
+                ty = c.src.mY + c.cy - (d * ox + e * oy);
+            } else {
+                const Zest::Matrix3& m = c.matrix;
+                const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];
+                const double inv = std::fabs(det) > 1e-9 ? 1.0 / det : 0.0;
+                a = m.m[4] * inv;
+                b = -m.m[1] * inv;
+                d = -m.m[3] * inv;
+                e = m.m[0] * inv;
+                const double ox = c.x + m.m[2];
+                const double oy = c.y + m.m[5];
+                tx = c.src.mX + c.src.mWidth / 2.0 - (a * ox + b * oy);
+                ty = c.src.mY + c.src.mHeight / 2.0 - (d * ox + e * oy);
+            }
+            pixside::SetTransform(src, a, b, tx, d, e, ty);
+            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            // Only the box the source's corners reach on the frame.
+            const double det = a * e - b * d;
+            const double inv = std::fabs(det) > 1e-9 ? 1.0 / det : 0.0;
+            double minX = 1e9;
+            double minY = 1e9;
+            double maxX = -1e9;
+            double maxY = -1e9;
+            for (int corner = 0; corner < 4; ++corner) {
+                const double qx = c.src.mX + ((corner & 1) != 0 ? c.src.mWidth : 0) - tx;
+                const double qy = c.src.mY + ((corner & 2) != 0 ? c.src.mHeight : 0) - ty;
+                const double fx = (e * qx - b * qy) * inv;
+                const double fy = (-d * qx + a * qy) * inv;
+                minX = std::min(minX, fx);
+                minY = std::min(minY, fy);
+                maxX = std::max(maxX, fx);
+                maxY = std::max(maxY, fy);
+            }
+            const int left = static_cast<int>(std::floor(minX));
+            const int top = static_cast<int>(std::floor(minY));
+            pixman_image_composite32(op, src, mask, p.frame, left, top, 0, 0, left, top,
+                                     static_cast<int>(std::ceil(maxX)) - left, static_cast<int>(std::ceil(maxY)) - top);
+            pixman_image_set_transform(src, nullptr);
+            break;
+        }
+        default:
+            break;
+        }
+        if (mask != nullptr)
+            pixman_image_unref(mask);
+    }
+}
+
+void BM_PixmanComposesTheSameFrame(benchmark::State& state)
+{
+    PixmanFrame p;
+    p.calls = RecordFrame();
+    p.frameBits.assign(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
+    p.frame = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.frameBits.data(), kWidth * 4);
+    Replay(p);
+    for (auto _ : state) {
+        Replay(p);
+        benchmark::DoNotOptimize(p.frameBits.data());
+    }
+    state.counters["draws"] = static_cast<double>(p.calls.size());
+    double turned = 0;
+    double stretched = 0;
+    for (const DrawCall& c : p.calls) {
+        turned += c.kind == DrawCall::Rotated || c.kind == DrawCall::Transformed ? 1 : 0;
+        stretched += c.kind == DrawCall::Stretched ? 1 : 0;
+    }
+    state.counters["turned"] = turned;
+    state.counters["stretched"] = stretched;
+}
+BENCHMARK(BM_PixmanComposesTheSameFrame)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per frame, for the closing lines.
+class FrameReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            auto frame = run.counters.find("frame");
+            if (frame != run.counters.end())
+                perFrame[run.benchmark_name()] = frame->second.value * 1e6;  // seconds to microseconds
+            else
+                perFrame[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perFrame;  // microseconds
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FrameReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto at = [&](const char* name) {
+        auto found = reporter.perFrame.find(name);
+        return found != reporter.perFrame.end() ? found->second : -1.0;
+    };
+    const double frame = at("BM_GameScreenFrame");
+    const double update = at("BM_GameScreenUpdateOnly");
+    const double draw = at("BM_GameScreenDrawOnly");
+    const double pixman = at("BM_PixmanComposesTheSameFrame");
+    if (frame > 0) {
+        const double share = frame / 10000.0 * 100.0;
+        std::printf("\none game-screen frame: %.1f us = %.1f %% of the 10 ms step (goal at most 40 %%: %s)\n", frame,
+                    share, share <= 40.0 ? "met" : "not met");
+        if (update > 0)
+            std::printf("  its update alone %.1f us, its draw alone %.1f us\n", update, draw);
+        if (pixman > 0) {
+            const double ratio = frame / pixman;
+            std::printf("  pixman composing the same draws: %.1f us; our whole frame / pixman's draws = %.2f "
+                        "(goal at most 3: %s), our draw / pixman's = %.2f\n",
+                        pixman, ratio, ratio <= 3.0 ? "met" : "not met", draw > 0 ? draw / pixman : 0.0);
+        }
+    }
+    return 0;
+}
