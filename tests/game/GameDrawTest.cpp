@@ -8,7 +8,10 @@
 // The screen is made on a level file that does not exist (an empty level),
 // and its HUD is given pictures and a font of the test directly, so every
 // draw lands in one log: a recording target names each picture it is given
-// and the font writes down each text it draws.
+// and the font writes down each text it draws. In the whole application
+// (the game screen fixture): the screen kept dark while the level-loading
+// screen fades out over it, and the HUD layout file's pictures at its
+// places over a level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,12 +26,15 @@
 #include "game/play/StoryState.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/Profiles.h"
+#include "game/screens/ScreenSlots.h"
 #include "media/Graphics.h"
+#include "tests/game/GameScreenFixture.h"
 #include "tests/game/PlayFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "tests/world/QuadRecorder.h"
 #include "world/CameraGlobals.h"
 #include "world/FlyerManager.h"
+#include "world/ImageCache.h"
 #include "world/Layer.h"
 #include "world/Level.h"
 #include "world/Proto.h"
@@ -676,6 +682,94 @@ TEST_F(GameDrawTest, LettersDrawTintedWithTheirColourAndTransformAboutTheGlyphCe
     const std::string line = "letter f 388.5,272.5 src 16,0,8,16 80ffffff";
     EXPECT_EQ(Lines("letter"), (std::vector<std::string>{line, line, line}));
     EXPECT_FALSE(mFrame.GetTintImages());
+}
+
+// --- in the whole application ---------------------------------------------------------------
+
+class GameScreenDrawTest : public gamescreentest::GameScreenTest {};
+
+// Outside test mode the screen stays dark behind the level-loading screen
+// while that fades out; it draws once the fade is over, once the loading
+// screen has gone, and always in test mode.
+TEST_F(GameScreenDrawTest, NothingIsDrawnWhileTheLevelLoadingScreenFadesOutOverIt)
+{
+    BootWith();
+    AddPlayer();
+    Zest::cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(Screen(Zest::SLOT_LOAD_LEVEL), nullptr);
+    ASSERT_NE(mApp->mFade, nullptr);
+    auto* loading = new gameapptest::StandInScreen("mnLoadLevel");
+    const std::string black = "fill 0,0," + std::to_string(game->mWidth) + "," + std::to_string(game->mHeight) +
+                              " ff000000";
+
+    struct Case {
+        bool loadingInSlot;
+        int32_t fadeState;
+        bool testMode;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {true, Zest::FADE_OUT, false, false},
+        {true, Zest::FADE_IN, false, true},
+        {true, Zest::FADE_DONE, false, true},
+        {false, Zest::FADE_OUT, false, true},
+        {true, Zest::FADE_OUT, true, true},
+    };
+    for (const Case& c : cases) {
+        mApp->mScreens[Zest::SLOT_LOAD_LEVEL] = c.loadingInSlot ? loading : nullptr;
+        mApp->mFade->mState = c.fadeState;
+        Zest::gTestMapName = c.testMode ? "test.map" : "";
+        HudRecorder recorder;
+        Zest::Graphics g(&recorder);
+        game->Draw(&g);
+        if (c.drawn) {
+            ASSERT_FALSE(recorder.mLog.empty());
+            EXPECT_EQ(recorder.mLog.front(), black);
+        } else {
+            EXPECT_TRUE(recorder.mLog.empty());
+        }
+    }
+    mApp->mScreens[Zest::SLOT_LOAD_LEVEL] = nullptr;
+    mApp->mFade->mState = Zest::FADE_DONE;
+    Zest::gTestMapName.clear();
+    delete loading;
+}
+
+// The pictures "DATA\game_menu.ini" names are drawn at its places over the
+// level: the score icon, a health row of the four points a level starts
+// with, and the star plate of an ordinary level.
+TEST_F(GameScreenDrawTest, TheHudLayoutFilesPicturesAreDrawnAtItsPlaces)
+{
+    mLayoutImages = {{"hud_icon", "data\\ui\\icon.tga"}, {"hud_plate", "data\\ui\\plate.tga"}};
+    BootWith();
+    WritePicture("data\\ui\\icon.tga", 8, 4);
+    WritePicture("data\\ui\\plate.tga", 30, 12);
+    fixtures::IniWriter ini;
+    ini.Section("star").Key("plate_x", 3).Key("plate_y", 60).Key("plate", "hud_plate");
+    ini.Section("scores").Key("icon_x", 5).Key("icon_y", 6).Key("icon_image", "hud_icon");
+    ini.Section("hit").Key("x", 40).Key("y", 8).Key("space", 2).Key("image", "hud_icon");
+    WriteHudLayout(ini);
+    AddPlayer(1, 2);
+    Zest::cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->mHud.hit.image, nullptr);
+
+    HudRecorder recorder;
+    recorder.mNames[game->mHud.scores.icon] = "icon";
+    recorder.mNames[game->mHud.star.plate] = "plate";
+    Zest::Graphics g(&recorder);
+    game->Draw(&g);
+    std::vector<std::string> hud;
+    for (const std::string& line : recorder.mLog) {
+        if (line.rfind("icon", 0) == 0 || line.rfind("plate", 0) == 0)
+            hud.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "icon 5,6 src 0,0,8,4 ffffffff",  "icon 40,8 src 0,0,8,4 ffffffff",    "icon 50,8 src 0,0,8,4 ffffffff",
+        "icon 60,8 src 0,0,8,4 ffffffff", "icon 70,8 src 0,0,8,4 ffffffff",    "plate 3,60 src 0,0,30,12 ffffffff",
+    };
+    EXPECT_EQ(hud, expected);
 }
 
 } // namespace
