@@ -132,6 +132,7 @@ protected:
         Zest::RegisterGameScreens();
         plat::DeleteFile(kProfileFileName);
         plat::ClearResolverCache();
+        mLevelUps.clear();
     }
 
     // --- data ------------------------------------------------------------------------

@@ -422,3 +422,479 @@ TEST_F(GameScreenTest, TheOxygenPanelFadesWithSwimming)
 }
 
 } // namespace
+
+namespace {
+
+// --- the end of the level ----------------------------------------------------------
+
+// What one update's end-of-level step did.
+std::string EndAction(GameScreenTest* test, cGame* game, const std::vector<LevelUpCall>& levelUps,
+                      int32_t stateBefore, bool fadeBefore)
+{
+    (void)test;
+    std::string action;
+    if (!levelUps.empty())
+        action = levelUps.back().item;
+    if (stateBefore == Zest::EndLostLife && game->mEndState == Zest::EndNone)
+        action = "restart";
+    const Zest::CFade* fade = Zest::gGameApp->mFade;
+    if (!fadeBefore && fade->mState == Zest::FADE_OUT)
+        action = "fade to " + std::to_string(fade->mTo);
+    return action.empty() ? "nothing" : action;
+}
+
+// The end-of-level state machine, row by row: confirmed is a press with
+// every letter shown, or every letter gone; a lost life wants the press.
+TEST_F(GameScreenTest, TheEndOfLevelStateMachine)
+{
+    struct Row {
+        int32_t state;
+        bool pressed;
+        bool allShown;
+        bool allGone;
+        bool testMode;
+        bool bonus;
+        const char* action;
+    };
+    using namespace Zest;
+    const Row rows[] = {
+        {EndNone, true, true, true, false, false, "nothing"},
+        {EndLostLife, false, true, false, false, false, "nothing"},
+        {EndLostLife, true, false, false, false, false, "nothing"},
+        {EndLostLife, false, false, true, false, false, "nothing"},  // gone is not enough
+        {EndLostLife, true, true, false, false, false, "restart"},
+        {EndLostLife, true, true, false, true, false, "restart"},
+        {EndLostLife, true, true, false, false, true, "dlgBonusComplete"},
+        {EndLostLife, true, true, false, true, true, "restart"},
+        {EndGameOver, false, true, false, false, false, "nothing"},
+        {EndGameOver, true, true, false, false, false, "fade to 10"},
+        {EndGameOver, false, false, true, false, false, "fade to 10"},
+        {EndGameOver, false, false, true, true, false, "fade to 10"},
+        {EndLevelUp, true, false, false, false, false, "nothing"},
+        {EndLevelUp, true, true, false, false, false, "dlgLevelUp"},
+        {EndLevelUp, false, false, true, false, false, "dlgLevelUp"},
+        {EndLevelUp, true, true, false, true, false, "nothing"},
+        {EndLevelUp, true, true, false, false, true, "dlgBonusComplete"},
+        {EndTimeOut, true, true, false, false, false, "dlgLevelUp"},
+        {EndTimeOut, false, false, true, false, true, "dlgBonusComplete"},
+        {EndItemsGathered, true, true, false, false, false, "dlgLevelUp"},
+        {EndItemsGathered, false, true, false, false, false, "nothing"},
+        {EndGameWin, false, true, false, false, false, "nothing"},
+        {EndGameWin, true, true, false, false, false, "fade to 9"},
+        {EndGameWin, false, false, true, true, false, "fade to 9"},
+    };
+    BootWith();
+    cProfile& profile = AddPlayer(1, 2, 500, 4);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(&row - rows));
+        Zest::gTestMapName = row.testMode ? "test.map" : "";
+        game->mBonusLevel = row.bonus ? 1 : 0;
+        game->mEndState = row.state;
+        game->mResultsCommitted = false;
+        game->mPressed = row.pressed;
+        game->mHealth = 1.0f;
+        game->mScore = 0;
+        profile.score = 500;
+        profile.lives = 4;
+        mLevelUps.clear();
+        mApp->mFade->mState = FADE_DONE;
+        mApp->mFade->mTo = -1;
+        game->UpdateEndState(row.allShown, row.allGone);
+        EXPECT_EQ(EndAction(this, game, mLevelUps, row.state, false), row.action);
+        if (std::string(row.action) == "restart") {
+            EXPECT_EQ(game->mHealth, 4.0f);
+        }
+        if (row.state == EndGameOver && std::string(row.action) != "nothing") {
+            // Game over starts the player afresh, except in test mode.
+            EXPECT_EQ(profile.score, row.testMode ? 500 : 0);
+            EXPECT_EQ(profile.lives, row.testMode ? 4 : 3);
+        }
+        if (row.state == EndLostLife && row.bonus && !row.testMode && row.pressed && row.allShown) {
+            EXPECT_EQ(game->mEndState, EndLostLife);  // the dialog leads on
+        }
+    }
+    Zest::gTestMapName.clear();
+}
+
+// A lost life: health and air as at the start, the hero back, the boots
+// ended; a running freeze or sleep runs on. Score and letters stay.
+TEST_F(GameScreenTest, RestartAfterALostLife)
+{
+    BootWith();
+    AddPlayer(1, 2);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    cHero* hero = HeroOf(game);
+    ASSERT_NE(hero, nullptr);
+    Update(game, 5);
+    const float startX = hero->mStartPosition[0];
+    const float away[2] = {startX + 300.0f, -50.0f};
+    hero->mPosition[0] = away[0];
+    hero->mPosition[1] = away[1];
+    game->mHealth = 1.5f;
+    game->mAir = 3000.0f;
+    game->mHeroLost = 1;
+    game->mScore = 70;
+    game->mEndState = Zest::EndLostLife;
+    for (int32_t i = 0; i < kTimedBonusCount; ++i) {
+        game->mTimedBonuses[i].remaining = 5000 + i;
+        game->mTimedBonuses[i].total = 10000;
+        game->mRunningBonuses.push_back(&game->mTimedBonuses[i]);
+    }
+
+    game->RestartLevel();
+    EXPECT_EQ(game->mHealth, 4.0f);
+    EXPECT_EQ(game->mMaxHealth, 5.0f);
+    EXPECT_EQ(game->mAir, 0.0f);
+    EXPECT_EQ(game->mMaxAir, 40000.0f);
+    EXPECT_EQ(game->mHeroLost, 0);
+    EXPECT_EQ(game->mEndState, Zest::EndNone);
+    EXPECT_EQ(hero->mPosition[0], startX);
+    EXPECT_EQ(game->mScore, 70);
+    for (int32_t i : {TimedLavaBoots, TimedIceBoots}) {
+        EXPECT_EQ(game->mTimedBonuses[i].remaining, 0);
+        EXPECT_EQ(game->mTimedBonuses[i].total, 0);
+    }
+    EXPECT_EQ(game->mTimedBonuses[TimedFreeze].remaining, 5000);
+    EXPECT_EQ(game->mTimedBonuses[TimedSleep].remaining, 5001);
+
+    // The boots leave the list at the next update; the others keep their
+    // order.
+    Update(game);
+    ASSERT_EQ(game->mRunningBonuses.size(), 2u);
+    EXPECT_EQ(game->mRunningBonuses[0], &game->mTimedBonuses[TimedFreeze]);
+    EXPECT_EQ(game->mRunningBonuses[1], &game->mTimedBonuses[TimedSleep]);
+    EXPECT_EQ(game->mTimedBonuses[TimedFreeze].remaining, 4990);
+}
+
+// However often the end-of-level step runs after a win, the profile takes
+// the level's results once and the dialog opens once.
+TEST_F(GameScreenTest, OneCommitPerLevelEnd)
+{
+    BootWith();
+    cProfile& profile = AddPlayer(1, 2, 500, 4);
+    profile.stars = 3;
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    game->mScore = 120;
+    game->mLives = 2;
+    game->mLuckyStarsCollected = 1;
+    game->mEndState = Zest::EndLevelUp;
+    for (int i = 0; i < 5; ++i) {
+        game->mPressed = true;
+        game->UpdateEndState(true, true);
+    }
+    ASSERT_EQ(mLevelUps.size(), 1u);
+    EXPECT_EQ(mLevelUps[0].item, "dlgLevelUp");
+    EXPECT_EQ(mLevelUps[0].id, 108);
+    EXPECT_EQ(profile.score, 620);
+    EXPECT_EQ(profile.lives, 2);
+    EXPECT_EQ(profile.stars, 4);
+    EXPECT_EQ(game->mScore, 0);
+    EXPECT_TRUE(game->mResultsCommitted);
+    // The level keeps running behind the dialog; nothing more is committed.
+    game->mScore = 50;
+    Update(game, 3);
+    EXPECT_EQ(profile.score, 620);
+
+    // The final level's win commits and advances once, however often the
+    // fade is asked for again.
+    NextCase();
+    BootWith();
+    cProfile& winner = AddPlayer(4, 19, 1000, 2);
+    game = MakeGame(false, true, true);
+    ASSERT_NE(game, nullptr);
+    game->mScore = 7;
+    game->mEndState = Zest::EndGameWin;
+    for (int i = 0; i < 4; ++i)
+        game->UpdateEndState(false, true);
+    EXPECT_EQ(winner.score, 1007);
+    EXPECT_EQ(winner.world, 0);
+    EXPECT_EQ(winner.level, 0);
+    EXPECT_EQ(mApp->mFade->mTo, Zest::SLOT_FINAL);
+    EXPECT_TRUE(mLevelUps.empty());
+}
+
+// The statistics of an ordinary level: stars placed in it, stars of all
+// plays, enemies, secrets and whole seconds.
+TEST_F(GameScreenTest, TheLevelUpDialogShowsTheLevelsCounts)
+{
+    LevelSpec spec;
+    spec.stars = {0, 1, 2};
+    spec.warrior = true;
+    BootWith(spec);
+    cProfile& profile = AddPlayer(1, 2);
+    profile.LevelEntryAt(1, 2)->starBits = 1u << 2;
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    game->mLuckyStarsCollected = 1;
+    game->mEnemiesDefeated = 1;
+    game->mSecretsTotal = 2;
+    game->mSecretsFound = 1;
+    game->mGameTime = 65990;
+    game->ShowLevelUp();
+    ASSERT_EQ(mLevelUps.size(), 1u);
+    const Zest::LevelUpValues& v = mLevelUps[0].values;
+    EXPECT_EQ(v.starsTotal, 3);
+    EXPECT_EQ(v.stars, 2);
+    EXPECT_EQ(v.enemiesTotal, 1);
+    EXPECT_EQ(v.enemiesKilled, 1);
+    EXPECT_EQ(v.secretsTotal, 2);
+    EXPECT_EQ(v.secretsFound, 1);
+    EXPECT_EQ(v.seconds, 65);
+    EXPECT_FALSE(v.bonusLevel);
+}
+
+// Without a maker of the statistics dialog nothing opens; one line says so.
+TEST_F(GameScreenTest, NoStatisticsDialogWithoutItsMaker)
+{
+    BootWith();
+    cProfile& profile = AddPlayer(1, 2, 10, 4);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    Zest::SetLevelUpMaker(nullptr);
+    game->mScore = 5;
+    testing::internal::CaptureStderr();
+    game->ShowLevelUp();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dlgLevelUp"), std::string::npos) << log;
+    EXPECT_EQ(profile.score, 15);  // the commit still happened
+}
+
+// The profile's next level, compared without sign as the map reads it.
+TEST_F(GameScreenTest, AdvanceProfileLevel)
+{
+    struct Case {
+        const char* name;
+        bool worldEnd;
+        bool finalLevel;
+        int32_t world, level, maxWorld, maxLevel;
+        int32_t newWorld, newLevel, newMaxWorld, newMaxLevel;
+    };
+    const Case cases[] = {
+        {"next level raises the highest", false, false, 1, 3, 1, 3, 1, 4, 1, 4},
+        {"next level below the highest", false, false, 1, 3, 1, 7, 1, 4, 1, 7},
+        {"next level in an earlier world", false, false, 0, 3, 2, 1, 0, 4, 2, 1},
+        {"a negative highest level is large", false, false, 1, 3, 1, -1, 1, 4, 1, -1},
+        {"world end", true, false, 1, 19, 1, 19, 2, 0, 2, 0},
+        {"world end of an earlier world", true, false, 0, 19, 3, 5, 1, 0, 3, 5},
+        {"final level", true, true, 4, 19, 4, 19, 0, 0, 4, 19},
+        {"final flag alone is a next level", false, true, 4, 10, 4, 10, 4, 11, 4, 11},
+    };
+    BootWith();
+    cProfile& profile = AddPlayer(1, 2);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->mIsWorldEnd = c.worldEnd;
+        game->mIsFinalLevel = c.finalLevel;
+        profile.world = c.world;
+        profile.level = c.level;
+        profile.maxWorld = c.maxWorld;
+        profile.maxLevel = c.maxLevel;
+        Zest::AdvanceProfileLevel(*game);
+        EXPECT_EQ(std::make_tuple(profile.world, profile.level, profile.maxWorld, profile.maxLevel),
+                  std::make_tuple(c.newWorld, c.newLevel, c.newMaxWorld, c.newMaxLevel));
+    }
+}
+
+// A bonus level's award: all 30 stars above the coins' total, 20 after a
+// lost life or a time-out, else the rounded share of the coins' score.
+TEST_F(GameScreenTest, TheBonusAward)
+{
+    using namespace Zest;
+    struct Case {
+        int32_t state;
+        int32_t score;
+        int32_t coins;
+        int32_t stars;
+    };
+    const Case cases[] = {
+        {EndLevelUp, 500, 400, 30},     {EndItemsGathered, 401, 400, 30}, {EndTimeOut, 500, 400, 20},
+        {EndLostLife, 500, 400, 20},    {EndLevelUp, 400, 400, 30},       {EndTimeOut, 400, 400, 20},
+        {EndLevelUp, 200, 400, 15},     {EndTimeOut, 100, 300, 7},        {EndLevelUp, 1, 400, 0},
+        {EndLevelUp, 7, 400, 1},        {EndLevelUp, 0, 400, 0},          {EndLevelUp, 0, 0, 0},
+        {EndLevelUp, 10, 0, 30},        {EndLostLife, 10, 0, 20},         {EndLevelUp, -5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.score) + "/" + std::to_string(c.coins));
+        EXPECT_EQ(BonusLevelAward(c.state, c.score, c.coins), c.stars);
+    }
+}
+
+// The award replaces the stars collected in the bonus level: its bits,
+// the profile's stars and the dialog's values.
+TEST_F(GameScreenTest, BonusCompleteAwardsAndCommits)
+{
+    LevelSpec spec;
+    spec.coins = {kBonusCoinSmall, kBonusCoinSmall};  // 10 each
+    spec.stars = {};
+    BootWith(spec);
+    cProfile& profile = AddPlayer(1, 2, 100, 4);
+    profile.stars = 40;
+    profile.LevelEntryAt(1, 2)->starBits = 0xFF;  // an earlier play's 8
+    cGame* game = MakeGame(true);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(profile.stars, 32);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 0u);
+    EXPECT_EQ(game->mCoinScoreTotal, 20);
+    game->mScore = 10;
+    game->mLuckyStarsCollected = 2;
+    game->mEndState = Zest::EndTimeOut;
+    game->mGameTime = 12345;
+    game->ShowBonusComplete();
+    // 20 x 10 / 20 = 10 stars.
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 0x3FFu);
+    EXPECT_EQ(profile.stars, 42);
+    EXPECT_EQ(profile.score, 110);
+    EXPECT_EQ(game->mLuckyStarsTotal, 30);
+    ASSERT_EQ(mLevelUps.size(), 1u);
+    EXPECT_EQ(mLevelUps[0].item, "dlgBonusComplete");
+    EXPECT_EQ(mLevelUps[0].id, 108);
+    const Zest::LevelUpValues& v = mLevelUps[0].values;
+    EXPECT_EQ(std::make_tuple(v.starsTotal, v.stars, v.seconds, v.bonusLevel), std::make_tuple(30, 10, 12, true));
+    // Committed: leaving keeps the award.
+    LeaveGame();
+    EXPECT_EQ(profile.stars, 42);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 0x3FFu);
+}
+
+// --- stars across plays ------------------------------------------------------------------
+
+// The stars of earlier plays are counted and their coins switched off.
+TEST_F(GameScreenTest, RememberedStarsDisableTheirCoins)
+{
+    LevelSpec spec;
+    spec.stars = {0, 1, 2, 29};
+    BootWith(spec);
+    cProfile& profile = AddPlayer(1, 2);
+    profile.LevelEntryAt(1, 2)->starBits = (1u << 1) | (1u << 29) | (1u << 30) | (1u << 31);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->mExtraStarCount, 2);  // bits 30 and 31 do not count
+    std::vector<cInstance*> stars = Coins(game, kBonusLuckyStar);
+    ASSERT_EQ(stars.size(), 4u);
+    std::string enabled;
+    for (cInstance* star : stars)
+        enabled += (star->mState & kStateEnabled) != 0 ? '1' : '0';
+    EXPECT_EQ(enabled, "1010");
+    EXPECT_EQ(game->mLuckyStarsTotal, 4);
+}
+
+// A world or level outside the table applies and records no stars.
+TEST_F(GameScreenTest, AnEntryOutOfRangeAppliesAndRecordsNoStars)
+{
+    for (const auto& [world, level] : {std::pair{10, 0}, std::pair{-1, 0}, std::pair{0, 20}, std::pair{2, -3}}) {
+        SCOPED_TRACE(std::to_string(world) + "-" + std::to_string(level));
+        LevelSpec spec;
+        spec.stars = {0, 1};
+        BootWith(spec);
+        cProfile& profile = AddPlayer(world, level);
+        profile.stars = 9;
+        cGame* game = MakeGame(world == 2);  // one as a bonus level
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->mExtraStarCount, 0);
+        for (cInstance* star : Coins(game, kBonusLuckyStar))
+            EXPECT_NE(star->mState & kStateEnabled, 0);
+        game->SetCollectedStarBit(0);
+        EXPECT_EQ(game->mStarBitsSet, 0u);
+        EXPECT_EQ(profile.stars, 9);
+        LeaveGame();
+        EXPECT_EQ(profile.stars, 9);
+        NextCase();
+    }
+}
+
+// A star collected in a play that is left without its end (the menu, a
+// game over) is there again on the next play; one whose play ended
+// stays collected.
+TEST_F(GameScreenTest, AStarCollectedAndAbandonedIsThereAgainOnReplay)
+{
+    LevelSpec spec;
+    spec.stars = {0, 1};
+    BootWith(spec);
+    cProfile& profile = AddPlayer(1, 2);
+    profile.LevelEntryAt(1, 2)->starBits = 1u << 1;
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    // What collecting the star writes.
+    game->SetCollectedStarBit(0);
+    game->mLuckyStarsCollected = 1;
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 3u);
+    // An index that is no bit sets nothing.
+    game->SetCollectedStarBit(32);
+    game->SetCollectedStarBit(40);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 3u);
+    LeaveGame();
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 2u);
+    EXPECT_EQ(profile.stars, 0);
+
+    game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    std::vector<cInstance*> stars = Coins(game, kBonusLuckyStar);
+    ASSERT_EQ(stars.size(), 2u);
+    EXPECT_NE(stars[0]->mState & kStateEnabled, 0);
+    EXPECT_EQ(stars[1]->mState & kStateEnabled, 0);
+    // This time the level ends: the star stays.
+    game->SetCollectedStarBit(0);
+    game->mLuckyStarsCollected = 1;
+    game->ShowLevelUp();
+    LeaveGame();
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 3u);
+    EXPECT_EQ(profile.stars, 1);
+}
+
+// A replayed bonus level takes its earlier stars off at the start; left
+// before its end, it puts them back.
+TEST_F(GameScreenTest, AnAbandonedBonusLevelGivesBackItsEarlierStars)
+{
+    BootWith();
+    cProfile& profile = AddPlayer(1, 2);
+    profile.stars = 25;
+    profile.LevelEntryAt(1, 2)->starBits = 0x7Fu;
+    cGame* game = MakeGame(true);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(profile.stars, 18);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 0u);
+    LeaveGame();
+    EXPECT_EQ(profile.stars, 25);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 0x7Fu);
+}
+
+// In test mode without any player the level plays on a profile of its own:
+// three lives and the keys a new player gets; no player appears and none
+// is written.
+TEST_F(GameScreenTest, TestModeWithoutAPlayerUsesADefaultProfileHeldApart)
+{
+    BootWith();
+    ASSERT_EQ(gCurrentProfile, nullptr);
+    Zest::gTestMapName = "test.map";
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->mUsesDefaultProfile);
+    EXPECT_EQ(&game->Profile(), &game->mDefaultProfile);
+    EXPECT_EQ(game->mLives, 3);
+    EXPECT_EQ(game->Profile().lives, 3);
+    ASSERT_TRUE(AddProfile("Reference"));
+    const cProfile reference = *gCurrentProfile;
+    ClearProfiles();
+    EXPECT_TRUE(std::equal(std::begin(reference.keys), std::end(reference.keys), std::begin(game->Profile().keys)));
+    game->mScore = 99;
+    game->mEndState = Zest::EndGameWin;
+    game->UpdateEndState(false, true);  // test mode: nothing committed
+    Update(game, 3);
+    LeaveGame();
+    EXPECT_TRUE(gProfiles.empty());
+    EXPECT_EQ(gCurrentProfile, nullptr);
+    mApp.reset();
+    EXPECT_FALSE(plat::FileExists(kProfileFileName) && [] {
+        std::vector<uint8_t> bytes;
+        return plat::ReadWholeFile(kProfileFileName, bytes) && bytes.size() > kProfileHeaderSize;
+    }());
+    Zest::gTestMapName.clear();
+}
+
+} // namespace
