@@ -100,7 +100,9 @@ void cGame::Draw(Graphics* g)
     // The level label ends one pixel left of its point.
     g->SetColor(Color::White);
     DrawHudImage(g, mHud.level.icon, mHud.level.iconX, mHud.level.iconY);
-    std::snprintf(text, sizeof text, "%d-%d", profile.world + 1, profile.level + 1);
+    // World and level come from the player's file: any value prints.
+    std::snprintf(text, sizeof text, "%lld-%lld", static_cast<long long>(profile.world) + 1,
+                  static_cast<long long>(profile.level) + 1);
     DrawHudText(g, mHud.level.font, text, mHud.level.textX, mHud.level.textY, -1, 1);
 
     DrawHudImage(g, mHud.life.icon, mHud.life.iconX, mHud.life.iconY);
@@ -203,7 +205,8 @@ void cGame::DrawStarCounter(Graphics* g)
 {
     DrawHudImage(g, mHud.star.plate, mHud.star.plateX, mHud.star.plateY);
     char text[kHudTextSize];
-    std::snprintf(text, sizeof text, "%d", mExtraStarCount + mLuckyStarsCollected);
+    std::snprintf(text, sizeof text, "%lld",
+                  static_cast<long long>(mExtraStarCount) + static_cast<long long>(mLuckyStarsCollected));
     DrawHudText(g, mHud.star.font, text, mHud.star.textX, mHud.star.textY, 0, 1);
 }
 

@@ -391,6 +391,12 @@ TEST_F(GameDrawTest, ScoreLevelAndLivesTextsWithTheirIcons)
     Draw();
     EXPECT_EQ(Lines("Text")[1], Text("10-20", 790 - 1 - 30, 20));
     EXPECT_EQ(Lines("Text")[2], Text("x 0", 30, 50));
+
+    // A player's file may hold any world and level.
+    gCurrentProfile->world = INT32_MAX;
+    gCurrentProfile->level = -1;
+    Draw();
+    EXPECT_EQ(Lines("Text")[1], Text("2147483648-0", 790 - 1 - 72, 20));
 }
 
 TEST_F(GameDrawTest, AMissingPictureOrFontDrawsNothingOfIt)
