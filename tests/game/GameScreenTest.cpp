@@ -898,3 +898,73 @@ TEST_F(GameScreenTest, TestModeWithoutAPlayerUsesADefaultProfileHeldApart)
 }
 
 } // namespace
+
+namespace {
+
+// While the level-loading screen fades out the game screen waits behind
+// it (outside test mode): not even its objects update.
+TEST_F(GameScreenTest, TheScreenWaitsWhileTheLevelLoadingScreenFadesOut)
+{
+    BootWith();
+    AddPlayer(1, 2);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    auto* loading = new gameapptest::StandInScreen("mnLoadLevel");
+    mApp->mScreens[Zest::SLOT_LOAD_LEVEL] = loading;
+    for (bool testMode : {false, true}) {
+        SCOPED_TRACE(testMode);
+        Zest::gTestMapName = testMode ? "test.map" : "";
+        mApp->mFade->mState = Zest::FADE_OUT;
+        const int32_t updates = game->mUpdateCnt;
+        const uint32_t time = game->mGameTime;
+        Update(game);
+        EXPECT_EQ(game->mUpdateCnt - updates, testMode ? 1 : 0);
+        EXPECT_EQ(game->mGameTime - time, testMode ? 10u : 0u);
+        // Once the fade is over it runs.
+        mApp->mFade->mState = Zest::FADE_DONE;
+        Update(game);
+        EXPECT_EQ(game->mGameTime - time, testMode ? 20u : 10u);
+    }
+    Zest::gTestMapName.clear();
+    mApp->mScreens[Zest::SLOT_LOAD_LEVEL] = nullptr;
+    delete loading;
+}
+
+// While the level ends the arrow comes back every update; a game over
+// without any message letters is confirmed by the update at once (no
+// letters count as all gone), and the state machine's fade starts there.
+TEST_F(GameScreenTest, TheUpdateRunsTheEndOfTheLevel)
+{
+    BootWith();
+    cProfile& profile = AddPlayer(1, 2, 300, 2);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    for (LetterText& group : game->mLetterGroups)
+        group.letters.clear();
+    mApp->mFade->mState = Zest::FADE_DONE;
+    Update(game);
+    EXPECT_EQ(mApp->mFade->mState, Zest::FADE_DONE);
+    mApp->SetCursorKind(5);
+    game->mEndState = Zest::EndGameOver;
+    Update(game);
+    EXPECT_EQ(mApp->mCursorKind, 0);
+    EXPECT_EQ(mApp->mFade->mState, Zest::FADE_OUT);
+    EXPECT_EQ(mApp->mFade->mTo, Zest::SLOT_GAME_OVER);
+    EXPECT_EQ(profile.score, 0);
+    EXPECT_EQ(profile.lives, 3);
+    EXPECT_FALSE(game->mPressed);
+}
+
+// The screen going clears the running game.
+TEST_F(GameScreenTest, LeavingTheScreenEndsTheCurrentGame)
+{
+    BootWith();
+    AddPlayer(1, 2);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(gCurrentGame, game);
+    LeaveGame();
+    EXPECT_EQ(gCurrentGame, nullptr);
+}
+
+} // namespace
