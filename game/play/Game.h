@@ -31,6 +31,7 @@
 #include "game/play/TutorialPlate.h"
 #include "game/screens/Profiles.h"
 #include "world/Context.h"
+#include "world/SoundTable.h"  // gCurrentGame: the running game as the world sees it
 
 class cFlyerManager;
 class cInstance;
