@@ -420,5 +420,36 @@ TEST_F(GameEventsTest, ALuckyStarSetsItsBitOnlyBelowThirtyTwoAndIsTakenBackWitho
     EXPECT_EQ(entry->starBits, 0u);
 }
 
+TEST_F(GameEventsTest, ADroppedCoinFliesAndTimesButADroppedStarHasNoPlaceInTheRecord)
+{
+    cGame* game = Start();
+    ASSERT_NE(game, nullptr);
+    LevelEntry* entry = gCurrentProfile->LevelEntryAt(1, 2);
+    ASSERT_NE(entry, nullptr);
+    auto drop = [&](uint8_t kind) {
+        cInstance* coin = game->mLevel->SpawnObject(cLevelCoin::kDynamicType);
+        auto* dynamicCoin = dynamic_cast<cLevelDynamicCoin*>(coin);
+        EXPECT_NE(dynamicCoin, nullptr);
+        const float still[2] = {0, 0};
+        if (dynamicCoin != nullptr)
+            dynamicCoin->SetBonus(kind, still);
+        return coin;
+    };
+    cInstance* star = drop(kBonusLuckyStar);
+    cInstance* sleep = drop(kBonusSleep);
+    Update(game);
+    game->mFlyers->mFlying.clear();
+
+    const int32_t stars = game->mLuckyStarsCollected;
+    game->OnBonusCollected(star);
+    EXPECT_EQ(game->mLuckyStarsCollected, stars + 1);
+    EXPECT_EQ(entry->starBits, 0u);
+    EXPECT_TRUE(game->mFlyers->mFlying.empty());
+
+    game->OnBonusCollected(sleep);
+    EXPECT_EQ(game->mFlyers->mFlying.size(), 1u);
+    EXPECT_EQ(game->GetSleepTime(), 10000);
+}
+
 } // namespace
 } // namespace gamescreentest
