@@ -968,3 +968,45 @@ TEST_F(GameScreenTest, LeavingTheScreenEndsTheCurrentGame)
 }
 
 } // namespace
+
+namespace {
+
+// Leaving through a game over or for the main menu switches the screen
+// away without a commit: the star bits of the play go, the profile's
+// stars stay.
+TEST_F(GameScreenTest, LeavingWithoutTheEndGivesBackTheStarsOfThePlay)
+{
+    for (bool gameOver : {true, false}) {
+        SCOPED_TRACE(gameOver ? "game over" : "menu");
+        LevelSpec spec;
+        spec.stars = {0, 1};
+        BootWith(spec);
+        cProfile& profile = AddPlayer(1, 2);
+        profile.stars = 6;
+        profile.LevelEntryAt(1, 2)->starBits = 1u << 1;
+        cGame* game = MakeGame();
+        ASSERT_NE(game, nullptr);
+        game->Resize(0, 0, mApp->mWidth, mApp->mHeight);
+        mApp->mWidgetManager->AddWidget(game);
+        game->SetCollectedStarBit(0);
+        game->mLuckyStarsCollected = 1;
+        EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 3u);
+        const int32_t target = gameOver ? Zest::SLOT_GAME_OVER : Zest::SLOT_MAIN_MENU;
+        if (gameOver) {
+            for (LetterText& group : game->mLetterGroups)
+                group.letters.clear();
+            game->mEndState = Zest::EndGameOver;
+        } else {
+            Zest::FadeToScreen(Zest::SLOT_GAME, mApp.get(), target);
+        }
+        for (int i = 0; i < 600 && Screen(target) == nullptr; ++i)
+            ASSERT_TRUE(UpdateOnly(1));
+        ASSERT_NE(Screen(target), nullptr);
+        EXPECT_EQ(Screen(Zest::SLOT_GAME), nullptr);
+        EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 2u);
+        EXPECT_EQ(profile.stars, 6);
+        NextCase();
+    }
+}
+
+} // namespace
