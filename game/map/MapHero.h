@@ -12,7 +12,7 @@
 
 constexpr const char* kMapHeroIniPath = "DATA\\OBJECTS\\MAP_HERO\\map_hero.ini";
 
-// The states of cMapHero::mState. The map screen tests for vanishing and
+// The states of cMapHero::mHeroState. The map screen tests for vanishing and
 // gone, and starts the vanishing.
 enum : int32_t {
     MapHeroWalking = 0,    // stands, or walks to the target
@@ -57,10 +57,10 @@ public:
     bool StartVanishing();
     // On its way to a target (not standing at it), whatever the state.
     bool IsWalking() const { return mHasArrived == 0; }
-    bool IsAppearing() const { return mState == MapHeroAppearing; }
+    bool IsAppearing() const { return mHeroState == MapHeroAppearing; }
     // Vanishing or gone: a level start was requested.
-    bool IsVanishing() const { return mState == MapHeroVanishing || mState == MapHeroGone; }
-    bool IsGone() const { return mState == MapHeroGone; }
+    bool IsVanishing() const { return mHeroState == MapHeroVanishing || mHeroState == MapHeroGone; }
+    bool IsGone() const { return mHeroState == MapHeroGone; }
     // The position is mPosition (world units, the hero's feet); placing it
     // goes through SetPosition, which also makes it the start position.
 
@@ -71,7 +71,8 @@ public:
     cAnimation mHeroAnimations[kMapHeroAnimationCount];  // idle, move: the unit's table
     float mTarget[2] = {0, 0};
     uint8_t mHasArrived = 1;
-    int32_t mState = MapHeroWalking;
+    // Not the instance's state word mState, which holds the level's flags.
+    int32_t mHeroState = MapHeroWalking;
     int32_t mStateTicks = 0;  // updates spent in the current fade
 };
 
