@@ -53,9 +53,11 @@ struct LevelSpec {
     // Placed coins of these kinds, each at (x, -20), x from 600 in steps
     // of 100; star indices of the lucky stars among them follow.
     std::vector<uint8_t> coins = {kBonusCoinSmall, kBonusCoinBig};
-    // Lucky stars (kind 18) with these star indices, at (x, -300), x from
-    // 600 in steps of 100: out of the hero's reach.
+    // Lucky stars (kind 18) with these star indices, at (x, starY), x from
+    // starX in steps of 100: by default out of the hero's reach.
     std::vector<uint16_t> stars = {0, 1};
+    float starX = 600.0f;  // where the first lucky star is
+    float starY = -300.0f;
     std::vector<std::string> tutorials;  // a tutorial character per hint name
     bool warrior = false;
     bool exit = false;
@@ -213,11 +215,11 @@ protected:
                       leveltools::PropertyRecords().Float(39, x).Float(40, -20.0f).Byte(75, kind).UShort(157, 0));
             x += 100.0f;
         }
-        x = 600.0f;
+        x = spec.starX;
         for (uint16_t index : spec.stars) {
             addObject(cLevelCoin::kPlacedType, leveltools::PropertyRecords()
                                                    .Float(39, x)
-                                                   .Float(40, -300.0f)
+                                                   .Float(40, spec.starY)
                                                    .Byte(75, kBonusLuckyStar)
                                                    .UShort(157, index));
             x += 100.0f;

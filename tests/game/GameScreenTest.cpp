@@ -1010,3 +1010,37 @@ TEST_F(GameScreenTest, LeavingWithoutTheEndGivesBackTheStarsOfThePlay)
 }
 
 } // namespace
+
+namespace {
+
+// The hero picks up a lucky star; the play is left without its end; the
+// star is in its place again on the next play.
+TEST_F(GameScreenTest, AStarPickedUpAndAbandonedIsThereAgainOnReplay)
+{
+    LevelSpec spec;
+    spec.stars = {3};
+    spec.starX = spec.heroX;
+    spec.starY = -20.0f;
+    BootWith(spec);
+    cProfile& profile = AddPlayer(1, 2);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 400 && game->mLuckyStarsCollected == 0; ++i)
+        Update(game);
+    ASSERT_EQ(game->mLuckyStarsCollected, 1);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 1u << 3);
+    LeaveGame();
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 0u);
+    EXPECT_EQ(profile.stars, 0);
+
+    // The star is there again: the hero picks it up once more.
+    game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->mExtraStarCount, 0);
+    for (int i = 0; i < 400 && game->mLuckyStarsCollected == 0; ++i)
+        Update(game);
+    EXPECT_EQ(game->mLuckyStarsCollected, 1);
+    EXPECT_EQ(profile.LevelEntryAt(1, 2)->starBits, 1u << 3);
+}
+
+} // namespace
