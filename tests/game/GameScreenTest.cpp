@@ -1044,3 +1044,35 @@ TEST_F(GameScreenTest, AStarPickedUpAndAbandonedIsThereAgainOnReplay)
 }
 
 } // namespace
+
+namespace {
+
+// Slot 15's maker passes the level-choice globals on; test mode plays with
+// three lives whatever the player has.
+TEST_F(GameScreenTest, TheMakerTakesTheLevelChoice)
+{
+    BootWith();
+    AddPlayer(1, 2, 500, 7);
+    cGame* game = MakeGame(true, true, false);
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->mIsFinalLevel);
+    EXPECT_FALSE(game->mIsWorldEnd);
+    EXPECT_EQ(game->mBonusLevel, 1);
+    EXPECT_EQ(game->mNoLifeLoss, 1);
+    EXPECT_EQ(game->mWorld, 1);
+    EXPECT_EQ(game->mLives, 7);
+    EXPECT_EQ(Screen(Zest::SLOT_GAME), game);
+    LeaveGame();
+
+    Zest::gTestMapName = "test.map";
+    game = MakeGame(false, false, true);
+    ASSERT_NE(game, nullptr);
+    EXPECT_FALSE(game->mIsFinalLevel);
+    EXPECT_TRUE(game->mIsWorldEnd);
+    EXPECT_EQ(game->mBonusLevel, 0);
+    EXPECT_EQ(game->mLives, 3);
+    EXPECT_FALSE(game->mUsesDefaultProfile);
+    Zest::gTestMapName.clear();
+}
+
+} // namespace
