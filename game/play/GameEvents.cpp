@@ -69,7 +69,10 @@ void ShowEventMessage(cGame& game, GameEvent event)
         LetterText& group = game.mLetterGroups[i];
         const EventMessageLine& line = message.lines[i];
         if (line.text == nullptr) {
-            group.Reset();
+            // Emptied rather than reset: idle letters would count as neither
+            // shown nor gone, and a secret found during the three-line coin
+            // goal message would then hold the level's end for ever.
+            group.letters.clear();
             continue;
         }
         group.Set(GetLytText(line.text), ResourceFont(line.font), line.x, line.y, line.start, appear, disappear);

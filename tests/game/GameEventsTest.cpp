@@ -167,7 +167,7 @@ TEST_F(GameEventsTest, EachEventShowsItsLinesAndSetsItsEndState)
         game->mEndState = Zest::EndNone;
         game->mIsFinalLevel = false;
         game->mIsWorldEnd = false;
-        // Every group shows something before, so that a reset shows.
+        // Every group shows something before, so that emptying shows.
         for (LetterText& group : game->mLetterGroups) {
             group.Set("old", nullptr, 1, 2, 3, MessageAppear(), MessageDisappear());
             group.StartAppear();
@@ -182,8 +182,10 @@ TEST_F(GameEventsTest, EachEventShowsItsLinesAndSetsItsEndState)
             const LetterText& group = game->mLetterGroups[i];
             if (c.lines[i].text == nullptr) {
                 EXPECT_EQ(message.lines[i].text, nullptr);
-                EXPECT_EQ(Text(group), "old");
-                EXPECT_TRUE(AllIn(group, LetterIdle));
+                // Left without letters, so it counts as shown and gone.
+                EXPECT_EQ(group.Count(), 0);
+                EXPECT_TRUE(group.AllShown());
+                EXPECT_TRUE(group.AllGone());
                 continue;
             }
             ASSERT_NE(message.lines[i].text, nullptr);
@@ -258,6 +260,24 @@ TEST_F(GameEventsTest, ASecretReplacesAMessageAndKeepsTheEndState)
     EXPECT_EQ(mLevelUps[0].item, "dlgLevelUp");
     EXPECT_TRUE(AllIn(game->mLetterGroups[0], LetterGone));
     EXPECT_TRUE(AllIn(game->mLetterGroups[1], LetterGone));
+}
+
+TEST_F(GameEventsTest, ASecretDuringTheCoinGoalMessageStillLetsTheLevelEnd)
+{
+    cGame* game = Start();
+    ASSERT_NE(game, nullptr);
+    game->OnItemsGathered();
+    ASSERT_EQ(Text(game->mLetterGroups[2]), "<try_again>");
+    Update(game, 30);
+
+    // The secret has two lines: the third group is left without letters,
+    // so the secret's letters leaving end the level as before.
+    game->OnSecretFound();
+    EXPECT_EQ(game->mLetterGroups[2].Count(), 0);
+    EXPECT_EQ(game->mEndState, Zest::EndItemsGathered);
+    for (int i = 0; i < 300 && mLevelUps.empty(); ++i)
+        Update(game);
+    ASSERT_EQ(mLevelUps.size(), 1u);
 }
 
 // --- the exit and hints ----------------------------------------------------------------------
