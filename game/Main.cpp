@@ -3,6 +3,7 @@
 #include "actors/ActorTypes.h"
 #include "core/CrashCatcher.h"
 #include "enemies/EnemyTypes.h"
+#include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/ScreenSlots.h"
 #include "platform/Process.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // and the screen switch the screens it can make.
     RegisterActorTypes();
     RegisterEnemyTypes();
+    RegisterMapTypes();
     Zest::RegisterGameScreens();
 
     // Name, version, window size and settings key come from the layout
