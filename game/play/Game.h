@@ -260,6 +260,9 @@ public:
     int32_t mBonusStarsTaken = 0;   // and the stars taken off for them
     cProfile mDefaultProfile;       // test mode without any player
     bool mUsesDefaultProfile = false;
+    // The statistics dialog has moved the profile on past this level: it
+    // does so once, whichever of its buttons asks first.
+    bool mProfileAdvanced = false;
 };
 
 // The profile's share of a level's end (all on cGame::Profile()).

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/WidgetManager.h"
+#include "game/dialogs/LevelUp.h"
 #include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/GameOver.h"
@@ -90,12 +91,14 @@ void RegisterGameScreens()
         gCurrentGame = game;
         return game;
     });
+    SetLevelUpMaker(MakeLevelUp);
 }
 
 void ClearScreenMakers()
 {
     for (ScreenMaker& maker : Makers())
         maker = nullptr;
+    SetLevelUpMaker(nullptr);
 }
 
 Widget* CreateGameScreen(GameApp& app)

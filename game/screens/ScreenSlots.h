@@ -40,9 +40,10 @@ using ScreenMaker = std::function<Widget*(GameApp& app, int32_t from)>;
 // logs one line. Tests put stand-in screens here.
 void SetScreenMaker(int32_t slot, ScreenMaker maker);
 const ScreenMaker& GetScreenMaker(int32_t slot);
-// Fills the table with the screens this program has.
+// Fills the table with the screens this program has, and gives the game
+// screen its statistics dialog (game/play/LevelUpMaker.h).
 void RegisterGameScreens();
-// Empties the table (tests).
+// Empties the table and removes the statistics dialog's maker (tests).
 void ClearScreenMakers();
 
 // Makes the game screen through slot 15's maker and stores it in the slot;
