@@ -7,6 +7,7 @@
 #include "game/ui/ObjButton.h"
 #include "game/ui/ObjCheckbox.h"
 #include "game/ui/ObjectBar.h"
+#include "game/ui/ParticleSprite.h"
 #include "game/ui/Sprite.h"
 #include "game/ui/Text.h"
 
@@ -43,8 +44,8 @@ constexpr LytClassRow kLytClasses[] = {
     {3, 2, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // leaf
     {3, 3, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // cloud
     {3, 4, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // water
-    {3, 5, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // particle emitter
-    {3, 6, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // particle system
+    {3, 5, Make<Zest::cEmitterInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {3, 6, Make<Zest::cParticleInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 7, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // fish swarm
     {3, 8, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // caustic
     {3, 9, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // wave
