@@ -13,6 +13,7 @@
 #include "game/screens/MainMenu.h"
 #include "game/screens/Music.h"
 #include "game/screens/Splash.h"
+#include "game/screens/WinMenu.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
 #include "world/SoundTable.h"
@@ -86,6 +87,7 @@ void RegisterGameScreens()
     SetScreenMaker(SLOT_LOAD_LEVEL, [](GameApp&, int32_t) -> Widget* { return new CLoadLevel(); });
     SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
     SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
+    SetScreenMaker(SLOT_WIN, [](GameApp&, int32_t) -> Widget* { return new CWinMenu(); });
     SetScreenMaker(SLOT_GAME, [](GameApp&, int32_t) -> Widget* {
         auto* game = new cGame("mnGame", gIsFinalLevel, gIsWorldEnd, gLevelMapName, gIsBonusLevel);
         gCurrentGame = game;
