@@ -47,6 +47,11 @@ public:
     void Update() override;
     // Position += velocity.
     void Integrate() override;
+    // Always: the map scrolls far wider than its view, and a unit out of
+    // view would stop its walk and fade, and on coming back be put back
+    // where it was first placed. The hero is the one thing on the map that
+    // only the map screen moves.
+    bool IsInActiveArea() override;
 
     // --- what the map screen asks of it -------------------------------------
     // A new walk: the target, and the hero no longer at it. Walking starts
