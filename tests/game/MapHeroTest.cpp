@@ -371,10 +371,10 @@ TEST_F(MapHeroTest, VanishingTakes150UpdatesThenTheHeroIsGoneForGood)
     // Gone: the animation still runs, but nothing moves it and nothing of it
     // is drawn.
     const int32_t phase = hero->mPlayer.mPosition;
-    hero->mVelocity[0] = 0.0f;
     hero->WalkTo(target);
     Tick(1);
     EXPECT_NE(hero->mPlayer.mPosition, phase);
+    Tick(5);
     EXPECT_EQ(hero->mPosition[0], 403.0f);
     EXPECT_EQ(hero->mHeroState, MapHeroGone);
     EXPECT_EQ(DrawHero().count, 0);
