@@ -12,6 +12,7 @@
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/Music.h"
+#include "game/screens/ShopMenu.h"
 #include "game/screens/Splash.h"
 #include "game/screens/WinMenu.h"
 #include "media/Color.h"
@@ -88,6 +89,11 @@ void RegisterGameScreens()
     SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
     SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
     SetScreenMaker(SLOT_WIN, [](GameApp&, int32_t) -> Widget* { return new CWinMenu(); });
+    // The shop opened from the main menu goes back there; from anywhere
+    // else its menu button opens the in-game menu.
+    SetScreenMaker(SLOT_SHOP, [](GameApp&, int32_t from) -> Widget* {
+        return new CShopMenu("mnShop", from != SLOT_MAIN_MENU);
+    });
     SetScreenMaker(SLOT_GAME, [](GameApp&, int32_t) -> Widget* {
         auto* game = new cGame("mnGame", gIsFinalLevel, gIsWorldEnd, gLevelMapName, gIsBonusLevel);
         gCurrentGame = game;
