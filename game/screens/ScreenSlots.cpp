@@ -13,6 +13,7 @@
 #include "game/screens/MainMenu.h"
 #include "game/screens/Music.h"
 #include "game/screens/ShopMenu.h"
+#include "game/screens/SlideMenu.h"
 #include "game/screens/Splash.h"
 #include "game/screens/WinMenu.h"
 #include "media/Color.h"
@@ -87,6 +88,15 @@ void RegisterGameScreens()
     SetScreenMaker(SLOT_SPLASH, [](GameApp&, int32_t) -> Widget* { return new cIntroSplash(); });
     SetScreenMaker(SLOT_LOAD_LEVEL, [](GameApp&, int32_t) -> Widget* { return new CLoadLevel(); });
     SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
+    static const char* const kStoryScenes[] = {"scene", "diamond_red", "diamond_yellow", "diamond_green",
+                                               "diamond_blue", "diamond_magenta"};
+    for (int32_t slot = SLOT_INTRO_STORY; slot <= SLOT_DIAMOND_MAGENTA; ++slot) {
+        const int32_t next = slot == SLOT_INTRO_STORY ? SLOT_LOAD_LEVEL : SLOT_MAP;
+        SetScreenMaker(slot, [slot, next](GameApp&, int32_t) -> Widget* {
+            return new CSlideMenu("mnSlide", kStoryScenes[slot - SLOT_INTRO_STORY], slot, next);
+        });
+    }
+    SetScreenMaker(SLOT_FINAL, [](GameApp&, int32_t) -> Widget* { return new CFinalMenu(); });
     SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
     SetScreenMaker(SLOT_WIN, [](GameApp&, int32_t) -> Widget* { return new CWinMenu(); });
     // The shop opened from the main menu goes back there; from anywhere
