@@ -221,6 +221,9 @@ TEST_F(SceneListTest, ALinearKeyIsHalfWayAtMidSpanAndTheObjectOnlyShowsInItsSpan
     EXPECT_EQ(strip.frames, 4);
     EXPECT_EQ(strip.frameWidth, 20);
     EXPECT_EQ(strip.frameHeight, 10);
+    // Unlocked: the slide screens purge their pictures when they go.
+    ASSERT_NE(CacheEntryOf(strip.image), nullptr);
+    EXPECT_EQ(CacheEntryOf(strip.image)->lock, 0);
 
     Update(99);  // 990
     Draw();
