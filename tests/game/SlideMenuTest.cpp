@@ -13,7 +13,9 @@
 #include "game/dialogs/GameDialogs.h"
 #include "game/play/SceneList.h"
 #include "game/play/StoryState.h"
+#include "media/Graphics.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/media/RecordingImage.h"
 #include "world/IniReader.h"
 
 namespace {
@@ -263,6 +265,21 @@ TEST_F(SlideMenuTest, TheInGameMenuLeavesFromTheStorysSlot)
     EXPECT_EQ(Screen(5), nullptr);
 }
 
+TEST_F(SlideMenuTest, TheSlidesAreDrawnOnBlackBetweenTheBars)
+{
+    WriteScenes("DATA\\STORY\\diamond_red", {1000});
+    BootStories();
+    auto* slides = Show<CSlideMenu>(Zest::SLOT_DIAMOND_RED);
+    ASSERT_NE(slides, nullptr);
+    testsupport::RecordingImage target(800, 600);
+    Zest::Graphics g(&target);
+    slides->Draw(&g);
+    EXPECT_EQ(target.mCalls, (std::vector<std::string>{"FillRect 0,0,800,600 ff000000 m0",
+                                                        "FillRect 0,0,800,150 ff000000 m0",
+                                                        "FillRect 0,450,800,150 ff000000 m0"}));
+    EXPECT_FALSE(g.GetTintImages());
+}
+
 // --- the ending ------------------------------------------------------------
 
 class FinalMenuTest : public SlideMenuTest {
@@ -357,6 +374,26 @@ TEST_F(FinalMenuTest, TheEpilogueAlternatesWithTheSlidesUntilTheLastSlideThenThe
     EXPECT_EQ(FadeRequest(), "9->11");
     ASSERT_GE(RunUntilFadeDone(1000, false), 0);
     EXPECT_EQ(CurrentScreen(), Zest::SLOT_WIN);
+}
+
+TEST_F(FinalMenuTest, TheEpiloguesBarsComeInOverTheSlides)
+{
+    WriteEnding();
+    BootStories();
+    auto* ending = Show<CFinalMenu>(Zest::SLOT_FINAL);
+    ASSERT_NE(ending, nullptr);
+    // Half-way through the story's intro its bars are half as high as the
+    // slides' own.
+    ASSERT_TRUE(UpdateOnly(50));
+    testsupport::RecordingImage target(800, 600);
+    Zest::Graphics g(&target);
+    ending->Draw(&g);
+    EXPECT_EQ(target.mCalls, (std::vector<std::string>{"FillRect 0,0,800,600 ff000000 m0",
+                                                        "FillRect 0,0,800,150 ff000000 m0",
+                                                        "FillRect 0,450,800,150 ff000000 m0",
+                                                        "FillRect 0,0,800,75 ff000000 m0",
+                                                        "FillRect 0,525,800,75 ff000000 m0"}));
+    EXPECT_FALSE(g.GetTintImages());
 }
 
 TEST_F(FinalMenuTest, AKeyOrAFreeClickOnlyMovesTheEpilogueToItsNextLine)
