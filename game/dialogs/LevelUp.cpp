@@ -169,6 +169,12 @@ void CLevelUp::StartSparks(float x, float y)
 
 void CLevelUp::Update()
 {
+    // The in-game menu over the dialog may leave the game screen for the
+    // main menu: the statistics go with the screen they belong to.
+    if (gGameApp != nullptr && gGameApp->mScreens[SLOT_GAME] == nullptr) {
+        Close();
+        return;
+    }
     CBaseDialog::Update();
 
     if (mStage < kStageDone) {

@@ -44,7 +44,8 @@ public:
     ~CLevelUp() override;
 
     // The next line (every 210 ms, 60 ms once a key was pressed); after the
-    // last one a bonus level counts a star every 60 ms.
+    // last one a bonus level counts a star every 60 ms. Closes once the game
+    // screen has gone (the in-game menu's way to the main menu).
     void Update() override;
     // The item, a bonus level's star row, the sparks.
     void Draw(Graphics* g) override;

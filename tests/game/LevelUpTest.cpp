@@ -109,6 +109,9 @@ protected:
     cGame* Play(int32_t world, int32_t level, int32_t score = 500, bool bonus = false, bool worldEnd = false)
     {
         BootWith();
+        // The start's own fade over, so that its end gives the keyboard to
+        // no screen while the test runs.
+        EXPECT_GE(RunUntilFadeDone(1000, false), 0);
         WritePicture("data\\ui\\stats-star.tga", 8, 6);
         mProfile = &AddPlayer(world, level, score);
         cGame* game = MakeGame(bonus, false, worldEnd);
@@ -659,6 +662,88 @@ TEST_F(LevelUpTest, TheMenuThenNextLevelOrReplayMovesTheProfileOnOnce)
         }
         NextCase();
     }
+}
+
+// The in-game menu opened over the statistics leads to the main menu: the
+// profile has moved on once, and the statistics leave with the game screen
+// instead of staying over the main menu.
+TEST_F(LevelUpTest, TheMenuToTheMainMenuTakesTheDialogAlong)
+{
+    cGame* game = Play(1, 2);
+    ASSERT_NE(game, nullptr);
+    Zest::SetScreenMaker(Zest::SLOT_MAIN_MENU, gameapptest::StandIn("mnMainMenu"));
+    CLevelUp* dialog = FinishLevel(game);
+    ASSERT_NE(dialog, nullptr);
+    FadeIn(dialog);
+    dialog->OnClick("btnMenu");
+    auto* menu = dynamic_cast<Zest::CDialogGameMenu*>(mApp->FindDialog(Zest::DIALOG_GAME));
+    ASSERT_NE(menu, nullptr);
+    menu->OnClick("btnMenu");
+    EXPECT_NE(Dialog(), nullptr);  // until the game screen goes
+    RunUntilShown(Zest::SLOT_MAIN_MENU);
+    EXPECT_EQ(Screen(Zest::SLOT_GAME), nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(mApp->FindDialog(Zest::DIALOG_GAME), nullptr);
+    EXPECT_EQ(mApp->GetDialogCount(), 0);
+    EXPECT_EQ(mProfile->world, 1);
+    EXPECT_EQ(mProfile->level, 3);
+    EXPECT_EQ(CurrentScreen(), Zest::SLOT_MAIN_MENU);
+}
+
+// A whole run in the application's loop, input through the window: the
+// level is won through the hero's win (the typed word), the win message is
+// confirmed by a key once its letters are in place, the statistics show
+// their lines, Enter during their fade-in does nothing, Enter after it
+// leaves them, and the map comes with the profile on the next level.
+TEST_F(LevelUpTest, AWonLevelLeadsThroughTheStatisticsToTheMap)
+{
+    cGame* game = Play(1, 2, 500);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(HeroOf(game), nullptr);
+    mApp->mWidgetManager->SetFocus(game);
+    for (const char c : std::string("qzadvance"))
+        Char(c);
+    EXPECT_NE(HeroOf(game)->mWinState, 0);
+    EXPECT_EQ(game->mEndState, Zest::EndLevelUp);
+
+    auto allShown = [&] {
+        for (const auto& group : game->mLetterGroups) {
+            if (!group.AllShown())
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 400 && !allShown(); ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    ASSERT_TRUE(allShown());
+    EXPECT_EQ(Dialog(), nullptr);
+    KeyDown('X');
+    KeyUp('X');
+    ASSERT_TRUE(UpdateOnly(1));
+    CLevelUp* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(game->mResultsCommitted);
+    EXPECT_EQ(Zest::gMusicTrack, Zest::kMusicMenu);
+
+    KeyDown(plat::VK_RETURN_);
+    KeyUp(plat::VK_RETURN_);
+    EXPECT_TRUE(dialog->mPendingCommand.empty());
+    for (int i = 0; i < 200 && (dialog->mStage < 6 || dialog->mFade.direction != 0); ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    for (const char* line : Zest::kLevelUpLines)
+        EXPECT_TRUE(Visible(Line(dialog, line))) << line;
+    KeyDown(plat::VK_RETURN_);
+    KeyUp(plat::VK_RETURN_);
+    EXPECT_EQ(dialog->mPendingCommand, "btnNextLevel");
+
+    RunUntilShown(Zest::SLOT_MAP);
+    EXPECT_EQ(CurrentScreen(), Zest::SLOT_MAP);
+    EXPECT_EQ(Screen(Zest::SLOT_GAME), nullptr);
+    EXPECT_EQ(gCurrentGame, nullptr);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(mProfile->world, 1);
+    EXPECT_EQ(mProfile->level, 3);
+    EXPECT_EQ(mProfile->maxLevel, 3);
 }
 
 // The game screen's end of a level opens the program's own dialog through
