@@ -16,6 +16,7 @@
 #include "media/Graphics.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/media/RecordingImage.h"
+#include "world/ImageCache.h"
 #include "world/IniReader.h"
 
 namespace {
@@ -278,6 +279,42 @@ TEST_F(SlideMenuTest, TheSlidesAreDrawnOnBlackBetweenTheBars)
                                                         "FillRect 0,0,800,150 ff000000 m0",
                                                         "FillRect 0,450,800,150 ff000000 m0"}));
     EXPECT_FALSE(g.GetTintImages());
+}
+
+TEST_F(SlideMenuTest, TheSlidesPicturesLeaveTheImageCacheWithTheScreen)
+{
+    WritePicture("data\\story\\moon.tga", 8, 8);
+    fixtures::IniWriter scene;
+    scene.Section("main").Key("next_scene_time", 0);
+    scene.Section("moon")
+        .Key("start_time", 0)
+        .Key("finish_time", 100000)
+        .Key("image", "data\\story\\moon.png")
+        .Key("(0)scale", 1.0f)
+        .Key("(0)alpha", 255.0f);
+    ASSERT_TRUE(scene.Write("DATA\\STORY\\diamond_blue_0.ini"));
+    IniFreeCache();
+    BootStories();
+    auto cached = [](const char* name) {
+        for (const cImageCacheEntry* entry : gImageCache->mImages) {
+            if (entry->name == name)
+                return true;
+        }
+        return false;
+    };
+    const size_t before = gImageCache->mImages.size();
+    ASSERT_GT(before, 0u);  // the map's pictures, kept for the whole run
+
+    auto* slides = Show<CSlideMenu>(7);
+    ASSERT_NE(slides, nullptr);
+    ASSERT_EQ(slides->mScenes->scenes.size(), 1u);
+    ASSERT_NE(slides->mScenes->scenes[0]->objects[0]->image, nullptr);
+    EXPECT_TRUE(cached("data\\story\\moon.png"));
+    ASSERT_TRUE(Tick(3));
+
+    Zest::SwitchScreen(7, mApp.get(), Zest::SLOT_MAP);
+    EXPECT_FALSE(cached("data\\story\\moon.png"));
+    EXPECT_EQ(gImageCache->mImages.size(), before);
 }
 
 // --- the ending ------------------------------------------------------------
