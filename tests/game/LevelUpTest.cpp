@@ -196,6 +196,31 @@ protected:
         return count;
     }
 
+    // The star row as drawn: each star's index with "b" bright (opaque
+    // white) or "g" grey (200 at 100 / 256 of the alpha), in drawing order;
+    // every star is centred on its place.
+    static std::vector<std::string> Row(CLevelUp* dialog)
+    {
+        ImageRecorder target;
+        Zest::Graphics g(&target);
+        dialog->Draw(&g);
+        std::vector<std::string> stars;
+        const int32_t halfWidth = dialog->mStarImage->GetWidth() / 2;
+        const int32_t halfHeight = dialog->mStarImage->GetHeight() / 2;
+        for (const ImageRecorder::Draw& draw : target.mDraws) {
+            if (draw.image != dialog->mStarImage)
+                continue;
+            EXPECT_EQ(draw.y, 370 - halfHeight);
+            const int index = (draw.x + halfWidth - 270) / 10;
+            EXPECT_EQ(draw.x, 270 + 10 * index - halfWidth);
+            const bool bright = draw.color.mAlpha == 255;
+            EXPECT_EQ(draw.color.mRed, bright ? 255 : 200);
+            EXPECT_TRUE(bright || draw.color.mAlpha == 255 * 100 / 256) << draw.color.mAlpha;
+            stars.push_back(std::to_string(index) + (bright ? "b" : "g"));
+        }
+        return stars;
+    }
+
     cProfile* mProfile = nullptr;
 };
 
@@ -325,6 +350,8 @@ TEST_F(LevelUpTest, ABonusLevelCountsItsStarsOneByOne)
     std::vector<int> counts;       // the update of each counted star
     std::vector<int> sparkStars;   // the stars counted with sparks
     std::vector<std::string> texts;
+    std::vector<std::string> rowAt5;
+    std::vector<std::string> rowAt12;
     for (int update = 1; update <= 300; ++update) {
         const int32_t before = dialog->mCounted;
         dialog->Update();
@@ -338,6 +365,10 @@ TEST_F(LevelUpTest, ABonusLevelCountsItsStarsOneByOne)
             if (BurstsAt(dialog, static_cast<float>(270 + 10 * before), 370.0f) == 2)
                 sparkStars.push_back(before);
             EXPECT_TRUE(Visible(Line(dialog, "txtStarsVal")));
+            if (dialog->mCounted == 5)
+                rowAt5 = Row(dialog);
+            if (dialog->mCounted == 12)
+                rowAt12 = Row(dialog);
         } else if (counts.empty()) {
             EXPECT_FALSE(Visible(Line(dialog, "txtStarsVal"))) << update;
         }
@@ -355,28 +386,17 @@ TEST_F(LevelUpTest, ABonusLevelCountsItsStarsOneByOne)
     EXPECT_EQ(texts.back(), "9 / 30");
     EXPECT_EQ(dialog->mCounted, 30);
 
-    // The row once counted: grey from the last star down to the last
-    // collected one, then the collected ones bright, centred on their places.
-    ImageRecorder target;
-    Zest::Graphics g(&target);
-    dialog->Draw(&g);
-    std::vector<std::string> stars;
-    for (const ImageRecorder::Draw& draw : target.mDraws) {
-        if (draw.image != dialog->mStarImage)
-            continue;
-        EXPECT_EQ(draw.y, 370 - 3);
-        const int index = (draw.x + 4 - 270) / 10;
-        EXPECT_EQ(draw.x, 270 + 10 * index - 4);
-        stars.push_back(std::to_string(index) + (draw.color.mAlpha == 255 ? "b" : "g"));
-        EXPECT_EQ(draw.color.mRed, draw.color.mAlpha == 255 ? 255 : 200);
-        EXPECT_EQ(draw.color.mAlpha == 255 || draw.color.mAlpha == 99, true) << draw.color.mAlpha;
-    }
+    // The row: grey from the last counted star down to the last collected
+    // one, then the collected ones counted so far bright, on their places.
+    EXPECT_EQ(rowAt5, (std::vector<std::string>{"0b", "1b", "2b", "3b", "4b"}));
+    EXPECT_EQ(rowAt12, (std::vector<std::string>{"11g", "10g", "9g", "8g", "0b", "1b", "2b", "3b", "4b", "5b", "6b",
+                                                 "7b", "8b"}));
     std::vector<std::string> expected;
     for (int i = 29; i >= 8; --i)
         expected.push_back(std::to_string(i) + "g");
     for (int j = 0; j < 9; ++j)
         expected.push_back(std::to_string(j) + "b");
-    EXPECT_EQ(stars, expected);
+    EXPECT_EQ(Row(dialog), expected);
 
     // While the dialog fades, the row takes the fade's alpha.
     dialog->mFade.direction = 1;
