@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddFonts(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata

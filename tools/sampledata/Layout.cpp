@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddLayout(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata

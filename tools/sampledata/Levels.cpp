@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddLevels(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata

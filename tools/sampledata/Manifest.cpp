@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddManifest(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata

@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddMusic(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata

@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddObjects(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata

@@ -1,0 +1,9 @@
+#include "SampleTree.h"
+
+namespace sampledata {
+
+void AddSounds(SampleTree& /*tree*/)
+{
+}
+
+} // namespace sampledata
