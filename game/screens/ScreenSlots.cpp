@@ -5,6 +5,7 @@
 
 #include "core/WidgetManager.h"
 #include "game/dialogs/LevelUp.h"
+#include "game/map/MapMenu.h"
 #include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/GameOver.h"
@@ -98,6 +99,7 @@ void RegisterGameScreens()
     }
     SetScreenMaker(SLOT_FINAL, [](GameApp&, int32_t) -> Widget* { return new CFinalMenu(); });
     SetScreenMaker(SLOT_GAME_OVER, [](GameApp&, int32_t) -> Widget* { return new CGameOver(); });
+    SetScreenMaker(SLOT_MAP, [](GameApp&, int32_t) -> Widget* { return new CMapMenu("mnMapMenu"); });
     SetScreenMaker(SLOT_WIN, [](GameApp&, int32_t) -> Widget* { return new CWinMenu(); });
     // The shop opened from the main menu goes back there; from anywhere
     // else its menu button opens the in-game menu.
