@@ -342,5 +342,33 @@ TEST_F(MapInputTest, TheTooltipsSecondLineDrawsRed)
     }
 }
 
+// The map in the running application: reached through the fade, drawn by
+// the frame loop, Enter through the window, and the level-loading screen
+// after the cat has gone.
+TEST_F(MapInputTest, EnterThroughTheWindowLeadsToTheLevelLoadingScreen)
+{
+    BootWith();
+    AddPlayer(0, 1);
+    Zest::FadeToScreen(-1, mApp.get(), Zest::SLOT_MAP);
+    ASSERT_GE(RunUntilFadeDone(1000, false), 0);
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_MAP);
+    auto* map = dynamic_cast<CMapMenu*>(Screen(Zest::SLOT_MAP));
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(Tick(2));
+    EXPECT_EQ(map->mMapState, Zest::MapStateFree);
+
+    PressKey(plat::VK_RETURN_);
+    EXPECT_TRUE(map->mStartPending);
+    int updates = 0;
+    while (Screen(Zest::SLOT_LOAD_LEVEL) == nullptr && updates < 600) {
+        ASSERT_TRUE(UpdateOnly(1));
+        ++updates;
+    }
+    EXPECT_NE(Screen(Zest::SLOT_LOAD_LEVEL), nullptr);
+    EXPECT_EQ(Screen(Zest::SLOT_MAP), nullptr);
+    EXPECT_EQ(Zest::gLevelMapName, "DATA\\MAPS\\map1-2.map");
+    EXPECT_EQ(Zest::gTutorialName, "hint1-2");
+}
+
 } // namespace
 } // namespace maptest
