@@ -1,9 +1,315 @@
-#include "SampleTree.h"
+// The level part of the sample tree: two worlds of three levels and a bonus
+// level bought with stars, their tile pictures, the world map, the HUD and
+// tutorial layouts and the story files.
+//
+// World 1 (grass): 1-1 running and jumping over one ditch (the tutorial
+// character "tu_jump"); 1-2 a wall for the double jump, a checkpoint and a
+// dog, with a story before it; 1-3 a jumpad and a rope ladder up a high
+// wall, a secret ledge and a hedgehog. The bonus level 1-4 is bought on the
+// map for three lucky stars: every coin within 40 seconds.
+// World 2 (sand): 2-1 a pool to swim through with a fish; 2-2 a timed bonus
+// (freeze), a checkpoint, a jumpad, a dog and a hedgehog; 2-3 the last one,
+// a rope ladder and a secret.
+//
+// No ditch or pit kills: every hole has a floor one can jump out of.
+#include "LevelsCommon.h"
 
 namespace sampledata {
 
-void AddLevels(SampleTree& /*tree*/)
+namespace levels {
+
+namespace {
+
+// --- tiles -----------------------------------------------------------------
+
+Canvas SkyTile(Rgba top, Rgba bottom, Rgba sun)
 {
+    Canvas c(256, 256);
+    c.VerticalGradient(0, 0, 256, 256, top, bottom);
+    c.Ellipse(200, 60, 22, 22, sun);
+    c.Ellipse(200, 60, 30, 30, Faded(sun, 0.3f));
+    // Two soft clouds.
+    const Rgba cloud = RgbaOf(0xFFFFFF, 170);
+    for (int i = 0; i < 2; ++i) {
+        const float x = 50.0f + 90.0f * static_cast<float>(i);
+        const float y = 100.0f + 40.0f * static_cast<float>(i);
+        c.Ellipse(x, y, 26, 10, cloud);
+        c.Ellipse(x + 14, y - 6, 16, 10, cloud);
+        c.Ellipse(x - 12, y - 3, 12, 8, cloud);
+    }
+    return c;
+}
+
+// A tile whose left and right edges meet when repeated.
+Canvas GroundTop(Rgba grass, Rgba grassDark, Rgba earth, Rgba earthDark)
+{
+    Canvas c(64, 64);
+    c.VerticalGradient(0, 0, 64, 64, earth, earthDark);
+    c.VerticalGradient(0, 0, 64, 16, grass, grassDark);
+    // Blades hanging over the edge of the grass, spaced to repeat.
+    for (int x = 0; x < 64; x += 8)
+        c.Triangle(float(x), 15, float(x + 8), 15, float(x + 4), 22, grassDark);
+    c.Line(0, 1, 64, 1, 2.0f, Mix(grass, RgbaOf(0xFFFFFF), 0.4f));
+    // Stones in the earth.
+    c.Ellipse(16, 40, 5, 3, earthDark);
+    c.Ellipse(44, 52, 6, 4, earthDark);
+    return c;
+}
+
+Canvas GroundFill(Rgba earth, Rgba earthDark)
+{
+    Canvas c(64, 64);
+    c.Fill(earthDark);
+    c.VerticalGradient(0, 0, 64, 32, earth, earthDark);
+    c.VerticalGradient(0, 32, 64, 32, earthDark, earth);
+    c.Ellipse(12, 14, 5, 3, Mix(earthDark, RgbaOf(0), 0.2f));
+    c.Ellipse(40, 30, 7, 4, Mix(earthDark, RgbaOf(0), 0.2f));
+    c.Ellipse(24, 52, 4, 3, Mix(earth, RgbaOf(0xFFFFFF), 0.15f));
+    return c;
+}
+
+Canvas PlatformTile(Rgba wood, Rgba woodDark)
+{
+    Canvas c(64, 32);
+    c.Rect(0, 2, 64, 20, wood);
+    c.Rect(0, 2, 64, 4, Mix(wood, RgbaOf(0xFFFFFF), 0.3f));
+    c.Line(0, 21, 64, 21, 2.0f, woodDark);
+    c.Line(32, 3, 32, 21, 2.0f, woodDark);
+    c.Ellipse(10, 12, 2, 2, woodDark);
+    c.Ellipse(54, 12, 2, 2, woodDark);
+    // Posts under the planks.
+    c.Rect(14, 22, 6, 10, woodDark);
+    c.Rect(46, 22, 6, 10, woodDark);
+    return c;
+}
+
+Canvas WaterTile()
+{
+    Canvas c(64, 64);
+    c.VerticalGradient(0, 0, 64, 64, RgbaOf(0x3A8FD8, 120), RgbaOf(0x1A4F98, 170));
+    for (int y = 8; y < 64; y += 16)
+        c.Curve(0, float(y), 32, float(y - 4), 64, float(y), 1.5f, 1.5f, RgbaOf(0xBFE4FF, 60));
+    return c;
+}
+
+// --- the levels ----------------------------------------------------------
+
+// Ground of world 1: its top image and fill.
+void Ground1(LevelBuilder& b, float x, float y, float w, float h)
+{
+    b.Block(kGrass1, kEarth1, x, y, w, h);
+}
+
+void Ground2(LevelBuilder& b, float x, float y, float w, float h)
+{
+    b.Block(kSand2, kRock2, x, y, w, h);
+}
+
+constexpr int32_t kHeight = 800;
+constexpr float kFloor = 200.0f;  // the ground's top in most levels
+constexpr float kDeep = 200.0f;   // from the floor to the level's bottom
+
+// 1-1: run right, jump the ditch, reach the exit. Short, and its coins keep
+// the score well below the shop's 3000.
+void Level11(SampleTree& tree)
+{
+    LevelBuilder b(2000, kHeight);
+    b.Sky(kSky1);
+    b.Walls();
+    Ground1(b, -1000.0f, kFloor, 1000.0f, kDeep);
+    Ground1(b, 0.0f, kFloor + 60.0f, 120.0f, kDeep - 60.0f);  // the ditch's floor
+    Ground1(b, 120.0f, kFloor, 880.0f, kDeep);
+    b.Tutorial(-600.0f, kFloor, "tu_jump");
+    b.CoinRow(-450.0f, kFloor - 30.0f, 3, 60.0f);
+    b.Coin(20.0f, kFloor - 60.0f);
+    b.Coin(100.0f, kFloor - 60.0f);
+    b.Coin(60.0f, kFloor - 90.0f, kLuckyStar);
+    b.CoinRow(300.0f, kFloor - 30.0f, 4, 60.0f);
+    b.Exit(800.0f, kFloor);
+    b.Hero(-850.0f, kFloor);
+    b.AddTo(tree, "DATA\\MAPS\\map1-1.map");
+}
+
+// 1-2: a wall one climbs with the double jump (a step helps), a
+// checkpoint, a dog; "story1-2.ini" plays at its start.
+void Level12(SampleTree& tree)
+{
+    LevelBuilder b(2400, kHeight);
+    b.Sky(kSky1);
+    b.Walls();
+    Ground1(b, -1200.0f, kFloor, 2400.0f, kDeep);
+    Ground1(b, -100.0f, kFloor - 180.0f, 300.0f, 180.0f);
+    b.Platform(kPlatform1, -300.0f, kFloor - 100.0f, 128.0f);
+    b.Tutorial(-600.0f, kFloor, "tu_double_jump");
+    b.CoinRow(-900.0f, kFloor - 30.0f, 4, 60.0f);
+    b.CoinRow(-60.0f, kFloor - 210.0f, 4, 60.0f);
+    b.Coin(50.0f, kFloor - 400.0f, kLuckyStar);
+    b.Checkpoint(400.0f, kFloor);
+    b.Warrior(750.0f, kFloor, kWarriorDog, 200);
+    b.CoinRow(550.0f, kFloor - 30.0f, 3, 60.0f, kCoinBig);
+    b.Coin(900.0f, kFloor - 150.0f, kLuckyStar);
+    b.Exit(1050.0f, kFloor);
+    b.Hero(-1050.0f, kFloor);
+    b.AddTo(tree, "DATA\\MAPS\\map1-2.map");
+}
+
+// 1-3: a jumpad and a rope ladder up a high wall, a secret ledge high on
+// the left, a hedgehog.
+void Level13(SampleTree& tree)
+{
+    LevelBuilder b(2800, kHeight);
+    b.Sky(kSky1);
+    b.Walls();
+    Ground1(b, -1400.0f, kFloor, 2800.0f, kDeep);
+    Ground1(b, -200.0f, kFloor - 340.0f, 400.0f, 340.0f);  // the high wall
+    b.Jumpad(-400.0f, kFloor, 0, -16);
+    b.Tutorial(-560.0f, kFloor, "tu_jumpad");
+    b.RopeLadder(-215.0f, kFloor - 330.0f, 18);
+    b.Tutorial(-300.0f, kFloor, "tu_rope");
+    b.CoinRow(-150.0f, kFloor - 370.0f, 6, 60.0f);
+    // The secret: a ledge high on the left, over a step.
+    b.Platform(kPlatform1, -1100.0f, kFloor - 110.0f, 128.0f);
+    b.Platform(kPlatform1, -1380.0f, kFloor - 300.0f, 192.0f);
+    b.Secret(-1380.0f, kFloor - 380.0f, 192.0f, 80.0f);
+    b.CoinRow(-1360.0f, kFloor - 330.0f, 3, 60.0f, kCoinBig);
+    b.Coin(-1290.0f, kFloor - 380.0f, kLuckyStar);
+    b.Warrior(700.0f, kFloor, kWarriorHedgehog, 150);
+    b.CoinRow(400.0f, kFloor - 30.0f, 4, 60.0f);
+    b.Coin(1000.0f, kFloor - 180.0f, kLuckyStar);
+    b.Exit(1250.0f, kFloor);
+    b.Hero(-1250.0f, kFloor);
+    b.AddTo(tree, "DATA\\MAPS\\map1-3.map");
+}
+
+// 1-4, the bonus level: every coin within 40 seconds; lucky stars as well.
+void Level14(SampleTree& tree)
+{
+    LevelBuilder b(1600, kHeight);
+    b.Settings().timeLimit = 40;
+    b.Settings().allCoins = 1;
+    b.Sky(kSky1);
+    b.Walls();
+    Ground1(b, -800.0f, kFloor, 1600.0f, kDeep);
+    b.Platform(kPlatform1, -450.0f, kFloor - 110.0f, 192.0f);
+    b.Platform(kPlatform1, -100.0f, kFloor - 200.0f, 192.0f);
+    b.Platform(kPlatform1, 300.0f, kFloor - 110.0f, 192.0f);
+    b.CoinRow(-650.0f, kFloor - 30.0f, 20, 70.0f);
+    b.CoinRow(-430.0f, kFloor - 140.0f, 3, 60.0f, kCoinBig);
+    b.CoinRow(-80.0f, kFloor - 230.0f, 3, 60.0f, kCoinBig);
+    b.CoinRow(320.0f, kFloor - 140.0f, 3, 60.0f, kCoinBig);
+    b.Coin(-4.0f, kFloor - 330.0f, kLuckyStar);
+    b.Coin(-700.0f, kFloor - 150.0f, kLuckyStar);
+    b.Coin(700.0f, kFloor - 150.0f, kLuckyStar);
+    b.Hero(-720.0f, kFloor);
+    b.AddTo(tree, "DATA\\MAPS\\map1-4.map");
+}
+
+// 2-1: water below y = 0; a pool between two shores, a fish in it, coins
+// and a lucky star on its floor.
+void Level21(SampleTree& tree)
+{
+    LevelBuilder b(2400, kHeight);
+    b.Settings().flags = 0x02 | 0x01;  // water, only below y = 0
+    b.Sky(kSky2);
+    b.Walls();
+    constexpr float kShore = -40.0f;
+    Ground2(b, -1200.0f, kShore, 800.0f, 400.0f - kShore);
+    Ground2(b, -400.0f, 300.0f, 800.0f, 100.0f);  // the pool's floor
+    Ground2(b, 400.0f, kShore, 800.0f, 400.0f - kShore);
+    b.Tutorial(-700.0f, kShore, "tu_swim");
+    b.CoinRow(-1000.0f, kShore - 30.0f, 3, 60.0f);
+    b.CoinRow(-300.0f, 100.0f, 5, 120.0f);
+    b.Coin(0.0f, 270.0f, kLuckyStar);
+    b.Fish(100.0f, 180.0f, kFishFish, 250);
+    b.CoinRow(600.0f, kShore - 30.0f, 3, 60.0f, kCoinBig);
+    b.Exit(1050.0f, kShore);
+    b.Hero(-1050.0f, kShore);
+    b.Picture(kWater2, -400.0f, 0.0f, 800.0f, 300.0f, true, LevelBuilder::kFront);
+    b.AddTo(tree, "DATA\\MAPS\\map2-1.map");
+}
+
+// 2-2: a timed bonus that freezes the enemies, a dog and a hedgehog, a
+// checkpoint and a jumpad up to a ledge of coins.
+void Level22(SampleTree& tree)
+{
+    LevelBuilder b(2400, kHeight);
+    b.Sky(kSky2);
+    b.Walls();
+    Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
+    b.Tutorial(-800.0f, kFloor, "tu_timed_bonus");
+    b.Coin(-650.0f, kFloor - 30.0f, kFreeze);
+    b.Warrior(-250.0f, kFloor, kWarriorDog, 200);
+    b.Warrior(150.0f, kFloor, kWarriorHedgehog, 150);
+    b.Checkpoint(400.0f, kFloor);
+    b.Tutorial(300.0f, kFloor, "tu_checkpoint");
+    b.Jumpad(600.0f, kFloor, 0, -14);
+    b.Platform(kPlatform2, 520.0f, kFloor - 300.0f, 256.0f);
+    b.CoinRow(540.0f, kFloor - 330.0f, 4, 60.0f, kCoinBig);
+    b.Coin(650.0f, kFloor - 420.0f, kLuckyStar);
+    b.CoinRow(-450.0f, kFloor - 30.0f, 4, 60.0f);
+    b.Exit(1050.0f, kFloor);
+    b.Hero(-1050.0f, kFloor);
+    b.AddTo(tree, "DATA\\MAPS\\map2-2.map");
+}
+
+// 2-3, the last level: a rope ladder up a high wall, a secret ledge, a dog.
+void Level23(SampleTree& tree)
+{
+    LevelBuilder b(2400, kHeight);
+    b.Sky(kSky2);
+    b.Walls();
+    Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
+    Ground2(b, -100.0f, kFloor - 300.0f, 300.0f, 300.0f);
+    b.RopeLadder(-115.0f, kFloor - 290.0f, 16);
+    b.Platform(kPlatform2, -330.0f, kFloor - 100.0f, 128.0f);
+    b.CoinRow(-60.0f, kFloor - 330.0f, 4, 60.0f, kCoinBig);
+    b.Platform(kPlatform2, 700.0f, kFloor - 150.0f, 128.0f);
+    b.Platform(kPlatform2, 950.0f, kFloor - 320.0f, 192.0f);
+    b.Secret(950.0f, kFloor - 400.0f, 192.0f, 80.0f);
+    b.Coin(1046.0f, kFloor - 360.0f, kLuckyStar);
+    b.Warrior(500.0f, kFloor, kWarriorDog, 200);
+    b.CoinRow(-900.0f, kFloor - 30.0f, 5, 60.0f);
+    b.Coin(-600.0f, kFloor - 200.0f, kLuckyStar);
+    b.Exit(1050.0f, kFloor);
+    b.Hero(-1050.0f, kFloor);
+    b.AddTo(tree, "DATA\\MAPS\\map2-3.map");
+}
+
+} // namespace
+
+void AddTiles(SampleTree& tree)
+{
+    AddTga(tree, kSky1, SkyTile(RgbaOf(0x4A90E2), RgbaOf(0xCDE8FF), RgbaOf(0xFFF3A0)));
+    AddTga(tree, kGrass1, GroundTop(RgbaOf(0x6CC24A), RgbaOf(0x3E8E2A), RgbaOf(0x9A6B3F), RgbaOf(0x6E4A2A)));
+    AddTga(tree, kEarth1, GroundFill(RgbaOf(0x8A5E36), RgbaOf(0x6E4A2A)));
+    AddTga(tree, kPlatform1, PlatformTile(RgbaOf(0xB07A45), RgbaOf(0x6B4423)));
+    AddTga(tree, kSky2, SkyTile(RgbaOf(0x6A4A9C), RgbaOf(0xF6B27A), RgbaOf(0xFFD070)));
+    AddTga(tree, kSand2, GroundTop(RgbaOf(0xF0D58C), RgbaOf(0xD4AE5E), RgbaOf(0xA98A6A), RgbaOf(0x7D6450)));
+    AddTga(tree, kRock2, GroundFill(RgbaOf(0x9A8270), RgbaOf(0x6F5C50)));
+    AddTga(tree, kPlatform2, PlatformTile(RgbaOf(0xA0A0A8), RgbaOf(0x5A5A66)));
+    AddTga(tree, kWater2, WaterTile());
+}
+
+void AddLevelFiles(SampleTree& tree)
+{
+    Level11(tree);
+    Level12(tree);
+    Level13(tree);
+    Level14(tree);
+    Level21(tree);
+    Level22(tree);
+    Level23(tree);
+}
+
+} // namespace levels
+
+void AddLevels(SampleTree& tree)
+{
+    levels::AddTiles(tree);
+    levels::AddLevelFiles(tree);
+    levels::AddWorldMap(tree);
+    levels::AddHudAndTutorial(tree);
+    levels::AddStory(tree);
 }
 
 } // namespace sampledata

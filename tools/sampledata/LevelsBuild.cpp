@@ -1,0 +1,288 @@
+// The level builder: pictures, ground and objects laid out by a few calls,
+// written as the level reader and the collision reader take them.
+#include <utility>
+
+#include "LevelsCommon.h"
+
+namespace sampledata::levels {
+
+namespace {
+
+// Template property ids.
+constexpr int16_t kPropFlagSolid = 4;
+constexpr int16_t kPropFlagUpdated = 3;
+constexpr int16_t kPropFrames = 10;
+constexpr int16_t kPropImage = 12;
+constexpr int16_t kPropFlagTiled = 71;
+// Object property ids.
+constexpr int16_t kPropX = 39;
+constexpr int16_t kPropY = 40;
+constexpr int16_t kPropBoxX = 41;
+constexpr int16_t kPropBoxY = 42;
+constexpr int16_t kPropWidth = 43;
+constexpr int16_t kPropHeight = 44;
+constexpr int16_t kPropSortMode = 48;
+constexpr int16_t kPropParallaxX = 49;
+constexpr int16_t kPropParallaxY = 50;
+constexpr int16_t kPropRangeX = 54;
+constexpr int16_t kPropImpulseX = 67;
+constexpr int16_t kPropImpulseY = 68;
+constexpr int16_t kPropJumpadKind = 70;
+constexpr int16_t kPropCoinKind = 75;
+constexpr int16_t kPropHint = 97;
+constexpr int16_t kPropSortKey = 99;
+constexpr int16_t kPropHanging = 101;
+constexpr int16_t kPropFishKind = 139;
+constexpr int16_t kPropWarriorKind = 145;
+constexpr int16_t kPropCoinNumber = 157;
+
+constexpr uint8_t kLineSolid = 0x01;
+
+// Template pictures the object part draws (its ObjectPaths.h): the exit's
+// door (128 x 160), the exit flag's pole (16 x 128), a rung of a ladder.
+constexpr const char* kDoorImage = "DATA\\OBJECTS\\ENTRANCE\\door.tga";
+constexpr const char* kFlagPoleImage = "DATA\\OBJECTS\\ENTRANCE\\pole.tga";
+constexpr const char* kStairImage = "DATA\\OBJECTS\\OTHER\\stair.tga";
+constexpr uint8_t kSortByKey = 3;
+
+leveltools::PropertyRecords At(float x, float y)
+{
+    leveltools::PropertyRecords records;
+    records.Float(kPropX, x).Float(kPropY, y);
+    return records;
+}
+
+leveltools::PropertyRecords& Box(leveltools::PropertyRecords& records, float x, float y, float w, float h)
+{
+    return records.Float(kPropBoxX, x).Float(kPropBoxY, y).Float(kPropWidth, w).Float(kPropHeight, h);
+}
+
+} // namespace
+
+void AddTga(SampleTree& tree, const std::string& path, const Canvas& canvas)
+{
+    tree.Add(path, canvas.Tga(true), Storage::PlainOnly);
+}
+
+void AddJpeg(SampleTree& tree, const std::string& path, const Canvas& canvas)
+{
+    tree.Add(path, canvas.Jpeg(90));
+}
+
+LevelBuilder::LevelBuilder(int32_t width, int32_t height)
+{
+    mFile.width = width;
+    mFile.height = height;
+    mFile.settings.flags = 0;
+}
+
+uint16_t LevelBuilder::TemplateFor(uint16_t type, const std::string& image, bool tiled)
+{
+    const std::string key = std::to_string(type) + "|" + image + (tiled ? "|t" : "");
+    auto found = mTemplates.find(key);
+    if (found != mTemplates.end())
+        return found->second;
+    leveltools::TemplateChunk chunk;
+    chunk.type = type;
+    if (type != kTypePlain && type != kTypeFolder)
+        chunk.properties.Byte(kPropFlagUpdated, 1).Byte(kPropFlagSolid, 1);
+    if (!image.empty())
+        chunk.properties.String(kPropImage, image).Byte(kPropFrames, 1);
+    if (tiled)
+        chunk.properties.Byte(kPropFlagTiled, 1);
+    mFile.templates.push_back(std::move(chunk));
+    const auto index = static_cast<uint16_t>(mFile.templates.size() - 1);
+    mTemplates[key] = index;
+    return index;
+}
+
+uint16_t LevelBuilder::Object(uint16_t type, leveltools::PropertyRecords properties, Layer layer, uint16_t parent,
+                              const std::string& image)
+{
+    leveltools::ObjectChunk chunk;
+    chunk.templateIndex = TemplateFor(type, image, false);
+    chunk.parentIndex = parent;
+    chunk.properties = std::move(properties);
+    mFile.objects.push_back(std::move(chunk));
+    const auto index = static_cast<uint16_t>(mFile.objects.size());
+    mMembers[layer].push_back(index);
+    return index;
+}
+
+uint16_t LevelBuilder::Folder(uint8_t sortMode)
+{
+    leveltools::ObjectChunk chunk;
+    chunk.templateIndex = TemplateFor(kTypeFolder, std::string(), false);
+    chunk.properties = At(0.0f, 0.0f);
+    chunk.properties.Byte(kPropSortMode, sortMode);
+    mFile.objects.push_back(std::move(chunk));
+    return static_cast<uint16_t>(mFile.objects.size());
+}
+
+void LevelBuilder::Sky(const std::string& image)
+{
+    // The sky's layer stands still on screen (parallax 0): the picture is
+    // the screen's size wherever the camera goes.
+    Picture(image, -400.0f, -300.0f, 800.0f, 600.0f, false, kSky);
+}
+
+void LevelBuilder::Picture(const std::string& image, float x, float y, float w, float h, bool tiled, Layer layer)
+{
+    leveltools::ObjectChunk chunk;
+    chunk.templateIndex = TemplateFor(kTypePlain, image, tiled);
+    chunk.properties = At(x, y);
+    Box(chunk.properties, 0.0f, 0.0f, w, h);
+    mFile.objects.push_back(std::move(chunk));
+    mMembers[layer].push_back(static_cast<uint16_t>(mFile.objects.size()));
+}
+
+void LevelBuilder::Line(float x1, float y1, float x2, float y2, bool solid)
+{
+    clntools::ClnLine line;
+    line.x1 = x1;
+    line.y1 = y1;
+    line.x2 = x2;
+    line.y2 = y2;
+    line.flags = solid ? kLineSolid : 0;
+    mLines.push_back(line);
+}
+
+void LevelBuilder::Block(const std::string& top, const std::string& fill, float x, float y, float w, float h)
+{
+    constexpr float kTopHeight = 64.0f;
+    if (h > kTopHeight) {
+        Picture(top, x, y, w, kTopHeight, true);
+        Picture(fill, x, y + kTopHeight, w, h - kTopHeight, true);
+    } else {
+        Picture(top, x, y, w, h, true);
+    }
+    // Clockwise on screen: each line's walkable side faces out.
+    Line(x, y, x + w, y, true);
+    Line(x + w, y, x + w, y + h, true);
+    Line(x + w, y + h, x, y + h, true);
+    Line(x, y + h, x, y, true);
+}
+
+void LevelBuilder::Platform(const std::string& image, float x, float y, float w)
+{
+    Picture(image, x, y, w, 32.0f, true);
+    Line(x, y, x + w, y, false);
+}
+
+void LevelBuilder::Walls()
+{
+    const auto l = static_cast<float>(Left());
+    const auto r = static_cast<float>(Right());
+    const auto t = static_cast<float>(Top());
+    const auto b = static_cast<float>(Bottom());
+    Line(l, b, l, t, true);
+    Line(r, t, r, b, true);
+}
+
+void LevelBuilder::Hero(float x, float y)
+{
+    Object(kTypeHero, At(x, y));
+}
+
+void LevelBuilder::Coin(float x, float y, uint8_t kind, uint16_t starIndex)
+{
+    leveltools::PropertyRecords records = At(x, y);
+    if (kind == kLuckyStar && starIndex == 0)
+        starIndex = mStarCount++;
+    records.Byte(kPropCoinKind, kind).UShort(kPropCoinNumber, starIndex);
+    Object(kTypeCoin, std::move(records));
+}
+
+void LevelBuilder::CoinRow(float x, float y, int count, float step, uint8_t kind)
+{
+    for (int i = 0; i < count; ++i)
+        Coin(x + step * static_cast<float>(i), y, kind);
+}
+
+void LevelBuilder::Tutorial(float x, float y, const std::string& hint)
+{
+    leveltools::PropertyRecords records = At(x, y);
+    Box(records, -32.0f, -80.0f, 64.0f, 80.0f).String(kPropHint, hint);
+    Object(kTypeTutorial, std::move(records));
+}
+
+void LevelBuilder::Exit(float x, float y)
+{
+    const uint16_t folder = Folder();
+    leveltools::PropertyRecords door = At(x, y);
+    Box(door, -64.0f, -160.0f, 128.0f, 160.0f);
+    Object(kTypeExit, std::move(door), kPlayer, folder, kDoorImage);
+    leveltools::PropertyRecords flag = At(x - 96.0f, y);
+    Box(flag, -8.0f, -128.0f, 16.0f, 128.0f);
+    Object(kTypeExitFlag, std::move(flag), kPlayer, folder, kFlagPoleImage);
+}
+
+void LevelBuilder::Checkpoint(float x, float y)
+{
+    leveltools::PropertyRecords records = At(x, y);
+    Box(records, -32.0f, -96.0f, 64.0f, 96.0f);
+    Object(kTypeCheckpoint, std::move(records));
+}
+
+void LevelBuilder::Jumpad(float x, float y, int16_t impulseX, int16_t impulseY)
+{
+    leveltools::PropertyRecords records = At(x, y);
+    Box(records, -48.0f, -32.0f, 96.0f, 32.0f)
+        .Short(kPropImpulseX, impulseX)
+        .Short(kPropImpulseY, impulseY)
+        .Byte(kPropJumpadKind, 0);
+    Object(kTypeJumpad, std::move(records));
+}
+
+void LevelBuilder::Warrior(float x, float y, uint8_t kind, int16_t range)
+{
+    leveltools::PropertyRecords records = At(x, y);
+    records.Byte(kPropWarriorKind, kind).Short(kPropRangeX, range);
+    Object(kTypeWarrior, std::move(records));
+}
+
+void LevelBuilder::Fish(float x, float y, uint8_t kind, int16_t range)
+{
+    leveltools::PropertyRecords records = At(x, y);
+    records.Byte(kPropFishKind, kind).Short(kPropRangeX, range);
+    Object(kTypeFish, std::move(records));
+}
+
+void LevelBuilder::RopeLadder(float x, float y, int rungs)
+{
+    const uint16_t folder = Folder(kSortByKey);
+    for (int i = 0; i < rungs; ++i) {
+        leveltools::PropertyRecords records = At(x, y + 16.0f * static_cast<float>(i));
+        Box(records, -16.0f, -8.0f, 32.0f, 16.0f)
+            .UInt(kPropSortKey, static_cast<uint32_t>(i))
+            .Byte(kPropHanging, 1);
+        Object(kTypeStair, std::move(records), kPlayer, folder, kStairImage);
+    }
+}
+
+void LevelBuilder::Secret(float x, float y, float w, float h)
+{
+    const uint16_t folder = Folder();
+    leveltools::PropertyRecords records = At(x, y);
+    Box(records, 0.0f, 0.0f, w, h);
+    Object(kTypeSecret, std::move(records), kPlayer, folder);
+}
+
+void LevelBuilder::AddTo(SampleTree& tree, const std::string& mapPath)
+{
+    leveltools::LevelFile file = mFile;
+    const char* names[3] = {"sky", "player", "front"};
+    const float parallax[3] = {0.0f, 1.0f, 1.0f};
+    for (int k = 0; k < 3; ++k) {
+        leveltools::LayerChunk layer;
+        layer.name = names[k];
+        layer.members = mMembers[k];
+        layer.properties.Float(kPropParallaxX, parallax[k]).Float(kPropParallaxY, parallax[k]);
+        file.layers.push_back(std::move(layer));
+    }
+    tree.Add(mapPath, leveltools::BuildLevel(file));
+    std::string cln = mapPath.substr(0, mapPath.size() - 4) + ".cln";
+    tree.Add(cln, clntools::BuildCln(mLines));
+}
+
+} // namespace sampledata::levels

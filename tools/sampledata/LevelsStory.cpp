@@ -1,0 +1,430 @@
+// The text files around the levels: the HUD layout "DATA\game_menu.ini",
+// the tutorial plates "DATA\TUTORIAL\tutorial.ini" with a picture per hint,
+// and under "DATA\STORY" the two story characters, the story before 1-2,
+// the intro's scenes, a scene per diamond, the ending's scenes and the three
+// epilogues. Texts are keys of the layout file's text table; images named
+// in game_menu.ini and tutorial.ini are keys of its resource table.
+#include <string>
+
+#include "LevelsCommon.h"
+#include "tools/IniWriter.h"
+
+namespace sampledata::levels {
+
+namespace {
+
+void AddIni(SampleTree& tree, const std::string& path, const fixtures::IniWriter& ini)
+{
+    tree.AddText(path, ini.Text());
+}
+
+// --- HUD -------------------------------------------------------------------
+
+void AddHudLayout(SampleTree& tree)
+{
+    fixtures::IniWriter ini;
+    ini.Section("condition")
+        .Key("text_x", 400)
+        .Key("text_y", 22)
+        .Key("time_x", 340)
+        .Key("time_y", 22)
+        .Key("item_x", 470)
+        .Key("item_y", 22)
+        .Key("text_font", "FONT_STAT_LIGHT")
+        .Key("time_plate_x", 290)
+        .Key("time_plate_y", 6)
+        .Key("item_plate_x", 420)
+        .Key("item_plate_y", 6)
+        .Key("plate_x", 350)
+        .Key("plate_y", 6)
+        .Key("time_plate", "hud_time_plate")
+        .Key("item_plate", "hud_item_plate");
+    ini.Section("star")
+        .Key("plate_x", 680)
+        .Key("plate_y", 6)
+        .Key("plate", "hud_star_plate")
+        .Key("font", "FONT_STAT_LIGHT")
+        .Key("text_x", 730)
+        .Key("text_y", 14);
+    ini.Section("life")
+        .Key("icon_x", 10)
+        .Key("icon_y", 6)
+        .Key("icon_image", "hud_life")
+        .Key("text_x", 50)
+        .Key("text_y", 14)
+        .Key("text_font", "FONT_STAT_LIGHT");
+    ini.Section("scores")
+        .Key("icon_x", 10)
+        .Key("icon_y", 44)
+        .Key("icon_image", "hud_score")
+        .Key("text_x", 50)
+        .Key("text_y", 52)
+        .Key("text_font", "FONT_STAT_LIGHT");
+    ini.Section("hit").Key("x", 110).Key("y", 10).Key("space", 28).Key("image", "hud_hit");
+    ini.Section("level")
+        .Key("icon_x", 10)
+        .Key("icon_y", 560)
+        .Key("icon_image", "hud_level")
+        .Key("text_x", 50)
+        .Key("text_y", 566)
+        .Key("text_font", "FONT_STAGE_NAME");
+    ini.Section("oxygen")
+        .Key("bar_x", 306)
+        .Key("bar_y", 566)
+        .Key("bar_image", "hud_air_bar")
+        .Key("back_x", 296)
+        .Key("back_y", 558)
+        .Key("back_image", "hud_air_back");
+    ini.Section("bonus")
+        .Key("x", 720)
+        .Key("y", 110)
+        .Key("step", 56)
+        .Key("plate_x", -40)
+        .Key("plate_y", -24)
+        .Key("plate_image", "hud_bonus_plate")
+        .Key("font_x", -4)
+        .Key("font_y", -8)
+        .Key("font", "FONT_STAT_LIGHT")
+        .Key("icon_x", -28)
+        .Key("icon_y", -16)
+        .Key("icon_sx", 32)
+        .Key("icon_sy", 32);
+    AddIni(tree, "DATA\\game_menu.ini", ini);
+}
+
+// --- tutorial ----------------------------------------------------------------
+
+// A hint picture: a cat's head and a sign of what the hint teaches.
+Canvas HintPicture(int index)
+{
+    Canvas c(128, 96);
+    const Rgba backs[] = {RgbaOf(0xCDE8FF), RgbaOf(0xD8F0C8), RgbaOf(0xF6E0B0), RgbaOf(0xE8D0F0)};
+    c.VerticalGradient(0, 0, 128, 96, backs[index % 4], RgbaOf(0xFFFFFF));
+    c.Rect(0, 78, 128, 18, RgbaOf(0x6CC24A));
+    // The cat.
+    const Rgba fur = RgbaOf(0xF0A040);
+    c.Ellipse(40, 60, 16, 14, fur);
+    c.Triangle(26, 54, 30, 38, 38, 50, fur);
+    c.Triangle(54, 54, 50, 38, 42, 50, fur);
+    c.Ellipse(34, 58, 3, 4, RgbaOf(0x202020));
+    c.Ellipse(46, 58, 3, 4, RgbaOf(0x202020));
+    c.Triangle(38, 65, 42, 65, 40, 68, RgbaOf(0xE06070));
+    // The sign: an arrow up (jumps), two arrows (double jump), a rope, a
+    // pad, a star, waves, an hourglass, a flag.
+    const Rgba ink = RgbaOf(0x3050A0);
+    switch (index) {
+    case 0:
+        c.Line(90, 70, 90, 30, 5, ink);
+        c.Triangle(80, 34, 100, 34, 90, 18, ink);
+        break;
+    case 1:
+        c.Line(84, 70, 84, 40, 4, ink);
+        c.Triangle(76, 42, 92, 42, 84, 28, ink);
+        c.Line(102, 60, 102, 24, 4, ink);
+        c.Triangle(94, 26, 110, 26, 102, 12, ink);
+        break;
+    case 2:
+        c.Line(94, 8, 94, 76, 3, RgbaOf(0x8A5E36));
+        for (int y = 16; y < 76; y += 12)
+            c.Line(86, float(y), 102, float(y), 3, RgbaOf(0x8A5E36));
+        break;
+    case 3:
+        c.Rect(76, 68, 40, 10, RgbaOf(0xD04040), 4);
+        c.Line(96, 64, 96, 24, 4, ink);
+        c.Triangle(88, 28, 104, 28, 96, 14, ink);
+        break;
+    case 4: c.Star(96, 44, 22, 9, RgbaOf(0xFFC820)); break;
+    case 5:
+        for (int y = 40; y < 80; y += 12)
+            c.Curve(72, float(y), 96, float(y - 8), 120, float(y), 3, 3, ink);
+        break;
+    case 6:
+        c.Triangle(82, 20, 110, 20, 96, 46, RgbaOf(0xC08020));
+        c.Triangle(82, 72, 110, 72, 96, 46, RgbaOf(0xC08020));
+        break;
+    default:
+        c.Line(90, 76, 90, 20, 3, RgbaOf(0x604020));
+        c.Triangle(92, 20, 118, 30, 92, 40, RgbaOf(0xE04040));
+        break;
+    }
+    return c;
+}
+
+void AddTutorial(SampleTree& tree)
+{
+    fixtures::IniWriter ini;
+    // The plate in a level, low in the middle; on the loading screen, lower.
+    ini.Section("main")
+        .Key("plate_x", 200)
+        .Key("plate_y", 400)
+        .Key("plate_image", "tutorial_plate")
+        .Key("text_x", 150)
+        .Key("text_y", 16)
+        .Key("text_size_x", 230)
+        .Key("text_size_y", 128)
+        .Key("image_x", 76)
+        .Key("image_y", 80)
+        .Key("font", "FONT_TUTORIAL");
+    ini.Section("tips")
+        .Key("plate_x", 200)
+        .Key("plate_y", 420)
+        .Key("plate_image", "tutorial_plate")
+        .Key("text_x", 150)
+        .Key("text_y", 16)
+        .Key("text_size_x", 230)
+        .Key("text_size_y", 128)
+        .Key("image_x", 76)
+        .Key("image_y", 80)
+        .Key("font", "FONT_TUTORIAL");
+    AddIni(tree, "DATA\\TUTORIAL\\tutorial.ini", ini);
+    int index = 0;
+    for (const char* name : kHintNames)
+        AddJpeg(tree, std::string("DATA\\TUTORIAL\\") + name + ".jpg", HintPicture(index++));
+}
+
+// --- story -------------------------------------------------------------------
+
+Canvas CatPortrait()
+{
+    Canvas c(128, 128);
+    const Rgba fur = RgbaOf(0xF0A040);
+    const Rgba dark = RgbaOf(0xB86A20);
+    c.Triangle(22, 60, 30, 8, 58, 40, fur);
+    c.Triangle(106, 60, 98, 8, 70, 40, fur);
+    c.Triangle(30, 52, 33, 20, 50, 40, RgbaOf(0xF8C8C8));
+    c.Triangle(98, 52, 95, 20, 78, 40, RgbaOf(0xF8C8C8));
+    c.Ellipse(64, 72, 48, 42, fur);
+    c.Curve(24, 60, 40, 56, 44, 70, 4, 2, dark);
+    c.Curve(104, 60, 88, 56, 84, 70, 4, 2, dark);
+    c.Ellipse(46, 66, 10, 12, RgbaOf(0xFFFFFF));
+    c.Ellipse(82, 66, 10, 12, RgbaOf(0xFFFFFF));
+    c.Ellipse(48, 68, 5, 8, RgbaOf(0x206020));
+    c.Ellipse(80, 68, 5, 8, RgbaOf(0x206020));
+    c.Triangle(58, 84, 70, 84, 64, 91, RgbaOf(0xE06070));
+    c.Curve(52, 96, 58, 102, 64, 94, 2, 2, RgbaOf(0x402010));
+    c.Curve(64, 94, 70, 102, 76, 96, 2, 2, RgbaOf(0x402010));
+    for (int k = -1; k <= 1; ++k) {
+        c.Line(30, float(88 + 6 * k), 6, float(84 + 10 * k), 1.5f, RgbaOf(0x402010));
+        c.Line(98, float(88 + 6 * k), 122, float(84 + 10 * k), 1.5f, RgbaOf(0x402010));
+    }
+    return c;
+}
+
+Canvas OwlPortrait()
+{
+    Canvas c(128, 128);
+    const Rgba feathers = RgbaOf(0x8A6A4A);
+    c.Triangle(24, 40, 34, 6, 50, 30, feathers);
+    c.Triangle(104, 40, 94, 6, 78, 30, feathers);
+    c.Ellipse(64, 70, 50, 52, feathers);
+    c.Ellipse(64, 90, 30, 28, RgbaOf(0xD8C0A0));
+    c.Ellipse(44, 56, 18, 18, RgbaOf(0xFFFFFF));
+    c.Ellipse(84, 56, 18, 18, RgbaOf(0xFFFFFF));
+    c.Ellipse(44, 56, 8, 8, RgbaOf(0x202020));
+    c.Ellipse(84, 56, 8, 8, RgbaOf(0x202020));
+    c.Triangle(58, 70, 70, 70, 64, 84, RgbaOf(0xF0B020));
+    return c;
+}
+
+Canvas Balloon()
+{
+    Canvas c(400, 120);
+    c.Rect(2, 2, 396, 116, RgbaOf(0xFFFFFF, 230), 24);
+    c.RectOutline(2, 2, 396, 116, RgbaOf(0x404040), 3, 24);
+    return c;
+}
+
+void AddCharacter(fixtures::IniWriter& ini, int index, const char* name, const char* image, bool right)
+{
+    // The picture's centre stands in the lower bar; the balloon beside it.
+    const float x = right ? 700.0f : 100.0f;
+    const float away = right ? 900.0f : -100.0f;
+    ini.Section("char" + std::to_string(index))
+        .Key("name", name)
+        .Key("image", image)
+        .Key("ballon_x", 10.0f)
+        .Key("ballon_y", 0.0f)
+        .Key("text_x", 20.0f)
+        .Key("text_y", 20.0f)
+        .Key("text_sx", 360.0f)
+        .Key("text_sy", 80.0f)
+        .Key("align", right ? 1 : 0)
+        .Key("intro_x", away)
+        .Key("intro_y", 520.0f)
+        .Key("intro_alpha", 0)
+        .Key("show_x", x)
+        .Key("show_y", 520.0f)
+        .Key("show_alpha", 255)
+        .Key("outro_x", away)
+        .Key("outro_y", 520.0f)
+        .Key("outro_alpha", 0);
+}
+
+// A story file: lines of (speaker, text key).
+void AddStoryFile(SampleTree& tree, const std::string& path, const std::string& textPrefix,
+                  const std::vector<const char*>& speakers)
+{
+    fixtures::IniWriter ini;
+    for (size_t k = 0; k < speakers.size(); ++k)
+        ini.Section(std::to_string(k)).Key("char", speakers[k]).Key("text", textPrefix + std::to_string(k));
+    AddIni(tree, path, ini);
+}
+
+// A slide picture between the bars (800 x 300): a landscape, the cat, and
+// something of the story's moment.
+Canvas SlidePicture(int index)
+{
+    Canvas c(800, 300);
+    const Rgba skies[] = {RgbaOf(0x4A90E2), RgbaOf(0xF6B27A), RgbaOf(0x2A2A5A)};
+    c.VerticalGradient(0, 0, 800, 300, skies[index % 3], RgbaOf(0xE8F4FF));
+    c.Ellipse(200, 320, 320, 120, RgbaOf(0x5FB346));
+    c.Ellipse(620, 330, 360, 130, RgbaOf(0x4E9A3A));
+    // The cat, sitting.
+    const float cx = 240.0f + 160.0f * static_cast<float>(index % 3);
+    const Rgba fur = RgbaOf(0xF0A040);
+    c.Ellipse(cx, 230, 34, 40, fur);
+    c.Ellipse(cx, 172, 26, 24, fur);
+    c.Triangle(cx - 24, 166, cx - 18, 138, cx - 4, 154, fur);
+    c.Triangle(cx + 24, 166, cx + 18, 138, cx + 4, 154, fur);
+    c.Ellipse(cx - 9, 170, 4, 6, RgbaOf(0x202020));
+    c.Ellipse(cx + 9, 170, 4, 6, RgbaOf(0x202020));
+    c.Curve(cx + 30, 250, cx + 80, 250, cx + 70, 200, 8, 3, fur);
+    switch (index % 3) {
+    case 0:  // a house to leave
+        c.Rect(560, 150, 120, 90, RgbaOf(0xC05030));
+        c.Triangle(550, 150, 690, 150, 620, 96, RgbaOf(0x803020));
+        c.Rect(605, 190, 30, 50, RgbaOf(0x603010));
+        break;
+    case 1:  // the road ahead
+        c.Polygon({380, 300, 470, 300, 430, 160, 420, 160}, RgbaOf(0xC9A46A));
+        c.Star(680, 70, 26, 10, RgbaOf(0xFFC820));
+        break;
+    default:  // stars over the night
+        for (int k = 0; k < 12; ++k)
+            c.Star(float(40 + 64 * k), float(30 + (k * 37) % 80), 6, 2.5f, RgbaOf(0xFFF0A0));
+        break;
+    }
+    return c;
+}
+
+Canvas DiamondPicture(Rgba colour)
+{
+    Canvas c(800, 300);
+    c.VerticalGradient(0, 0, 800, 300, RgbaOf(0x101030), RgbaOf(0x303060));
+    c.Ellipse(400, 150, 120, 120, Faded(colour, 0.25f));
+    c.Polygon({340, 120, 370, 90, 430, 90, 460, 120, 400, 220}, colour);
+    c.Polygon({340, 120, 460, 120, 400, 220}, Mix(colour, RgbaOf(0), 0.25f));
+    c.Line(370, 90, 390, 120, 2, RgbaOf(0xFFFFFF, 160));
+    c.Line(430, 90, 410, 120, 2, RgbaOf(0xFFFFFF, 160));
+    return c;
+}
+
+// One scene: the picture fading in between the bars, then a line of text
+// in the lower bar. Each lasts 3.5 seconds and hands over half a second
+// before its end.
+void AddScene(SampleTree& tree, const std::string& path, const std::string& image, const std::string& textKey)
+{
+    constexpr int32_t kDuration = 3500;
+    fixtures::IniWriter ini;
+    ini.Section("main").Key("next_scene_time", 500);
+    ini.Section("camera")
+        .Key("start_time", 0)
+        .Key("finish_time", kDuration)
+        .Key("(0)x", 0.0f)
+        .Key("(0)y", 0.0f)
+        .Key("(0)scale", 1.0f)
+        .Key("(0)alpha", 255.0f)
+        .Key("(1)x", 0.0f)
+        .Key("(1)y", 0.0f)
+        .Key("(1)scale", 1.0f)
+        .Key("(1)alpha", 255.0f);
+    ini.Section("picture_in")
+        .Key("start_time", 0)
+        .Key("finish_time", 700)
+        .Key("image", image)
+        .Key("(0)x", 0.0f)
+        .Key("(0)y", 150.0f)
+        .Key("(0)scale", 1.0f)
+        .Key("(0)alpha", 0.0f)
+        .Key("(1)x", 0.0f)
+        .Key("(1)y", 150.0f)
+        .Key("(1)scale", 1.0f)
+        .Key("(1)alpha", 255.0f)
+        .Key("(1)type", "sin");
+    ini.Section("picture")
+        .Key("start_time", 701)
+        .Key("finish_time", kDuration)
+        .Key("image", image)
+        .Key("(0)x", 0.0f)
+        .Key("(0)y", 150.0f)
+        .Key("(0)scale", 1.0f)
+        .Key("(0)alpha", 255.0f)
+        .Key("(1)x", -20.0f)
+        .Key("(1)y", 150.0f)
+        .Key("(1)scale", 1.0f)
+        .Key("(1)alpha", 255.0f);
+    ini.Section("text")
+        .Key("start_time", 300)
+        .Key("finish_time", kDuration)
+        .Key("text", textKey)
+        .Key("font", "FONT_STORY")
+        .Key("text_x", 700.0f)
+        .Key("text_y", 80.0f)
+        .Key("text_sx", 700.0f)
+        .Key("text_sy", 80.0f)
+        .Key("text_align", 0)
+        .Key("(0)x", 400.0f)
+        .Key("(0)y", 520.0f)
+        .Key("(0)alpha", 255.0f)
+        .Key("(1)x", 400.0f)
+        .Key("(1)y", 520.0f)
+        .Key("(1)alpha", 255.0f);
+    AddIni(tree, path, ini);
+}
+
+} // namespace
+
+void AddHudAndTutorial(SampleTree& tree)
+{
+    AddHudLayout(tree);
+    AddTutorial(tree);
+}
+
+void AddStory(SampleTree& tree)
+{
+    AddTga(tree, "DATA\\STORY\\char_cat.tga", CatPortrait());
+    AddTga(tree, "DATA\\STORY\\char_owl.tga", OwlPortrait());
+    AddTga(tree, "DATA\\STORY\\balloon.tga", Balloon());
+    fixtures::IniWriter chars;
+    AddCharacter(chars, 0, "cat", "DATA\\STORY\\char_cat.tga", false);
+    AddCharacter(chars, 1, "owl", "DATA\\STORY\\char_owl.tga", true);
+    chars.Section("main").Key("baloon", "DATA\\STORY\\balloon.tga").Key("font", "FONT_STORY");
+    chars.Section("change").Key("time", 500);
+    AddIni(tree, "DATA\\STORY\\char.ini", chars);
+
+    // Before 1-2 the owl explains the double jump; the ending's epilogues.
+    AddStoryFile(tree, "DATA\\STORY\\story1-2.ini", "story1_2_", {"owl", "cat", "owl"});
+    AddStoryFile(tree, "DATA\\STORY\\epilog0.ini", "epilog0_", {"owl", "cat"});
+    AddStoryFile(tree, "DATA\\STORY\\epilog1.ini", "epilog1_", {"cat", "owl"});
+    AddStoryFile(tree, "DATA\\STORY\\epilog2.ini", "epilog2_", {"owl", "cat"});
+
+    // The intro (three slides) and the ending (three slides).
+    for (int k = 0; k < 3; ++k) {
+        const std::string image = "DATA\\STORY\\slide" + std::to_string(k) + ".jpg";
+        AddJpeg(tree, image, SlidePicture(k));
+        AddScene(tree, "DATA\\STORY\\scene_" + std::to_string(k) + ".ini", image, "scene_text" + std::to_string(k));
+        AddScene(tree, "DATA\\STORY\\final_" + std::to_string(k) + ".ini", image, "final_text" + std::to_string(k));
+    }
+    // One slide per diamond.
+    const std::pair<const char*, uint32_t> diamonds[] = {
+        {"diamond_red", 0xE03040},  {"diamond_yellow", 0xF0D020}, {"diamond_green", 0x30C050},
+        {"diamond_blue", 0x3070E0}, {"diamond_magenta", 0xD040C0},
+    };
+    for (const auto& [name, colour] : diamonds) {
+        const std::string image = std::string("DATA\\STORY\\") + name + ".jpg";
+        AddJpeg(tree, image, DiamondPicture(RgbaOf(colour)));
+        AddScene(tree, std::string("DATA\\STORY\\") + name + "_0.ini", image, std::string(name) + "_text");
+    }
+}
+
+} // namespace sampledata::levels
