@@ -12,11 +12,15 @@
 
 #include "game/dialogs/GameDialogs.h"
 #include "game/dialogs/LevelUp.h"
+#include "game/map/MapMenu.h"
+#include "game/map/MapPoint.h"
+#include "game/map/MapTypes.h"
 #include "game/play/Game.h"
 #include "game/screens/Music.h"
 #include "game/ui/Text.h"
 #include "media/SoundManager.h"
 #include "tests/game/GameScreenFixture.h"
+#include "tests/game/MapMenuFixture.h"
 #include "tests/world/QuadRecorder.h"
 #include "world/ParticleSystem.h"
 #include "world/ResourceIds.h"
@@ -658,6 +662,8 @@ TEST_F(LevelUpTest, TheMenuThenNextLevelOrReplayMovesTheProfileOnOnce)
         CloseGameMenu();
         dialog->OnClick("btnMenu");
         CloseGameMenu();
+        EXPECT_EQ(mApp->mWidgetManager->mFocusWidget, dialog);  // the keyboard comes back
+        EXPECT_EQ(Zest::gGamePaused, 0);
         EXPECT_EQ(mProfile->world, c.worldEnd ? 2 : 1);
         EXPECT_EQ(mProfile->level, c.worldEnd ? 0 : 3);
 
@@ -764,6 +770,73 @@ TEST_F(LevelUpTest, AWonLevelLeadsThroughTheStatisticsToTheMap)
     EXPECT_EQ(mProfile->world, 1);
     EXPECT_EQ(mProfile->level, 3);
     EXPECT_EQ(mProfile->maxLevel, 3);
+}
+
+// The map fixture's writers of the map level and its data.
+struct MapFiles : maptest::MapMenuTest {
+    using MapMenuTest::WriteMapData;
+    using MapMenuTest::WriteMapLevel;
+};
+
+// The whole way from a level to the next in the application's loop, with
+// the real world map: the first level is won through the hero's win, the
+// statistics are left with Enter, the map comes with the next level's
+// point current, and Enter there starts that level.
+TEST_F(LevelUpTest, AWonLevelLeadsToTheMapWhichStartsTheNextLevel)
+{
+    Boot(gameapptest::SmallWindow());
+    ASSERT_GE(RunUntilFadeDone(1000, false), 0);
+    // The map's data first: the game level's bonus kinds then replace its
+    // lone lucky star with all of them.
+    MapFiles::WriteMapData();
+    MapFiles::WriteMapLevel(maptest::MapSpec());
+    WriteLevel(LevelSpec());
+    WritePicture("data\\ui\\stats-star.tga", 8, 6);
+    RegisterMapTypes();
+    Zest::SetScreenMaker(Zest::SLOT_MAP,
+                         [](Zest::GameApp&, int32_t) -> Zest::Widget* { return new Zest::CMapMenu("mnMapMenu"); });
+    Zest::SetScreenMaker(Zest::SLOT_LOAD_LEVEL, gameapptest::StandIn("mnLoadLevel"));
+    mProfile = &AddPlayer(0, 0, 0);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    game->Resize(0, 0, mApp->mWidth, mApp->mHeight);
+    mApp->mWidgetManager->AddWidget(game);
+    mApp->mWidgetManager->SetFocus(game);
+
+    for (const char c : std::string("qzadvance"))
+        Char(c);
+    ASSERT_EQ(game->mEndState, Zest::EndLevelUp);
+    // The win message leaves by itself, and the statistics come.
+    for (int i = 0; i < 800 && Dialog() == nullptr; ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    CLevelUp* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 200 && dialog->mFade.direction != 0; ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    KeyDown(plat::VK_RETURN_);
+    KeyUp(plat::VK_RETURN_);
+
+    RunUntilShown(Zest::SLOT_MAP);
+    EXPECT_EQ(CurrentScreen(), Zest::SLOT_MAP);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(mProfile->world, 0);
+    EXPECT_EQ(mProfile->level, 1);
+    auto* map = dynamic_cast<Zest::CMapMenu*>(Screen(Zest::SLOT_MAP));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->mCurrentPoint, nullptr);
+    EXPECT_EQ(map->mCurrentPoint->mWorld, 0);
+    EXPECT_EQ(map->mCurrentPoint->mLevelIndex, 1);
+    EXPECT_NE(map->mCurrentPoint->mIsCurrent, 0);
+
+    KeyDown(plat::VK_RETURN_);
+    KeyUp(plat::VK_RETURN_);
+    for (int i = 0; i < 600 && Screen(Zest::SLOT_LOAD_LEVEL) == nullptr; ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    EXPECT_NE(Screen(Zest::SLOT_LOAD_LEVEL), nullptr);
+    EXPECT_EQ(Screen(Zest::SLOT_MAP), nullptr);
+    EXPECT_EQ(Zest::gLevelMapName, "DATA\\MAPS\\map1-2.map");
+    EXPECT_FALSE(Zest::gIsBonusLevel);
+    EXPECT_FALSE(Zest::gIsWorldEnd);
 }
 
 // The game screen's end of a level opens the program's own dialog through
