@@ -563,6 +563,10 @@ int main(int argc, char** argv)
             std::printf("  pixman composing the same draws: %.1f us; our whole frame / pixman's draws = %.2f, "
                         "our draw / pixman's = %.2f\n",
                         pixman, frame / pixman, draw > 0 ? draw / pixman : 0.0);
+            // Goal: a whole frame within 12 times pixman's drawing of it.
+            // pixman replays the rotated quads with nearest-pixel sampling,
+            // our software drawing filters them, hence the wide margin.
+            std::printf("  goal: whole frame / pixman <= 12: %s\n", frame / pixman <= 12.0 ? "met" : "not met");
         }
     }
     return 0;

@@ -453,6 +453,10 @@ int main(int argc, char** argv)
             std::printf("  pixman composing the same draws: %.1f us; our whole frame / pixman's draws = %.2f, "
                         "our draw / pixman's = %.2f\n",
                         pixman, frame / pixman, draw > 0 ? draw / pixman : 0.0);
+        // Goal: the whole frame, update included, within 1.5 times pixman's
+        // drawing of the same particles.
+        if (pixman > 0)
+            std::printf("  goal: whole frame / pixman <= 1.5: %s\n", frame / pixman <= 1.5 ? "met" : "not met");
     }
     return 0;
 }
