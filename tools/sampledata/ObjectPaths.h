@@ -19,6 +19,15 @@
 //   DATA\FX\bubble_body.jpg, bubble_dust.tga, bubble_glow.tga
 //   DATA\OBJECTS\CRACK\crack.tga
 // Sizes are in pixels; a template's quad is usually given the image's size.
+// Where the animations put an object's position: ground objects (the hero,
+// the tutorial cat, warriors, the checkpoint, jumpads) stand on it, their
+// cels centred above it (the hero's box -18, -48, 36 x 48; the tutorial
+// cat's the same; a warrior's -22, -42, 44 x 42; the checkpoint's -16, -96,
+// 32 x 96; a jumpad's -48, -32, 96 x 32); fish, birds, collectables and the
+// map's points are centred on it (a fish's box -24, -14, 50 x 28, a bird's
+// -22, -12, 46 x 30, a coin's -12, -12, 24 x 24, a badge's -24, -24, 48 x 48);
+// the map cat stands on it. The exit flag's cloth hangs from the top of the
+// flag's box, 2 pixels right of its middle.
 
 namespace sampledata::objects {
 

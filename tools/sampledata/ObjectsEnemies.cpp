@@ -30,7 +30,7 @@ using CelPainter = std::function<void(Canvas&, int, int)>;
 // Warriors are drawn facing left: the game mirrors them when they walk right.
 
 constexpr int kWarriorCel = 64;
-constexpr CelGeometry kWarriorBox{0, 0, 10, 22, 44, 42};
+constexpr CelGeometry kWarriorBox{-32, -64, -22, -42, 44, 42};
 
 Canvas WarriorCel(const AnimalLook& look, const AnimalPose& pose)
 {
@@ -467,7 +467,7 @@ void AddEnemies(SampleTree& tree)
 
     const FishLook fish{RgbaOf(0xFF8030), RgbaOf(0xE05010), RgbaOf(0xFFE0A0)};
     const FishLook jumper{RgbaOf(0x40C0A0), RgbaOf(0x208070), RgbaOf(0xD0FFF0)};
-    const CelGeometry fishBox{0, 0, 8, 6, 50, 28};
+    const CelGeometry fishBox{-32, -20, -24, -14, 50, 28};
     AddFish(tree, {"data\\objects\\fish\\fish.ini", "data\\objects\\fish\\", "", kFishImage, FishAnimations(fish), 64,
                    40, fishBox, "FISH_STUN", "FISH_ATTACK", "FISH_JUMP", "FISH_MOVE", false});
     AddFish(tree, {"data\\objects\\fish\\jump_fish.ini", "data\\objects\\fish\\", "jump_", kJumpFishImage,
@@ -481,7 +481,7 @@ void AddEnemies(SampleTree& tree)
         {"sleep", 4, 1600, [](Canvas& c, int, int) { BirdCel(c, 0.3f, false, true); }},
     };
     AddFish(tree, {"data\\objects\\fly_bird\\fly_bird.ini", "data\\objects\\fly_bird\\", "", kBirdImage, bird, 64,
-                   48, CelGeometry{0, 0, 10, 12, 46, 30}, "BIRD_STUN", "BIRD_STUN", "BIRD_FLY", "BIRD_FLY", false});
+                   48, CelGeometry{-32, -24, -22, -12, 46, 30}, "BIRD_STUN", "BIRD_STUN", "BIRD_FLY", "BIRD_FLY", false});
 }
 
 void AddMapObjects(SampleTree& tree)

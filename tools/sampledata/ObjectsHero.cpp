@@ -14,10 +14,10 @@ constexpr int kCel = 80;
 constexpr float kFigureX = 8.0f;
 constexpr float kFigureY = 16.0f;
 
-// The position is the cel's top-left corner; the box stands on the cel's
-// bottom edge, where the paws are.
-constexpr CelGeometry kStandBox{0, 0, 22, 32, 36, 48};
-constexpr CelGeometry kCrouchBox{0, 0, 22, 50, 36, 30};
+// The position is between the paws, on the ground: the cel hangs above it,
+// centred, and the box stands on it.
+constexpr CelGeometry kStandBox{-40, -80, -18, -48, 36, 48};
+constexpr CelGeometry kCrouchBox{-40, -80, -18, -30, 36, 30};
 
 using PoseAt = std::function<AnimalPose(int frame, int frames)>;
 

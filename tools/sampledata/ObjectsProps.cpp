@@ -382,7 +382,7 @@ void AddJumpad(SampleTree& tree, const std::string& name, Rgba top, Rgba stem, c
     for (float squash : {0.6f, 0.8f, 1.15f, 1.0f})
         cels.push_back(JumpadCel(top, stem, squash));
     AddTga(tree, active, Strip(cels));
-    const CelGeometry geometry{0, 0, 0, 0, 96, 32};
+    const CelGeometry geometry{-48, -32, -48, -32, 96, 32};
     fixtures::IniWriter ini;
     ini.Section("idle");
     AnimationKeys(ini, idle, 1, 1000, geometry);
@@ -571,7 +571,7 @@ void AddProps(SampleTree& tree)
     // Checkpoint: asleep, waking, and six ways of glowing once awake.
     {
         const std::string folder = "DATA\\OBJECTS\\CHECKPOINT\\";
-        const CelGeometry geometry{0, 0, 16, 0, 32, 96};
+        const CelGeometry geometry{-32, -96, -16, -96, 32, 96};
         fixtures::IniWriter ini;
         auto add = [&](const std::string& section, int frames, int timeMs, const CelPainter& paint) {
             const std::string image = folder + section + ".tga";
@@ -624,14 +624,14 @@ void AddProps(SampleTree& tree)
         ini.Section("gate").Key("x", 16).Key("y", 28).Key("image", folder + "gate.tga").Key("blink",
                                                                                           folder + "blink.tga");
         ini.Section("flag");
-        AnimationKeys(ini, folder + "flag.tga", 8, 800, CelGeometry{8, 4, 8, 4, 48, 32});
+        AnimationKeys(ini, folder + "flag.tga", 8, 800, CelGeometry{2, 4, 2, 4, 48, 32});
         tree.AddText(folder + "entrance.ini", ini.Text());
     }
 
     // The tutorial cat: idle, six ways of talking, three of pointing.
     {
         const std::string folder = "DATA\\OBJECTS\\TUTORIAL\\";
-        const CelGeometry geometry{0, 0, 22, 32, 36, 48};
+        const CelGeometry geometry{-40, -80, -18, -48, 36, 48};
         fixtures::IniWriter ini;
         auto add = [&](const std::string& section, int frames, int timeMs,
                        const std::function<AnimalPose(int, int)>& pose) {
