@@ -518,15 +518,18 @@ Canvas CrackImage()
 
 void BubbleImages(SampleTree& tree)
 {
-    // The body is a JPEG without alpha: drawn added, so black is clear.
-    Canvas body(64, 64, Rgba{0, 0, 0, 255});
-    for (int k = 0; k < 10; ++k) {
-        const float f = static_cast<float>(k) / 10.0f;
-        body.EllipseOutline(32, 32, 30.0f - 10.0f * f, 30.0f - 10.0f * f, Rgba{60, 120, 160, 60}, 2.0f);
-    }
-    body.EllipseOutline(32, 32, 30, 30, Rgba{140, 200, 240, 255}, 2.5f);
-    body.Ellipse(22, 20, 8, 5, Rgba{220, 240, 255, 255});
+    // The body is a JPEG, which has no alpha of its own: its alpha comes
+    // from the grey mask beside it, "_bubble_body.jpg", the way the image
+    // loader pairs them.
+    Canvas body(64, 64, Rgba{150, 200, 235, 255});
+    body.Ellipse(32, 36, 26, 24, Rgba{110, 170, 220, 255});
+    body.Ellipse(22, 20, 9, 6, kWhite);
     tree.Add("DATA\\FX\\bubble_body.jpg", body.Jpeg(90));
+    Canvas mask(64, 64, Rgba{0, 0, 0, 255});
+    mask.Ellipse(32, 32, 30, 30, Rgba{70, 70, 70, 255});
+    mask.EllipseOutline(32, 32, 30, 30, Rgba{230, 230, 230, 255}, 2.5f);
+    mask.Ellipse(22, 20, 8, 5, Rgba{240, 240, 240, 255});
+    tree.Add("DATA\\FX\\_bubble_body.jpg", mask.Jpeg(95));
     Canvas dust(16, 16);
     SoftSpot(dust, 8, 8, 7, RgbaOf(0xE0F4FF), 5);
     AddTga(tree, "DATA\\FX\\bubble_dust.tga", dust);
