@@ -29,10 +29,10 @@ test: check-build
 	cd build/check && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
 		ctest --output-on-failure -j $(JOBS)
 
-# The game starts from the folder its data lives in.
+# The game plays the sample data tree the build writes into
+# build/release/gamedata. Another tree: build/release/game/catgame -changedir=FOLDER
 run: release-build
-	mkdir -p build/gamedata
-	cd build/gamedata && ../release/game/catgame
+	build/release/game/catgame "-changedir=$(CURDIR)/build/release/gamedata"
 
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)

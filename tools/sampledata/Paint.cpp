@@ -43,19 +43,6 @@ bool InRoundedRect(float px, float py, float x, float y, float w, float h, float
     return dx * dx + dy * dy <= r * r;
 }
 
-bool InPolygon(const std::vector<float>& xy, float px, float py)
-{
-    bool inside = false;
-    size_t n = xy.size() / 2;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        float xi = xy[2 * i], yi = xy[2 * i + 1];
-        float xj = xy[2 * j], yj = xy[2 * j + 1];
-        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
-            inside = !inside;
-    }
-    return inside;
-}
-
 void PngWrite(png_structp png, png_bytep data, png_size_t length)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -180,6 +167,18 @@ void Canvas::FillShape(float x0, float y0, float x1, float y1, Rgba c, Inside in
     int iy1 = std::min(mHeight, int(std::ceil(y1)) + 1);
     for (int y = iy0; y < iy1; ++y)
         for (int x = ix0; x < ix1; ++x) {
+            // Where the centre and the four corners agree the pixel is taken
+            // as wholly in or out (only shapes thinner than a pixel could
+            // slip between them); the edges get the full 4 x 4 samples.
+            float fx = float(x);
+            float fy = float(y);
+            bool centre = inside(fx + 0.5f, fy + 0.5f);
+            if (inside(fx, fy) == centre && inside(fx + 1.0f, fy) == centre && inside(fx, fy + 1.0f) == centre &&
+                inside(fx + 1.0f, fy + 1.0f) == centre) {
+                if (centre)
+                    Blend(x, y, c);
+                continue;
+            }
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
@@ -241,16 +240,54 @@ void Canvas::Triangle(float x0, float y0, float x1, float y1, float x2, float y2
 
 void Canvas::Polygon(const std::vector<float>& xy, Rgba c)
 {
-    if (xy.size() < 6)
+    // Scan lines at 4 sub-rows a pixel: each sub-row's edge crossings,
+    // sorted, give the spans inside (even-odd), counted at 4 sub-columns a
+    // pixel. Shapes with many points cost no more per pixel than triangles.
+    size_t n = xy.size() / 2;
+    if (n < 3 || mWidth == 0)
         return;
     float minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
-    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
-        minX = std::min(minX, xy[i]);
-        maxX = std::max(maxX, xy[i]);
-        minY = std::min(minY, xy[i + 1]);
-        maxY = std::max(maxY, xy[i + 1]);
+    for (size_t i = 0; i < n; ++i) {
+        minX = std::min(minX, xy[2 * i]);
+        maxX = std::max(maxX, xy[2 * i]);
+        minY = std::min(minY, xy[2 * i + 1]);
+        maxY = std::max(maxY, xy[2 * i + 1]);
     }
-    FillShape(minX, minY, maxX, maxY, c, [&](float px, float py) { return InPolygon(xy, px, py); });
+    int y0 = std::max(0, int(std::floor(minY)));
+    int y1 = std::min(mHeight, int(std::ceil(maxY)) + 1);
+    int x0 = std::max(0, int(std::floor(minX)));
+    int x1 = std::min(mWidth, int(std::ceil(maxX)) + 1);
+    if (x0 >= x1)
+        return;
+    std::vector<int> hits(size_t(mWidth), 0);
+    std::vector<float> crossings;
+    for (int y = y0; y < y1; ++y) {
+        std::fill(hits.begin() + x0, hits.begin() + x1, 0);
+        bool any = false;
+        for (int sy = 0; sy < 4; ++sy) {
+            float py = float(y) + (float(sy) + 0.5f) / 4.0f;
+            crossings.clear();
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                float xi = xy[2 * i], yi = xy[2 * i + 1];
+                float xj = xy[2 * j], yj = xy[2 * j + 1];
+                if ((yi > py) != (yj > py))
+                    crossings.push_back((xj - xi) * (py - yi) / (yj - yi) + xi);
+            }
+            std::sort(crossings.begin(), crossings.end());
+            for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+                int first = std::max(4 * x0, int(std::ceil(4.0f * crossings[k] - 0.5f)));
+                int last = std::min(4 * x1, int(std::ceil(4.0f * crossings[k + 1] - 0.5f)));
+                for (int u = first; u < last; ++u)
+                    ++hits[size_t(u / 4)];
+                any = any || first < last;
+            }
+        }
+        if (!any)
+            continue;
+        for (int x = x0; x < x1; ++x)
+            if (hits[size_t(x)] > 0)
+                Blend(x, y, c, float(hits[size_t(x)]) / 16.0f);
+    }
 }
 
 void Canvas::Line(float x0, float y0, float x1, float y1, float width, Rgba c)

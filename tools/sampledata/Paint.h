@@ -81,8 +81,8 @@ public:
     const std::vector<Rgba>& Pixels() const { return mPixels; }
 
 private:
-    // Coverage-sampled shape fill: inside(x, y) tested at 4 x 4 points per
-    // pixel over the bounding box.
+    // Coverage-sampled shape fill over the bounding box: inside(x, y) tested
+    // at a pixel's centre and corners, and at 4 x 4 points where they differ.
     template <class Inside>
     void FillShape(float x0, float y0, float x1, float y1, Rgba c, Inside inside);
 
