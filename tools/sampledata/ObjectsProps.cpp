@@ -561,7 +561,7 @@ void AddBonuses(SampleTree& tree)
                 .Key("glow_delta_r0", 0.0f)
                 .Key("glow_delta_g0", 0.0f)
                 .Key("glow_delta_b0", 0.0f)
-                .Key("glow_delta_a0", 60.0f)
+                .Key("glow_delta_a0", 60)
                 .Key("glow_color_period0", 1200)
                 .Key("glow_size0", 64.0f);
         }
