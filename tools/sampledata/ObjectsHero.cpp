@@ -197,12 +197,14 @@ std::vector<HeroAnimation> HeroAnimations()
                         return p;
                     }});
     list.push_back({"jump_double", 8, 400, false, [](int k, int n) {
-                        // A forward roll, tucked.
+                        // Tucked into a ball: the game itself turns the
+                        // sprite while the second jump lasts.
                         AnimalPose p = Lying(0.6f);
                         p.bodyDrop = 0.0f;
-                        p.angle = Phase(k, n);
-                        p.dy = -8.0f;
-                        p.tail = 0.5f;
+                        p.squash = 0.9f;
+                        p.dy = -2.0f;
+                        p.tail = 0.6f * std::sin(Phase(k, n));
+                        p.eyesClosed = k % 4 == 0;
                         return p;
                     }});
     list.push_back({"swim", 8, 800, false, [](int k, int n) {
