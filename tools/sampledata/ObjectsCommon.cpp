@@ -208,63 +208,73 @@ void DrawAnimal(Pen& pen, const AnimalLook& look, const AnimalPose& pose)
     DrawLeg(pen, hipNear, pose.legs[2], pose.legLength, look.fur, look.outline);
     DrawLeg(pen, shoulderNear, pose.legs[3], pose.legLength, look.fur, look.outline);
 
-    // The head.
+    // The head, which may turn on its own about its centre (so that a
+    // figure standing up still looks ahead). P gives a point of the head
+    // from its offset at the head's scale.
     const float hs = look.headScale;
     const float hr = 11.0f * hs;
+    const float hc = std::cos(pose.headTurn);
+    const float hsn = std::sin(pose.headTurn);
+    auto P = [&](float dx, float dy) {
+        const float x = dx * hs;
+        const float y = dy * hs;
+        return Point{head.x + x * hc - y * hsn, head.y + x * hsn + y * hc};
+    };
+    auto tri = [&](Point a, Point b, Point c, Rgba colour) { pen.Triangle(a.x, a.y, b.x, b.y, c.x, c.y, colour); };
+    auto oval = [&](Point c, float rx, float ry, Rgba colour, float tilt = 0.0f) {
+        pen.Ellipse(c.x, c.y, rx, ry, colour, tilt + pose.headTurn);
+    };
+    auto line = [&](Point a, Point b, float width, Rgba colour) { pen.Line(a.x, a.y, b.x, b.y, width, colour); };
+    auto curve = [&](Point a, Point c, Point b, float width, Rgba colour) {
+        pen.Curve(a.x, a.y, c.x, c.y, b.x, b.y, width, width, colour);
+    };
     switch (look.ears) {
     case Ears::Pointed:
-        pen.Triangle(head.x - 8 * hs, head.y - 4 * hs, head.x - 5 * hs, head.y - 17 * hs, head.x + 1 * hs,
-                     head.y - 8 * hs, look.outline);
-        pen.Triangle(head.x - 6.5f * hs, head.y - 6 * hs, head.x - 4.8f * hs, head.y - 14 * hs,
-                     head.x - 1 * hs, head.y - 8 * hs, look.dark);
-        pen.Triangle(head.x + 1 * hs, head.y - 9 * hs, head.x + 6 * hs, head.y - 18 * hs, head.x + 9 * hs,
-                     head.y - 4 * hs, look.outline);
-        pen.Triangle(head.x + 2.5f * hs, head.y - 9 * hs, head.x + 5.8f * hs, head.y - 15 * hs,
-                     head.x + 7.5f * hs, head.y - 6 * hs, look.dark);
+        tri(P(-8, -4), P(-5, -17), P(1, -8), look.outline);
+        tri(P(-6.5f, -6), P(-4.8f, -14), P(-1, -8), look.dark);
+        tri(P(1, -9), P(6, -18), P(9, -4), look.outline);
+        tri(P(2.5f, -9), P(5.8f, -15), P(7.5f, -6), look.dark);
         break;
     case Ears::Round:
-        pen.Ellipse(head.x - 6 * hs, head.y - 9 * hs, 4.5f * hs, 4.5f * hs, look.dark);
-        pen.Ellipse(head.x + 6 * hs, head.y - 9 * hs, 4.5f * hs, 4.5f * hs, look.dark);
+        oval(P(-6, -9), 4.5f * hs, 4.5f * hs, look.dark);
+        oval(P(6, -9), 4.5f * hs, 4.5f * hs, look.dark);
         break;
     case Ears::Floppy:
         break;
     }
-    pen.Ellipse(head.x, head.y, hr + 1.2f, hr * 0.9f + 1.2f, look.outline);
-    pen.Ellipse(head.x, head.y, hr, hr * 0.9f, look.fur);
+    oval(P(0, 0), hr + 1.2f, hr * 0.9f + 1.2f, look.outline);
+    oval(P(0, 0), hr, hr * 0.9f, look.fur);
     // Muzzle.
-    pen.Ellipse(head.x + 6 * hs, head.y + 4 * hs, 5.5f * hs, 4.0f * hs, look.belly);
+    oval(P(6, 4), 5.5f * hs, 4.0f * hs, look.belly);
     if (look.ears == Ears::Floppy) {
-        pen.Ellipse(head.x - 6 * hs, head.y - 1 * hs, 3.5f * hs, 8.0f * hs, look.outline, 0.3f);
-        pen.Ellipse(head.x - 6 * hs, head.y - 1 * hs, 2.5f * hs, 7.0f * hs, look.dark, 0.3f);
+        oval(P(-6, -1), 3.5f * hs, 8.0f * hs, look.outline, 0.3f);
+        oval(P(-6, -1), 2.5f * hs, 7.0f * hs, look.dark, 0.3f);
     }
     // Eyes.
-    const Point eyes[2] = {{head.x + 1.5f * hs, head.y - 2.5f * hs}, {head.x + 7.0f * hs, head.y - 2.5f * hs}};
-    for (const Point& e : eyes) {
+    for (float ex : {1.5f, 7.0f}) {
+        const Point e = P(ex, -2.5f);
         if (look.eyePatches)
-            pen.Ellipse(e.x, e.y + 0.5f, 3.8f * hs, 4.2f * hs, look.dark, 0.4f);
+            oval(P(ex, -2.0f), 3.8f * hs, 4.2f * hs, look.dark, 0.4f);
         if (pose.eyesCrossed) {
-            pen.Line(e.x - 2.0f, e.y - 2.0f, e.x + 2.0f, e.y + 2.0f, 1.4f, look.outline);
-            pen.Line(e.x - 2.0f, e.y + 2.0f, e.x + 2.0f, e.y - 2.0f, 1.4f, look.outline);
+            line(P(ex - 2.0f, -4.5f), P(ex + 2.0f, -0.5f), 1.4f, look.outline);
+            line(P(ex - 2.0f, -0.5f), P(ex + 2.0f, -4.5f), 1.4f, look.outline);
         } else if (pose.eyesClosed) {
-            pen.Curve(e.x - 2.2f, e.y, e.x, e.y + 1.8f, e.x + 2.2f, e.y, 1.3f, 1.3f, look.outline);
+            curve(P(ex - 2.2f, -2.5f), P(ex, -0.7f), P(ex + 2.2f, -2.5f), 1.3f, look.outline);
         } else {
-            pen.Ellipse(e.x, e.y, 2.6f * hs, 3.2f * hs, RgbaOf(0xFFFFFF));
-            pen.Ellipse(e.x + 0.6f, e.y + 0.3f, 1.6f * hs, 2.4f * hs, look.eye);
-            pen.Ellipse(e.x + 0.8f, e.y + 0.3f, 0.8f * hs, 1.8f * hs, RgbaOf(0x101010));
-            pen.Ellipse(e.x + 0.1f, e.y - 1.0f, 0.6f, 0.6f, RgbaOf(0xFFFFFF));
+            oval(e, 2.6f * hs, 3.2f * hs, RgbaOf(0xFFFFFF));
+            oval(P(ex + 0.6f, -2.2f), 1.6f * hs, 2.4f * hs, look.eye);
+            oval(P(ex + 0.8f, -2.2f), 0.8f * hs, 1.8f * hs, RgbaOf(0x101010));
+            oval(P(ex + 0.1f, -3.5f), 0.6f, 0.6f, RgbaOf(0xFFFFFF));
         }
     }
     // Nose, mouth and whiskers.
-    pen.Triangle(head.x + 9.5f * hs, head.y + 1.5f * hs, head.x + 12.0f * hs, head.y + 1.5f * hs,
-                 head.x + 10.8f * hs, head.y + 3.2f * hs, RgbaOf(0xE06080));
-    if (pose.mouthOpen) {
-        pen.Ellipse(head.x + 9.0f * hs, head.y + 6.5f * hs, 2.2f * hs, 1.8f * hs, RgbaOf(0x802020));
-    } else {
-        pen.Curve(head.x + 7.5f * hs, head.y + 5.0f * hs, head.x + 9.0f * hs, head.y + 6.5f * hs,
-                  head.x + 10.8f * hs, head.y + 4.0f * hs, 0.9f, 0.9f, look.outline);
-    }
-    pen.Line(head.x + 8 * hs, head.y + 4 * hs, head.x + 16 * hs, head.y + 2 * hs, 0.7f, look.outline);
-    pen.Line(head.x + 8 * hs, head.y + 5 * hs, head.x + 16 * hs, head.y + 6 * hs, 0.7f, look.outline);
+    tri(P(9.5f, 1.5f), P(12.0f, 1.5f), P(10.8f, 3.2f), RgbaOf(0xE06080));
+    if (pose.mouthOpen)
+        oval(P(9.0f, 6.5f), 2.2f * hs, 1.8f * hs, RgbaOf(0x802020));
+    else
+        curve(P(7.5f, 5.0f), P(9.0f, 6.5f), P(10.8f, 4.0f), 0.9f, look.outline);
+    line(P(8, 4), P(16, 2), 0.7f, look.outline);
+    line(P(8, 5), P(16, 6), 0.7f, look.outline);
 }
 
 } // namespace sampledata::objects

@@ -106,6 +106,7 @@ struct AnimalPose {
     float tail = 0.0f;        // -1 streaming back ... 1 curled up over the back
     float headDx = 0.0f;
     float headDy = 0.0f;
+    float headTurn = 0.0f;    // the head alone, about its centre
     bool eyesClosed = false;
     bool eyesCrossed = false; // hurt
     bool mouthOpen = false;

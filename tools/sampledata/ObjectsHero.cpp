@@ -71,6 +71,7 @@ AnimalPose Upright()
     pose.dx = -2.0f;
     pose.dy = 0.0f;
     pose.headDx = 2.0f;
+    pose.headTurn = kPi / 2.0f - 0.3f;
     pose.tail = -0.5f;
     return pose;
 }
