@@ -125,7 +125,8 @@ void Level11(SampleTree& tree)
     b.Coin(100.0f, kFloor - 60.0f);
     b.Coin(60.0f, kFloor - 90.0f, kLuckyStar);
     b.CoinRow(300.0f, kFloor - 30.0f, 4, 60.0f);
-    b.Exit(800.0f, kFloor);
+    // Against the right wall, so that a cat still hopping meets it.
+    b.Exit(930.0f, kFloor);
     b.Hero(-850.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map1-1.map");
 }

@@ -84,7 +84,13 @@ uint16_t LevelBuilder::TemplateFor(uint16_t type, const std::string& image, bool
         return found->second;
     leveltools::TemplateChunk chunk;
     chunk.type = type;
-    if (type != kTypePlain && type != kTypeFolder)
+    // A folder takes part in the update, so that it brings its children
+    // into the active area with it.
+    if (type == kTypeFolder)
+        chunk.properties.Byte(kPropFlagUpdated, 1);
+    else if (type == kTypeExit)
+        chunk.properties.Byte(kPropFlagUpdated, 1);
+    else if (type != kTypePlain)
         chunk.properties.Byte(kPropFlagUpdated, 1).Byte(kPropFlagSolid, 1);
     if (!image.empty())
         chunk.properties.String(kPropImage, image).Byte(kPropFrames, 1);
@@ -181,7 +187,9 @@ void LevelBuilder::Walls()
 
 void LevelBuilder::Hero(float x, float y)
 {
-    Object(kTypeHero, At(x, y));
+    leveltools::PropertyRecords records = At(x, y);
+    Box(records, -12.0f, -44.0f, 24.0f, 44.0f);
+    Object(kTypeHero, std::move(records));
 }
 
 void LevelBuilder::Coin(float x, float y, uint8_t kind, uint16_t starIndex)
