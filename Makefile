@@ -30,9 +30,11 @@ test: check-build
 		ctest --output-on-failure -j $(JOBS)
 
 # The game plays the sample data tree the build writes into
-# build/release/gamedata. Another tree: build/release/game/catgame -changedir=FOLDER
+# build/release/gamedata. It reads its layout file from the folder it starts
+# in, and -changedir keeps it there (the framework would otherwise change to
+# the program's folder). Another tree: cd FOLDER && catgame -changedir=FOLDER
 run: release-build
-	build/release/game/catgame "-changedir=$(CURDIR)/build/release/gamedata"
+	cd build/release/gamedata && ../game/catgame "-changedir=$(CURDIR)/build/release/gamedata"
 
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)

@@ -81,8 +81,12 @@ struct Glyph {
 
 std::string CharLiteral(int code)
 {
-    if (code == '\'' || code == '\\')
-        return std::string("'\\") + char(code) + "'";
+    // The descriptor language doubles a quote inside its own quotes, so the
+    // apostrophe goes in double quotes; a backslash escapes itself.
+    if (code == '\'')
+        return "\"'\"";
+    if (code == '\\')
+        return "'\\\\'";
     return std::string("'") + char(code) + "'";
 }
 
