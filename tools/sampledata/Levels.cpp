@@ -149,7 +149,7 @@ void Level12(SampleTree& tree)
     b.Warrior(750.0f, kFloor, kWarriorDog, 200);
     b.CoinRow(550.0f, kFloor - 30.0f, 3, 60.0f, kCoinBig);
     b.Coin(900.0f, kFloor - 150.0f, kLuckyStar);
-    b.Exit(1050.0f, kFloor);
+    b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map1-2.map");
 }
@@ -162,12 +162,15 @@ void Level13(SampleTree& tree)
     b.Sky(kSky1);
     b.Walls();
     Ground1(b, -1400.0f, kFloor, 2800.0f, kDeep);
-    Ground1(b, -200.0f, kFloor - 340.0f, 400.0f, 340.0f);  // the high wall
-    b.Jumpad(-400.0f, kFloor, 0, -16);
+    // The high wall: the double jump from the step, the jumpad or the
+    // ladder takes the cat up.
+    Ground1(b, -200.0f, kFloor - 200.0f, 400.0f, 200.0f);
+    b.Platform(kPlatform1, -330.0f, kFloor - 100.0f, 96.0f);
+    b.Jumpad(-420.0f, kFloor, 0, -600, 0, -350);
     b.Tutorial(-560.0f, kFloor, "tu_jumpad");
-    b.RopeLadder(-215.0f, kFloor - 330.0f, 18);
+    b.RopeLadder(-215.0f, kFloor - 190.0f, 10);
     b.Tutorial(-300.0f, kFloor, "tu_rope");
-    b.CoinRow(-150.0f, kFloor - 370.0f, 6, 60.0f);
+    b.CoinRow(-150.0f, kFloor - 230.0f, 6, 60.0f);
     // The secret: a ledge high on the left, over a step.
     b.Platform(kPlatform1, -1100.0f, kFloor - 110.0f, 128.0f);
     b.Platform(kPlatform1, -1380.0f, kFloor - 300.0f, 192.0f);
@@ -177,7 +180,7 @@ void Level13(SampleTree& tree)
     b.Warrior(700.0f, kFloor, kWarriorHedgehog, 150);
     b.CoinRow(400.0f, kFloor - 30.0f, 4, 60.0f);
     b.Coin(1000.0f, kFloor - 180.0f, kLuckyStar);
-    b.Exit(1250.0f, kFloor);
+    b.Exit(1330.0f, kFloor);
     b.Hero(-1250.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map1-3.map");
 }
@@ -223,7 +226,7 @@ void Level21(SampleTree& tree)
     b.Coin(0.0f, 270.0f, kLuckyStar);
     b.Fish(100.0f, 180.0f, kFishFish, 250);
     b.CoinRow(600.0f, kShore - 30.0f, 3, 60.0f, kCoinBig);
-    b.Exit(1050.0f, kShore);
+    b.Exit(1130.0f, kShore);
     b.Hero(-1050.0f, kShore);
     b.Picture(kWater2, -400.0f, 0.0f, 800.0f, 300.0f, true, LevelBuilder::kFront);
     b.AddTo(tree, "DATA\\MAPS\\map2-1.map");
@@ -243,12 +246,12 @@ void Level22(SampleTree& tree)
     b.Warrior(150.0f, kFloor, kWarriorHedgehog, 150);
     b.Checkpoint(400.0f, kFloor);
     b.Tutorial(300.0f, kFloor, "tu_checkpoint");
-    b.Jumpad(600.0f, kFloor, 0, -14);
+    b.Jumpad(600.0f, kFloor, 0, -600, 0, -350);
     b.Platform(kPlatform2, 520.0f, kFloor - 300.0f, 256.0f);
     b.CoinRow(540.0f, kFloor - 330.0f, 4, 60.0f, kCoinBig);
     b.Coin(650.0f, kFloor - 420.0f, kLuckyStar);
     b.CoinRow(-450.0f, kFloor - 30.0f, 4, 60.0f);
-    b.Exit(1050.0f, kFloor);
+    b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map2-2.map");
 }
@@ -260,10 +263,10 @@ void Level23(SampleTree& tree)
     b.Sky(kSky2);
     b.Walls();
     Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
-    Ground2(b, -100.0f, kFloor - 300.0f, 300.0f, 300.0f);
-    b.RopeLadder(-115.0f, kFloor - 290.0f, 16);
+    Ground2(b, -100.0f, kFloor - 200.0f, 300.0f, 200.0f);
+    b.RopeLadder(-115.0f, kFloor - 190.0f, 10);
     b.Platform(kPlatform2, -330.0f, kFloor - 100.0f, 128.0f);
-    b.CoinRow(-60.0f, kFloor - 330.0f, 4, 60.0f, kCoinBig);
+    b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
     b.Platform(kPlatform2, 700.0f, kFloor - 150.0f, 128.0f);
     b.Platform(kPlatform2, 950.0f, kFloor - 320.0f, 192.0f);
     b.Secret(950.0f, kFloor - 400.0f, 192.0f, 80.0f);
@@ -271,7 +274,7 @@ void Level23(SampleTree& tree)
     b.Warrior(500.0f, kFloor, kWarriorDog, 200);
     b.CoinRow(-900.0f, kFloor - 30.0f, 5, 60.0f);
     b.Coin(-600.0f, kFloor - 200.0f, kLuckyStar);
-    b.Exit(1050.0f, kFloor);
+    b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map2-3.map");
 }

@@ -27,6 +27,9 @@ constexpr int16_t kPropParallaxY = 50;
 constexpr int16_t kPropRangeX = 54;
 constexpr int16_t kPropImpulseX = 67;
 constexpr int16_t kPropImpulseY = 68;
+constexpr int16_t kPropThrowTime = 69;
+constexpr int16_t kPropPushX = 102;
+constexpr int16_t kPropPushY = 103;
 constexpr int16_t kPropJumpadKind = 70;
 constexpr int16_t kPropCoinKind = 75;
 constexpr int16_t kPropHint = 97;
@@ -232,12 +235,15 @@ void LevelBuilder::Checkpoint(float x, float y)
     Object(kTypeCheckpoint, std::move(records));
 }
 
-void LevelBuilder::Jumpad(float x, float y, int16_t impulseX, int16_t impulseY)
+void LevelBuilder::Jumpad(float x, float y, int16_t impulseX, int16_t impulseY, int16_t pushX, int16_t pushY)
 {
     leveltools::PropertyRecords records = At(x, y);
     Box(records, -48.0f, -32.0f, 96.0f, 32.0f)
         .Short(kPropImpulseX, impulseX)
         .Short(kPropImpulseY, impulseY)
+        .Short(kPropPushX, pushX)
+        .Short(kPropPushY, pushY)
+        .UShort(kPropThrowTime, 50)
         .Byte(kPropJumpadKind, 0);
     Object(kTypeJumpad, std::move(records));
 }

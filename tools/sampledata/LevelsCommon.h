@@ -88,7 +88,9 @@ public:
     void Tutorial(float x, float y, const std::string& hint);
     void Exit(float x, float y);
     void Checkpoint(float x, float y);
-    void Jumpad(float x, float y, int16_t impulseX, int16_t impulseY);
+    // Impulse and push in hundredths of a unit per update: a flat pad
+    // throws the hero with its push for 50 updates.
+    void Jumpad(float x, float y, int16_t impulseX, int16_t impulseY, int16_t pushX, int16_t pushY);
     void Warrior(float x, float y, uint8_t kind, int16_t range);
     void Fish(float x, float y, uint8_t kind, int16_t range);
     // A rope ladder of n rungs hanging from (x, y).
