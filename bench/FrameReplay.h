@@ -2,10 +2,10 @@
 // records every draw that reaches it (fills, copies, stretched, turned and
 // transformed pictures, with colour and mode), and pixman composing the
 // same draws onto a frame of the same size, so a frame benchmark can put
-// its time beside the public library's for the same pixels. The game
-// benchmark keeps its own copy of these lines.
+// its time beside the public library's for the same pixels.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -143,6 +143,15 @@ struct PixmanFrame {
     pixman_image_t* frame = nullptr;
     std::map<Zest::Image*, std::pair<std::vector<uint32_t>, pixman_image_t*>> sources;
 
+    // The draws to compose, onto a black frame of the given size.
+    PixmanFrame(std::vector<DrawCall> draws, int width, int height)
+        : calls(std::move(draws)), frameBits(static_cast<size_t>(width) * height, 0xFF000000u)
+    {
+        frame = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, frameBits.data(), width * 4);
+    }
+    PixmanFrame(const PixmanFrame&) = delete;
+    PixmanFrame& operator=(const PixmanFrame&) = delete;
+
     ~PixmanFrame()
     {
         for (auto& [image, entry] : sources)
@@ -267,6 +276,18 @@ inline void Replay(PixmanFrame& p)
         if (mask != nullptr)
             pixman_image_unref(mask);
     }
+}
+
+// Times pixman composing the frame's draws; the first replay, outside the
+// timing, makes the source pictures.
+inline void TimeReplay(benchmark::State& state, PixmanFrame& p)
+{
+    Replay(p);
+    for (auto _ : state) {
+        Replay(p);
+        benchmark::DoNotOptimize(p.frameBits.data());
+    }
+    state.counters["draws"] = static_cast<double>(p.calls.size());
 }
 
 } // namespace framereplay

@@ -27,8 +27,6 @@
 // most 3 (we also update the level and lay out the texts and letters).
 #include <benchmark/benchmark.h>
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +39,8 @@
 
 #include <unistd.h>
 
+#include "FrameReplay.h"
+#include "FrameReport.h"
 #include "PixmanSide.h"
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
@@ -82,9 +82,7 @@
 
 namespace {
 
-using Zest::Color;
 using Zest::MemoryImage;
-using Zest::Rect;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -525,157 +523,14 @@ BENCHMARK(BM_GameScreenDrawOnly)->Unit(benchmark::kMicrosecond);
 
 // --- pixman composing the same frame ------------------------------------------------------
 
-// Every draw of one frame of ours, as it reached the frame image.
-struct DrawCall {
-    enum Kind { Fill, Copy, Rotated, Stretched, Transformed } kind = Copy;
-    Zest::Image* source = nullptr;
-    Rect dest;      // fill rectangle, or the copy's place and size
-    Rect src;       // source rectangle
-    Color color;
-    int mode = 0;
-    float x = 0;
-    float y = 0;
-    double angle = 0;
-    float cx = 0;
-    float cy = 0;
-    Zest::Matrix3 matrix;
-};
-
-class DrawRecorder : public Zest::Image {
-public:
-    DrawRecorder()
-    {
-        mWidth = kWidth;
-        mHeight = kHeight;
-    }
-    void FillRect(const Rect& rect, const Color& color, Zest::DrawMode mode) override
-    {
-        DrawCall c;
-        c.kind = DrawCall::Fill;
-        c.dest = rect;
-        c.color = color;
-        c.mode = mode;
-        calls.push_back(c);
-    }
-    void Blt(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color, Zest::DrawMode mode) override
-    {
-        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode);
-    }
-    void BltF(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
-              Zest::DrawMode mode) override
-    {
-        Copy(src, x, y, s, color, mode);
-    }
-    void BltMirror(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color,
-                   Zest::DrawMode mode) override
-    {
-        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode);
-    }
-    void BltRotated(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
-                    Zest::DrawMode mode, double angle, float cx, float cy) override
-    {
-        DrawCall c;
-        c.kind = DrawCall::Rotated;
-        c.source = src;
-        c.src = s;
-        c.color = color;
-        c.mode = mode;
-        c.x = x;
-        c.y = y;
-        c.angle = angle;
-        c.cx = cx;
-        c.cy = cy;
-        calls.push_back(c);
-    }
-    void StretchBlt(Zest::Image* src, const Rect& d, const Rect& s, const Rect&, const Color& color,
-                    Zest::DrawMode mode, bool) override
-    {
-        DrawCall c;
-        c.kind = DrawCall::Stretched;
-        c.source = src;
-        c.dest = d;
-        c.src = s;
-        c.color = color;
-        c.mode = mode;
-        calls.push_back(c);
-    }
-    void StretchBltMirror(Zest::Image* src, const Rect& d, const Rect& s, const Rect& clip, const Color& color,
-                          Zest::DrawMode mode, bool fast) override
-    {
-        StretchBlt(src, d, s, clip, color, mode, fast);
-    }
-    void BltTransformed(Zest::Image* src, float x, float y, const Zest::Matrix3& m, const Rect&, const Color& color,
-                        Zest::DrawMode mode, const Rect& s, bool) override
-    {
-        DrawCall c;
-        c.kind = DrawCall::Transformed;
-        c.source = src;
-        c.src = s;
-        c.color = color;
-        c.mode = mode;
-        c.x = x;
-        c.y = y;
-        c.matrix = m;
-        calls.push_back(c);
-    }
-
-    std::vector<DrawCall> calls;
-
-private:
-    void Copy(Zest::Image* src, float x, float y, const Rect& s, const Color& color, Zest::DrawMode mode)
-    {
-        DrawCall c;
-        c.kind = DrawCall::Copy;
-        c.source = src;
-        c.x = x;
-        c.y = y;
-        c.src = s;
-        c.color = color;
-        c.mode = mode;
-        calls.push_back(c);
-    }
-};
-
-struct PixmanFrame {
-    std::vector<DrawCall> calls;
-    std::vector<uint32_t> frameBits;
-    pixman_image_t* frame = nullptr;
-    std::map<Zest::Image*, std::pair<std::vector<uint32_t>, pixman_image_t*>> sources;
-
-    ~PixmanFrame()
-    {
-        for (auto& [image, entry] : sources)
-            pixman_image_unref(entry.second);
-        if (frame != nullptr)
-            pixman_image_unref(frame);
-    }
-
-    pixman_image_t* Source(Zest::Image* image)
-    {
-        auto found = sources.find(image);
-        if (found != sources.end())
-            return found->second.second;
-        auto* memory = dynamic_cast<MemoryImage*>(image);
-        const int w = image->GetWidth();
-        const int h = image->GetHeight();
-        std::vector<uint32_t> bits(static_cast<size_t>(w) * h, 0xFF808080u);
-        if (memory != nullptr)
-            bits.assign(memory->GetBits(), memory->GetBits() + static_cast<size_t>(w) * h);
-        auto& entry = sources[image];
-        entry.first = pixside::Premultiply(bits);
-        entry.second = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, entry.first.data(), w * 4);
-        return entry.second;
-    }
-};
-
 // The frame's draws, recorded from a frame in the middle of a busy second.
-std::vector<DrawCall> RecordFrame()
+std::vector<framereplay::DrawCall> RecordFrame()
 {
     Scene s = MakeScene();
     StartBusySecond(World(), *s.game);
     for (int f = 0; f < 30; ++f)
         Frame(*s.game, *s.graphics, f, true, false);
-    DrawRecorder recorder;
+    framereplay::DrawRecorder recorder(kWidth, kHeight);
     Zest::Graphics g(&recorder);
     s.game->Draw(&g);
     // The pictures must outlive the replay: the font's, the HUD's and the
@@ -683,168 +538,33 @@ std::vector<DrawCall> RecordFrame()
     return recorder.calls;
 }
 
-void Replay(PixmanFrame& p)
-{
-    for (const DrawCall& c : p.calls) {
-        const pixman_op_t op = c.mode == 1 ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-        if (c.kind == DrawCall::Fill) {
-            const pixman_color_t colour = pixside::PixmanColor(c.color);
-            const pixman_box32_t box = {c.dest.mX, c.dest.mY, c.dest.mX + c.dest.mWidth, c.dest.mY + c.dest.mHeight};
-            pixman_image_fill_boxes(c.color.mAlpha == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, p.frame, &colour, 1, &box);
-            continue;
-        }
-        pixman_image_t* src = p.Source(c.source);
-        pixman_image_t* mask = nullptr;
-        if (c.color.mRed != 255 || c.color.mGreen != 255 || c.color.mBlue != 255 || c.color.mAlpha != 255) {
-            const pixman_color_t colour = pixside::PixmanColor(c.color);
-            mask = pixman_image_create_solid_fill(&colour);
-        }
-        switch (c.kind) {
-        case DrawCall::Copy:
-            pixman_image_composite32(op, src, mask, p.frame, c.src.mX, c.src.mY, 0, 0, static_cast<int>(c.x),
-                                     static_cast<int>(c.y), c.src.mWidth, c.src.mHeight);
-            break;
-        case DrawCall::Stretched: {
-            // Destination to source: scale about the corners.
-            const double sx = static_cast<double>(c.src.mWidth) / std::max(1, c.dest.mWidth);
-            const double sy = static_cast<double>(c.src.mHeight) / std::max(1, c.dest.mHeight);
-            pixside::SetTransform(src, sx, 0, c.src.mX - sx * c.dest.mX, 0, sy, c.src.mY - sy * c.dest.mY);
-            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-            pixman_image_composite32(op, src, mask, p.frame, c.dest.mX, c.dest.mY, 0, 0, c.dest.mX, c.dest.mY,
-                                     c.dest.mWidth, c.dest.mHeight);
-            pixman_image_set_transform(src, nullptr);
-            break;
-        }
-        case DrawCall::Rotated:
-        case DrawCall::Transformed: {
-            // The turned picture's box on the frame, and the map back.
-            double a;
-            double b;
-            double d;
-            double e;
-            double tx;
-            double ty;
-            if (c.kind == DrawCall::Rotated) {
-                const double cs = std::cos(c.angle);
-                const double sn = std::sin(c.angle);
-                // Frame = place + centre + R (source - centre); inverted.
-                a = cs;
-                b = -sn;
-                d = sn;
-                e = cs;
-                const double ox = c.x + c.cx;
-                const double oy = c.y + c.cy;
-                tx = c.src.mX + c.cx - (a * ox + b * oy);
-                ty = c.src.mY + c.cy - (d * ox + e * oy);
-            } else {
-                const Zest::Matrix3& m = c.matrix;
-                const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];
-                const double inv = std::fabs(det) > 1e-9 ? 1.0 / det : 0.0;
-                a = m.m[4] * inv;
-                b = -m.m[1] * inv;
-                d = -m.m[3] * inv;
-                e = m.m[0] * inv;
-                const double ox = c.x + m.m[2];
-                const double oy = c.y + m.m[5];
-                tx = c.src.mX + c.src.mWidth / 2.0 - (a * ox + b * oy);
-                ty = c.src.mY + c.src.mHeight / 2.0 - (d * ox + e * oy);
-            }
-            pixside::SetTransform(src, a, b, tx, d, e, ty);
-            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-            // Only the box the source's corners reach on the frame.
-            const double det = a * e - b * d;
-            const double inv = std::fabs(det) > 1e-9 ? 1.0 / det : 0.0;
-            double minX = 1e9;
-            double minY = 1e9;
-            double maxX = -1e9;
-            double maxY = -1e9;
-            for (int corner = 0; corner < 4; ++corner) {
-                const double qx = c.src.mX + ((corner & 1) != 0 ? c.src.mWidth : 0) - tx;
-                const double qy = c.src.mY + ((corner & 2) != 0 ? c.src.mHeight : 0) - ty;
-                const double fx = (e * qx - b * qy) * inv;
-                const double fy = (-d * qx + a * qy) * inv;
-                minX = std::min(minX, fx);
-                minY = std::min(minY, fy);
-                maxX = std::max(maxX, fx);
-                maxY = std::max(maxY, fy);
-            }
-            const int left = static_cast<int>(std::floor(minX));
-            const int top = static_cast<int>(std::floor(minY));
-            pixman_image_composite32(op, src, mask, p.frame, left, top, 0, 0, left, top,
-                                     static_cast<int>(std::ceil(maxX)) - left, static_cast<int>(std::ceil(maxY)) - top);
-            pixman_image_set_transform(src, nullptr);
-            break;
-        }
-        default:
-            break;
-        }
-        if (mask != nullptr)
-            pixman_image_unref(mask);
-    }
-}
-
 void BM_PixmanComposesTheSameFrame(benchmark::State& state)
 {
-    PixmanFrame p;
-    p.calls = RecordFrame();
-    p.frameBits.assign(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
-    p.frame = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.frameBits.data(), kWidth * 4);
-    Replay(p);
-    for (auto _ : state) {
-        Replay(p);
-        benchmark::DoNotOptimize(p.frameBits.data());
-    }
-    state.counters["draws"] = static_cast<double>(p.calls.size());
+    framereplay::PixmanFrame p(RecordFrame(), kWidth, kHeight);
+    framereplay::TimeReplay(state, p);
     double turned = 0;
     double stretched = 0;
-    for (const DrawCall& c : p.calls) {
-        turned += c.kind == DrawCall::Rotated || c.kind == DrawCall::Transformed ? 1 : 0;
-        stretched += c.kind == DrawCall::Stretched ? 1 : 0;
+    for (const framereplay::DrawCall& c : p.calls) {
+        turned += c.kind == framereplay::DrawCall::Rotated || c.kind == framereplay::DrawCall::Transformed ? 1 : 0;
+        stretched += c.kind == framereplay::DrawCall::Stretched ? 1 : 0;
     }
     state.counters["turned"] = turned;
     state.counters["stretched"] = stretched;
 }
 BENCHMARK(BM_PixmanComposesTheSameFrame)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per frame, for the closing lines.
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            auto frame = run.counters.find("frame");
-            if (frame != run.counters.end())
-                perFrame[run.benchmark_name()] = frame->second.value * 1e6;  // seconds to microseconds
-            else
-                perFrame[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perFrame;  // microseconds
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    framereplay::FrameReporter reporter;
+    if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
-    FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
-    auto at = [&](const char* name) {
-        auto found = reporter.perFrame.find(name);
-        return found != reporter.perFrame.end() ? found->second : -1.0;
-    };
-    const double frame = at("BM_GameScreenFrame");
-    const double update = at("BM_GameScreenUpdateOnly");
-    const double draw = at("BM_GameScreenDrawOnly");
-    const double pixman = at("BM_PixmanComposesTheSameFrame");
+    const double frame = reporter.At("BM_GameScreenFrame");
+    const double update = reporter.At("BM_GameScreenUpdateOnly");
+    const double draw = reporter.At("BM_GameScreenDrawOnly");
+    const double pixman = reporter.At("BM_PixmanComposesTheSameFrame");
     if (frame > 0) {
         const double share = frame / 10000.0 * 100.0;
         std::printf("\none game-screen frame: %.1f us = %.1f %% of the 10 ms step (goal at most 40 %%: %s)\n", frame,

@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include "FrameReplay.h"
+#include "FrameReport.h"
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/BonusKinds.h"
@@ -503,58 +504,23 @@ void BM_PixmanComposesTheSameFrame(benchmark::State& state)
     Zest::Graphics g(&recorder);
     s.map->Draw(&g);
 
-    framereplay::PixmanFrame p;
-    p.calls = recorder.calls;
-    p.frameBits.assign(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
-    p.frame = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.frameBits.data(), kWidth * 4);
-    framereplay::Replay(p);
-    for (auto _ : state) {
-        framereplay::Replay(p);
-        benchmark::DoNotOptimize(p.frameBits.data());
-    }
-    state.counters["draws"] = static_cast<double>(p.calls.size());
+    framereplay::PixmanFrame p(recorder.calls, kWidth, kHeight);
+    framereplay::TimeReplay(state, p);
 }
 BENCHMARK(BM_PixmanComposesTheSameFrame)->Unit(benchmark::kMicrosecond);
-
-// Keeps each run's time per frame, for the closing lines.
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            auto frame = run.counters.find("frame");
-            if (frame != run.counters.end())
-                perFrame[run.benchmark_name()] = frame->second.value * 1e6;  // seconds to microseconds
-            else
-                perFrame[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perFrame;  // microseconds
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    framereplay::FrameReporter reporter;
+    if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
-    FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
-    auto at = [&](const char* name) {
-        auto found = reporter.perFrame.find(name);
-        return found != reporter.perFrame.end() ? found->second : -1.0;
-    };
-    const double frame = at("BM_MapFrame");
-    const double update = at("BM_MapUpdateOnly");
-    const double draw = at("BM_MapDrawOnly");
-    const double pixman = at("BM_PixmanComposesTheSameFrame");
+    const double frame = reporter.At("BM_MapFrame");
+    const double update = reporter.At("BM_MapUpdateOnly");
+    const double draw = reporter.At("BM_MapDrawOnly");
+    const double pixman = reporter.At("BM_PixmanComposesTheSameFrame");
     if (frame > 0) {
         std::printf("\none world-map frame: %.1f us = %.1f %% of the 10 ms step\n", frame, frame / 100.0);
         if (update > 0)

@@ -10,8 +10,6 @@
 // included) to pixman's drawing is printed at the end.
 #include <benchmark/benchmark.h>
 
-#include <pixman.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/FrameReplay.h"
+#include "bench/FrameReport.h"
 #include "bench/PixmanSide.h"
 #include "core/Common.h"
 #include "core/ZestAppBase.h"
 #include "game/screens/WinMenu.h"
 #include "media/Graphics.h"
-#include "media/Matrix.h"
 #include "media/MemoryImage.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -39,9 +38,7 @@
 
 namespace {
 
-using Zest::Color;
 using Zest::MemoryImage;
-using Zest::Rect;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -254,198 +251,35 @@ BENCHMARK(BM_WinScreenDrawOnly)->Unit(benchmark::kMicrosecond);
 
 // --- pixman composing the same frame ------------------------------------------------------
 
-struct DrawCall {
-    Zest::Image* source = nullptr;
-    Rect src;
-    Color color;
-    int mode = 0;
-    float x = 0;
-    float y = 0;
-    Zest::Matrix3 matrix;
-    bool transformed = false;
-};
-
-// Keeps the particle draws the system makes (every win-screen look is drawn
-// through a transform; a plain copy is kept as one without).
-class DrawRecorder : public Zest::Image {
-public:
-    DrawRecorder()
-    {
-        mWidth = kWidth;
-        mHeight = kHeight;
-    }
-    void BltF(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
-              Zest::DrawMode mode) override
-    {
-        DrawCall c;
-        c.source = src;
-        c.src = s;
-        c.color = color;
-        c.mode = mode;
-        c.x = x;
-        c.y = y;
-        calls.push_back(c);
-    }
-    void BltTransformed(Zest::Image* src, float x, float y, const Zest::Matrix3& m, const Rect&, const Color& color,
-                        Zest::DrawMode mode, const Rect& s, bool) override
-    {
-        DrawCall c;
-        c.source = src;
-        c.src = s;
-        c.color = color;
-        c.mode = mode;
-        c.x = x;
-        c.y = y;
-        c.matrix = m;
-        c.transformed = true;
-        calls.push_back(c);
-    }
-    std::vector<DrawCall> calls;
-};
-
-struct PixmanFrame {
-    std::vector<DrawCall> calls;
-    std::vector<uint32_t> frameBits;
-    pixman_image_t* frame = nullptr;
-    std::map<Zest::Image*, std::pair<std::vector<uint32_t>, pixman_image_t*>> sources;
-
-    ~PixmanFrame()
-    {
-        for (auto& [image, entry] : sources)
-            pixman_image_unref(entry.second);
-        if (frame != nullptr)
-            pixman_image_unref(frame);
-    }
-
-    pixman_image_t* Source(Zest::Image* image)
-    {
-        auto found = sources.find(image);
-        if (found != sources.end())
-            return found->second.second;
-        auto* memory = dynamic_cast<MemoryImage*>(image);
-        const int w = image->GetWidth();
-        const int h = image->GetHeight();
-        std::vector<uint32_t> bits(static_cast<size_t>(w) * h, 0xFF808080u);
-        if (memory != nullptr)
-            bits.assign(memory->GetBits(), memory->GetBits() + static_cast<size_t>(w) * h);
-        auto& entry = sources[image];
-        entry.first = pixside::Premultiply(bits);
-        entry.second = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, entry.first.data(), w * 4);
-        return entry.second;
-    }
-};
-
-void Replay(PixmanFrame& p)
-{
-    for (const DrawCall& c : p.calls) {
-        const pixman_op_t op = c.mode == 1 ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-        pixman_image_t* src = p.Source(c.source);
-        pixman_image_t* mask = nullptr;
-        if (c.color.mRed != 255 || c.color.mGreen != 255 || c.color.mBlue != 255 || c.color.mAlpha != 255) {
-            const pixman_color_t colour = pixside::PixmanColor(c.color);
-            mask = pixman_image_create_solid_fill(&colour);
-        }
-        if (!c.transformed) {
-            pixman_image_composite32(op, src, mask, p.frame, c.src.mX, c.src.mY, 0, 0, static_cast<int>(c.x),
-                                     static_cast<int>(c.y), c.src.mWidth, c.src.mHeight);
-        } else {
-            // The frame-to-source map of the picture turned and scaled about
-            // its centre, and the box its corners reach on the frame.
-            const Zest::Matrix3& m = c.matrix;
-            const double det = m.m[0] * m.m[4] - m.m[1] * m.m[3];
-            const double inv = std::fabs(det) > 1e-9 ? 1.0 / det : 0.0;
-            const double a = m.m[4] * inv;
-            const double b = -m.m[1] * inv;
-            const double d = -m.m[3] * inv;
-            const double e = m.m[0] * inv;
-            const double ox = c.x + m.m[2];
-            const double oy = c.y + m.m[5];
-            const double tx = c.src.mX + c.src.mWidth / 2.0 - (a * ox + b * oy);
-            const double ty = c.src.mY + c.src.mHeight / 2.0 - (d * ox + e * oy);
-            pixside::SetTransform(src, a, b, tx, d, e, ty);
-            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-            const double det2 = a * e - b * d;
-            const double inv2 = std::fabs(det2) > 1e-9 ? 1.0 / det2 : 0.0;
-            double minX = 1e9;
-            double minY = 1e9;
-            double maxX = -1e9;
-            double maxY = -1e9;
-            for (int corner = 0; corner < 4; ++corner) {
-                const double qx = c.src.mX + ((corner & 1) != 0 ? c.src.mWidth : 0) - tx;
-                const double qy = c.src.mY + ((corner & 2) != 0 ? c.src.mHeight : 0) - ty;
-                const double fx = (e * qx - b * qy) * inv2;
-                const double fy = (-d * qx + a * qy) * inv2;
-                minX = std::min(minX, fx);
-                minY = std::min(minY, fy);
-                maxX = std::max(maxX, fx);
-                maxY = std::max(maxY, fy);
-            }
-            const int left = static_cast<int>(std::floor(minX));
-            const int top = static_cast<int>(std::floor(minY));
-            pixman_image_composite32(op, src, mask, p.frame, left, top, 0, 0, left, top,
-                                     static_cast<int>(std::ceil(maxX)) - left, static_cast<int>(std::ceil(maxY)) - top);
-            pixman_image_set_transform(src, nullptr);
-        }
-        if (mask != nullptr)
-            pixman_image_unref(mask);
-    }
-}
-
 void BM_PixmanComposesTheSameFrame(benchmark::State& state)
 {
     std::unique_ptr<Scene> s = BusyScene();
     s->Update();
-    DrawRecorder recorder;
+    framereplay::DrawRecorder recorder(kWidth, kHeight);
     Zest::Graphics g(&recorder);
     s->system.Draw(g);
 
-    PixmanFrame p;
-    p.calls = recorder.calls;
-    p.frameBits.assign(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
-    p.frame = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, p.frameBits.data(), kWidth * 4);
-    Replay(p);
-    for (auto _ : state) {
-        Replay(p);
-        benchmark::DoNotOptimize(p.frameBits.data());
-    }
-    state.counters["draws"] = static_cast<double>(p.calls.size());
+    // pixman replays the plain and the transformed draws only; the rotated
+    // ones are left out of this comparison.
+    std::erase_if(recorder.calls, [](const framereplay::DrawCall& c) {
+        return c.kind != framereplay::DrawCall::Copy && c.kind != framereplay::DrawCall::Transformed;
+    });
+    framereplay::PixmanFrame p(recorder.calls, kWidth, kHeight);
+    framereplay::TimeReplay(state, p);
 }
 BENCHMARK(BM_PixmanComposesTheSameFrame)->Unit(benchmark::kMicrosecond);
-
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (!run.error_occurred)
-                perFrame[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perFrame;  // microseconds
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    framereplay::FrameReporter reporter;
+    if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
-    FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
-    auto at = [&](const std::string& prefix) {
-        for (const auto& [name, time] : reporter.perFrame) {
-            if (name.rfind(prefix, 0) == 0)
-                return time;
-        }
-        return -1.0;
-    };
-    const double frame = at("BM_WinScreenFrame");
-    const double draw = at("BM_WinScreenDrawOnly");
-    const double pixman = at("BM_PixmanComposesTheSameFrame");
+    const double frame = reporter.At("BM_WinScreenFrame");
+    const double draw = reporter.At("BM_WinScreenDrawOnly");
+    const double pixman = reporter.At("BM_PixmanComposesTheSameFrame");
     if (frame > 0) {
         std::printf("\none win-screen frame at its busiest: %.1f us = %.1f %% of the 10 ms step\n", frame,
                     frame / 10000.0 * 100.0);
