@@ -6,6 +6,7 @@
 // in game_menu.ini and tutorial.ini are keys of its resource table.
 #include <string>
 
+#include "LevelTexts.h"
 #include "LevelsCommon.h"
 #include "tools/IniWriter.h"
 
