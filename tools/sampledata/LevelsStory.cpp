@@ -238,26 +238,26 @@ Canvas Balloon()
 void AddCharacter(fixtures::IniWriter& ini, int index, const char* name, const char* image, bool right)
 {
     // The picture's centre stands in the lower bar; the balloon beside it.
-    const float x = right ? 700.0f : 100.0f;
-    const float away = right ? 900.0f : -100.0f;
+    const int32_t x = right ? 700 : 100;
+    const int32_t away = right ? 900 : -100;
     ini.Section("char" + std::to_string(index))
         .Key("name", name)
         .Key("image", image)
-        .Key("ballon_x", 10.0f)
-        .Key("ballon_y", 0.0f)
-        .Key("text_x", 20.0f)
-        .Key("text_y", 20.0f)
-        .Key("text_sx", 360.0f)
-        .Key("text_sy", 80.0f)
+        .Key("ballon_x", 10)
+        .Key("ballon_y", 0)
+        .Key("text_x", 20)
+        .Key("text_y", 20)
+        .Key("text_sx", 360)
+        .Key("text_sy", 80)
         .Key("align", right ? 1 : 0)
         .Key("intro_x", away)
-        .Key("intro_y", 520.0f)
+        .Key("intro_y", 520)
         .Key("intro_alpha", 0)
         .Key("show_x", x)
-        .Key("show_y", 520.0f)
+        .Key("show_y", 520)
         .Key("show_alpha", 255)
         .Key("outro_x", away)
-        .Key("outro_y", 520.0f)
+        .Key("outro_y", 520)
         .Key("outro_alpha", 0);
 }
 
@@ -320,9 +320,10 @@ Canvas DiamondPicture(Rgba colour)
     return c;
 }
 
-// One scene: the picture fading in between the bars, then a line of text
-// in the lower bar. Each lasts 3.5 seconds and hands over half a second
-// before its end.
+// One scene: the picture fading in between the bars (the start key's
+// easing), then a line of text in the lower bar. Each lasts 3.5 seconds and
+// hands over half a second before its end. Whole numbers are written as
+// such; the readers take them as floats.
 void AddScene(SampleTree& tree, const std::string& path, const std::string& image, const std::string& textKey)
 {
     constexpr int32_t kDuration = 3500;
@@ -331,55 +332,55 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
     ini.Section("camera")
         .Key("start_time", 0)
         .Key("finish_time", kDuration)
-        .Key("(0)x", 0.0f)
-        .Key("(0)y", 0.0f)
-        .Key("(0)scale", 1.0f)
-        .Key("(0)alpha", 255.0f)
-        .Key("(1)x", 0.0f)
-        .Key("(1)y", 0.0f)
-        .Key("(1)scale", 1.0f)
-        .Key("(1)alpha", 255.0f);
+        .Key("(0)x", 0)
+        .Key("(0)y", 0)
+        .Key("(0)scale", 1)
+        .Key("(0)alpha", 255)
+        .Key("(1)x", 0)
+        .Key("(1)y", 0)
+        .Key("(1)scale", 1)
+        .Key("(1)alpha", 255);
     ini.Section("picture_in")
         .Key("start_time", 0)
         .Key("finish_time", 700)
         .Key("image", image)
-        .Key("(0)x", 0.0f)
-        .Key("(0)y", 150.0f)
-        .Key("(0)scale", 1.0f)
-        .Key("(0)alpha", 0.0f)
-        .Key("(1)x", 0.0f)
-        .Key("(1)y", 150.0f)
-        .Key("(1)scale", 1.0f)
-        .Key("(1)alpha", 255.0f)
-        .Key("(1)type", "sin");
+        .Key("(0)x", 0)
+        .Key("(0)y", 150)
+        .Key("(0)scale", 1)
+        .Key("(0)alpha", 0)
+        .Key("(0)type", "sin")
+        .Key("(1)x", 0)
+        .Key("(1)y", 150)
+        .Key("(1)scale", 1)
+        .Key("(1)alpha", 255);
     ini.Section("picture")
         .Key("start_time", 701)
         .Key("finish_time", kDuration)
         .Key("image", image)
-        .Key("(0)x", 0.0f)
-        .Key("(0)y", 150.0f)
-        .Key("(0)scale", 1.0f)
-        .Key("(0)alpha", 255.0f)
-        .Key("(1)x", -20.0f)
-        .Key("(1)y", 150.0f)
-        .Key("(1)scale", 1.0f)
-        .Key("(1)alpha", 255.0f);
+        .Key("(0)x", 0)
+        .Key("(0)y", 150)
+        .Key("(0)scale", 1)
+        .Key("(0)alpha", 255)
+        .Key("(1)x", -20)
+        .Key("(1)y", 150)
+        .Key("(1)scale", 1)
+        .Key("(1)alpha", 255);
     ini.Section("text")
         .Key("start_time", 300)
         .Key("finish_time", kDuration)
         .Key("text", textKey)
         .Key("font", "FONT_STORY")
-        .Key("text_x", 700.0f)
-        .Key("text_y", 80.0f)
-        .Key("text_sx", 700.0f)
-        .Key("text_sy", 80.0f)
+        .Key("text_x", 700)
+        .Key("text_y", 80)
+        .Key("text_sx", 700)
+        .Key("text_sy", 80)
         .Key("text_align", 0)
-        .Key("(0)x", 400.0f)
-        .Key("(0)y", 520.0f)
-        .Key("(0)alpha", 255.0f)
-        .Key("(1)x", 400.0f)
-        .Key("(1)y", 520.0f)
-        .Key("(1)alpha", 255.0f);
+        .Key("(0)x", 400)
+        .Key("(0)y", 520)
+        .Key("(0)alpha", 255)
+        .Key("(1)x", 400)
+        .Key("(1)y", 520)
+        .Key("(1)alpha", 255);
     AddIni(tree, path, ini);
 }
 
