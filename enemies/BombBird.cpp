@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "enemies/Bullet.h"
 #include "media/Image.h"
@@ -41,24 +40,6 @@ constexpr BirdKind kBirdKinds[cBombBird::kKindCount] = {
     {"b_shark", "DATA\\OBJECTS\\SHARK\\ride_shark.ini"},
 };
 
-float ReadFloat(const char* iniPath, const char* section, const char* key)
-{
-    gIniFloat = 0.0f;
-    IniReadFloat(iniPath, section, key);
-    return gIniFloat;
-}
-
-// Read whole, then cut to the field: a longer name loses its tail and
-// never runs past the field.
-void ReadName(const char* iniPath, const char* section, const char* key, char* field, size_t size)
-{
-    char value[256];
-    if (!IniReadString(iniPath, section, key, value, static_cast<int32_t>(sizeof(value))))
-        value[0] = '\0';
-    std::strncpy(field, value, size - 1);
-    field[size - 1] = '\0';
-}
-
 void BoxOf(const cInstance* object, float min[2], float max[2])
 {
     float position[2];
@@ -93,9 +74,9 @@ void cBirdPreset::Load(const char* name, const char* iniPath)
     LoadAnimation(iniPath, &mAnimations[kFlyEmpty], "fly_empty");
     LoadAnimation(iniPath, &mAnimations[kFlyBomb], "fly_bomb");
     LoadAnimation(iniPath, &mAnimations[kSleep], "sleep");
-    mStartVelocity = ReadFloat(iniPath, "param", "start_velocity");
-    mStartAccel = ReadFloat(iniPath, "param", "start_accel");
-    mIdleDamp = ReadFloat(iniPath, "param", "idle_damp");
+    mStartVelocity = ReadPresetFloat(iniPath, "param", "start_velocity");
+    mStartAccel = ReadPresetFloat(iniPath, "param", "start_accel");
+    mIdleDamp = ReadPresetFloat(iniPath, "param", "idle_damp");
     char bomb[256];
     if (!IniReadString(iniPath, "param", "bomb", bomb, static_cast<int32_t>(sizeof(bomb))))
         bomb[0] = '\0';
@@ -104,9 +85,9 @@ void cBirdPreset::Load(const char* name, const char* iniPath)
         cImageCacheEntry* entry = gImageCache->GetImage(bomb, 0);
         mBomb = entry != nullptr ? entry->image : nullptr;
     }
-    ReadName(iniPath, "sound", "stun", mStunSound, sizeof(mStunSound));
-    ReadName(iniPath, "sound", "attack", mAttackSound, sizeof(mAttackSound));
-    ReadName(iniPath, "sound", "fly", mFlySound, sizeof(mFlySound));
+    ReadPresetName(iniPath, "sound", "stun", mStunSound, sizeof(mStunSound));
+    ReadPresetName(iniPath, "sound", "attack", mAttackSound, sizeof(mAttackSound));
+    ReadPresetName(iniPath, "sound", "fly", mFlySound, sizeof(mFlySound));
 }
 
 cBirdPreset* FindOrLoadBirdPreset(cPresetList& list, const char* name, const char* iniPath)

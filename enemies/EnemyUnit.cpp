@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "actors/DynamicCoin.h"
 #include "actors/hero/Hero.h"
@@ -29,26 +30,42 @@ constexpr int32_t kBlinkMs = 1000;
 constexpr int32_t kBlinkStepMs = 80;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
-float ReadFloat(const char* iniPath, const char* section, const char* key)
+int32_t Sign(float value)
+{
+    return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
+}
+
+float Dot(const float a[2], const float b[2])
+{
+    return a[0] * b[0] + a[1] * b[1];
+}
+
+} // namespace
+
+float ReadPresetFloat(const char* iniPath, const char* section, const char* key)
 {
     gIniFloat = 0.0f;
     IniReadFloat(iniPath, section, key);
     return gIniFloat;
 }
 
-int32_t ReadInt(const char* iniPath, const char* section, const char* key)
+int32_t ReadPresetInt(const char* iniPath, const char* section, const char* key)
 {
     gIniInt = 0;
     IniReadInt(iniPath, section, key);
     return gIniInt;
 }
 
-int32_t Sign(float value)
+void ReadPresetName(const char* iniPath, const char* section, const char* key, char* field, size_t size)
 {
-    return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
+    char value[256];
+    if (!IniReadString(iniPath, section, key, value, static_cast<int32_t>(sizeof(value))))
+        value[0] = '\0';
+    std::strncpy(field, value, size - 1);
+    field[size - 1] = '\0';
 }
 
-void BoxCentre(const cInstance* object, float out[2])
+void cEnemyUnit::BoxCentre(const cInstance* object, float out[2])
 {
     float position[2];
     float offset[2];
@@ -59,25 +76,18 @@ void BoxCentre(const cInstance* object, float out[2])
     out[1] = position[1] + offset[1] + size[1] / 2.0f;
 }
 
-float Dot(const float a[2], const float b[2])
-{
-    return a[0] * b[0] + a[1] * b[1];
-}
-
-} // namespace
-
 void cEnemyPreset::Load(const char* name, const char* iniPath)
 {
     cPreset::Load(name, iniPath);
-    mCollDamage = ReadFloat(iniPath, "damage", "coll_damage");
-    mImpulseVel = ReadFloat(iniPath, "damage", "impulse_vel");
-    mImpulseTime = static_cast<int32_t>(ReadFloat(iniPath, "damage", "impulse_time"));
-    mDamageVel[0] = ReadFloat(iniPath, "damage", "damage_vel_x");
-    mDamageVel[1] = ReadFloat(iniPath, "damage", "damage_vel_y");
-    mDropMin = ReadInt(iniPath, "drop_item", "min");
-    mDropDelta = ReadInt(iniPath, "drop_item", "delta");
-    mDropAngle[0] = ReadInt(iniPath, "drop_item", "a0");
-    mDropAngle[1] = ReadInt(iniPath, "drop_item", "a1");
+    mCollDamage = ReadPresetFloat(iniPath, "damage", "coll_damage");
+    mImpulseVel = ReadPresetFloat(iniPath, "damage", "impulse_vel");
+    mImpulseTime = static_cast<int32_t>(ReadPresetFloat(iniPath, "damage", "impulse_time"));
+    mDamageVel[0] = ReadPresetFloat(iniPath, "damage", "damage_vel_x");
+    mDamageVel[1] = ReadPresetFloat(iniPath, "damage", "damage_vel_y");
+    mDropMin = ReadPresetInt(iniPath, "drop_item", "min");
+    mDropDelta = ReadPresetInt(iniPath, "drop_item", "delta");
+    mDropAngle[0] = ReadPresetInt(iniPath, "drop_item", "a0");
+    mDropAngle[1] = ReadPresetInt(iniPath, "drop_item", "a1");
 }
 
 cEnemyPreset* FindOrLoadEnemyPreset(cPresetList& list, const char* name, const char* iniPath)

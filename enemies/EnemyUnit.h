@@ -5,6 +5,7 @@
 // sleep bonuses with the frozen tint, the coins a defeated unit drops, a
 // world box over the whole patrol range, and the probes the subclasses
 // steer by. The factory never makes a plain unit.
+#include <cstddef>
 #include <cstdint>
 
 #include "world/Kinematic.h"
@@ -31,6 +32,13 @@ public:
 // Names are unique across preset classes: a preset of another class under
 // the name answers null.
 cEnemyPreset* FindOrLoadEnemyPreset(cPresetList& list, const char* name, const char* iniPath);
+
+// Values of an enemy kind's .ini file; a missing key gives 0 or an empty name.
+float ReadPresetFloat(const char* iniPath, const char* section, const char* key);
+int32_t ReadPresetInt(const char* iniPath, const char* section, const char* key);
+// Read whole, then cut to the field of size bytes: a longer name loses its
+// tail and never runs past the field.
+void ReadPresetName(const char* iniPath, const char* section, const char* key, char* field, size_t size);
 
 // The frozen colour pair, and how long the freeze bonus lasts.
 constexpr uint32_t kFrozenColour = 0xFF8080FFu;        // red 128, green 128, blue 255, alpha 255
@@ -106,6 +114,8 @@ public:
     int32_t VerticalReach(const cInstance* target, float reach, float margin) const;
     // +1 when the target's centre is right of the unit's, else -1; 0 without one.
     int32_t SideOf(const cInstance* target) const;
+    // The centre of the object's box.
+    static void BoxCentre(const cInstance* object, float out[2]);
 
     int16_t mRange[2] = {0, 0};  // patrol range from the start position, x and y
     uint32_t mStartDelay = 0;    // ms before the first action; each subclass gives it its use

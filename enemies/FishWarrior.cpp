@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "world/BombExplosion.h"
 #include "world/Contact.h"
@@ -44,31 +43,6 @@ constexpr FishKind kFishKinds[cFishWarrior::kKindCount] = {
     {"f_kamkadze", "data\\objects\\fly_bird\\kamikaze.ini", 0.65f, false},
 };
 
-float ReadFloat(const char* iniPath, const char* section, const char* key)
-{
-    gIniFloat = 0.0f;
-    IniReadFloat(iniPath, section, key);
-    return gIniFloat;
-}
-
-int32_t ReadInt(const char* iniPath, const char* section, const char* key)
-{
-    gIniInt = 0;
-    IniReadInt(iniPath, section, key);
-    return gIniInt;
-}
-
-// Read whole, then cut to the field: a longer name loses its tail and
-// never runs past the field.
-void ReadName(const char* iniPath, const char* section, const char* key, char* field, size_t size)
-{
-    char value[256];
-    if (!IniReadString(iniPath, section, key, value, static_cast<int32_t>(sizeof(value))))
-        value[0] = '\0';
-    std::strncpy(field, value, size - 1);
-    field[size - 1] = '\0';
-}
-
 int32_t Sign(float value)
 {
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
@@ -89,32 +63,32 @@ void cFishPreset::Load(const char* name, const char* iniPath)
     LoadAnimation(iniPath, &mAnimations[kTurn], "turn");
     LoadAnimation(iniPath, &mAnimations[kAttack], "attack");
     LoadAnimation(iniPath, &mAnimations[kSleep], "sleep");
-    ReadName(iniPath, "sound", "stun", mStunSound, sizeof(mStunSound));
-    ReadName(iniPath, "sound", "attack", mAttackSound, sizeof(mAttackSound));
-    ReadName(iniPath, "sound", "jump", mJumpSound, sizeof(mJumpSound));
-    ReadName(iniPath, "sound", "fly", mFlySound, sizeof(mFlySound));
-    mMoveDampX = ReadFloat(iniPath, "param", "move_damp_x");
-    mDelayDampX = ReadFloat(iniPath, "param", "delay_damp_x");
-    mVelocityX = ReadFloat(iniPath, "param", "velocity_x");
-    mMaxVelocityX = ReadFloat(iniPath, "param", "max_velocity_x");
-    mVelocityY = ReadFloat(iniPath, "param", "velocity_y");
-    mMaxVelocityY = ReadFloat(iniPath, "param", "max_velocity_y");
-    mBoostX = ReadFloat(iniPath, "param", "boost_x");
-    mMaxBoostX = ReadFloat(iniPath, "param", "max_boost_x");
-    mDampY = ReadFloat(iniPath, "param", "damp_y");
-    mAttackDist = ReadFloat(iniPath, "param", "attack_dist");
-    mImpulseJump[0] = ReadFloat(iniPath, "param", "impulse_jump_x");
-    mImpulseJump[1] = ReadFloat(iniPath, "param", "impulse_jump_y");
-    mJumpDamp[0] = ReadFloat(iniPath, "param", "jump_damp_x");
-    mJumpDamp[1] = ReadFloat(iniPath, "param", "jump_damp_y");
-    mStartJump = ReadFloat(iniPath, "param", "start_jump");
-    mFinishJump = ReadFloat(iniPath, "param", "finish_jump");
-    mCanJumpAttack = static_cast<uint8_t>(ReadInt(iniPath, "param", "can_jump_attack"));
-    mCanJumpRotate = static_cast<uint8_t>(ReadInt(iniPath, "param", "can_jump_rotate"));
-    mDeltaJumpAttack = static_cast<int16_t>(ReadInt(iniPath, "param", "delta_jump_attack"));
-    mDamageOnContact = static_cast<uint8_t>(ReadInt(iniPath, "param", "damage_on_contact"));
-    mDamageOnJump = static_cast<uint8_t>(ReadInt(iniPath, "param", "damage_on_jump"));
-    mTerrainExplode = static_cast<uint8_t>(ReadInt(iniPath, "param", "terrain_expl"));
+    ReadPresetName(iniPath, "sound", "stun", mStunSound, sizeof(mStunSound));
+    ReadPresetName(iniPath, "sound", "attack", mAttackSound, sizeof(mAttackSound));
+    ReadPresetName(iniPath, "sound", "jump", mJumpSound, sizeof(mJumpSound));
+    ReadPresetName(iniPath, "sound", "fly", mFlySound, sizeof(mFlySound));
+    mMoveDampX = ReadPresetFloat(iniPath, "param", "move_damp_x");
+    mDelayDampX = ReadPresetFloat(iniPath, "param", "delay_damp_x");
+    mVelocityX = ReadPresetFloat(iniPath, "param", "velocity_x");
+    mMaxVelocityX = ReadPresetFloat(iniPath, "param", "max_velocity_x");
+    mVelocityY = ReadPresetFloat(iniPath, "param", "velocity_y");
+    mMaxVelocityY = ReadPresetFloat(iniPath, "param", "max_velocity_y");
+    mBoostX = ReadPresetFloat(iniPath, "param", "boost_x");
+    mMaxBoostX = ReadPresetFloat(iniPath, "param", "max_boost_x");
+    mDampY = ReadPresetFloat(iniPath, "param", "damp_y");
+    mAttackDist = ReadPresetFloat(iniPath, "param", "attack_dist");
+    mImpulseJump[0] = ReadPresetFloat(iniPath, "param", "impulse_jump_x");
+    mImpulseJump[1] = ReadPresetFloat(iniPath, "param", "impulse_jump_y");
+    mJumpDamp[0] = ReadPresetFloat(iniPath, "param", "jump_damp_x");
+    mJumpDamp[1] = ReadPresetFloat(iniPath, "param", "jump_damp_y");
+    mStartJump = ReadPresetFloat(iniPath, "param", "start_jump");
+    mFinishJump = ReadPresetFloat(iniPath, "param", "finish_jump");
+    mCanJumpAttack = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "can_jump_attack"));
+    mCanJumpRotate = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "can_jump_rotate"));
+    mDeltaJumpAttack = static_cast<int16_t>(ReadPresetInt(iniPath, "param", "delta_jump_attack"));
+    mDamageOnContact = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "damage_on_contact"));
+    mDamageOnJump = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "damage_on_jump"));
+    mTerrainExplode = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "terrain_expl"));
 }
 
 cFishPreset* FindOrLoadFishPreset(cPresetList& list, const char* name, const char* iniPath)

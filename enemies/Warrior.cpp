@@ -3,7 +3,6 @@
 #include "enemies/Warrior.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "actors/LaunchStone.h"
 #include "enemies/Bullet.h"
@@ -42,31 +41,6 @@ constexpr float kArrowSpeed = 10.0f;
 constexpr float kArrowHeight = 0.4f;  // of the box, from its top
 constexpr float kStoneSpeed[2] = {5.0f, -7.0f};
 
-float ReadFloat(const char* iniPath, const char* section, const char* key)
-{
-    gIniFloat = 0.0f;
-    IniReadFloat(iniPath, section, key);
-    return gIniFloat;
-}
-
-int32_t ReadInt(const char* iniPath, const char* section, const char* key)
-{
-    gIniInt = 0;
-    IniReadInt(iniPath, section, key);
-    return gIniInt;
-}
-
-// Read whole, then cut to the field: a longer name loses its tail and
-// never runs past the field.
-void ReadName(const char* iniPath, const char* section, const char* key, char* field, size_t size)
-{
-    char value[256];
-    if (!IniReadString(iniPath, section, key, value, static_cast<int32_t>(sizeof(value))))
-        value[0] = '\0';
-    std::strncpy(field, value, size - 1);
-    field[size - 1] = '\0';
-}
-
 Zest::Image* CachedImage(const char* name)
 {
     if (gImageCache == nullptr)
@@ -89,38 +63,38 @@ void cWarriorPreset::Load(const char* name, const char* iniPath)
     // Each section goes into the slot the behaviour plays it from.
     for (uint8_t k = 0; k < kAnimationCount; ++k)
         LoadAnimation(iniPath, &mAnimations[k], kAnimationSections[k]);
-    mGravity = ReadFloat(iniPath, "param", "gravity");
-    mAccel = ReadFloat(iniPath, "param", "accel");
-    mMaxVelocity = ReadFloat(iniPath, "param", "max_velocity");
-    mDamp = ReadFloat(iniPath, "param", "damp");
-    mRunDist = ReadFloat(iniPath, "param", "run_dist");
-    mRunAccel = ReadFloat(iniPath, "param", "run_accel");
-    mMaxRunVelocity = ReadFloat(iniPath, "param", "max_run_velocity");
-    mRunDamp = ReadFloat(iniPath, "param", "run_damp");
-    mAttackDist = ReadFloat(iniPath, "param", "attack_dist");
-    mAttackDelta = ReadFloat(iniPath, "param", "attack_delta");
-    mAttackAccel = ReadFloat(iniPath, "param", "attack_accel");
-    mMaxAttackVelocity = ReadFloat(iniPath, "param", "max_attack_velocity");
-    mAttackDamp = ReadFloat(iniPath, "param", "attack_damp");
-    mAttackRotate = ReadFloat(iniPath, "param", "attack_rotate");
-    mAttackImp[0] = ReadFloat(iniPath, "param", "attack_imp_x");
-    mAttackImp[1] = ReadFloat(iniPath, "param", "attack_imp_y");
-    mAttackImpTime = ReadInt(iniPath, "param", "attack_imp_time");
-    mDamagePower = ReadFloat(iniPath, "param", "damage_power");
-    mHitDist = ReadFloat(iniPath, "param", "hit_dist");
-    mDamageOnContact = static_cast<uint8_t>(ReadInt(iniPath, "param", "damage_on_contact"));
-    mDamageOnAttack = static_cast<uint8_t>(ReadInt(iniPath, "param", "damage_on_attack"));
-    mIdleDamp = ReadFloat(iniPath, "param", "idle_damp");
-    mThrowDelay = ReadInt(iniPath, "param", "throw_delay");
-    mHitDelay = ReadInt(iniPath, "param", "hit_delay");
-    mWatchDist = ReadFloat(iniPath, "param", "watch_dist");
-    mThrowId = ReadInt(iniPath, "param", "throw_id");
-    mThrowDist = ReadFloat(iniPath, "param", "throw_dist");
-    mThrowRapid = static_cast<uint8_t>(ReadInt(iniPath, "param", "throw_rapid"));
-    ReadName(iniPath, "sound", "stun", mStunSound, sizeof(mStunSound));
-    ReadName(iniPath, "sound", "fire", mFireSound, sizeof(mFireSound));
-    ReadName(iniPath, "sound", "attack", mAttackSound, sizeof(mAttackSound));
-    ReadName(iniPath, "sound", "sleep", mSleepSound, sizeof(mSleepSound));
+    mGravity = ReadPresetFloat(iniPath, "param", "gravity");
+    mAccel = ReadPresetFloat(iniPath, "param", "accel");
+    mMaxVelocity = ReadPresetFloat(iniPath, "param", "max_velocity");
+    mDamp = ReadPresetFloat(iniPath, "param", "damp");
+    mRunDist = ReadPresetFloat(iniPath, "param", "run_dist");
+    mRunAccel = ReadPresetFloat(iniPath, "param", "run_accel");
+    mMaxRunVelocity = ReadPresetFloat(iniPath, "param", "max_run_velocity");
+    mRunDamp = ReadPresetFloat(iniPath, "param", "run_damp");
+    mAttackDist = ReadPresetFloat(iniPath, "param", "attack_dist");
+    mAttackDelta = ReadPresetFloat(iniPath, "param", "attack_delta");
+    mAttackAccel = ReadPresetFloat(iniPath, "param", "attack_accel");
+    mMaxAttackVelocity = ReadPresetFloat(iniPath, "param", "max_attack_velocity");
+    mAttackDamp = ReadPresetFloat(iniPath, "param", "attack_damp");
+    mAttackRotate = ReadPresetFloat(iniPath, "param", "attack_rotate");
+    mAttackImp[0] = ReadPresetFloat(iniPath, "param", "attack_imp_x");
+    mAttackImp[1] = ReadPresetFloat(iniPath, "param", "attack_imp_y");
+    mAttackImpTime = ReadPresetInt(iniPath, "param", "attack_imp_time");
+    mDamagePower = ReadPresetFloat(iniPath, "param", "damage_power");
+    mHitDist = ReadPresetFloat(iniPath, "param", "hit_dist");
+    mDamageOnContact = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "damage_on_contact"));
+    mDamageOnAttack = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "damage_on_attack"));
+    mIdleDamp = ReadPresetFloat(iniPath, "param", "idle_damp");
+    mThrowDelay = ReadPresetInt(iniPath, "param", "throw_delay");
+    mHitDelay = ReadPresetInt(iniPath, "param", "hit_delay");
+    mWatchDist = ReadPresetFloat(iniPath, "param", "watch_dist");
+    mThrowId = ReadPresetInt(iniPath, "param", "throw_id");
+    mThrowDist = ReadPresetFloat(iniPath, "param", "throw_dist");
+    mThrowRapid = static_cast<uint8_t>(ReadPresetInt(iniPath, "param", "throw_rapid"));
+    ReadPresetName(iniPath, "sound", "stun", mStunSound, sizeof(mStunSound));
+    ReadPresetName(iniPath, "sound", "fire", mFireSound, sizeof(mFireSound));
+    ReadPresetName(iniPath, "sound", "attack", mAttackSound, sizeof(mAttackSound));
+    ReadPresetName(iniPath, "sound", "sleep", mSleepSound, sizeof(mSleepSound));
     mStepSound.Load("snd_step", iniPath);
     mRunSound.Load("snd_run", iniPath);
 }

@@ -23,17 +23,6 @@ constexpr float kNoReach = 0.01f;
 
 using P = cWarriorPreset;
 
-void BoxCentre(const cInstance* object, float out[2])
-{
-    float position[2];
-    float offset[2];
-    float size[2];
-    object->GetPosition(position);
-    object->GetBox(offset, size);
-    out[0] = position[0] + offset[0] + size[0] / 2.0f;
-    out[1] = position[1] + offset[1] + size[1] / 2.0f;
-}
-
 bool InRange(int32_t value, int32_t low, int32_t high)
 {
     return value >= low && value <= high;
