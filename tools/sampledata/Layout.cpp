@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ObjectPaths.h"
 #include "SampleTree.h"
 #include "UiImages.h"
 #include "tools/LytWriter.h"
@@ -243,7 +244,7 @@ void AddItems(lyttools::Layout& layout)
                Button("btnPlay", "btn_main", "btn_play", 552, 540, 240, 52),
                Button("btnMenu", "btn_small", "btn_menu", 652, 8, 140, 40),
                Sprite("sprTips", "tips_plate", 150, 400, 500, 120),
-               Label("txtTips", "map_tips", "FONT_TUTORIAL", 170, 416, 460, 90, 0, kTextDark)}));
+               Label("txtTips", "map_tips", "FONT_TUTORIAL", 170, 416, 460, 90)}));
 
     // The shop: four categories, each with its picture in five stages, its
     // icon with the next price and its buy button.
@@ -309,7 +310,7 @@ void AddItems(lyttools::Layout& layout)
         const DialogFrame f = Frame(440, 380);
         item("dlgPlayer",
              Dialog(f, "player_title",
-                    {Sprite("sprField", "field_back", f.x + 30, f.y + 56, 260, 230),
+                    {Sprite("sprField", "list_back", f.x + 30, f.y + 56, 260, 230),
                      Object("listPlayers", 6, 1,
                             With(At(f.x + 38, f.y + 62, 244, 218),
                                  {{"_strFontName", "FONT_GENERAL"},
@@ -515,33 +516,50 @@ void AddTexts(lyttools::Layout& layout)
         {"secret2", "found!"},
         // Tutorial hints, by the names the levels and map points give.
         {"tu_jump", "Run with the arrow keys and jump with Space. Jump onto the platforms to reach the exit."},
-        {"tu_doublejump", "Press jump again in the air for a second jump."},
+        {"tu_double_jump", "Press jump again in the air for a second jump: it takes you over high walls."},
+        {"tu_bonus_level", "Stars buy bonus levels on the map. Collect the coins before the time runs out."},
+        {"tu_timed_bonus", "A clock: pick it up and collect the coins it shows before its time runs out."},
         {"tu_swim", "In water, press jump to swim up. Come up for air before the bar runs out."},
         {"tu_rope", "Jump onto a rope or a stair and climb with the up and down keys."},
-        {"tu_stair", "Walk into a stair and climb with the up and down keys."},
         {"tu_jumpad", "Land on a jump pad to be thrown high into the air."},
         {"tu_checkpoint", "Touch the checkpoint: after a fall you start again from there."},
-        {"tu_secret", "Some walls hide a secret. Look for them."},
-        {"tu_coin", "Collect the coins for your score."},
-        {"tu_star", "Lucky stars open bonus levels on the map."},
-        {"tu_enemy", "Jump on enemies to defeat them, but do not touch them from the side."},
-        {"tu_bonus", "Collect the coins before the time runs out."},
-        {"tu_enemies", "Jump on enemies to defeat them, but do not touch them from the side."},
-        {"tu_timer", "Collect the coins before the time runs out."},
     };
     for (const auto& [key, text] : texts)
         layout.texts.push_back({{"key", key}, {"text", text}});
-    // The level names the map shows, for every level of two worlds and more.
-    const char* const worldNames[] = {"Meadow", "Harbour", "Hills"};
-    for (int w = 1; w <= 3; ++w) {
-        for (int l = 1; l <= 6; ++l) {
-            char key[16];
-            char text[64];
-            std::snprintf(key, sizeof key, "map%d-%d", w, l);
-            std::snprintf(text, sizeof text, "%s %d", worldNames[w - 1], l);
-            layout.texts.push_back({{"key", key}, {"text", text}});
-        }
-    }
+    // The level names the map shows.
+    const std::pair<const char*, const char*> levelNames[] = {
+        {"map1-1", "Sunny Meadow"}, {"map1-2", "The High Wall"}, {"map1-3", "Rope Ladder Hill"},
+        {"map1-4", "Star Garden"},  {"map2-1", "The Warm Pool"}, {"map2-2", "Dunes in a Hurry"},
+        {"map2-3", "The Last Rock"},
+    };
+    for (const auto& [key, text] : levelNames)
+        layout.texts.push_back({{"key", key}, {"text", text}});
+    // The story before level 1-2, the intro's and the ending's slides, the
+    // diamonds' slides and the epilogues.
+    const std::pair<const char*, const char*> story[] = {
+        {"story1_2_0", "That wall is too high for one jump, little cat."},
+        {"story1_2_1", "Then I will jump twice!"},
+        {"story1_2_2", "Press jump again while you are in the air. Off you go!"},
+        {"scene_text0", "Once upon a time a little cat lived on a green island."},
+        {"scene_text1", "One windy night the lucky stars blew away over the sea."},
+        {"scene_text2", "So the cat set out to bring them home."},
+        {"final_text0", "Star by star, the sky filled up again."},
+        {"final_text1", "The islands shone brighter than ever."},
+        {"final_text2", "And the little cat went home for a long nap."},
+        {"diamond_red_text", "The red diamond glows warm in your paws."},
+        {"diamond_yellow_text", "The yellow diamond shines like the sun."},
+        {"diamond_green_text", "The green diamond smells of fresh grass."},
+        {"diamond_blue_text", "The blue diamond is as deep as the sea."},
+        {"diamond_magenta_text", "The last diamond sparkles in every colour."},
+        {"epilog0_0", "You brought every star back. Well done!"},
+        {"epilog0_1", "It was a long way, but a fun one."},
+        {"epilog1_0", "Will the stars stay in the sky now?"},
+        {"epilog1_1", "As long as someone keeps an eye on them."},
+        {"epilog2_0", "Then rest now. The sky is safe."},
+        {"epilog2_1", "Good night, owl."},
+    };
+    for (const auto& [key, text] : story)
+        layout.texts.push_back({{"key", key}, {"text", text}});
 }
 
 } // namespace
@@ -560,6 +578,16 @@ void AddLayout(SampleTree& tree)
                                     {"row", std::to_string(image.rows)}});
         // The game reads TGA pictures as plain files only.
         tree.Add(image.path, image.picture.Tga(image.alpha), Storage::PlainOnly);
+    }
+
+    // The particle types fetch their pictures through this table too; the
+    // object part draws them.
+    for (const char* key : objects::kParticleKeys) {
+        layout.resources.push_back({{"key", key},
+                                    {"path", std::string(objects::kParticleFolder) + key + ".png"},
+                                    {"preload", "0"},
+                                    {"column", "1"},
+                                    {"row", "1"}});
     }
 
     std::vector<uint8_t> bytes;

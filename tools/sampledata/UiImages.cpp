@@ -117,7 +117,7 @@ Canvas Cursor()
 }
 
 // A screen background: a vertical gradient and a few soft shapes, opaque.
-Canvas Background(Rgba top, Rgba bottom, Rgba shape, int seed)
+Canvas Background(Rgba top, Rgba bottom, Rgba shape, Rgba hill, int seed)
 {
     Canvas bg(400, 300, top);
     bg.VerticalGradient(0, 0, 400, 300, top, bottom);
@@ -128,8 +128,8 @@ Canvas Background(Rgba top, Rgba bottom, Rgba shape, int seed)
         bg.Ellipse(cx, cy, r, r * 0.8f, Faded(shape, 0.25f));
     }
     // Rolling hills along the bottom.
-    bg.Ellipse(90.0f, 330.0f, 180.0f, 80.0f, Mix(bottom, kBlack, 0.25f));
-    bg.Ellipse(320.0f, 340.0f, 200.0f, 85.0f, Mix(bottom, kBlack, 0.15f));
+    bg.Ellipse(90.0f, 330.0f, 180.0f, 80.0f, Mix(hill, kBlack, 0.15f));
+    bg.Ellipse(320.0f, 340.0f, 200.0f, 85.0f, hill);
     return bg;
 }
 
@@ -194,7 +194,9 @@ void ShopScene(Canvas& c, int category, int stage, float s)
     auto R = [&](float x, float y, float w, float h, uint32_t rgb, float radius = 0.0f) {
         c.Rect(x * s, y * s, w * s, h * s, RgbaOf(rgb), radius * s);
     };
-    auto E = [&](float x, float y, float rx, float ry, uint32_t rgb) { c.Ellipse(x * s, y * s, rx * s, ry * s, RgbaOf(rgb)); };
+    auto E = [&](float x, float y, float rx, float ry, uint32_t rgb) {
+        c.Ellipse(x * s, y * s, rx * s, ry * s, RgbaOf(rgb));
+    };
     auto T = [&](float x0, float y0, float x1, float y1, float x2, float y2, uint32_t rgb) {
         c.Triangle(x0 * s, y0 * s, x1 * s, y1 * s, x2 * s, y2 * s, RgbaOf(rgb));
     };
@@ -297,6 +299,7 @@ std::vector<UiImage> BuildUiImages()
     add("plate_dialog", Plate(400, 300, RgbaOf(0x2C4470), RgbaOf(0x142440), RgbaOf(0xB4C8F0), 18.0f), 1, true);
     add("plate_small", Plate(200, 60, RgbaOf(0x2C4470, 220), RgbaOf(0x142440, 220), RgbaOf(0xB4C8F0), 12.0f));
     add("field_back", Plate(240, 40, RgbaOf(0xF4F6FA), RgbaOf(0xD8DEEA), RgbaOf(0x2A3A5A), 6.0f), 1, true);
+    add("list_back", Plate(260, 230, RgbaOf(0xF4F6FA), RgbaOf(0xD8DEEA), RgbaOf(0x2A3A5A), 8.0f));
 
     // Bars: the loading bar's back and fill, the sliders' groove, fill and knob.
     add("bar_back", Plate(600, 24, RgbaOf(0x1A2030), RgbaOf(0x303850), RgbaOf(0x8090B0), 10.0f), 1, true);
@@ -318,12 +321,25 @@ std::vector<UiImage> BuildUiImages()
     }
 
     // Screen backgrounds, stretched over the whole window.
-    add("bg_main", Background(RgbaOf(0x5AA0E6), RgbaOf(0xBCE6FF), RgbaOf(0xFFFFFF), 1), 1, false, false);
-    add("bg_loading", Background(RgbaOf(0x1E1E46), RgbaOf(0x4A3C78), RgbaOf(0xA08CFF), 2), 1, true, false);
-    add("bg_loadlevel", Background(RgbaOf(0x14465A), RgbaOf(0x3C8CA0), RgbaOf(0xC8F0FF), 3), 1, false, false);
-    add("bg_gameover", Background(RgbaOf(0x3C0A14), RgbaOf(0x782832), RgbaOf(0xFF8C8C), 4), 1, false, false);
-    add("bg_shop", Background(RgbaOf(0xF0B45A), RgbaOf(0xFFE6B4), RgbaOf(0xFFFFFF), 5), 1, false, false);
-    add("bg_win", Background(RgbaOf(0x050A28), RgbaOf(0x1E285A), RgbaOf(0x5A64B4), 6), 1, false, false);
+    struct Scene {
+        const char* key;
+        uint32_t top, bottom, shape, hill;
+        bool preload;
+    };
+    const Scene scenes[] = {
+        {"bg_main", 0x5AA0E6, 0xBCE6FF, 0xFFFFFF, 0x5AB446, false},
+        {"bg_loading", 0x1E1E46, 0x4A3C78, 0xA08CFF, 0x2A2450, true},
+        {"bg_loadlevel", 0x14465A, 0x3C8CA0, 0xC8F0FF, 0x3C8C5A, false},
+        {"bg_gameover", 0x3C0A14, 0x782832, 0xFF8C8C, 0x461420, false},
+        {"bg_shop", 0xF0B45A, 0xFFE6B4, 0xFFFFFF, 0x8CC85A, false},
+        {"bg_win", 0x050A28, 0x1E285A, 0x5A64B4, 0x141E3C, false},
+    };
+    int seed = 0;
+    for (const Scene& scene : scenes) {
+        add(scene.key,
+            Background(RgbaOf(scene.top), RgbaOf(scene.bottom), RgbaOf(scene.shape), RgbaOf(scene.hill), ++seed), 1,
+            scene.preload, false);
+    }
     {
         Canvas plane(16, 16, kWhite);
         add("white_plane", std::move(plane));
@@ -339,11 +355,11 @@ std::vector<UiImage> BuildUiImages()
     add("hud_time_plate", Plate(140, 40, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xB4C8F0), 12.0f));
     add("hud_item_plate", Plate(140, 40, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xB4C8F0), 12.0f));
     add("hud_bonus_plate", Plate(200, 48, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xF0D040), 12.0f));
-    add("hud_oxygen_back", Plate(160, 16, RgbaOf(0x102030, 200), RgbaOf(0x203448, 200), RgbaOf(0xB4C8F0), 7.0f));
+    add("hud_air_back", Plate(160, 16, RgbaOf(0x102030, 200), RgbaOf(0x203448, 200), RgbaOf(0xB4C8F0), 7.0f));
     {
         Canvas fill(160, 16);
         GradientPanel(fill, 2, 2, 156, 12, RgbaOf(0xA0E6FF), RgbaOf(0x3C96DC), 5.0f);
-        add("hud_oxygen_bar", std::move(fill));
+        add("hud_air_bar", std::move(fill));
     }
     add("tutorial_plate", Plate(500, 140, RgbaOf(0xFFF8E6, 235), RgbaOf(0xF0DCB4, 235), RgbaOf(0x8C5A32), 16.0f));
     add("tips_plate", Plate(500, 140, RgbaOf(0xFFF8E6, 235), RgbaOf(0xF0DCB4, 235), RgbaOf(0x8C5A32), 16.0f));
@@ -373,68 +389,6 @@ std::vector<UiImage> BuildUiImages()
         }
     }
 
-    // The particle table's images, white so that the types colour them.
-    auto particle = [&](const std::string& key, Canvas picture) {
-        UiImage image;
-        image.key = key;
-        image.path = "data\\ui\\particles\\" + key + ".tga";
-        image.picture = std::move(picture);
-        images.push_back(std::move(image));
-    };
-    auto glow = [](int size, float power) {
-        Canvas canvas(size, size);
-        Glow(canvas, size / 2.0f, size / 2.0f, size / 2.0f, kWhite, power);
-        return canvas;
-    };
-    particle("bonus_glow", glow(64, 1.5f));
-    particle("glow_spot", glow(32, 2.0f));
-    particle("bomb_spark", glow(16, 1.2f));
-    particle("dark_bomb_spark", glow(16, 0.8f));
-    particle("firework_spark", glow(12, 1.0f));
-    particle("rocket_spark", glow(8, 1.0f));
-    particle("bomb_cloud", glow(64, 0.7f));
-    particle("bomb_dust", glow(32, 0.6f));
-    {
-        Canvas star(16, 16);
-        star.Star(8.0f, 8.5f, 7.5f, 3.2f, kWhite);
-        particle("fall_star", std::move(star));
-        Canvas ray(8, 64);
-        for (int y = 0; y < 64; ++y) {
-            const float t = 1.0f - std::fabs(static_cast<float>(y) - 31.5f) / 32.0f;
-            for (int x = 0; x < 8; ++x) {
-                const float u = 1.0f - std::fabs(static_cast<float>(x) - 3.5f) / 4.0f;
-                ray.Blend(x, y, kWhite, t * u);
-            }
-        }
-        particle("ray", std::move(ray));
-        Canvas big(32, 32);
-        big.EllipseOutline(16.0f, 16.0f, 14.0f, 14.0f, Rgba{255, 255, 255, 220}, 2.0f);
-        big.Ellipse(11.0f, 10.0f, 4.0f, 3.0f, Rgba{255, 255, 255, 200});
-        particle("bubble_big", std::move(big));
-        Canvas small(12, 12);
-        small.EllipseOutline(6.0f, 6.0f, 5.0f, 5.0f, Rgba{255, 255, 255, 220}, 1.5f);
-        small.Ellipse(4.5f, 4.0f, 1.5f, 1.2f, Rgba{255, 255, 255, 200});
-        particle("bubble_small", std::move(small));
-    }
-    for (int i = 0; i < 5; ++i) {
-        Canvas rock(16, 16);
-        const float a = 0.9f * static_cast<float>(i);
-        std::vector<float> points;
-        for (int k = 0; k < 6; ++k) {
-            const float angle = a + 6.2831853f * static_cast<float>(k) / 6.0f;
-            const float r = 5.0f + static_cast<float>((i * 3 + k * 5) % 4);
-            points.push_back(8.0f + r * std::cos(angle));
-            points.push_back(8.0f + r * std::sin(angle));
-        }
-        rock.Polygon(points, Mix(RgbaOf(0x8C8278), RgbaOf(0x5A5046), static_cast<float>(i) / 4.0f));
-        particle("rocks" + std::to_string(i + 1), std::move(rock));
-    }
-    for (int i = 0; i < 3; ++i) {
-        Canvas wood(16, 16);
-        wood.Line(3.0f, 3.0f + 2.0f * static_cast<float>(i), 13.0f, 13.0f - static_cast<float>(i), 4.0f - static_cast<float>(i) * 0.5f,
-                  Mix(RgbaOf(0xA0703C), RgbaOf(0x6A4020), static_cast<float>(i) / 2.0f));
-        particle("wood" + std::to_string(i + 1), std::move(wood));
-    }
     return images;
 }
 

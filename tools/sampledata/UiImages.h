@@ -2,8 +2,8 @@
 // The pictures of the user interface that the layout file's resource table
 // names: button faces with their state cels, plates, bars and knobs, check
 // boxes, list and edit fields, screen backgrounds, the cursor, the HUD's
-// icons and plates, the shop's pieces and the particle images. Each is drawn
-// here from shapes and gradients.
+// icons and plates and the shop's pieces. Each is drawn here from shapes and
+// gradients (the particle images are the object part's).
 #include <string>
 #include <vector>
 
