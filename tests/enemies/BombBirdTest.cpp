@@ -537,19 +537,6 @@ TEST_F(BombBirdTest, SoundNamesAreCutTo31Characters)
     EXPECT_EQ(std::string(bird->mBirdPreset->mStunSound), std::string(31, 'S'));
 }
 
-// The spread of a recorded quad on the screen: left, top, right, bottom.
-void QuadExtent(const worldtest::QuadCall& quad, float out[4])
-{
-    out[0] = out[1] = 1e9f;
-    out[2] = out[3] = -1e9f;
-    for (const Zest::ColoredTriVertex& v : quad.vertices) {
-        out[0] = std::min(out[0], v.mX);
-        out[1] = std::min(out[1], v.mY);
-        out[2] = std::max(out[2], v.mX);
-        out[3] = std::max(out[3], v.mY);
-    }
-}
-
 // A flying bird draws its frame and then the carried bomb, one cel of the
 // whole image (as the bomb it drops), centred under its box, in its own
 // untinted colours; frozen, only the bird is tinted. A waiting bird draws nothing, nor one without its bomb
@@ -612,7 +599,7 @@ TEST_F(BombBirdTest, DrawsItsFrameAndTheCarriedBombUnderItsBoxTintedOnlyItselfWh
         EXPECT_EQ(bombImage->mNumRows, 2);
         // A cel of 8 x 12 centred at (box centre x, box bottom + 6).
         float extent[4];
-        QuadExtent(quads[1], extent);
+        worldtest::QuadExtent(quads[1], extent);
         const float parallax[2] = {1.0f, 1.0f};
         const float topLeft[2] = {30.0f - 4.0f, -20.0f + 10.0f};
         float screen[2];

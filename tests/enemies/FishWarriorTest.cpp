@@ -737,19 +737,11 @@ TEST_F(FishWarriorTest, TiltsAlongItsJumpAndIsDrawnTurnedByTheTilt)
     }
     const float width = fish->mSize[0];
     const float height = fish->mSize[1];
-    float minX = 1e9f;
-    float maxX = -1e9f;
-    float minY = 1e9f;
-    float maxY = -1e9f;
-    for (const Zest::ColoredTriVertex& vertex : frame.mTarget.mQuads[0].vertices) {
-        minX = std::min(minX, vertex.mX);
-        maxX = std::max(maxX, vertex.mX);
-        minY = std::min(minY, vertex.mY);
-        maxY = std::max(maxY, vertex.mY);
-    }
+    float extent[4];
+    worldtest::QuadExtent(frame.mTarget.mQuads[0], extent);
     // A quarter turn swaps the extents.
-    EXPECT_NEAR(maxX - minX, height, 1e-3f);
-    EXPECT_NEAR(maxY - minY, width, 1e-3f);
+    EXPECT_NEAR(extent[2] - extent[0], height, 1e-3f);
+    EXPECT_NEAR(extent[3] - extent[1], width, 1e-3f);
     EXPECT_EQ(fish->mAngle, 0.0f);
     EXPECT_EQ(fish->mCornerColour[0], 0xFFFFFFFFu);
 }

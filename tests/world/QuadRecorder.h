@@ -2,6 +2,7 @@
 // A drawing target that keeps every coloured triangle batch it receives
 // (vertices, draw mode and colour), so tests can read the quads that level
 // objects build; and a fixture that points the level frame at one.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,19 @@ struct QuadCall {
     int32_t flag = 0;
     int32_t sequence = 0;  // place among all quads and image draws
 };
+
+// The spread of a recorded quad on the screen: left, top, right, bottom.
+inline void QuadExtent(const QuadCall& quad, float out[4])
+{
+    out[0] = out[1] = 1e9f;
+    out[2] = out[3] = -1e9f;
+    for (const Zest::ColoredTriVertex& v : quad.vertices) {
+        out[0] = std::min(out[0], v.mX);
+        out[1] = std::min(out[1], v.mY);
+        out[2] = std::max(out[2], v.mX);
+        out[3] = std::max(out[3], v.mY);
+    }
+}
 
 // One image draw at a point (DrawImageF): where, which part, and the colour
 // and mode the context gave it (white unless tinting was on).
