@@ -22,15 +22,7 @@ class FirstStart : public gameapptest::GameAppTest {
 protected:
     void AddLayoutItems(lyttools::Layout& layout) override
     {
-        lyttools::Layout mine;
-        playermenukit::AddPlayerMenuItems(mine);
-        auto replaced = [&](const lyttools::Item& item) {
-            return std::any_of(mine.items.begin(), mine.items.end(),
-                               [&](const lyttools::Item& own) { return own.name == item.name; });
-        };
-        layout.items.erase(std::remove_if(layout.items.begin(), layout.items.end(), replaced), layout.items.end());
-        layout.items.insert(layout.items.end(), mine.items.begin(), mine.items.end());
-        layout.texts.insert(layout.texts.end(), mine.texts.begin(), mine.texts.end());
+        playermenukit::ReplaceWithPlayerMenuItems(layout);
     }
 
     // Runs updates until pred holds, writing down every screen that comes

@@ -26,15 +26,7 @@ protected:
     // The menu's and the dialogs' own items take the place of the plain ones.
     void AddLayoutItems(lyttools::Layout& layout) override
     {
-        lyttools::Layout mine;
-        playermenukit::AddPlayerMenuItems(mine);
-        auto replaced = [&](const lyttools::Item& item) {
-            return std::any_of(mine.items.begin(), mine.items.end(),
-                               [&](const lyttools::Item& own) { return own.name == item.name; });
-        };
-        layout.items.erase(std::remove_if(layout.items.begin(), layout.items.end(), replaced), layout.items.end());
-        layout.items.insert(layout.items.end(), mine.items.begin(), mine.items.end());
-        layout.texts.insert(layout.texts.end(), mine.texts.begin(), mine.texts.end());
+        playermenukit::ReplaceWithPlayerMenuItems(layout);
     }
 
     // Starts with these players on file (none: no file) and shows the main

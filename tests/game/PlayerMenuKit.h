@@ -3,6 +3,7 @@
 // dialogs, as small as their code needs: the named objects they look up and
 // the buttons they answer. The list and edit boxes use "FONT_GENERAL" (rows
 // 20 pixels high under the widget kit's font).
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,21 @@ inline void AddPlayerMenuItems(lyttools::Layout& layout)
     layout.items.push_back({"dlgDelete", Object("deleteRoot", 2, 0, {}, {Button("btnYes"), Button("btnNo")})});
     layout.items.push_back({"dlgDublicate", Object("dupRoot", 2, 0, {}, {Button("btnYes")})});
     layout.texts.push_back({{"key", "welcome"}, {"text", kWelcomeTemplate}});
+}
+
+// The same items in place of the layout's own items of those names, and the
+// greeting's text added.
+inline void ReplaceWithPlayerMenuItems(lyttools::Layout& layout)
+{
+    lyttools::Layout mine;
+    AddPlayerMenuItems(mine);
+    auto replaced = [&](const lyttools::Item& item) {
+        return std::any_of(mine.items.begin(), mine.items.end(),
+                           [&](const lyttools::Item& own) { return own.name == item.name; });
+    };
+    layout.items.erase(std::remove_if(layout.items.begin(), layout.items.end(), replaced), layout.items.end());
+    layout.items.insert(layout.items.end(), mine.items.begin(), mine.items.end());
+    layout.texts.insert(layout.texts.end(), mine.texts.begin(), mine.texts.end());
 }
 
 // A framework application without the game's: the menus and dialogs are
