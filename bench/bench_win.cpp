@@ -259,11 +259,6 @@ void BM_PixmanComposesTheSameFrame(benchmark::State& state)
     Zest::Graphics g(&recorder);
     s->system.Draw(g);
 
-    // pixman replays the plain and the transformed draws only; the rotated
-    // ones are left out of this comparison.
-    std::erase_if(recorder.calls, [](const framereplay::DrawCall& c) {
-        return c.kind != framereplay::DrawCall::Copy && c.kind != framereplay::DrawCall::Transformed;
-    });
     framereplay::PixmanFrame p(recorder.calls, kWidth, kHeight);
     framereplay::TimeReplay(state, p);
 }
