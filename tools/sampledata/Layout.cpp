@@ -209,8 +209,9 @@ void AddItems(lyttools::Layout& layout)
                Button("btnNo", "btn_no", "no", 440, 340, 140, 40)}));
 
     // The game screen's own objects; the HUD comes from "DATA\game_menu.ini".
-    item("mnGame", Menu({Sprite("sprMenu", "plate_small", 684, 4, 112, 56),
-                         Button("btnMenu", "btn_round", "", 740, 8, 48, 48),
+    // The menu button sits below the HUD's star counter in the top right.
+    item("mnGame", Menu({Sprite("sprMenu", "plate_small", 738, 50, 58, 56),
+                         Button("btnMenu", "btn_round", "", 743, 54, 48, 48),
                          Button("btnSkip", "btn_small", "btn_skip", 640, 540, 140, 40)}));
 
     // The story slides and the ending.
@@ -261,7 +262,7 @@ void AddItems(lyttools::Layout& layout)
             const int x = 20 + (c % 2) * 390;
             const int y = 80 + (c / 2) * 230;
             const std::string name = categories[c];
-            children.push_back(Sprite("sprFrame_" + name, "plate_small", x, y, 370, 210));
+            children.push_back(Sprite("sprFrame_" + name, "shop_frame", x, y, 370, 210));
             for (int i = 0; i < 5; ++i) {
                 char number[8];
                 std::snprintf(number, sizeof number, "%02d", i + 1);
@@ -269,7 +270,8 @@ void AddItems(lyttools::Layout& layout)
                                           {{"_iCost", std::to_string(costs[i])}}));
             }
             children.push_back(Sprite("spr_icon_" + name, "small_" + name + "01", x + 260, y + 20, 64, 50));
-            children.push_back(Label("txt_" + name + "_icon", "", "FONT_GENERAL", x + 240, y + 80, 110, 26));
+            children.push_back(
+                Label("txt_" + name + "_icon", "", "FONT_GENERAL", x + 240, y + 80, 110, 26, 0, kTextDark));
             children.push_back(Sprite("spr_btn_" + name, "shop_green", x + 240, y + 120, 120, 40));
             children.push_back(Label("txt_" + name + "_buy", "shop_buy", "FONT_GENERAL", x + 240, y + 128, 120, 26));
         }
@@ -489,7 +491,7 @@ void AddTexts(lyttools::Layout& layout)
         {"stat_time", "Time"},
         // The shop.
         {"shop_title", "Shop"},
-        {"shop_buy", ""},
+        {"shop_buy", "Buy"},
         {"shop_complete", "Complete"},
         {"shop_tutorial", "Spend your score on the cat's home, garden, ship and veranda. "
                           "Click a green button to buy the next piece."},

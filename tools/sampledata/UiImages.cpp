@@ -376,6 +376,7 @@ std::vector<UiImage> BuildUiImages()
 
     // The shop: price button faces, pictures and icons of the four
     // categories' five stages.
+    add("shop_frame", Plate(370, 210, RgbaOf(0xFFF8E6, 200), RgbaOf(0xF0DCB4, 200), RgbaOf(0x8C5A32), 16.0f));
     add("shop_green", PlainButton(120, 40, RgbaOf(0x36A04A)));
     add("shop_red", PlainButton(120, 40, RgbaOf(0xC04A3A)));
     add("shop_gray", PlainButton(120, 40, RgbaOf(0x8C8C8C)));
