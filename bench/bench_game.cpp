@@ -46,6 +46,7 @@
 #include "actors/ActorTypes.h"
 #include "actors/BonusKinds.h"
 #include "actors/hero/Hero.h"
+#include "bench/BenchHeadless.h"
 #include "core/ZestAppBase.h"
 #include "enemies/EnemyTypes.h"
 #include "game/play/Game.h"
@@ -280,17 +281,7 @@ struct GameWorld {
 
     GameWorld()
     {
-        char pattern[] = "/tmp/catgame-bench-game-XXXXXX";
-        Check(mkdtemp(pattern) != nullptr, "temporary folder");
-        folder = pattern;
-        plat::SetCurrentDirectory(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(folder + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
+        folder = benchheadless::StartHeadlessPlatform("game");
         plat::SetClock(&clock);
         plat::CreateDirectory("data");
 

@@ -46,6 +46,7 @@
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/BonusKinds.h"
+#include "bench/BenchHeadless.h"
 #include "core/ZestAppBase.h"
 #include "game/map/MapHero.h"
 #include "game/map/MapMenu.h"
@@ -283,17 +284,7 @@ struct MapWorld {
 
     MapWorld()
     {
-        char pattern[] = "/tmp/catgame-bench-map-XXXXXX";
-        Check(mkdtemp(pattern) != nullptr, "temporary folder");
-        folder = pattern;
-        plat::SetCurrentDirectory(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(folder + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
+        folder = benchheadless::StartHeadlessPlatform("map");
         plat::SetClock(&clock);
         plat::CreateDirectory("data");
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHeadless.h"
 #include "core/ZestAppBase.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/screens/GameApp.h"
@@ -215,18 +216,7 @@ struct ScreensWorld {
 
     ScreensWorld()
     {
-        char pattern[] = "/tmp/catgame-bench-screens-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        plat::SetCurrentDirectory(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(folder + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
+        folder = benchheadless::StartHeadlessPlatform("screens");
         plat::SetClock(&clock);
         if (SDL_Init(0) != 0)
             std::abort();

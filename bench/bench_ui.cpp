@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHeadless.h"
 #include "core/ZestAppBase.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFile.h"
@@ -147,18 +148,7 @@ struct UiWorld {
 
     UiWorld()
     {
-        char pattern[] = "/tmp/catgame-bench-ui-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        plat::SetCurrentDirectory(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(folder + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
+        folder = benchheadless::StartHeadlessPlatform("ui");
         plat::CreateDirectory("data");
         std::vector<uint8_t> bytes;
         if (!lyttools::WriteLyt(BigLayout(), bytes))

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHeadless.h"
 #include "bench/FrameReplay.h"
 #include "bench/FrameReport.h"
 #include "bench/PixmanSide.h"
@@ -76,18 +77,7 @@ struct WinWorld {
 
     WinWorld()
     {
-        char pattern[] = "/tmp/catgame-bench-win-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        plat::SetCurrentDirectory(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(folder + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
+        folder = benchheadless::StartHeadlessPlatform("win");
         app = std::make_unique<Zest::ZestAppBase>();
         app->mWidth = kWidth;
         app->mHeight = kHeight;
