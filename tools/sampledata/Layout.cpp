@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "LayoutAnimated.h"
 #include "ObjectPaths.h"
 #include "SampleTree.h"
 #include "UiImages.h"
@@ -570,9 +571,12 @@ void AddLayout(SampleTree& tree)
 {
     lyttools::Layout layout;
     AddItems(layout);
+    AddAnimatedSprites(layout);
     AddTexts(layout);
 
-    for (UiImage& image : BuildUiImages()) {
+    std::vector<UiImage> images = BuildUiImages();
+    AppendAnimatedImages(images);
+    for (UiImage& image : images) {
         layout.resources.push_back({{"key", image.key},
                                     {"path", image.path},
                                     {"preload", image.preload ? "1" : "0"},
