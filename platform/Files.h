@@ -70,6 +70,16 @@ bool FindFiles(std::string_view pattern, std::vector<DirEntry>& out);
 // Case-insensitive wildcard match of one name ('*' any run, '?' one char).
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// Called for every look for a file that is not there: an existence test,
+// an open for reading, a whole-file read or a mapping that finds nothing,
+// with the path as asked. A test of a whole run sets it to list what its
+// data lacks; it runs on whichever thread looked (the loading thread too),
+// so it must be safe to call from any of them. Null, the start value, stops
+// it.
+using MissingFileHook = void (*)(std::string_view path);
+void SetMissingFileHook(MissingFileHook hook);
+void ReportMissingFile(std::string_view path);
+
 std::string GetCurrentDirectory();
 bool SetCurrentDirectory(std::string_view path);
 

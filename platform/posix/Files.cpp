@@ -298,6 +298,18 @@ bool NameCompare(const DirEntry& a, const DirEntry& b)
 
 } // namespace
 
+namespace {
+std::atomic<MissingFileHook> gMissingFileHook{nullptr};
+} // namespace
+
+void SetMissingFileHook(MissingFileHook hook) { gMissingFileHook = hook; }
+
+void ReportMissingFile(std::string_view path)
+{
+    if (MissingFileHook hook = gMissingFileHook.load())
+        hook(path);
+}
+
 std::string ResolvePath(std::string_view path)
 {
     if (path.empty())
@@ -328,7 +340,14 @@ void ClearResolverCache()
 bool FileExists(std::string_view path)
 {
     struct stat st{};
-    return !path.empty() && stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (path.empty())
+        return false;
+    if (stat(ResolvePath(path).c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            ReportMissingFile(path);
+        return false;
+    }
+    return S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view path)
@@ -343,8 +362,11 @@ FILE* OpenFile(std::string_view path, const char* mode)
         return nullptr;
     std::string resolved = ResolvePath(path);
     FILE* f = std::fopen(resolved.c_str(), mode);
-    if (f && (std::strchr(mode, 'w') || std::strchr(mode, 'a')))
+    const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+    if (f && writes)
         Invalidate(resolved);
+    if (!f && !writes && (errno == ENOENT || errno == ENOTDIR))
+        ReportMissingFile(path);
     return f;
 }
 
@@ -354,8 +376,11 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out)
     if (path.empty())
         return false;
     int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            ReportMissingFile(path);
         return false;
+    }
     struct stat st{};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);

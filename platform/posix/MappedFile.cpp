@@ -2,6 +2,7 @@
 // mapping: the mapping keeps the file's pages reachable on its own.
 #include "platform/MappedFile.h"
 
+#include <cerrno>
 #include <string>
 
 #include <fcntl.h>
@@ -22,8 +23,11 @@ bool MappedFile::Open(std::string_view path)
         return false;
     std::string resolved = ResolvePath(path);
     int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            ReportMissingFile(path);
         return false;
+    }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         close(fd);

@@ -2,11 +2,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/Files.h"
+#include "platform/MappedFile.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -284,6 +288,33 @@ TEST_F(Files, CurrentDirectoryIsSetThroughTheResolver)
     ASSERT_TRUE(plat::SetCurrentDirectory("WORK\\dir"));
     EXPECT_EQ(plat::GetCurrentDirectory(), std::filesystem::canonical(tmp / "Work/Dir").string());
     EXPECT_FALSE(plat::SetCurrentDirectory("missing"));
+}
+
+// Every look that finds nothing is reported with the path as asked; found
+// files, folders asked as files, and files opened for writing are not.
+std::vector<std::string> gMisses;
+void NoteMiss(std::string_view path) { gMisses.emplace_back(path); }
+
+TEST_F(Files, EveryLookForAMissingFileIsReported)
+{
+    MakeFile(tmp / "Data/there.txt", "x");
+    ChangeDirectory cd(tmp.Path());
+    gMisses.clear();
+    plat::SetMissingFileHook(&NoteMiss);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(plat::FileExists("DATA\\THERE.TXT"));
+    EXPECT_FALSE(plat::FileExists("DATA"));  // a folder, not a missing file
+    EXPECT_FALSE(plat::FileExists("data\\gone.txt"));
+    EXPECT_EQ(plat::OpenFile("data\\gone.tga", "rb"), nullptr);
+    EXPECT_FALSE(plat::ReadWholeFile("nofolder\\x.bin", bytes));
+    plat::MappedFile mapped;
+    EXPECT_FALSE(mapped.Open("main.pak"));
+    FILE* written = plat::OpenFile("data\\new.txt", "wb");
+    ASSERT_NE(written, nullptr);
+    std::fclose(written);
+    plat::SetMissingFileHook(nullptr);
+    EXPECT_FALSE(plat::FileExists("data\\after.txt"));
+    EXPECT_EQ(gMisses, (std::vector<std::string>{"data\\gone.txt", "data\\gone.tga", "nofolder\\x.bin", "main.pak"}));
 }
 
 } // namespace
