@@ -52,13 +52,14 @@ using lyttools::Record;
 
 // Every call of the music interface as one line: "load 0 data/music/menu.ogg",
 // "in 0 0 0.005 loop", "out 3 stop 0.005", "outall stop 0.005". Loading
-// succeeds, so the game sees its tracks.
+// succeeds, so the game sees its tracks; with mCheckFiles it succeeds only
+// when the plain file is there (streams are never read from the archive).
 class RecordingMusic : public Zest::MusicInterface {
 public:
     bool LoadMusic(int songId, const std::string& fileName) override
     {
         mCalls.push_back("load " + std::to_string(songId) + " " + fileName);
-        return true;
+        return !mCheckFiles || plat::FileExists(fileName);
     }
     void FadeIn(int songId, int offset, double speed, bool noLoop) override
     {
@@ -82,6 +83,7 @@ public:
     }
 
     std::vector<std::string> mCalls;
+    bool mCheckFiles = false;
 };
 
 // The resource manager with a look at the loading thread's steps: the bar
@@ -119,9 +121,11 @@ public:
     Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override
     {
         mMusic = new RecordingMusic();
+        mMusic->mCheckFiles = mMusicChecksFiles;
         return mMusic;
     }
     RecordingMusic* mMusic = nullptr;  // owned by the application
+    bool mMusicChecksFiles = false;    // set before Init
 };
 
 // A plain screen for slots whose real screen is not the subject: a menu of
