@@ -126,7 +126,8 @@ public:
                            DrawMode drawMode);  // 15
     virtual void StretchBltMirror(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clipRect,
                                   const Color& color, DrawMode drawMode, bool fastStretch);  // 16
-    // 17 to 20: carried out only by the 3-D display.
+    // 17 and 18: the software image and the display image draw these too;
+    // 19 and 20: carried out only by the 3-D display.
     virtual void BltDualTexture(Image* src, float x, float y, float width, float height, const Rect& srcRect,
                                 const Color& color, DrawMode drawMode, Image* second, float left2, float top2,
                                 float right2, float bottom2, int32_t flag);

@@ -5,6 +5,7 @@
 // enclosing lock (the widget manager's, for a whole frame) stays in place,
 // and ends by freeing the memory copy, which no longer matches.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "display/surface/D3DRoute.h"
 #include "display/surface/DDImage.h"
 #include "display/surface/SurfaceDraw.h"
+#include "media/UVDraw.h"
 
 namespace Zest {
 
@@ -599,28 +601,135 @@ void DDImage::FillSpansMasked(const Span* spans, int32_t count, const Color& col
     DeleteMemoryBuffers();
 }
 
-// --- operations only the renderer carries out ----------------------------------------------
+// --- texture-coordinate draws ----------------------------------------------------------------
 
-void DDImage::BltDualTexture(Image* src, float x, float y, float, float, const Rect& srcRect, const Color& color,
-                             DrawMode drawMode, Image* second, float left2, float top2, float right2, float bottom2,
-                             int32_t flag)
+namespace {
+
+// Blends one shaded pixel onto the locked surface in its own 16- or 32-bit
+// layout (opaque, so the source alpha weighs the two colours): each
+// channel cut to its mask's width, then (source x alpha + old x (255 -
+// alpha)) / 255, so full alpha writes the colour itself.
+struct PlotSurface {
+    const plat::SurfaceDesc& locked;
+    DrawMode mode;
+    int32_t bytes;
+
+    static uint64_t Place(uint32_t value, uint32_t mask)
+    {
+        if (mask == 0)
+            return 0;
+        const int width = std::popcount(mask);
+        const uint64_t cut = width >= 8 ? static_cast<uint64_t>(value) << (width - 8) : value >> (8 - width);
+        return (cut << std::countr_zero(mask)) & mask;
+    }
+
+    void operator()(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b, uint32_t a) const
+    {
+        if (a == 0)
+            return;
+        const plat::PixelFormat& f = locked.pixelFormat;
+        const uint32_t masks[3] = {f.redMask, f.greenMask, f.blueMask};
+        const uint32_t values[3] = {r, g, b};
+        uint8_t* at = static_cast<uint8_t*>(locked.surface) + static_cast<ptrdiff_t>(y) * locked.pitch +
+                      static_cast<ptrdiff_t>(x) * bytes;
+        uint32_t d = 0;
+        std::memcpy(&d, at, static_cast<size_t>(bytes));
+        uint32_t out = d & ~(masks[0] | masks[1] | masks[2]);
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t m = masks[c];
+            const uint64_t s = Place(values[c], m);
+            const uint64_t old = d & m;
+            uint64_t v = 0;
+            if (mode == DRAWMODE_NORMAL)
+                v = ((s * a + old * (255 - a)) / 255) & m;
+            else
+                v = std::min<uint64_t>(old + ((s * a / 255) & m), m);
+            out |= static_cast<uint32_t>(v);
+        }
+        std::memcpy(at, &out, static_cast<size_t>(bytes));
+    }
+};
+
+// Locks the surface for the shaded draws; false, with nothing locked, for a
+// layout other than 16 or 32 bits.
+bool LockForShading(DDImage& dest, int32_t& bytes)
 {
-    D3DRoute* renderer = D3DTarget();
-    if (renderer == nullptr)
+    if (!dest.LockSurface())
+        return false;
+    bytes = static_cast<int32_t>(dest.mLockedSurfaceDesc.pixelFormat.bitCount / 8);
+    if ((bytes == 2 || bytes == 4) && dest.mLockedSurfaceDesc.surface != nullptr)
+        return true;
+    dest.UnlockSurface();
+    return false;
+}
+
+} // namespace
+
+// On a 2-D display these shade the pixels in software as the 3-D device
+// would: on the ARGB copy for an image with alpha, else on the surface.
+void DDImage::BltDualTexture(Image* src, float x, float y, float width, float height, const Rect& srcRect,
+                             const Color& color, DrawMode drawMode, Image* second, float left2, float top2,
+                             float right2, float bottom2, int32_t flag)
+{
+    if (src == nullptr)
         return;
     UpdateAlphaFlags();
-    renderer->BltDualTexture(src, second, x, y, srcRect, color, drawMode, left2, top2, right2, bottom2, flag);
+    if (D3DRoute* renderer = D3DTarget()) {
+        renderer->BltDualTexture(src, second, x, y, srcRect, color, drawMode, left2, top2, right2, bottom2, flag);
+        return;
+    }
+    if (DrawsInSoftware(*this)) {
+        if (HasSoftwarePixels())
+            MemoryImage::BltDualTexture(src, x, y, width, height, srcRect, color, drawMode, second, left2, top2,
+                                        right2, bottom2, flag);
+        return;
+    }
+    src->mDrawn = true;
+    auto* image = dynamic_cast<MemoryImage*>(src);
+    auto* texture = dynamic_cast<MemoryImage*>(second);
+    int32_t bytes = 0;
+    if (image == nullptr || texture == nullptr || (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) ||
+        !LockForShading(*this, bytes))
+        return;
+    const int32_t w = std::min(mWidth, mLockedSurfaceDesc.width);
+    const int32_t h = std::min(mHeight, mLockedSurfaceDesc.height);
+    uvdraw::DualTexture(*image, static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)), srcRect,
+                        color, *texture, left2, top2, right2, bottom2, flag, w, h,
+                        PlotSurface{mLockedSurfaceDesc, drawMode, bytes});
+    UnlockSurface();
+    DeleteMemoryBuffers();
 }
 
 void DDImage::StretchBltUV(Image* src, float x, float y, float width, float height, const Color& color,
-                           DrawMode drawMode, bool, float left, float top, float right, float bottom)
+                           DrawMode drawMode, bool bilinear, float left, float top, float right, float bottom)
 {
-    D3DRoute* renderer = D3DTarget();
-    if (renderer == nullptr)
+    if (src == nullptr)
         return;
     UpdateAlphaFlags();
-    renderer->StretchBltUV(src, x, y, width, height, color, drawMode, left, top, right, bottom);
+    if (D3DRoute* renderer = D3DTarget()) {
+        renderer->StretchBltUV(src, x, y, width, height, color, drawMode, left, top, right, bottom);
+        return;
+    }
+    if (DrawsInSoftware(*this)) {
+        if (HasSoftwarePixels())
+            MemoryImage::StretchBltUV(src, x, y, width, height, color, drawMode, bilinear, left, top, right, bottom);
+        return;
+    }
+    src->mDrawn = true;
+    auto* image = dynamic_cast<MemoryImage*>(src);
+    int32_t bytes = 0;
+    if (image == nullptr || (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) ||
+        !LockForShading(*this, bytes))
+        return;
+    const int32_t w = std::min(mWidth, mLockedSurfaceDesc.width);
+    const int32_t h = std::min(mHeight, mLockedSurfaceDesc.height);
+    uvdraw::StretchedUV(*image, x, y, width, height, color, left, top, right, bottom, w, h,
+                        PlotSurface{mLockedSurfaceDesc, drawMode, bytes});
+    UnlockSurface();
+    DeleteMemoryBuffers();
 }
+
+// --- operations only the renderer carries out ----------------------------------------------
 
 void DDImage::BltColoredTriangles(Image* src, const ColoredTriVertex* triangles, int32_t triangleCount,
                                   const Rect&, const Color& color, DrawMode drawMode, float offsetX, float offsetY,

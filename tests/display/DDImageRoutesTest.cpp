@@ -111,10 +111,10 @@ const Row kTable[] = {
      [](Zest::Image* d, Zest::Image* s) {
          d->BltDualTexture(s, 1, 1, 4, 4, Rect(0, 0, 4, 4), kWhite, 0, s, 0, 0, 1, 1, 0);
      },
-     "BltDualTexture", Route::kNothing, Route::kNothing, Route::kNothing},
+     "BltDualTexture", Route::kSurface, Route::kMemory, Route::kMemory},
     {"StretchBltUV",
      [](Zest::Image* d, Zest::Image* s) { d->StretchBltUV(s, 1, 1, 4, 4, kWhite, 0, false, 0, 0, 1, 1); },
-     "StretchBltUV", Route::kNothing, Route::kNothing, Route::kNothing},
+     "StretchBltUV", Route::kSurface, Route::kMemory, Route::kMemory},
     {"BltColoredTriangles",
      [](Zest::Image* d, Zest::Image* s) {
          d->BltColoredTriangles(s, kColoredTriangle, 1, Rect(0, 0, 8, 8), kWhite, 0, 0, 0, false);
