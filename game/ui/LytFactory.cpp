@@ -1,6 +1,7 @@
 #include "game/ui/LytFactory.h"
 
 #include "game/ui/EditBox.h"
+#include "game/ui/FishArea.h"
 #include "game/ui/ListBox.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
@@ -51,7 +52,7 @@ constexpr LytClassRow kLytClasses[] = {
     {3, 9, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // wave
     {3, 10, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // skew
     {3, 11, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // eyes
-    {3, 12, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // fish area
+    {3, 12, Make<Zest::cFishArea>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 13, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // map arrow
     {3, 14, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // button glow
     {3, 15, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // animated sprite
