@@ -10,6 +10,7 @@
 #include "game/ui/ObjectBar.h"
 #include "game/ui/ParticleSprite.h"
 #include "game/ui/Sprite.h"
+#include "game/ui/SpriteHorde.h"
 #include "game/ui/Text.h"
 
 namespace {
@@ -47,7 +48,7 @@ constexpr LytClassRow kLytClasses[] = {
     {3, 4, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // water
     {3, 5, Make<Zest::cEmitterInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 6, Make<Zest::cParticleInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
-    {3, 7, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // fish swarm
+    {3, 7, Make<Zest::sSpriteHorde>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 8, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // caustic
     {3, 9, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // wave
     {3, 10, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // skew
