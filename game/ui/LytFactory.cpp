@@ -1,5 +1,6 @@
 #include "game/ui/LytFactory.h"
 
+#include "game/ui/DecorSprites.h"
 #include "game/ui/EditBox.h"
 #include "game/ui/FishArea.h"
 #include "game/ui/ListBox.h"
@@ -43,8 +44,8 @@ constexpr LytClassRow kLytClasses[] = {
     {1, kLytAnySubtype, Make<sMenu>, nullptr, nullptr, nullptr},
     {2, kLytAnySubtype, Make<sDialog>, nullptr, nullptr, nullptr},
     {3, 1, Make<sObjectBar>, ApplyLytSpriteProperties, SpriteImage, nullptr},
-    {3, 2, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // leaf
-    {3, 3, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // cloud
+    {3, 2, Make<Zest::sSpriteLeaf>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {3, 3, Make<Zest::sSpriteOblako>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 4, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // water
     {3, 5, Make<Zest::cEmitterInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 6, Make<Zest::cParticleInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
@@ -52,11 +53,11 @@ constexpr LytClassRow kLytClasses[] = {
     {3, 8, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // caustic
     {3, 9, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // wave
     {3, 10, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // skew
-    {3, 11, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // eyes
+    {3, 11, Make<Zest::sSpriteEyes>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 12, Make<Zest::cFishArea>, ApplyLytSpriteProperties, SpriteImage, nullptr},
-    {3, 13, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // map arrow
-    {3, 14, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // button glow
-    {3, 15, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // animated sprite
+    {3, 13, Make<Zest::cMapArrow>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {3, 14, Make<Zest::cButtonGlow>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {3, 15, Make<Zest::cAnimSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, kLytAnySubtype, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {4, kLytAnySubtype, Make<sText>, ApplyLytTextProperties, nullptr, TextFadeAlpha},
     {5, 1, Make<sObjCheckbox>, ApplyLytButtonProperties, LytButtonImageSlot, SetLytButtonFadeAlpha},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/DecorSprites.h"
 #include "game/ui/LytFactory.h"
 #include "game/ui/LytFade.h"
 #include "game/ui/LytFile.h"
@@ -62,10 +63,10 @@ TEST(LytFactoryTest, TypeAndSubtypeChooseTheClass)
         {1, 9, &typeid(sMenu)},
         {2, 3, &typeid(sDialog)},
         {3, 0, &typeid(sSprite)},
+        {3, 2, &typeid(Zest::sSpriteLeaf)},
+        {3, 15, &typeid(Zest::cAnimSprite)},
         // The effect sprites that have no class yet draw as plain sprites.
-        {3, 2, &typeid(sSprite)},
         {3, 8, &typeid(sSprite)},
-        {3, 15, &typeid(sSprite)},
         {3, 16, &typeid(sSprite)},
         {4, 0, &typeid(sText)},
         {4, 7, &typeid(sText)},
