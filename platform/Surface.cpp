@@ -592,6 +592,8 @@ BackendService<SurfaceLibrary> gLibrary{&Backend::createSurfaceLibrary};
 
 } // namespace
 
+bool SurfaceLibrary::ReadWindowPixels(WindowHandle, PresentedFrame&) { return false; }
+
 // Surfaces and devices without a palette or a 3-D side say so.
 SurfaceResult Surface::SetPalette(std::shared_ptr<Palette>) { return DDERR_UNSUPPORTED_; }
 SurfaceResult Surface::GetPalette(std::shared_ptr<Palette>& out)

@@ -182,6 +182,7 @@ private:
 
 class Palette;
 struct PaletteEntry;
+struct PresentedFrame;
 class Direct3D;
 
 class Surface {
@@ -248,6 +249,11 @@ public:
     virtual bool HasCreateDeviceEx() const = 0;
     virtual SurfaceResult CreateDeviceEx(std::shared_ptr<SurfaceDevice>& out) = 0;
     virtual SurfaceResult CreateDevice(std::shared_ptr<SurfaceDevice>& out) = 0;
+    // What the window shows now, read back from the window after the
+    // primary's last present: the whole client area in X8R8G8B8, borders
+    // around a scaled picture included. False where the library cannot read
+    // a window back (headless keeps its frames in GetLastFrame instead).
+    virtual bool ReadWindowPixels(WindowHandle window, PresentedFrame& out);
 };
 
 // A copy of what the primary showed last, rows packed without padding.

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <thread>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -152,6 +153,35 @@ public:
     {
         out = CreateSoftwareDevice(mScreen);
         return DD_OK_;
+    }
+
+    // The renderer's output as the last present left it. Only the software
+    // renderer keeps that picture defined after a present (it stays in the
+    // window's surface that went to the display); a hardware renderer's back
+    // buffer may hold anything by then. The picture is read where the
+    // presenter put it, so the window's black borders come back as borders.
+    bool ReadWindowPixels(WindowHandle window, PresentedFrame& out) override
+    {
+        SDL_Window* native = NativeWindow(window);
+        SDL_Renderer* renderer = native != nullptr ? SDL_GetRenderer(native) : nullptr;
+        int width = 0;
+        int height = 0;
+        if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 ||
+            height <= 0)
+            return false;
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
+        const SDL_Rect whole{0, 0, width, height};
+        if (SDL_RenderReadPixels(renderer, &whole, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+            return false;
+        // X8R8G8B8: the unused byte says nothing, so it reads as opaque.
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 0xFF;
+        out.width = width;
+        out.height = height;
+        out.format = kFormatX8R8G8B8;
+        out.pixels = std::move(pixels);
+        out.presentCount = 0;
+        return true;
     }
 
 private:
