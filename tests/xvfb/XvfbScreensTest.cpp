@@ -1,0 +1,424 @@
+// The real game in a real SDL window under a virtual X server: the sample
+// tree the build writes, a player on file, the main menu after its fade and
+// the first level a fixed number of updates after it came in. What the
+// window shows after each of those presents is read back from the window and
+// compared with the pictures in tests/xvfb/reference.
+//
+// Time is the test clock's, and every step waits for a state of the game
+// rather than for wall time, so the same updates lead to the same frames on
+// every run. Keys go through the window procedure as the window delivers
+// them; the X server sees none, so no pointer or focus of the virtual display
+// reaches the game.
+//
+// Run as `test_xvfb --update-references` (make xvfb-references) to write the
+// pictures anew after an intended change to what these screens show.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actors/ActorTypes.h"
+#include "core/WidgetManager.h"
+#include "core/ZestAppBase.h"
+#include "enemies/EnemyTypes.h"
+#include "game/map/MapTypes.h"
+#include "game/screens/GameApp.h"
+#include "game/screens/LevelChoice.h"
+#include "game/screens/Profiles.h"
+#include "game/screens/ScreenSlots.h"
+#include "media/ImageLib.h"
+#include "media/MusicInterface.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Settings.h"
+#include "platform/Surface.h"
+#include "platform/System.h"
+#include "platform/VirtualKeys.h"
+#include "platform/Window.h"
+#include "tools/ProfileWriter.h"
+
+namespace {
+
+bool gUpdateReferences = false;
+
+// How far a screenshot may stray from its reference: a channel counts as the
+// same within kChannelTolerance (glyphs rasterised by another FreeType, a
+// rounding of another compiler), and at most kMaxDifferingShare of the
+// pixels may differ beyond it (a glyph edge here and there). A wrong
+// picture, a missing sprite or a shifted layout is far outside both.
+constexpr int kChannelTolerance = 8;
+constexpr double kMaxDifferingShare = 0.005;
+
+constexpr int kKeyEnter = 13;
+
+// Music plays no part in what the window shows; a silent interface keeps
+// the decoder's threads out of the run.
+class SilentGameApp : public Zest::GameApp {
+public:
+    Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override { return new Zest::MusicInterface(); }
+};
+
+struct ExitCalled {
+    int code;
+};
+
+// A picture as 0xAARRGGBB words, rows top to bottom.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+bool WritePicture(const std::string& path, const Picture& picture)
+{
+    ImageLib::Image image;
+    if (!image.Create(picture.width, picture.height))
+        return false;
+    std::copy(picture.pixels.begin(), picture.pixels.end(), image.GetBits());
+    return ImageLib::WritePNG(path, &image);
+}
+
+bool ReadPicture(const std::string& path, Picture& picture)
+{
+    std::unique_ptr<ImageLib::Image> image = ImageLib::ReadPNG(path);
+    if (!image)
+        return false;
+    picture.width = image->mWidth;
+    picture.height = image->mHeight;
+    const uint32_t* bits = image->GetBits();
+    picture.pixels.assign(bits, bits + static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    return true;
+}
+
+class XvfbScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/catgame-xvfb-XXXXXX";
+        char* dir = mkdtemp(pattern);
+        ASSERT_NE(dir, nullptr);
+        mTempDir = dir;
+        mOutputDir = CATGAME_XVFB_OUTPUT;
+        std::filesystem::create_directories(mOutputDir);
+
+        // A copy, so nothing the game writes reaches the build's tree.
+        std::error_code error;
+        std::filesystem::copy(CATGAME_SAMPLE_TREE, mTempDir + "/tree", std::filesystem::copy_options::recursive,
+                              error);
+        ASSERT_FALSE(error) << "copying the sample tree " << CATGAME_SAMPLE_TREE << ": " << error.message();
+        mTreeDir = mTempDir + "/tree";
+        mOldCwd = plat::GetCurrentDirectory();
+        ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
+        plat::ClearResolverCache();
+
+        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
+        plat::SetClock(&mClock);
+        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
+        plat::SetSingleInstanceEnabled(false);
+        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
+        plat::SetMessageBoxQuiet(true);
+        plat::SetProcessCommandLine("catgame");
+        Zest::SetExitHandler([](int code) { throw ExitCalled{code}; });
+
+        // A player on file who has not started yet: the menu greets him
+        // without asking a name, the window is a window (not the whole
+        // virtual screen), and the pointer is the system's, which the read
+        // back does not see.
+        const profiletools::Bytes profile = profiletools::Join(
+            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", 0, 0)});
+        ASSERT_TRUE(plat::WriteFileAtomic(kProfileFileName, profile.data(), profile.size()));
+    }
+
+    void TearDown() override
+    {
+        mApp.reset();
+        Zest::SetExitHandler(nullptr);
+        plat::SetSettingsStore(nullptr);
+        plat::SetClock(nullptr);
+        plat::SetUserDataFolderOverride("");
+        plat::SetCurrentDirectory(mOldCwd);
+        plat::RemoveTree(mTempDir);
+        plat::ClearResolverCache();
+    }
+
+    // The game as the program starts it, up to its first update after the
+    // loading thread (which is waited for on the wall clock: its work is
+    // not counted in updates).
+    void Boot()
+    {
+        // The virtual display's pointer away from where the window opens,
+        // so no hover of the X pointer reaches the menus.
+        SDL_WarpMouseGlobal(1023, 767);
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        RegisterMapTypes();
+        Zest::RegisterGameScreens();
+        mApp = std::make_unique<SilentGameApp>();
+        mApp->mProgramFolder = mTreeDir;
+        mApp->mAutoStartLoadingThread = false;
+        mApp->Init();
+        ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
+        mApp->mInMainLoop = true;
+        ASSERT_NE(mApp->mHWnd, nullptr);
+        plat::GetWindowSystem().ShowWindow(mApp->mHWnd, plat::SW_SHOW_);
+        Send(plat::WM_ACTIVATEAPP_, 1);
+        mApp->StartLoadingThread();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!mApp->mLoadingThreadCompleted) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(Tick(1));
+    }
+
+    // Runs the frame loop until one more update has run, n times.
+    bool Tick(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int32_t target = mApp->mUpdateCount + 1;
+            int steps = 0;
+            while (mApp->mUpdateCount < target) {
+                if (mApp->mShutdown || !mApp->RunLoopStep(nullptr))
+                    return false;
+                if (++steps > 10000)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // n updates as the loop runs them, without the frames between: every
+    // frame is drawn in software, and only the two presented for the
+    // screenshots matter here. The updates are the same either way.
+    bool UpdateOnly(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (mApp->mShutdown)
+                return false;
+            mApp->UpdateOnce();
+            mApp->ProcessDeferredDeletes();
+        }
+        return true;
+    }
+
+    // Updates until pred holds; false when it does not within limit.
+    bool RunUntil(const std::function<bool()>& pred, int limit)
+    {
+        for (int n = 0; n < limit; ++n) {
+            if (pred())
+                return true;
+            if (!UpdateOnly(1))
+                return false;
+        }
+        return pred();
+    }
+
+    void Note(const char* what)
+    {
+        if (std::getenv("CATGAME_XVFB_TRACE") != nullptr)
+            std::fprintf(stderr, "%lld ms: %s at update %d\n",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - mStarted)
+                                                    .count()),
+                         what, mApp ? mApp->mUpdateCount : -1);
+    }
+    std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
+
+    void Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0)
+    {
+        Zest::ZestAppBase::WindowProc(mApp->mHWnd, message, wParam, lParam);
+        while (mApp->ProcessDeferredMessages()) {
+        }
+    }
+    void KeyDown(int key) { Send(plat::WM_KEYDOWN_, static_cast<uintptr_t>(key)); }
+    void KeyUp(int key) { Send(plat::WM_KEYUP_, static_cast<uintptr_t>(key)); }
+    void PressKey(int key)
+    {
+        KeyDown(key);
+        KeyUp(key);
+    }
+
+    int CurrentScreen() const
+    {
+        int best = -1;
+        for (Zest::Widget* widget : mApp->mWidgetManager->mWidgets) {
+            for (int slot = 0; slot < Zest::kScreenSlotCount; ++slot) {
+                if (mApp->mScreens[slot] == widget)
+                    best = slot;
+            }
+        }
+        return best;
+    }
+    bool ScreenShown(int slot) const { return CurrentScreen() == slot && Zest::GameFadeDone(); }
+
+    // Draws and presents the state after the last update (whatever the loop
+    // chose to draw before), then reads the window back.
+    Picture PresentAndRead()
+    {
+        mApp->mWidgetManager->MarkAllDirty();
+        mApp->mForcePresent = true;
+        EXPECT_TRUE(mApp->DrawFrame()) << "the frame was not presented";
+        plat::PresentedFrame frame;
+        Picture picture;
+        EXPECT_TRUE(plat::GetSurfaceLibrary().ReadWindowPixels(mApp->mHWnd, frame))
+            << "the window could not be read back";
+        if (frame.pixels.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4u ||
+            plat::BytesPerPixel(frame.format) != 4) {
+            ADD_FAILURE() << "the read-back frame is not a block of 32-bit pixels";
+            return picture;
+        }
+        picture.width = frame.width;
+        picture.height = frame.height;
+        picture.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+        // X8R8G8B8 words in the machine's own order, as the image block.
+        std::memcpy(picture.pixels.data(), frame.pixels.data(), picture.pixels.size() * 4);
+        return picture;
+    }
+
+    // Compares a screenshot with its reference, or writes it as the new
+    // reference. On a mismatch the screenshot and a picture of where it
+    // differs (white where a channel is off by more than the tolerance, the
+    // reference dimmed elsewhere) go next to the build.
+    void CheckAgainstReference(const std::string& name, const Picture& actual)
+    {
+        ASSERT_EQ(actual.width, 800) << name;
+        ASSERT_EQ(actual.height, 600) << name;
+        const std::string reference = std::string(CATGAME_XVFB_REFERENCES) + "/" + name + ".png";
+        if (gUpdateReferences) {
+            std::filesystem::create_directories(CATGAME_XVFB_REFERENCES);
+            ASSERT_TRUE(WritePicture(reference, actual)) << reference;
+            std::printf("wrote %s\n", reference.c_str());
+            return;
+        }
+        const std::string actualPath = mOutputDir + "/" + name + "-actual.png";
+        const std::string diffPath = mOutputDir + "/" + name + "-diff.png";
+        std::filesystem::remove(actualPath);
+        std::filesystem::remove(diffPath);
+        Picture expected;
+        if (!ReadPicture(reference, expected)) {
+            WritePicture(actualPath, actual);
+            FAIL() << "no reference " << reference << " (make xvfb-references); the screenshot is " << actualPath;
+        }
+        if (expected.width != actual.width || expected.height != actual.height) {
+            WritePicture(actualPath, actual);
+            FAIL() << name << ": " << actual.width << "x" << actual.height << ", the reference is "
+                   << expected.width << "x" << expected.height << "; the screenshot is " << actualPath;
+        }
+        Picture diff = expected;
+        size_t differing = 0;
+        int worst = 0;
+        for (size_t i = 0; i < actual.pixels.size(); ++i) {
+            int off = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int a = static_cast<int>((actual.pixels[i] >> shift) & 0xFF);
+                const int e = static_cast<int>((expected.pixels[i] >> shift) & 0xFF);
+                off = std::max(off, std::abs(a - e));
+            }
+            worst = std::max(worst, off);
+            if (off > kChannelTolerance) {
+                ++differing;
+                diff.pixels[i] = 0xFFFFFFFFu;
+            } else {
+                const uint32_t e = expected.pixels[i];
+                diff.pixels[i] = 0xFF000000u | ((e >> 2) & 0x003F3F3Fu);
+            }
+        }
+        const double share = static_cast<double>(differing) / static_cast<double>(actual.pixels.size());
+        if (share > kMaxDifferingShare) {
+            WritePicture(actualPath, actual);
+            WritePicture(diffPath, diff);
+            ADD_FAILURE() << name << ": " << differing << " pixels (" << share * 100.0
+                          << " %) differ by more than " << kChannelTolerance << " in a channel (at most "
+                          << kMaxDifferingShare * 100.0 << " % may; the largest difference is " << worst
+                          << "); see " << actualPath << " and " << diffPath;
+        }
+    }
+
+    plat::TestClock mClock{1000};
+    std::unique_ptr<SilentGameApp> mApp;
+    std::string mTempDir;
+    std::string mTreeDir;
+    std::string mOldCwd;
+    std::string mOutputDir;
+};
+
+TEST_F(XvfbScreens, MainMenuAndFirstLevelMatchTheReferences)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    Note("booted");
+
+    // The splash hands over to the resource-loading screen, which offers to
+    // go on; Enter leads to the main menu.
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    ASSERT_TRUE(Tick(1));
+    Note("main menu");
+    CheckAgainstReference("main-menu", PresentAndRead());
+
+    // Start: the player's first start plays the intro, then the first
+    // level loads; Enter goes on once it has.
+    ASSERT_TRUE(UpdateOnly(1));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_INTRO_STORY); }, 1000));
+    EXPECT_EQ(Zest::gLevelMapName, "DATA\\MAPS\\map1-1.map");
+    Note("intro");
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_LOAD_LEVEL); }, 6000));
+    Note("level loading");
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            PressKey(kKeyEnter);
+            return CurrentScreen() == Zest::SLOT_GAME;
+        },
+        1000));
+    ASSERT_TRUE(RunUntil([&] { return Zest::GameFadeDone(); }, 1000));
+    Note("first level");
+
+    // The cat runs right for a while and comes to rest.
+    KeyDown(plat::VK_RIGHT_);
+    ASSERT_TRUE(UpdateOnly(60));
+    KeyUp(plat::VK_RIGHT_);
+    ASSERT_TRUE(UpdateOnly(40));
+    ASSERT_TRUE(Tick(1));
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_GAME);
+    Note("first level shot");
+    CheckAgainstReference("first-level", PresentAndRead());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--update-references")
+            gUpdateReferences = true;
+    }
+    // The real window, never the headless one a test environment may ask
+    // for; sound stays off. Only the software renderer keeps the presented
+    // picture readable after the present.
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    if (plat::GetBackend().headless) {
+        std::fprintf(stderr, "no X display to open a window on (run under xvfb-run): skipped\n");
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}
