@@ -13,6 +13,7 @@
 #include "game/ui/Sprite.h"
 #include "game/ui/SpriteHorde.h"
 #include "game/ui/Text.h"
+#include "game/ui/WaterSprites.h"
 
 namespace {
 
@@ -46,13 +47,13 @@ constexpr LytClassRow kLytClasses[] = {
     {3, 1, Make<sObjectBar>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 2, Make<Zest::sSpriteLeaf>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 3, Make<Zest::sSpriteOblako>, ApplyLytSpriteProperties, SpriteImage, nullptr},
-    {3, 4, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // water
+    {3, 4, Make<Zest::sSpriteWater>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 5, Make<Zest::cEmitterInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 6, Make<Zest::cParticleInterface>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 7, Make<Zest::sSpriteHorde>, ApplyLytSpriteProperties, SpriteImage, nullptr},
-    {3, 8, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // caustic
-    {3, 9, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},   // wave
-    {3, 10, Make<sSprite>, ApplyLytSpriteProperties, SpriteImage, nullptr},  // skew
+    {3, 8, Make<Zest::sSpriteCaustic>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {3, 9, Make<Zest::sSpriteWave>, ApplyLytSpriteProperties, SpriteImage, nullptr},
+    {3, 10, Make<Zest::sSpriteSkew>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 11, Make<Zest::sSpriteEyes>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 12, Make<Zest::cFishArea>, ApplyLytSpriteProperties, SpriteImage, nullptr},
     {3, 13, Make<Zest::cMapArrow>, ApplyLytSpriteProperties, SpriteImage, nullptr},
