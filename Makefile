@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps check-build release-build test run bench fuzz clean
+.PHONY: all deps check-build release-build test run bench fuzz clean xvfb-references
 
 all: release-build
 
@@ -35,6 +35,13 @@ test: check-build
 # the program's folder). Another tree: cd FOLDER && catgame -changedir=FOLDER
 run: release-build
 	cd build/release/gamedata && ../game/catgame "-changedir=$(CURDIR)/build/release/gamedata"
+
+# The screenshots test_xvfb compares the real window with, taken anew from
+# the checked build under a virtual X server: after an intended change to
+# the main menu or the first level (look at them before committing).
+xvfb-references: deps build/check/build.ninja
+	cmake --build build/check -j $(JOBS) --target test_xvfb
+	sh tests/xvfb/run-under-xvfb build/check/tests/xvfb/test_xvfb --update-references
 
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
