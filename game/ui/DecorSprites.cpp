@@ -27,15 +27,15 @@ float Real(const std::string& value)
     return static_cast<float>(LytParseReal(value));
 }
 
-// The sprite's size over its image's, the scale that stretches the image
-// over the sprite's rectangle. A sprite without an image (or with an empty
-// one) has nothing to scale: it draws nothing, and 0 stands in for the
-// factor instead of a division by zero.
+// A sprite without an image, or with an empty one, has no size to scale
+// by: it draws nothing, and the sprites that move by it stay put.
 bool HasImage(const sSprite& sprite)
 {
     return sprite.mImage != nullptr && sprite.mImage->GetWidth() > 0 && sprite.mImage->GetHeight() > 0;
 }
 
+// The sprite's size over its image's, the scale that stretches the image
+// over the sprite's rectangle; 0 instead of a division by zero.
 float ScaleOf(int32_t size, int32_t imageSize)
 {
     return imageSize > 0 ? static_cast<float>(size) / static_cast<float>(imageSize) : 0.0f;

@@ -22,7 +22,7 @@ class sSpriteOblako : public sSprite {
 public:
     void OnLoaded() override;
     void Update(int updateCount) override;
-    // Drawn whether visible or not, as the menus place them.
+    // Drawn whether visible or not.
     void Draw(Graphics* g) override;
 
     float mVelocity = 0;  // pixels per update; negative drifts left
