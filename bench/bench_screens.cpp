@@ -18,10 +18,19 @@
 //   the same hundred pictures at the same places into a frame of the same
 //   size.
 //
+// - The same start-up on the sample data tree the build writes (a copy of
+//   its "gamedata" folder, no test mode, so the splash comes first): its
+//   fonts, sounds, music and pictures, until the loading screen offers to
+//   continue. Beside it, SDL reads every file of the same tree, loads its
+//   waves and makes its TGA pictures into surfaces of the screen's format.
+//
 // Goals, as the ratio of our time to SDL's printed at the end: start-up
 // within 4 times SDL's plain file loading (we also decode through the
-// resource manager, build tables and run the loop), the change of screen
-// within 3 times SDL's blits (we also build and release the objects).
+// resource manager, build tables and run the loop), on the sample tree
+// within 6 times (we also run the display's start-up 3-D test on the
+// software device, decode the tree's PNG and JPEG pictures and render its
+// fonts, which SDL only reads), the change of screen within 3 times SDL's
+// blits (we also build and release the objects).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -36,6 +45,7 @@
 #include <vector>
 
 #include "bench/BenchHeadless.h"
+#include "bench/SampleTreeBench.h"
 #include "core/ZestAppBase.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/screens/GameApp.h"
@@ -346,6 +356,64 @@ void BM_SdlLoadsTheSameData(benchmark::State& state)
 }
 BENCHMARK(BM_SdlLoadsTheSameData)->Unit(benchmark::kMillisecond);
 
+// A copy of the sample tree in a folder of its own; the benchmarks on it
+// work there and go back to the screens' folder after.
+struct TreeWorld {
+    std::string folder;
+    TreeWorld()
+    {
+        World();
+        folder = "/tmp/catgame-bench-screens-tree-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr)
+            std::abort();
+        sampletreebench::CopyTree(folder);
+    }
+    ~TreeWorld() { plat::RemoveTree(folder); }
+};
+
+TreeWorld& Tree()
+{
+    static TreeWorld tree;
+    return tree;
+}
+
+void BM_StartUpToTheOfferToContinueOnTheSampleTree(benchmark::State& state)
+{
+    ScreensWorld& world = World();
+    TreeWorld& tree = Tree();
+    plat::SetCurrentDirectory(tree.folder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        sampletreebench::ResetGame();
+        state.ResumeTiming();
+        auto app = sampletreebench::Boot(tree.folder);
+        sampletreebench::RunToTheOffer(*app);
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    sampletreebench::ResetGame();
+    plat::SetCurrentDirectory(world.folder);
+    plat::ClearResolverCache();
+}
+BENCHMARK(BM_StartUpToTheOfferToContinueOnTheSampleTree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SdlLoadsTheSampleTree(benchmark::State& state)
+{
+    const sampletreebench::TreeFiles files = sampletreebench::ListTree(Tree().folder);
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    for (auto _ : state) {
+        sampletreebench::SdlLoad load;
+        sampletreebench::SdlLoadTree(files, format, load);
+        state.PauseTiming();
+        load.Free();
+        state.ResumeTiming();
+    }
+    SDL_FreeFormat(format);
+    state.counters["files"] = static_cast<double>(files.all.size());
+}
+BENCHMARK(BM_SdlLoadsTheSampleTree)->Unit(benchmark::kMillisecond);
+
 // A headless framework application of the window's size with the layout
 // directory read and the menu pictures preloaded, as after start-up.
 struct MenuWorld {
@@ -467,6 +535,8 @@ int main(int argc, char** argv)
     };
     const Pair pairs[] = {
         {"start-up to the offer to continue", "BM_StartUpToTheOfferToContinue/iterations:5", "BM_SdlLoadsTheSameData", 4.0},
+        {"start-up on the sample tree", "BM_StartUpToTheOfferToContinueOnTheSampleTree/iterations:5",
+         "BM_SdlLoadsTheSampleTree", 6.0},
         {"change of screen, 100 objects", "BM_ChangeOfScreenToAHundredObjectMenu", "BM_SdlBlitsTheSameHundredPictures", 3.0},
     };
     std::printf("\n%-36s %14s %14s %8s %6s\n", "work", "ours us", "SDL us", "ratio", "goal");
