@@ -139,7 +139,7 @@ std::vector<Record> MainMenuScene()
                          {{"_intNumFish", "5"}, {"_keyImgShadow", "anim_fish_shadow"}}));
     s.push_back(Animated("fishArea1", kFishArea, "anim_fish", 0, 540, 800, 56,
                          {{"_intNumFish", "4"}, {"_keyImgShadow", "anim_fish_shadow"}}));
-    s.push_back(Animated("swarm", kSwarm, "anim_swarm_fish", 30, 500, 220, 90,
+    s.push_back(Animated("swarm", kSwarm, "anim_swarm_fish", 30, 524, 220, 60,
                          {{"_intNumFish0", "6"},
                           {"_intNumFish1", "10"},
                           {"_intNumSquad", "3"},
