@@ -1,0 +1,524 @@
+// The sample data tree the build writes (its "gamedata" folder), read back
+// with the game's own readers: every layout item builds with its pictures
+// and texts, every group of the resource manifest loads, every level and
+// its collision file loads as the game screen and the world map load them,
+// every file a data file or the code names is there, and every text key the
+// code and the data use has a text. A copy of the tree is used, so nothing
+// the game writes (a collision file it misses, the players' file) reaches
+// the build's tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "actors/ActorGlobals.h"
+#include "actors/ActorTypes.h"
+#include "enemies/EnemyTypes.h"
+#include "game/map/MapMenu.h"
+#include "game/map/MapPoint.h"
+#include "game/map/MapTypes.h"
+#include "game/play/Game.h"
+#include "game/screens/ScreenSlots.h"
+#include "game/ui/LytFactory.h"
+#include "media/ImageLib.h"
+#include "platform/MessageBox.h"
+#include "tests/game/GameAppFixture.h"
+#include "world/CollisionFile.h"
+#include "world/ImageCache.h"
+#include "world/IniReader.h"
+#include "world/Level.h"
+#include "world/ResourceIds.h"
+
+#ifndef SAMPLE_TREE_DIR
+#error "SAMPLE_TREE_DIR names the build's gamedata folder"
+#endif
+
+namespace {
+
+// Every text key the game's code asks the layout's text table for by name
+// (the calls of GetLytText with a fixed key, the map's tooltip texts and
+// the event messages of the game screen). Keys made from data (level
+// names, hints, story lines) are gathered from the tree itself.
+constexpr const char* kCodeTextKeys[] = {
+    // the world map and its tooltips
+    "stage", "level", "map_bonus_level", "map_bonus_cost1", "map_bonus_cost2", "map_click_for_play",
+    "map_not_available", "map_not_enought",
+    // the buy-level dialog, the controls dialog, the shop
+    "txtBuyLevelMsg0", "txtBuyLevelMsg1", "txtCurrKey", "shop_complete",
+    // the game screen's letter messages
+    "game_item_gather0", "game_item_gather1", "game_over", "game_timeout", "game_win", "level_up", "lost_life",
+    "secret1", "secret2", "try_again",
+};
+
+// INI files the code reads under a fixed name on the tree's road: the hero,
+// the bonus kinds, the sounds, the HUD, the tutorial plates and character,
+// the story, the map's points and cat, and the level objects and enemy kinds
+// the sample levels place.
+constexpr const char* kCodeIniFiles[] = {
+    "data\\objects\\hero\\cat.ini",
+    "data\\objects\\bonus\\bonus.ini",
+    "data\\sound\\sound.ini",
+    "DATA\\game_menu.ini",
+    "DATA\\SPLASH\\param.ini",
+    "DATA\\TUTORIAL\\tutorial.ini",
+    "DATA\\OBJECTS\\TUTORIAL\\tutorial.ini",
+    "DATA\\STORY\\char.ini",
+    "DATA\\STORY\\epilog0.ini",
+    "DATA\\STORY\\epilog1.ini",
+    "DATA\\STORY\\epilog2.ini",
+    "DATA\\OBJECTS\\MAP_POINT\\map_point.ini",
+    "DATA\\OBJECTS\\MAP_HERO\\map_hero.ini",
+    "DATA\\OBJECTS\\CHECKPOINT\\checkpoint.ini",
+    "data\\objects\\entrance\\entrance.ini",
+    "DATA\\OBJECTS\\JUMPAD\\forest_ground.ini",
+    "DATA\\OBJECTS\\JUMPAD\\island_ground.ini",
+    "data\\objects\\dog\\dog.ini",
+    "data\\objects\\fish\\fish.ini",
+    "data\\objects\\fish\\jump_fish.ini",
+    "data\\objects\\fly_bird\\fly_bird.ini",
+    "data\\objects\\hedgehog\\hedgehog.ini",
+    "data\\objects\\panda\\panda.ini",
+};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && Lower(std::string(text.substr(text.size() - end.size()))) == end;
+}
+
+bool IsImageName(std::string_view name)
+{
+    for (const char* ext : {".tga", ".png", ".jpg", ".jpeg", ".bmp", ".gif"}) {
+        if (EndsWith(name, ext))
+            return true;
+    }
+    return false;
+}
+
+bool IsOtherFileName(std::string_view name)
+{
+    for (const char* ext : {".ini", ".map", ".ogg", ".wav", ".txt", ".xml"}) {
+        if (EndsWith(name, ext))
+            return true;
+    }
+    return false;
+}
+
+// The "key=value" lines of an INI file in file order, value trimmed.
+std::vector<std::pair<std::string, std::string>> IniLines(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes))
+        return lines;
+    std::string text(bytes.begin(), bytes.end());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '[' || eq == std::string::npos)
+            continue;
+        std::string value = line.substr(eq + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        lines.emplace_back(line.substr(0, eq), value);
+    }
+    return lines;
+}
+
+// The printable runs of a binary file that name a file (level files keep
+// their strings as counted runs among the numbers).
+std::vector<std::string> NamedFilesIn(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes))
+        return names;
+    std::string run;
+    auto flush = [&] {
+        if (run.size() >= 5 && (IsImageName(run) || IsOtherFileName(run)))
+            names.push_back(run);
+        run.clear();
+    };
+    for (uint8_t byte : bytes) {
+        if (byte >= 0x20 && byte < 0x7f)
+            run.push_back(static_cast<char>(byte));
+        else
+            flush();
+    }
+    flush();
+    return names;
+}
+
+class SampleTreeLintTest : public gameapptest::GameAppTest {
+protected:
+    void SetUp() override
+    {
+        GameAppTest::SetUp();
+        ResetActorGlobals();
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        RegisterMapTypes();
+        Zest::RegisterGameScreens();
+        plat::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, uint32_t) {
+            std::lock_guard<std::mutex> hold(mBoxLock);
+            mBoxes.push_back(std::string(caption) + ": " + std::string(text));
+            return 1;
+        });
+    }
+
+    void TearDown() override
+    {
+        mApp.reset();
+        gCurrentGame = nullptr;
+        ResetActorGlobals();
+        plat::SetMessageBoxHandler(nullptr);
+        IniFreeCache();
+        GameAppTest::TearDown();
+    }
+
+    // The tree copied into the test's folder and the game started on it as
+    // the program starts: the layout file, the loading thread with the
+    // manifest's groups, the first update.
+    void BootTree(bool loadingThread = true)
+    {
+        std::error_code error;
+        std::filesystem::copy(SAMPLE_TREE_DIR, mTempDir,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+        ASSERT_FALSE(error) << "copying " << SAMPLE_TREE_DIR << ": " << error.message();
+        plat::ClearResolverCache();
+        Construct();
+        Init();
+        ASSERT_TRUE(LytDirectoryLoaded()) << "data\\resources.lyt";
+        if (!loadingThread)
+            return;
+        RunLoadingThread();
+        ASSERT_TRUE(Tick(1));
+    }
+
+    // Every file of the copied tree whose name ends with ext, as paths
+    // relative to the tree.
+    std::vector<std::string> TreeFiles(std::string_view ext) const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mTempDir)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string relative = std::filesystem::relative(entry.path(), mTempDir).string();
+            if (EndsWith(relative, ext) && relative.rfind("userdata", 0) != 0)
+                files.push_back(relative);
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // The layout's text table has a non-empty text for the key.
+    static bool HasText(const std::string& key)
+    {
+        for (const LytText& text : LytTexts()) {
+            if (text.key == key)
+                return !text.text.empty();
+        }
+        return false;
+    }
+
+    static bool HasResource(const std::string& key)
+    {
+        for (const LytResource& resource : LytResources()) {
+            if (resource.key == key)
+                return true;
+        }
+        return false;
+    }
+
+    // Images the game's image cache was asked for and could not load. An
+    // empty name is an animation section a kind may leave out (a warrior
+    // without its third idle or its throw): nothing was named.
+    static std::vector<std::string> MissingCachedImages()
+    {
+        std::vector<std::string> missing;
+        if (gImageCache == nullptr)
+            return missing;
+        for (const auto* list : {&gImageCache->mImages, &gImageCache->mSecondImages}) {
+            for (const cImageCacheEntry* entry : *list) {
+                if (entry->image == nullptr && !entry->name.empty())
+                    missing.push_back(entry->name);
+            }
+        }
+        return missing;
+    }
+
+    std::vector<std::string> TakeBoxes()
+    {
+        std::lock_guard<std::mutex> hold(mBoxLock);
+        std::vector<std::string> boxes;
+        boxes.swap(mBoxes);
+        return boxes;
+    }
+
+    void ExpectNoBoxes(const std::string& where)
+    {
+        for (const std::string& box : TakeBoxes())
+            ADD_FAILURE() << where << ": message box " << box;
+    }
+
+    std::mutex mBoxLock;
+    std::vector<std::string> mBoxes;
+};
+
+// Every item of the layout file builds through the factory; each object
+// gets the picture its "_keyImg" names and the text its "_keyText" names;
+// every picture of the resource table loads.
+TEST_F(SampleTreeLintTest, EveryLayoutItemBuildsWithItsPicturesAndTexts)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ExpectNoBoxes("start");
+    ASSERT_FALSE(LytDirectory().empty()) << "data\\resources.lyt has no items";
+    bool hasSettings = false;
+    for (const LytDirEntry& entry : LytDirectory()) {
+        SCOPED_TRACE("layout item " + entry.name);
+        sObjectVector objects;
+        ASSERT_TRUE(LoadLytItem(entry.name, objects)) << "layout item " << entry.name << " does not build";
+        EXPECT_FALSE(objects.empty()) << "layout item " << entry.name << " has no objects";
+        if (entry.name == "Trellis") {
+            hasSettings = true;
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(GetLytProperty("_strNameGame", objects[0]), "catgame");
+            EXPECT_EQ(GetLytProperty("_intXResolution", objects[0]), "800");
+            EXPECT_EQ(GetLytProperty("_intYResolution", objects[0]), "600");
+        }
+        for (sObject* object : objects) {
+            const std::string& imageKey = LytImageKey(object);
+            if (!imageKey.empty()) {
+                EXPECT_TRUE(HasResource(imageKey))
+                    << "layout item " << entry.name << ", object " << object->mName << ": image key " << imageKey
+                    << " is not in the resource table";
+                Zest::Image** slot = LytObjectImageSlot(object);
+                EXPECT_TRUE(slot == nullptr || *slot != nullptr)
+                    << "layout item " << entry.name << ", object " << object->mName << ": image " << imageKey
+                    << " does not load";
+            }
+            for (const auto& [key, value] : object->mProperties) {
+                if (key == "_keyText") {
+                    EXPECT_TRUE(HasText(value)) << "layout item " << entry.name << ", object " << object->mName
+                                                << ": text key " << value << " has no text";
+                }
+            }
+        }
+        UnloadLytImages(objects);
+        ExpectNoBoxes("layout item " + entry.name);
+    }
+    EXPECT_TRUE(hasSettings) << "data\\resources.lyt lacks the settings item Trellis";
+
+    for (const LytResource& resource : LytResources()) {
+        Zest::Image* image = GetLytImage(resource.key);
+        EXPECT_NE(image, nullptr) << "layout image " << resource.key << " (" << resource.path << ") does not load";
+        if (image != nullptr)
+            ReleaseLytImage(resource.key);
+    }
+    ExpectNoBoxes("the layout's resource table");
+}
+
+// The manifest's groups load through the resource manager: as the loading
+// thread loaded them at the start, and group by group in the manager of an
+// application whose loading thread did not run, so a failure names its
+// group and file; every font and sound of the game's table is in it.
+TEST_F(SampleTreeLintTest, EveryManifestGroupLoads)
+{
+    {
+        SCOPED_TRACE("the loading thread");
+        ASSERT_NO_FATAL_FAILURE(BootTree());
+        EXPECT_FALSE(mApp->mResourceManager->HadError())
+            << "data/data.xml at the start: " << mApp->mResourceManager->GetErrorText();
+        ExpectNoBoxes("the loading thread");
+        mApp.reset();
+        ResetAll();
+        plat::ClearResolverCache();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(BootTree(false));
+    Zest::ResourceManager& resources = *mApp->mResourceManager;
+    // The application read the manifest when it started.
+    ASSERT_FALSE(resources.HadError()) << "data/data.xml: " << resources.GetErrorText();
+    for (const char* group : {"Loading", "Game"})
+        EXPECT_TRUE(resources.mResGroupMap.count(group)) << "data/data.xml lacks the group " << group;
+    for (const auto& [group, list] : resources.mResGroupMap) {
+        EXPECT_FALSE(list.empty()) << "data/data.xml group " << group << " is empty";
+        EXPECT_TRUE(resources.LoadGroup(group)) << "data/data.xml group " << group << ": " << resources.GetErrorText();
+    }
+    for (ResourceId id = 0; id < RESOURCE_ID_COUNT; ++id) {
+        const std::string name = ResourceName(id);
+        const bool found = id < kFirstSoundResource ? resources.mFontMap.count(name) != 0
+                                                    : resources.mSoundMap.count(name) != 0;
+        EXPECT_TRUE(found) << "data/data.xml lacks the resource " << name;
+    }
+    ExpectNoBoxes("the manifest");
+}
+
+// Every level file loads as the level-loading screen loads it (the game
+// screen, with the story before the level), the world map as the map
+// screen loads it; every one has a collision file the world's reader takes;
+// every image their objects ask for loads; the hints, level names and
+// story lines they use have texts.
+TEST_F(SampleTreeLintTest, EveryLevelAndCollisionFileLoads)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    ASSERT_GE(maps.size(), 7u) << "DATA\\MAPS holds too few levels";
+
+    // Collision files first: the level reader would write a missing one.
+    for (const plat::DirEntry& map : maps) {
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        const std::string cln = CollisionFilePath(path);
+        std::vector<uint8_t> bytes;
+        if (!plat::ReadWholeFile(cln, bytes)) {
+            ADD_FAILURE() << cln << " is missing";
+            continue;
+        }
+        std::vector<cCollisionLine> lines;
+        EXPECT_TRUE(ParseCollisionFile(bytes.data(), bytes.size(), lines)) << cln << " is refused";
+        if (Lower(map.name) != "map.map") {
+            EXPECT_FALSE(lines.empty()) << cln << " has no lines";
+        }
+    }
+
+    std::set<std::string> hints;
+    std::set<std::string> levelFiles;
+    {
+        SCOPED_TRACE("DATA\\MAPS\\map.map");
+        Zest::SwitchScreen(Zest::SLOT_MAP, mApp.get(), Zest::SLOT_MAP);
+        auto* map = dynamic_cast<Zest::CMapMenu*>(Screen(Zest::SLOT_MAP));
+        ASSERT_NE(map, nullptr) << "the world map screen";
+        ASSERT_NE(map->mLevel, nullptr);
+        EXPECT_TRUE(map->mLevel->mLoadError.empty()) << "DATA\\MAPS\\map.map: " << map->mLevel->mLoadError;
+        EXPECT_FALSE(map->Points().empty()) << "DATA\\MAPS\\map.map has no points";
+        for (const cMapPoint* point : map->Points()) {
+            char file[64];
+            std::snprintf(file, sizeof file, Zest::kMapLevelFormat, point->mWorld + 1, point->mLevelIndex + 1);
+            levelFiles.insert(file);
+            EXPECT_TRUE(plat::FileExists(file)) << "DATA\\MAPS\\map.map names " << file << ", which is missing";
+            char key[32];
+            std::snprintf(key, sizeof key, "map%d-%d", point->mWorld + 1, point->mLevelIndex + 1);
+            EXPECT_TRUE(HasText(key)) << "text key " << key << " (DATA\\MAPS\\map.map) has no text";
+            if (point->mTutorialName[0] != '\0')
+                hints.insert(point->mTutorialName);
+        }
+        for (const std::string& name : MissingCachedImages())
+            ADD_FAILURE() << "DATA\\MAPS\\map.map: image " << name << " does not load";
+        ExpectNoBoxes("DATA\\MAPS\\map.map");
+    }
+
+    for (const plat::DirEntry& map : maps) {
+        int world = 0;
+        int level = 0;
+        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &level) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(levelFiles.count(path)) << path << " has no point on DATA\\MAPS\\map.map";
+        gCurrentProfile->world = world - 1;
+        gCurrentProfile->level = level - 1;
+        Zest::gLevelMapName = path;
+        Zest::gIsBonusLevel = false;
+        Zest::gIsFinalLevel = false;
+        Zest::gIsWorldEnd = false;
+        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
+        auto* game = dynamic_cast<Zest::cGame*>(screen);
+        ASSERT_NE(game, nullptr) << path;
+        ASSERT_NE(game->mLevel, nullptr) << path;
+        EXPECT_TRUE(game->mLevel->mLoadError.empty()) << path << ": " << game->mLevel->mLoadError;
+        EXPECT_NE(game->mLevel->FindHero(), nullptr) << path << " has no hero";
+        // The tutorial characters' hints, as the screen gathered them.
+        for (const auto& hint : game->mTutorial.hints)
+            hints.insert(hint->name);
+        for (const std::string& name : MissingCachedImages())
+            ADD_FAILURE() << path << ": image " << name << " does not load";
+        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
+        delete screen;
+        gCurrentGame = nullptr;
+        ExpectNoBoxes(path);
+    }
+
+    for (const std::string& hint : hints) {
+        if (hint.empty())
+            continue;
+        EXPECT_TRUE(HasText(hint)) << "tutorial hint " << hint << " has no text";
+        const std::string picture = "DATA\\TUTORIAL\\" + hint + ".jpg";
+        EXPECT_NE(ImageLib::ReadImage(picture), nullptr) << "tutorial hint picture " << picture << " does not load";
+    }
+}
+
+// Every file an INI file or a level file names is there (images as the
+// game reads them, other files through the resolver), every INI file the
+// code reads under a fixed name is there, and the fonts INI files name are
+// in the game's table.
+TEST_F(SampleTreeLintTest, EveryNamedFileExists)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    for (const char* ini : kCodeIniFiles)
+        EXPECT_FALSE(IniListSections(ini).empty()) << ini << " is missing or has no sections";
+
+    auto check = [](const std::string& where, const std::string& name) {
+        if (IsImageName(name)) {
+            EXPECT_NE(ImageLib::ReadImage(name), nullptr)
+                << where << " names the image " << name << ", which does not load";
+        } else if (IsOtherFileName(name)) {
+            EXPECT_TRUE(plat::FileExists(name)) << where << " names the file " << name << ", which is missing";
+        }
+    };
+    for (const std::string& ini : TreeFiles(".ini")) {
+        for (const auto& [key, value] : IniLines(ini)) {
+            check(ini, value);
+            if (key == "font" && !value.empty()) {
+                EXPECT_NE(ResourceIdByName(value.c_str()), RESOURCE_ID_COUNT)
+                    << ini << " names the font " << value << ", which the game does not know";
+            }
+        }
+    }
+    for (const std::string& map : TreeFiles(".map")) {
+        for (const std::string& name : NamedFilesIn(map))
+            check(map, name);
+    }
+}
+
+// Every text key the code asks for by name, and every story, scene and
+// epilogue line of the tree, has a text in the layout's text table.
+TEST_F(SampleTreeLintTest, EveryTextKeyHasAText)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    for (const char* key : kCodeTextKeys)
+        EXPECT_TRUE(HasText(key)) << "text key " << key << " (asked for by the code) has no text";
+    for (const std::string& ini : TreeFiles(".ini")) {
+        if (Lower(ini).find("story") == std::string::npos)
+            continue;
+        for (const auto& [key, value] : IniLines(ini)) {
+            if (key == "text" && !value.empty()) {
+                EXPECT_TRUE(HasText(value)) << ini << ": text key " << value << " has no text";
+            }
+        }
+    }
+}
+
+} // namespace
