@@ -154,7 +154,9 @@ Canvas HintPicture(int index)
 void AddTutorial(SampleTree& tree)
 {
     fixtures::IniWriter ini;
-    // The plate in a level, low in the middle; on the loading screen, lower.
+    // The plate in a level, low in the middle; on the level-loading screen,
+    // centred between the stars and the bar, so it leaves the bar and the
+    // "Loading..." text below it free.
     ini.Section("main")
         .Key("plate_x", 200)
         .Key("plate_y", 400)
@@ -167,8 +169,8 @@ void AddTutorial(SampleTree& tree)
         .Key("image_y", 80)
         .Key("font", "FONT_TUTORIAL");
     ini.Section("tips")
-        .Key("plate_x", 200)
-        .Key("plate_y", 420)
+        .Key("plate_x", 150)
+        .Key("plate_y", 250)
         .Key("plate_image", "tutorial_plate")
         .Key("text_x", 150)
         .Key("text_y", 16)
@@ -384,12 +386,24 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
     AddIni(tree, path, ini);
 }
 
+// The splash screen reads its timing and background colour at every start;
+// the tree has no splash pictures, so the screen passes at once, but its
+// file is there like every other file the game reads.
+void AddSplashParams(SampleTree& tree)
+{
+    fixtures::IniWriter ini;
+    ini.Section("main").Key("show_time", 2000).Key("fade_time", 500);
+    ini.Section("back_color").Key("red", 0).Key("green", 0).Key("blue", 0);
+    AddIni(tree, "DATA\\SPLASH\\param.ini", ini);
+}
+
 } // namespace
 
 void AddHudAndTutorial(SampleTree& tree)
 {
     AddHudLayout(tree);
     AddTutorial(tree);
+    AddSplashParams(tree);
 }
 
 void AddStory(SampleTree& tree)
