@@ -7,8 +7,8 @@
 // Time is the test clock's, and every step waits for a state of the game
 // rather than for wall time, so the same updates lead to the same frames on
 // every run. Keys go through the window procedure as the window delivers
-// them; the X server sees none, so no pointer or focus of the virtual display
-// reaches the game.
+// them, and the virtual display's pointer waits in a corner outside the
+// window, so nothing of the X server's own input reaches the game.
 //
 // Run as `test_xvfb --update-references` (make xvfb-references) to write the
 // pictures anew after an intended change to what these screens show.
@@ -390,11 +390,12 @@ TEST_F(XvfbScreens, MainMenuAndFirstLevelMatchTheReferences)
     ASSERT_TRUE(RunUntil([&] { return Zest::GameFadeDone(); }, 1000));
     Note("first level");
 
-    // The cat runs right for a while and comes to rest.
+    // The cat runs right to the tutorial character, whose hint comes up,
+    // and comes to rest.
     KeyDown(plat::VK_RIGHT_);
-    ASSERT_TRUE(UpdateOnly(60));
+    ASSERT_TRUE(UpdateOnly(200));
     KeyUp(plat::VK_RIGHT_);
-    ASSERT_TRUE(UpdateOnly(40));
+    ASSERT_TRUE(UpdateOnly(50));
     ASSERT_TRUE(Tick(1));
     ASSERT_EQ(CurrentScreen(), Zest::SLOT_GAME);
     Note("first level shot");
