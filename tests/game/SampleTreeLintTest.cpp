@@ -470,10 +470,17 @@ TEST_F(SampleTreeLintTest, EveryLevelAndCollisionFileLoads)
     }
 }
 
+// The keys of the HUD file and the tutorial plates whose values are image
+// keys of the layout's resource table rather than file names.
+constexpr const char* kLayoutImageKeys[] = {"icon_image", "time_plate", "item_plate", "plate",
+                                            "plate_image", "back_image", "bar_image",  "image"};
+constexpr const char* kLayoutImageIniFiles[] = {"DATA\\game_menu.ini", "DATA\\TUTORIAL\\tutorial.ini"};
+
 // Every file an INI file or a level file names is there (images as the
 // game reads them, other files through the resolver), every INI file the
-// code reads under a fixed name is there, and the fonts INI files name are
-// in the game's table.
+// code reads under a fixed name is there, the fonts INI files name are in
+// the game's table, and the pictures the HUD and the tutorial plates take
+// from the layout are in its resource table.
 TEST_F(SampleTreeLintTest, EveryNamedFileExists)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
@@ -491,7 +498,7 @@ TEST_F(SampleTreeLintTest, EveryNamedFileExists)
     for (const std::string& ini : TreeFiles(".ini")) {
         for (const auto& [key, value] : IniLines(ini)) {
             check(ini, value);
-            if (key == "font" && !value.empty()) {
+            if ((key == "font" || key == "text_font") && !value.empty()) {
                 EXPECT_NE(ResourceIdByName(value.c_str()), RESOURCE_ID_COUNT)
                     << ini << " names the font " << value << ", which the game does not know";
             }
@@ -500,6 +507,16 @@ TEST_F(SampleTreeLintTest, EveryNamedFileExists)
     for (const std::string& map : TreeFiles(".map")) {
         for (const std::string& name : NamedFilesIn(map))
             check(map, name);
+    }
+    for (const char* ini : kLayoutImageIniFiles) {
+        for (const auto& [key, value] : IniLines(ini)) {
+            const bool imageKey = std::any_of(std::begin(kLayoutImageKeys), std::end(kLayoutImageKeys),
+                                              [&](const char* k) { return key == k; });
+            if (imageKey && !value.empty()) {
+                EXPECT_TRUE(HasResource(value)) << ini << " names the layout image " << value
+                                                << ", which the resource table lacks";
+            }
+        }
     }
 }
 
