@@ -71,7 +71,12 @@ void HordeFish::Step()
     // Now and then a random jolt, up to half a turn either way.
     if (gRandomSeed.Next() * 100 / 32768 < 8)
         steer += static_cast<float>(gRandomSeed.NextSigned()) * kPi / 32768.0f;
-    steer = std::clamp(steer, -maxTurn, maxTurn);
+    // Upper bound first: with a negative scale the two bounds cross, and the
+    // lower one wins.
+    if (steer > maxTurn)
+        steer = maxTurn;
+    if (steer < -maxTurn)
+        steer = -maxTurn;
 
     // Neighbours inside the personal space push the turn away from their
     // side of the path.

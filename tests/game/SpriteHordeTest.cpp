@@ -820,38 +820,48 @@ void ExpectSame(const HordeSwarm& swarm, const RefSwarm& ref, int update)
 
 TEST_F(SpriteHordeTest, WholeRunMatchesThePlainRules)
 {
-    auto horde = MakeHorde(Join(Area(100, 50, 400, 200), {{"_intNumSquad", "3"},
-                                                         {"_intNumFish0", "5"},
-                                                         {"_intNumFish1", "10"},
-                                                         {"_floatScale", "1.5"}}),
-                           &mFishImage);
-    RefSwarm ref;
-    ref.Make(100, 50, 400, 200, 3, 5, 10, 8, 6, 1.5f, 255);
-    ExpectSame(horde->mSwarm, ref, 0);
-    ASSERT_EQ(gRandomSeed.state, ref.gen.s);
+    // A negative scale turns the steering limit around: the lower bound
+    // wins, and nothing else breaks.
+    for (const char* scale : {"1.5", "-0.5"}) {
+        SCOPED_TRACE(std::string("scale ") + scale);
+        ResetRandomSeedGlobals();
+        auto horde = MakeHorde(Join(Area(100, 50, 400, 200), {{"_intNumSquad", "3"},
+                                                             {"_intNumFish0", "5"},
+                                                             {"_intNumFish1", "10"},
+                                                             {"_floatScale", scale}}),
+                               &mFishImage);
+        RefSwarm ref;
+        ref.Make(100, 50, 400, 200, 3, 5, 10, 8, 6, std::stof(scale), 255);
+        ExpectSame(horde->mSwarm, ref, 0);
+        ASSERT_EQ(gRandomSeed.state, ref.gen.s);
 
-    int followed = 0;
-    int chained = 0;
-    for (int k = 1; k <= 2500; ++k) {
-        if (k % 3 == 0) {
-            int x = 0;
-            int y = 0;
-            MousePath(k, x, y);
-            horde->Avoid(x, y);
-            ref.Avoid(static_cast<float>(x), static_cast<float>(y));
+        int followed = 0;
+        int chained = 0;
+        for (int k = 1; k <= 2500; ++k) {
+            if (k % 3 == 0) {
+                int x = 0;
+                int y = 0;
+                MousePath(k, x, y);
+                horde->Avoid(x, y);
+                ref.Avoid(static_cast<float>(x), static_cast<float>(y));
+            }
+            horde->Update(0);
+            ref.Update();
+            ExpectSame(horde->mSwarm, ref, k);
+            if (HasFatalFailure())
+                return;
+            followed += horde->mSwarm.mSquads[1].mLeader >= 0 ? 1 : 0;
+            chained += horde->mSwarm.mSquads[2].mTargetSquad == 0 ? 1 : 0;
         }
-        horde->Update(0);
-        ref.Update();
-        ExpectSame(horde->mSwarm, ref, k);
-        if (HasFatalFailure())
-            return;
-        followed += horde->mSwarm.mSquads[1].mLeader >= 0 ? 1 : 0;
-        chained += horde->mSwarm.mSquads[2].mTargetSquad == 0 ? 1 : 0;
+        EXPECT_EQ(gRandomSeed.state, ref.gen.s);
+        // The run went through following, and through a follower of a follower.
+        EXPECT_GT(followed, 0);
+        EXPECT_GT(chained, 0);
+        RecordingImage target(800, 600);
+        Zest::Graphics g(&target);
+        horde->Draw(&g);
+        EXPECT_FALSE(target.mCalls.empty());
     }
-    EXPECT_EQ(gRandomSeed.state, ref.gen.s);
-    // The run went through following, and through a follower of a follower.
-    EXPECT_GT(followed, 0);
-    EXPECT_GT(chained, 0);
 }
 
 TEST_F(SpriteHordeTest, TwoRunsFromTheStartValueDrawAlike)
