@@ -50,6 +50,7 @@
 #include "platform/System.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
+#include "tests/game/SampleTreeKit.h"
 #include "tools/ProfileWriter.h"
 
 namespace {
@@ -116,12 +117,13 @@ protected:
         mOutputDir = CATGAME_XVFB_OUTPUT;
         std::filesystem::create_directories(mOutputDir);
 
-        // A copy, so nothing the game writes reaches the build's tree.
-        std::error_code error;
-        std::filesystem::copy(CATGAME_SAMPLE_TREE, mTempDir + "/tree", std::filesystem::copy_options::recursive,
-                              error);
-        ASSERT_FALSE(error) << "copying the sample tree " << CATGAME_SAMPLE_TREE << ": " << error.message();
+        // A copy without a player's files, so nothing the game writes
+        // reaches the build's tree and nothing played there reaches the run.
         mTreeDir = mTempDir + "/tree";
+        std::filesystem::create_directories(mTreeDir);
+        std::string error;
+        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, mTreeDir, sampletreekit::TreeForm::Plain, error))
+            << error;
         mOldCwd = plat::GetCurrentDirectory();
         ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
         plat::ClearResolverCache();
