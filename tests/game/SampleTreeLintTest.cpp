@@ -27,6 +27,7 @@
 #include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFactory.h"
+#include "game/ui/ObjectBar.h"
 #include "media/ImageLib.h"
 #include "platform/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
@@ -317,6 +318,24 @@ TEST_F(SampleTreeLintTest, EveryLayoutItemBuildsWithItsPicturesAndTexts)
                 EXPECT_TRUE(slot == nullptr || *slot != nullptr)
                     << "layout item " << entry.name << ", object " << object->mName << ": image " << imageKey
                     << " does not load";
+            }
+            // A bar fills its rectangle from its picture over its back
+            // picture, drawn at the back's own size: the rectangle must fit
+            // the back, or the fill runs past it.
+            if (const auto* bar = dynamic_cast<const sObjectBar*>(object)) {
+                if (bar->mBackImage != nullptr) {
+                    EXPECT_TRUE(bar->mWidth <= bar->mBackImage->GetWidth() &&
+                                bar->mHeight <= bar->mBackImage->GetHeight())
+                        << "layout item " << entry.name << ", bar " << object->mName << " (" << bar->mWidth << " x "
+                        << bar->mHeight << ") runs past its back picture (" << bar->mBackImage->GetWidth() << " x "
+                        << bar->mBackImage->GetHeight() << ")";
+                }
+                if (bar->mImage != nullptr) {
+                    EXPECT_TRUE(bar->mWidth <= bar->mImage->GetWidth() && bar->mHeight <= bar->mImage->GetHeight())
+                        << "layout item " << entry.name << ", bar " << object->mName << " (" << bar->mWidth << " x "
+                        << bar->mHeight << ") is larger than its fill picture (" << bar->mImage->GetWidth() << " x "
+                        << bar->mImage->GetHeight() << ")";
+                }
             }
             for (const auto& [key, value] : object->mProperties) {
                 if (key == "_keyText") {
