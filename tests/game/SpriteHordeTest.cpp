@@ -13,11 +13,16 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/LytFactory.h"
+#include "game/ui/LytFile.h"
 #include "game/ui/MenuMouseSprite.h"
 #include "game/ui/SpriteHorde.h"
 #include "media/Graphics.h"
 #include "media/Transform.h"
+#include "platform/Files.h"
+#include "tests/core/AppFixture.h"
 #include "tests/media/RecordingImage.h"
+#include "tools/ImageFixtures.h"
+#include "tools/LytWriter.h"
 #include "world/RandomSeed.h"
 
 namespace {
@@ -589,6 +594,97 @@ TEST_F(SpriteHordeTest, DrawsSquadsAndFishInOrderWhateverTheVisibleFlag)
     const std::string at = "BltTransformed " + RecordingImage::N(first.mX + 4.0f) + "," +
                            RecordingImage::N(first.mY + 3.0f) + " ";
     EXPECT_EQ(target.mCalls[0].rfind(at, 0), 0u) << target.mCalls[0];
+}
+
+// --- through the layout file ------------------------------------------------------
+
+class SpriteHordeLytTest : public testsupport::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ResetLytGlobals();
+        ResetRandomSeedGlobals();
+        mApp = std::make_unique<Zest::ZestAppBase>();
+        plat::CreateDirectory("data");
+        plat::ClearResolverCache();
+    }
+    void TearDown() override
+    {
+        UnloadLytImages(mObjects);
+        ResetLytGlobals();
+        mApp.reset();
+        AppTest::TearDown();
+    }
+
+    static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_TRUE(plat::WriteFileAtomic(path, bytes.data(), bytes.size()));
+        plat::ClearResolverCache();
+    }
+    static void WriteImage(const std::string& path, uint16_t width, uint16_t height)
+    {
+        fixtures::TgaLayout tga;
+        tga.width = width;
+        tga.height = height;
+        for (int i = 0; i < width * height; ++i)
+            tga.pixels.insert(tga.pixels.end(), {10, 20, 30});
+        WriteFile(path, fixtures::MakeTga(tga));
+    }
+
+    std::unique_ptr<Zest::ZestAppBase> mApp;
+    sObjectVector mObjects;
+};
+
+// The reader builds the swarm from its record: the fish picture and the
+// gloss from the resource table, and the gloss's use given back with the
+// object.
+TEST_F(SpriteHordeLytTest, TheReaderBuildsTheSwarmAndUnloadingGivesBackBothImages)
+{
+    WriteImage("data/fish.tga", 10, 4);
+    WriteImage("data/gloss.tga", 10, 4);
+    lyttools::Layout layout;
+    layout.items.push_back(
+        {"Menu", lyttools::Object("root", 1, 0, {},
+                                  {lyttools::Object("school", 3, 7,
+                                                    {{"_keyImg", "fish"},
+                                                     {"_keyImgGlossItem", "gloss"},
+                                                     {"_intX", "10"},
+                                                     {"_intY", "20"},
+                                                     {"_intWidth", "300"},
+                                                     {"_intHeight", "100"},
+                                                     {"_intNumSquad", "2"},
+                                                     {"_intNumFish0", "3"},
+                                                     {"_intNumFish1", "3"},
+                                                     {"_floatScale", "0.5"}})})});
+    layout.resources = {{{"key", "fish"}, {"path", "data\\fish.png"}, {"preload", "0"}},
+                        {{"key", "gloss"}, {"path", "data\\gloss.png"}, {"preload", "0"}}};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(lyttools::WriteLyt(layout, bytes, &error)) << error;
+    WriteFile("data/resources.lyt", bytes);
+    ASSERT_TRUE(LoadLytDirectory());
+    ASSERT_TRUE(LoadLytItem("Menu", mObjects));
+    ASSERT_EQ(mObjects.size(), 2u);
+    auto* horde = dynamic_cast<sSpriteHorde*>(mObjects[1]);
+    ASSERT_NE(horde, nullptr);
+    ASSERT_NE(horde->mGlossImage, nullptr);
+    EXPECT_EQ(LytResources()[0].users, 1);
+    EXPECT_EQ(LytResources()[1].users, 1);
+    const HordeSwarm& swarm = horde->mSwarm;
+    ASSERT_EQ(swarm.mSquadCount, 2);
+    EXPECT_EQ(swarm.mMaxX, 310.0f);
+    EXPECT_EQ(swarm.mMaxY, 120.0f);
+    const HordeFish& fish = swarm.mSquads[1].mFish[2];
+    EXPECT_EQ(fish.mImage, horde->mImage);
+    EXPECT_EQ(fish.mGlossImage, horde->mGlossImage);
+    EXPECT_EQ(fish.mWidth, 5.0f);
+    EXPECT_EQ(fish.mHeight, 2.0f);
+
+    UnloadLytImages(mObjects);
+    EXPECT_EQ(LytResources()[0].users, 0);
+    EXPECT_EQ(LytResources()[1].users, 0);
+    EXPECT_EQ(LytResources()[1].image, nullptr);
 }
 
 // --- whole runs -------------------------------------------------------------------------
