@@ -58,6 +58,33 @@ constexpr const char* kCodeTextKeys[] = {
     "secret1", "secret2", "try_again",
 };
 
+// Every layout item the screens and dialogs of the code open by name.
+constexpr const char* kCodeLayoutItems[] = {
+    "mnSplash", "mnLoading", "mnMainMenu", "mnMapMenu", "mnLoadLevel", "mnGame", "mnGameOver", "mnShop",
+    "mnSlide", "mnFinal", "mnWin", "dlgBonusComplete", "dlgBuyLevel", "dlgClearScore", "dlgControls",
+    "dlgCredits", "dlgDelete", "dlgDublicate", "dlgExit", "dlgGame", "dlgKeyChange", "dlgLevelUp", "dlgName",
+    "dlgNotStar", "dlgOptions", "dlgPlayer", "dlgScore", "dlgShopTutorial",
+};
+
+// Objects the screens and dialogs look up by name in their items.
+struct ItemObjects {
+    const char* item;
+    std::vector<const char*> objects;
+};
+const ItemObjects kCodeItemObjects[] = {
+    {"mnLoading", {"loadingBar", "btnClickHere", "txtLoading"}},
+    {"mnLoadLevel", {"sprBar", "btnClickHere", "txtLoading"}},
+    {"mnMainMenu", {"welcome_txt"}},
+    {"mnGame", {"btnMenu", "btnSkip", "sprMenu"}},
+    {"mnMapMenu", {"shopGlow0", "shopGlow1", "sprTips", "txtLevel0", "txtLevel1", "txtTips", "txt_scores", "txt_stars"}},
+    {"mnWin", {"firework", "sprAddPlane"}},
+    {"dlgLevelUp", {"txtStarsVal"}},
+    {"dlgPlayer", {"listPlayers"}},
+    {"dlgName", {"editName"}},
+    {"dlgScore", {"txtNum", "txtName", "txtScore"}},
+    {"dlgBuyLevel", {"txtDlg"}},
+};
+
 // INI files the code reads under a fixed name on the tree's road: the hero,
 // the bonus kinds, the sounds, the HUD, the tutorial plates and character,
 // the story, the map's points and cat, and the level objects and enemy kinds
@@ -289,7 +316,8 @@ protected:
 
 // Every item of the layout file builds through the factory; each object
 // gets the picture its "_keyImg" names and the text its "_keyText" names;
-// every picture of the resource table loads.
+// every item the code opens is there with the objects it looks up; every
+// picture of the resource table loads.
 TEST_F(SampleTreeLintTest, EveryLayoutItemBuildsWithItsPicturesAndTexts)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
@@ -348,6 +376,20 @@ TEST_F(SampleTreeLintTest, EveryLayoutItemBuildsWithItsPicturesAndTexts)
         ExpectNoBoxes("layout item " + entry.name);
     }
     EXPECT_TRUE(hasSettings) << "data\\resources.lyt lacks the settings item Trellis";
+    for (const ItemObjects& expected : kCodeItemObjects) {
+        sObjectVector objects;
+        EXPECT_TRUE(LoadLytItem(expected.item, objects)) << "layout item " << expected.item;
+        for (const char* name : expected.objects) {
+            EXPECT_NE(FindLytObject(name, objects), nullptr)
+                << "layout item " << expected.item << " lacks the object " << name << ", which the game looks up";
+        }
+        UnloadLytImages(objects);
+    }
+    for (const char* name : kCodeLayoutItems) {
+        const bool found = std::any_of(LytDirectory().begin(), LytDirectory().end(),
+                                       [&](const LytDirEntry& entry) { return entry.name == name; });
+        EXPECT_TRUE(found) << "data\\resources.lyt lacks the item " << name << ", which the game opens";
+    }
 
     for (const LytResource& resource : LytResources()) {
         Zest::Image* image = GetLytImage(resource.key);
