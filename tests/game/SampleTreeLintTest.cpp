@@ -366,6 +366,12 @@ TEST_F(SampleTreeLintTest, EveryLayoutItemBuildsWithItsPicturesAndTexts)
                 }
             }
             for (const auto& [key, value] : object->mProperties) {
+                // Every picture key ("_keyImg", "_keyImgBackBar", "_keyImgMask" ...).
+                if (key.rfind("_keyImg", 0) == 0) {
+                    EXPECT_TRUE(HasResource(value)) << "layout item " << entry.name << ", object " << object->mName
+                                                    << ": " << key << " " << value
+                                                    << " is not in the resource table";
+                }
                 if (key == "_keyText") {
                     EXPECT_TRUE(HasText(value)) << "layout item " << entry.name << ", object " << object->mName
                                                 << ": text key " << value << " has no text";
