@@ -14,6 +14,7 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/Sprite.h"
 #include "game/ui/Text.h"
+#include "game/ui/WaterSprites.h"
 #include "media/Graphics.h"
 #include "platform/Files.h"
 #include "tests/core/AppFixture.h"
@@ -65,8 +66,7 @@ TEST(LytFactoryTest, TypeAndSubtypeChooseTheClass)
         {3, 0, &typeid(sSprite)},
         {3, 2, &typeid(Zest::sSpriteLeaf)},
         {3, 15, &typeid(Zest::cAnimSprite)},
-        // The effect sprites that have no class yet draw as plain sprites.
-        {3, 8, &typeid(sSprite)},
+        {3, 8, &typeid(Zest::sSpriteCaustic)},
         {3, 16, &typeid(sSprite)},
         {4, 0, &typeid(sText)},
         {4, 7, &typeid(sText)},
