@@ -36,6 +36,7 @@
 #include "world/IniReader.h"
 #include "world/Level.h"
 #include "world/ResourceIds.h"
+#include "world/SoundTable.h"
 
 #ifndef SAMPLE_TREE_DIR
 #error "SAMPLE_TREE_DIR names the build's gamedata folder"
@@ -582,6 +583,42 @@ TEST_F(SampleTreeLintTest, EveryNamedFileExists)
             if (imageKey && !value.empty()) {
                 EXPECT_TRUE(HasResource(value)) << ini << " names the layout image " << value
                                                 << ", which the resource table lacks";
+            }
+        }
+    }
+}
+
+// A value in capitals ("DOG_STUN", "SMALL_MONSTER_STEP") names a sound of
+// the sound table, except where the key names a font.
+bool IsSoundName(const std::string& key, const std::string& value)
+{
+    if (value.empty() || key == "font" || key == "text_font")
+        return false;
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }) && value[0] >= 'A' && value[0] <= 'Z';
+}
+
+// Every sound of the sound table plays a sound the manifest loaded (or is a
+// set of such sounds), and every sound an INI file names is in the table.
+TEST_F(SampleTreeLintTest, EverySoundNamedIsInTheSoundTable)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_NE(gSoundTable, nullptr) << "data\\sound\\sound.ini";
+    ASSERT_FALSE(gSoundTable->mEntries.empty()) << "data\\sound\\sound.ini has no sounds";
+    for (const auto& entry : gSoundTable->mEntries) {
+        if (entry->mVariants.empty()) {
+            EXPECT_NE(entry->mSound, kNoSound)
+                << "data\\sound\\sound.ini: sound " << entry->mName << " is no loaded sound";
+        }
+        for (const cSoundEntry* variant : entry->mVariants)
+            EXPECT_NE(variant, nullptr) << "data\\sound\\sound.ini: sound " << entry->mName << " links to nothing";
+    }
+    for (const std::string& ini : TreeFiles(".ini")) {
+        for (const auto& [key, value] : IniLines(ini)) {
+            if (IsSoundName(key, value)) {
+                EXPECT_NE(gSoundTable->Find(value.c_str()), nullptr)
+                    << ini << " names the sound " << value << " (" << key << "), which the sound table lacks";
             }
         }
     }
