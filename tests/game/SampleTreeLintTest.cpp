@@ -576,6 +576,19 @@ TEST_F(SampleTreeLintTest, EveryNamedFileExists)
         for (const std::string& name : NamedFilesIn(map))
             check(map, name);
     }
+    // The music tracks the game loaded at its start, each an Ogg stream.
+    int tracks = 0;
+    for (const std::string& call : MusicCalls()) {
+        if (call.rfind("load ", 0) != 0)
+            continue;
+        const std::string path = call.substr(call.find(' ', 5) + 1);
+        std::vector<uint8_t> bytes;
+        ++tracks;
+        EXPECT_TRUE(plat::ReadWholeFile(path, bytes) && bytes.size() > 4 &&
+                    std::string(bytes.begin(), bytes.begin() + 4) == "OggS")
+            << "music track " << path << " is missing or no Ogg stream";
+    }
+    EXPECT_EQ(tracks, 7) << "music tracks loaded at the start";
     for (const char* ini : kLayoutImageIniFiles) {
         for (const auto& [key, value] : IniLines(ini)) {
             const bool imageKey = std::any_of(std::begin(kLayoutImageKeys), std::end(kLayoutImageKeys),
