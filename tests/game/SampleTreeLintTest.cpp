@@ -86,6 +86,14 @@ const ItemObjects kCodeItemObjects[] = {
     {"dlgBuyLevel", {"txtDlg"}},
 };
 
+// The shop's four categories of five items: their objects in "mnShop" and
+// their small pictures, which the shop takes by key.
+constexpr const char* kShopCategories[] = {"home", "land", "ship", "veran"};
+constexpr int kShopItems = 5;
+
+// Layout pictures the code takes by a fixed key.
+constexpr const char* kCodeImageKeys[] = {"cursor", "stats-star", "shop_green", "shop_red", "shop_gray"};
+
 // INI files the code reads under a fixed name on the tree's road: the hero,
 // the bonus kinds, the sounds, the HUD, the tutorial plates and character,
 // the story, the map's points and cat, and the level objects and enemy kinds
@@ -391,6 +399,30 @@ TEST_F(SampleTreeLintTest, EveryLayoutItemBuildsWithItsPicturesAndTexts)
                 << "layout item " << expected.item << " lacks the object " << name << ", which the game looks up";
         }
         UnloadLytImages(objects);
+    }
+    {
+        sObjectVector shop;
+        EXPECT_TRUE(LoadLytItem("mnShop", shop)) << "layout item mnShop";
+        std::vector<std::string> objects = {"txt_scores"};
+        std::vector<std::string> images(std::begin(kCodeImageKeys), std::end(kCodeImageKeys));
+        for (const char* category : kShopCategories) {
+            objects.push_back(std::string("spr_icon_") + category);
+            objects.push_back(std::string("txt_") + category + "_icon");
+            objects.push_back(std::string("spr_btn_") + category);
+            for (int i = 1; i <= kShopItems; ++i) {
+                char number[8];
+                std::snprintf(number, sizeof number, "%02d", i);
+                objects.push_back(std::string("spr_") + category + number);
+                images.push_back(std::string("small_") + category + number);
+            }
+        }
+        for (const std::string& name : objects) {
+            EXPECT_NE(FindLytObject(name, shop), nullptr)
+                << "layout item mnShop lacks the object " << name << ", which the shop looks up";
+        }
+        for (const std::string& key : images)
+            EXPECT_TRUE(HasResource(key)) << "the resource table lacks the image " << key << ", which the code takes";
+        UnloadLytImages(shop);
     }
     for (const char* name : kCodeLayoutItems) {
         const bool found = std::any_of(LytDirectory().begin(), LytDirectory().end(),
