@@ -670,18 +670,30 @@ TEST_F(SampleTreeLintTest, EverySoundNamedIsInTheSoundTable)
 }
 
 // Every text key the code asks for by name, and every story, scene and
-// epilogue line of the tree, has a text in the layout's text table.
+// epilogue line of the tree, has a text in the layout's text table; every
+// speaker of the story is one of its characters.
 TEST_F(SampleTreeLintTest, EveryTextKeyHasAText)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     for (const char* key : kCodeTextKeys)
         EXPECT_TRUE(HasText(key)) << "text key " << key << " (asked for by the code) has no text";
+    // The story's speakers are the characters of "DATA\\STORY\\char.ini".
+    std::set<std::string> characters;
+    for (const auto& [key, value] : IniLines("DATA\\STORY\\char.ini")) {
+        if (key == "name")
+            characters.insert(value);
+    }
+    EXPECT_FALSE(characters.empty()) << "DATA\\STORY\\char.ini has no characters";
     for (const std::string& ini : TreeFiles(".ini")) {
         if (Lower(ini).find("story") == std::string::npos)
             continue;
         for (const auto& [key, value] : IniLines(ini)) {
             if (key == "text" && !value.empty()) {
                 EXPECT_TRUE(HasText(value)) << ini << ": text key " << value << " has no text";
+            }
+            if (key == "char" && !value.empty()) {
+                EXPECT_TRUE(characters.count(value)) << ini << ": speaker " << value
+                                                     << " is no character of DATA\\STORY\\char.ini";
             }
         }
     }
