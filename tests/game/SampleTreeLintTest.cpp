@@ -2,8 +2,9 @@
 // with the game's own readers: every layout item builds with its pictures
 // and texts, every group of the resource manifest loads, every level and
 // its collision file loads as the game screen and the world map load them,
-// every file a data file or the code names is there, and every text key the
-// code and the data use has a text. A copy of the tree is used, so nothing
+// every file a data file or the code names is there, every sound named is
+// in the sound table, every file of "main.pak" is also a plain file of the
+// same bytes, and every text key the code and the data use has a text. A copy of the tree is used, so nothing
 // the game writes (a collision file it misses, the players' file) reaches
 // the build's tree.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "game/ui/LytFactory.h"
 #include "game/ui/ObjectBar.h"
 #include "media/ImageLib.h"
+#include "media/PakInterface.h"
 #include "platform/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/CollisionFile.h"
@@ -237,13 +239,7 @@ protected:
     // manifest's groups, the first update.
     void BootTree(bool loadingThread = true)
     {
-        std::error_code error;
-        std::filesystem::copy(SAMPLE_TREE_DIR, mTempDir,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << "copying " << SAMPLE_TREE_DIR << ": " << error.message();
-        plat::ClearResolverCache();
+        ASSERT_NO_FATAL_FAILURE(CopyTree());
         Construct();
         Init();
         ASSERT_TRUE(LytDirectoryLoaded()) << "data\\resources.lyt";
@@ -251,6 +247,17 @@ protected:
             return;
         RunLoadingThread();
         ASSERT_TRUE(Tick(1));
+    }
+
+    void CopyTree()
+    {
+        std::error_code error;
+        std::filesystem::copy(SAMPLE_TREE_DIR, mTempDir,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+        ASSERT_FALSE(error) << "copying " << SAMPLE_TREE_DIR << ": " << error.message();
+        plat::ClearResolverCache();
     }
 
     // Every file of the copied tree whose name ends with ext, as paths
@@ -666,6 +673,32 @@ TEST_F(SampleTreeLintTest, EverySoundNamedIsInTheSoundTable)
                     << ini << " names the sound " << value << " (" << key << "), which the sound table lacks";
             }
         }
+    }
+}
+
+// "main.pak" mounts, and every file in it is also a plain file of the same
+// bytes, so the plain tree alone plays the same game.
+TEST_F(SampleTreeLintTest, EveryPackedFileIsAlsoAPlainFile)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyTree());
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddArchive("main.pak")) << "main.pak does not mount";
+    ASSERT_FALSE(pak.GetIndex().empty()) << "main.pak is empty";
+    for (const auto& [key, entry] : pak.GetIndex()) {
+        if (Lower(entry.mName) == "main.pak")
+            continue;  // the index lists the archive itself too
+        std::vector<uint8_t> plain;
+        if (!plat::ReadWholeFile(entry.mName, plain)) {
+            ADD_FAILURE() << "main.pak holds " << entry.mName << ", which is no plain file";
+            continue;
+        }
+        std::vector<uint8_t> packed(static_cast<size_t>(entry.mSize));
+        PakFileHandle* file = pak.Open(entry.mName, "rb");
+        ASSERT_NE(file, nullptr) << "main.pak: " << entry.mName;
+        const size_t read = packed.empty() ? 0 : pak.Read(packed.data(), 1, packed.size(), file);
+        pak.Close(file);
+        EXPECT_EQ(read, packed.size()) << "main.pak: " << entry.mName;
+        EXPECT_TRUE(packed == plain) << "main.pak's " << entry.mName << " differs from the plain file";
     }
 }
 
