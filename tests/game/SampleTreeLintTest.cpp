@@ -4,9 +4,9 @@
 // its collision file loads as the game screen and the world map load them,
 // every file a data file or the code names is there, every sound named is
 // in the sound table, every file of "main.pak" is also a plain file of the
-// same bytes, and every text key the code and the data use has a text. A copy of the tree is used, so nothing
-// the game writes (a collision file it misses, the players' file) reaches
-// the build's tree.
+// same bytes, and every text key the code and the data use has a text. A
+// copy of the tree is used, so nothing the game writes (a collision file it
+// misses, the players' file) reaches the build's tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
