@@ -48,8 +48,8 @@ public:
                         const Color& color, DrawMode drawMode, const Rect& srcRect, bool bilinear) override;
     void BltTriangles(Image* src, const TriVertex* triangles, int32_t triangleCount, const Rect& clipRect,
                       const Color& color, DrawMode drawMode, float offsetX, float offsetY, bool bilinear) override;
-    // Point-sampled, with wrapping texture coordinates; normal and additive
-    // modes only, the bilinear request not taken.
+    // Filtered bilinearly, with wrapping texture coordinates; normal and additive
+    // modes only; always filtered, as the 3-D renderer draws them.
     void BltDualTexture(Image* src, float x, float y, float width, float height, const Rect& srcRect,
                         const Color& color, DrawMode drawMode, Image* second, float left2, float top2, float right2,
                         float bottom2, int32_t flag) override;

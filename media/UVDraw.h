@@ -2,9 +2,10 @@
 // The two texture-coordinate draws of the software targets: a texture range
 // stretched over a rectangle, and an image drawn through a second texture
 // that spans it. They shade each covered pixel as the software 3-D device
-// does with point sampling, so the water looks alike on both displays:
-// pixel centres at integer coordinates, texture coordinates outside 0..1
-// wrapping around, channel products divided by 255 and rounded. Each
+// does, so the water looks alike on both displays: pixel centres at
+// integer coordinates, textures sampled bilinearly (the renderer filters
+// both stages linearly) with coordinates outside 0..1 wrapping around,
+// channel products divided by 255 and rounded. Each
 // covered destination pixel comes to plot (x, y, red, green, blue, alpha)
 // as a straight colour, which the target blends in its own pixel layout.
 #include <cmath>
@@ -19,16 +20,42 @@ namespace Zest::uvdraw {
 
 inline uint32_t Mul(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
 
-// The texel under texture coordinate u of a row or column of size n.
-inline int32_t Texel(float u, int32_t n)
+inline int32_t Lerp8(int32_t a, int32_t b, int32_t f) { return (a * (256 - f) + b * f + 128) >> 8; }
+
+// The bilinear blend of the four texels around (u, v), texture coordinates
+// in 0..1 per texture size, wrapping; down each column first, then across.
+inline uint32_t Sample(const pixel::SourcePixels& texels, float u, float v)
 {
-    const double t = std::floor(static_cast<double>(u) * n);
-    if (!std::isfinite(t))
-        return 0;
-    double m = std::fmod(t, static_cast<double>(n));
-    if (m < 0)
-        m += n;
-    return static_cast<int32_t>(m);
+    const double tu = static_cast<double>(u) * texels.mWidth - 0.5;
+    const double tv = static_cast<double>(v) * texels.mHeight - 0.5;
+    if (!std::isfinite(tu) || !std::isfinite(tv))
+        return texels.At(0, 0);
+    const double fu = std::floor(tu);
+    const double fv = std::floor(tv);
+    const auto fx = static_cast<int32_t>((tu - fu) * 256.0);
+    const auto fy = static_cast<int32_t>((tv - fv) * 256.0);
+    const auto wrap = [](double i, int32_t n) {
+        double m = std::fmod(i, static_cast<double>(n));
+        if (m < 0)
+            m += n;
+        return static_cast<int32_t>(m);
+    };
+    const int32_t x0 = wrap(fu, texels.mWidth);
+    const int32_t x1 = wrap(fu + 1, texels.mWidth);
+    const int32_t y0 = wrap(fv, texels.mHeight);
+    const int32_t y1 = wrap(fv + 1, texels.mHeight);
+    const uint32_t c00 = texels.At(x0, y0);
+    const uint32_t c10 = texels.At(x1, y0);
+    const uint32_t c01 = texels.At(x0, y1);
+    const uint32_t c11 = texels.At(x1, y1);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto channel = [shift](uint32_t c) { return static_cast<int32_t>((c >> shift) & 0xFF); };
+        const int32_t left = Lerp8(channel(c00), channel(c01), fy);
+        const int32_t right = Lerp8(channel(c10), channel(c11), fy);
+        out |= static_cast<uint32_t>(Lerp8(left, right, fx)) << shift;
+    }
+    return out;
 }
 
 // The pixel columns [first, end) whose centres lie in [from, from + size)
@@ -60,10 +87,9 @@ void StretchedUV(MemoryImage& src, float x, float y, float width, float height, 
     const uint32_t ca = static_cast<uint32_t>(color.mAlpha) & 0xFF;
     for (int32_t py = y0; py < y1; ++py) {
         const float v = top + (bottom - top) * (static_cast<float>(py) + 0.5f - y) / height;
-        const int32_t ty = Texel(v, src.mHeight);
         for (int32_t px = x0; px < x1; ++px) {
             const float u = left + (right - left) * (static_cast<float>(px) + 0.5f - x) / width;
-            const uint32_t p = source.At(Texel(u, src.mWidth), ty);
+            const uint32_t p = Sample(source, u, v);
             plot(px, py, Mul(pixel::R(p), cr), Mul(pixel::G(p), cg), Mul(pixel::B(p), cb), Mul(pixel::A(p), ca));
         }
     }
@@ -97,14 +123,13 @@ void DualTexture(MemoryImage& src, int32_t x, int32_t y, const Rect& srcRect, co
         if (py < 0 || py >= destHeight)
             continue;
         const float v2 = top2 + (static_cast<float>(j - srcRect.mY) + 0.5f) * (bottom2 - top2) / spanHeight;
-        const int32_t ty = Texel(v2, second.mHeight);
         for (int32_t i = part.mX; i < part.mX + part.mWidth; ++i) {
             const int32_t px = x + i - srcRect.mX;
             if (px < 0 || px >= destWidth)
                 continue;
             const float u2 = left2 + (static_cast<float>(i - srcRect.mX) + 0.5f) * (right2 - left2) / spanWidth;
             const uint32_t p = source.At(i, j);
-            const uint32_t q = texture.At(Texel(u2, second.mWidth), ty);
+            const uint32_t q = Sample(texture, u2, v2);
             uint32_t r = Mul(pixel::R(p), cr);
             uint32_t g = Mul(pixel::G(p), cg);
             uint32_t b = Mul(pixel::B(p), cb);

@@ -47,7 +47,8 @@ TEST(MemoryImageUVTest, StretchedRangeWrapsAroundTheTexture)
         std::vector<uint32_t> row;
     };
     const Case cases[] = {
-        // Twice across four pixels: red, blue, red, blue.
+        // Twice across four pixels, every centre on a texel's centre: red,
+        // blue, red, blue.
         {0, 4, 0, 2, {kRed, kBlue, kRed, kBlue}},
         // Scrolled by a quarter of the texture.
         {0, 4, 0.5f, 2.5f, {kBlue, kRed, kBlue, kRed}},
@@ -55,10 +56,12 @@ TEST(MemoryImageUVTest, StretchedRangeWrapsAroundTheTexture)
         {0, 4, -2, 0, {kRed, kBlue, kRed, kBlue}},
         // Pixels whose centres lie in [1, 3): columns 1 and 2.
         {1, 2, 0, 1, {kBlack, kRed, kBlue, kBlack}},
-        // Half-way positions: centres in [0.6, 2.6) are columns 1 and 2.
-        {0.6f, 2, 0, 1, {kBlack, kRed, kBlue, kBlack}},
-        // Partly outside the image: only what falls inside.
-        {-2, 4, 0, 1, {kBlue, kBlue, kBlack, kBlack}},
+        // Centres in [0.6, 2.6) are columns 1 and 2, sampled 0.4 texels
+        // past a texel's centre: weights 154 and 102 of 256.
+        {0.6f, 2, 0, 1, {kBlack, 0xFF990066u, 0xFF660099u, kBlack}},
+        // Partly outside the image: only what falls inside, each pixel a
+        // quarter of the way between the two texels.
+        {-2, 4, 0, 1, {0xFF4000BFu, 0xFF4000BFu, kBlack, kBlack}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " width " << c.width << " range " << c.left << ".."
