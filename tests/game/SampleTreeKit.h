@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -169,7 +171,9 @@ public:
 // The image and sound readers try a name with each extension they know
 // ("x.tga", then "x.jpg", then "x.png"): a miss is such a try when a file of
 // the same folder and name with another extension is in the copy (plain or
-// in its archive). What stays is what the data lacks.
+// in its archive). A miss of a name the archive holds is no try: that file
+// was asked for as a plain file, which the archive never serves. What
+// stays is what the data lacks.
 inline std::string StemKey(const std::string& path)
 {
     std::string key = NormalizePakPath(path);
@@ -180,40 +184,48 @@ inline std::string StemKey(const std::string& path)
     return key;
 }
 
-// Every file of the copy in the folder (the current folder of the run) by
-// its stem key, the archive's entries included.
-inline std::set<std::string> StemsOfCopy(const std::string& folder)
+// Every file of the copy in the folder (the current folder of the run),
+// the archive's entries included: the full keys by stem key.
+inline std::map<std::string, std::set<std::string>> FilesOfCopy(const std::string& folder)
 {
     namespace fs = std::filesystem;
-    std::set<std::string> stems;
+    std::map<std::string, std::set<std::string>> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (it->is_regular_file())
-            stems.insert(StemKey(fs::relative(it->path(), folder).generic_string()));
+        if (it->is_regular_file()) {
+            const std::string relative = fs::relative(it->path(), folder).generic_string();
+            files[StemKey(relative)].insert(NormalizePakPath(relative));
+        }
     }
     std::set<std::string> packed;
     if (ArchiveKeys((fs::path(folder) / "main.pak").string(), packed)) {
         for (const std::string& key : packed)
-            stems.insert(StemKey(key));
+            files[StemKey(key)].insert(key);
     }
-    return stems;
+    return files;
 }
 
-// The misses no file of the copy explains and no pattern of optional
-// names (wildcards as plat::WildcardMatch, matched on the whole path with
-// '\\' separators) allows, each once, in the order first seen.
+// The misses no other file of the copy explains and no pattern of optional
+// names (wildcards as plat::WildcardMatch, matched on the archive key of
+// the path) allows, each once, in the order first seen.
 inline std::vector<std::string> UnexplainedMisses(const std::vector<std::string>& misses, const std::string& folder,
                                                   const std::vector<std::string>& optional)
 {
-    const std::set<std::string> stems = StemsOfCopy(folder);
+    const std::map<std::string, std::set<std::string>> files = FilesOfCopy(folder);
     std::vector<std::string> left;
     std::set<std::string> seen;
     for (const std::string& path : misses) {
-        std::string key = NormalizePakPath(path);
+        const std::string key = NormalizePakPath(path);
         if (!seen.insert(key).second)
             continue;
-        if (stems.count(StemKey(path)) != 0)
+        auto found = files.find(StemKey(path));
+        bool explained = false;
+        if (found != files.end()) {
+            for (const std::string& other : found->second)
+                explained = explained || other != key;
+        }
+        if (explained)
             continue;
         bool allowed = false;
         for (const std::string& pattern : optional)
@@ -291,9 +303,12 @@ protected:
         mApp->StartLoadingThread();
     }
 
-    // One update of the loop with the frames it draws; keys due before it
-    // are sent first, the screen on top and the frame are noted after it.
-    // False when the run ended.
+    // One update as the loop runs it (a replayed demo's events first, then
+    // the update and its fraction), without the frame: the display draws
+    // in software, far too slowly under the sanitizers to draw every one.
+    // Keys due before it are sent first; a frame is drawn and hashed at
+    // every update in mDrawAt; the screen on top is noted after it. False
+    // when the run ended.
     bool Step()
     {
         const int32_t next = mApp->mUpdateCount + 1;
@@ -304,11 +319,42 @@ protected:
             else
                 KeyUp(event.key);
         }
-        if (!Tick(1))
+        if (!Advance())
             return false;
+        if (mDrawAt.count(mApp->mUpdateCount) != 0) {
+            mApp->DrawFrame();
+            NoteFrame();
+        }
         NoteScreen();
-        NoteFrame();
         return true;
+    }
+
+    // The update itself. A replay holds it back until the demo's events of
+    // the previous update are in and, at the start, until the loading
+    // thread has finished where the recording saw it finish.
+    bool Advance()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            if (mApp->mShutdown)
+                return false;
+            mApp->PlayDemoStep();
+            while (mApp->ProcessDeferredMessages()) {
+            }
+            if (mApp->mShutdown)
+                return false;
+            if (mApp->UpdateOnce()) {
+                mApp->ProcessDeferredDeletes();
+                mApp->UpdateFraction(1.0);
+                mApp->ProcessDeferredDeletes();
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "no update after " << mApp->mUpdateCount;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Steps until pred holds (checked before each step), at most limit
@@ -339,7 +385,7 @@ protected:
     void CloseAndEnd()
     {
         Send(plat::WM_CLOSE_);
-        for (int n = 0; n < 2000 && Tick(1); ++n) {
+        for (int n = 0; n < 2000 && Step(); ++n) {
         }
         mApp.reset();
     }
@@ -351,28 +397,20 @@ protected:
             mScreens.emplace_back(mApp->mUpdateCount, slot);
     }
 
-    // The presented frame's hash at every update that is a multiple of
-    // mFrameEvery (and whose frame is new).
+    // The presented frame's hash, by the update it shows.
     void NoteFrame()
     {
-        if (mFrameEvery <= 0 || mApp->mUpdateCount % mFrameEvery != 0)
-            return;
         auto* surfaces = dynamic_cast<plat::HeadlessSurfaceLibrary*>(&plat::GetSurfaceLibrary());
         if (surfaces == nullptr)
             return;
-        plat::PresentedFrame frame = surfaces->GetLastFrame();
-        if (frame.presentCount == mLastPresent)
-            return;
-        mLastPresent = frame.presentCount;
-        mFrames[mApp->mUpdateCount] = HashFrame(frame);
+        mFrames[mApp->mUpdateCount] = HashFrame(surfaces->GetLastFrame());
     }
 
     TreeForm mForm = TreeForm::Plain;
     std::vector<KeyEvent> mKeys;
     size_t mNextKey = 0;
     std::vector<std::pair<int32_t, int>> mScreens;  // (update count, slot) at each change
-    int32_t mFrameEvery = 50;
-    uint32_t mLastPresent = 0;
+    std::set<int32_t> mDrawAt;            // updates whose frame is drawn and hashed
     std::map<int32_t, uint64_t> mFrames;  // update count -> frame hash
 };
 
