@@ -143,7 +143,9 @@ GameApp::~GameApp()
     }
     SetScreenFadeDoneTest(nullptr);
 
-    const bool fullScreen = !mIsWindowed;
+    // A demo always plays in a window: the player's display choice is the
+    // one the recorded run had, or a replay would change the player's file.
+    const bool fullScreen = mPlayingDemo ? !mWindowed : !mIsWindowed;
     if (fullScreen != gFullScreen && !gProfiles.empty()) {
         gFullScreen = fullScreen;
         if (gCurrentProfile != nullptr)

@@ -187,21 +187,7 @@ TEST_F(SampleRoad, PlainTreeRecordedThenReplayedByASecondProcess)
     std::vector<std::string> replayed;
     for (std::string line; std::getline(in, line);)
         replayed.push_back(line);
-    // The screens and frames are compared whole. The players' file of the
-    // replay differs from the recording's in one byte after the player's
-    // record header (0 instead of 1): a value the game takes from outside
-    // the demo; until that is found it is compared without that byte.
-    std::vector<std::string> expected = Summary(mScreens, mFrames, profile);
-    ASSERT_EQ(replayed.size(), expected.size());
-    for (size_t i = 0; i + 1 < expected.size(); ++i)
-        EXPECT_EQ(replayed[i], expected[i]);
-    const std::string& replayedProfile = replayed.back();
-    const std::string& recordedProfile = expected.back();
-    ASSERT_EQ(replayedProfile.size(), recordedProfile.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < recordedProfile.size(); ++i)
-        differing += replayedProfile[i] != recordedProfile[i] ? 1 : 0;
-    EXPECT_LE(differing, 1u);
+    EXPECT_EQ(replayed, Summary(mScreens, mFrames, profile));
 }
 
 // Disabled until the tree keeps beside main.pak every file the game reads
