@@ -41,8 +41,10 @@ const std::vector<std::string> kOptionalMisses = {
     "*\\CACHED\\*",      "DATA\\STORY\\STORY*.INI", "DATA\\STORY\\SCENE_*.INI", "*\\_*",
 };
 
-// Updates whose frame is drawn and compared (the display draws in software).
-const std::set<int32_t> kDrawAt = {150, 400, 1500, 2300};
+// Updates whose frame is drawn and compared (the display draws in software,
+// slowly under the sanitizers): the main menu, the intro, the level before
+// and after the jump, the statistics, the world map.
+const std::set<int32_t> kDrawAt = {150, 400, 1500, 2300, 3500, 3800};
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
@@ -110,15 +112,28 @@ protected:
         PressKey(13);
         ASSERT_TRUE(StepUntil([&] { return CurrentScreen() == Zest::SLOT_GAME; }, 500));
         // Keys pressed in the level's first 400 updates do not move the cat
-        // (see the report); right from there, one jump over the step.
+        // (a key held from then on is lost); right from there, one jump over
+        // the step, and the cat walks into the exit.
         const int32_t base = mApp->mUpdateCount;
         ScheduleKeys({{base + 400, 39, true}, {base + 690, 32, true}, {base + 710, 32, false}});
         ASSERT_TRUE(StepUntil([&] { return Hero() != nullptr && Hero()->mWinState != 0; }, 1200));
         mExitAt = mApp->mUpdateCount - base;
-        mLevelUp = StepUntil([&] { return mApp->FindDialog(Zest::DIALOG_LEVEL_UP) != nullptr; }, 1500);
+        // The cat stands at the open exit; its win ends, and a key (the
+        // held one let go first) is a new press that the level's end waits
+        // for before the statistics.
+        mProfileAtStart = *gCurrentProfile;
+        mLevelUp = StepUntil([&] {
+            if (Hero() != nullptr && Hero()->mWinState == 4 && !mPressedAtWin) {
+                mPressedAtWin = true;
+                KeyUp(39);
+                PressKey(13);
+            }
+            return mApp->FindDialog(Zest::DIALOG_LEVEL_UP) != nullptr;
+        }, 1500);
         if (mLevelUp) {
-            Step();
-            KeyUp(39);
+            // The statistics' lines come one after the other; then Enter.
+            for (int n = 0; n < 300; ++n)
+                Step();
             PressKey(13);
             mMap = StepUntil([&] { return CurrentScreen() == Zest::SLOT_MAP && Zest::GameFadeDone(); }, 1000);
         }
@@ -126,6 +141,8 @@ protected:
     }
 
     int32_t mExitAt = -1;
+    bool mPressedAtWin = false;
+    cProfile mProfileAtStart;
     bool mLevelUp = false;
     bool mMap = false;
 };
@@ -158,9 +175,10 @@ TEST_F(SampleRoad, PlainTreeRecordedThenReplayedByASecondProcess)
     std::vector<int> order;
     for (const auto& [update, slot] : mScreens)
         order.push_back(slot);
+    EXPECT_TRUE(mLevelUp);
     EXPECT_EQ(order, (std::vector<int>{Zest::SLOT_SPLASH, Zest::SLOT_LOADING, Zest::SLOT_MAIN_MENU,
-                                       Zest::SLOT_INTRO_STORY, Zest::SLOT_LOAD_LEVEL, Zest::SLOT_GAME}))
-        << "statistics " << mLevelUp << " map " << mMap;
+                                       Zest::SLOT_INTRO_STORY, Zest::SLOT_LOAD_LEVEL, Zest::SLOT_GAME,
+                                       Zest::SLOT_MAP}));
     EXPECT_GT(mExitAt, 900);
     EXPECT_EQ(mFrames.size(), kDrawAt.size());
 
@@ -169,8 +187,16 @@ TEST_F(SampleRoad, PlainTreeRecordedThenReplayedByASecondProcess)
     ResetProfileGlobals();
     ASSERT_TRUE(LoadProfiles());
     ASSERT_EQ(gProfiles.size(), 1u);
-    EXPECT_STREQ(gProfiles.front().name, "Tom");
-    EXPECT_EQ(gProfiles.front().firstStart, 0);
+    const cProfile& tom = gProfiles.front();
+    EXPECT_STREQ(tom.name, "Tom");
+    EXPECT_EQ(tom.firstStart, 0);
+    // On to the next level, with the level's score and its stars.
+    EXPECT_NE(std::make_pair(tom.world, tom.level), std::make_pair(mProfileAtStart.world, mProfileAtStart.level));
+    EXPECT_GT(tom.score, mProfileAtStart.score);
+    EXPECT_LT(tom.score, 3000);
+    const LevelEntry* first = const_cast<cProfile&>(tom).LevelEntryAt(mProfileAtStart.world, mProfileAtStart.level);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->starBits, 0u);
     ASSERT_TRUE(plat::FileExists(demo));
 
     // The replay, in a second process on a fresh copy of the tree.
