@@ -46,6 +46,15 @@ bool IsNeverWritten(const std::string& key)
 void SampleTree::Add(const std::string& gamePath, std::vector<uint8_t> bytes, Storage storage)
 {
     std::string key = Normalised(gamePath);
+    // The game's own readers (INI files, levels and their collision files)
+    // open plain files only; the archive serves the framework's readers. A
+    // packed copy of such a file would be dead weight, and a tree of only
+    // the archive and its plain-only files would lack them.
+    for (const char* extension : {".ini", ".map", ".cln"}) {
+        const std::string tail = extension;
+        if (key.size() > tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0)
+            storage = Storage::PlainOnly;
+    }
     if (mFiles.count(key) != 0) {
         std::fprintf(stderr, "sampledata: \"%s\" added twice\n", gamePath.c_str());
         std::abort();

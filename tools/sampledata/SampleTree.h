@@ -15,7 +15,8 @@ namespace sampledata {
 
 enum class Storage {
     Packed,     // served by the archive as well as written plain
-    PlainOnly,  // read only as a plain file (layout file, TGA images, music streams)
+    PlainOnly,  // read only as a plain file (layout file, TGA images, music streams,
+                // and by extension every INI, level and collision file)
 };
 
 struct TreeFile {
