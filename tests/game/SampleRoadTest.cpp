@@ -216,13 +216,10 @@ TEST_F(SampleRoad, PlainTreeRecordedThenReplayedByASecondProcess)
     EXPECT_EQ(replayed, Summary(mScreens, mFrames, profile));
 }
 
-// Disabled until the tree keeps beside main.pak every file the game reads
-// as a plain file: besides the layout file, TGA pictures and music streams,
-// the game's own readers (INI files, level and collision files, the story's
-// scene lists) never ask the archive, so this run misses the sound table,
-// "char.ini" of the story, "tutorial.ini", the objects' INI files and
-// "game_menu.ini", and plays the level without its cat.
-TEST_F(SampleRoad, DISABLED_PackedTreeWithThePlainOnlyFilesBesideIt)
+// The archive with only the files it does not hold beside it: the layout
+// file, TGA pictures, music streams and the files the game's own readers
+// open (INI files, levels and their collision files).
+TEST_F(SampleRoad, PackedTreeWithThePlainOnlyFilesBesideIt)
 {
     CopyTreeHere(TreeForm::Packed);
     // The process's archive layer is left as it was: the game mounts the
@@ -239,8 +236,11 @@ TEST_F(SampleRoad, DISABLED_PackedTreeWithThePlainOnlyFilesBesideIt)
     std::vector<int> order;
     for (const auto& [update, slot] : mScreens)
         order.push_back(slot);
+    EXPECT_TRUE(mLevelUp);
+    EXPECT_TRUE(mMap);
     EXPECT_EQ(order, (std::vector<int>{Zest::SLOT_SPLASH, Zest::SLOT_LOADING, Zest::SLOT_MAIN_MENU,
-                                       Zest::SLOT_INTRO_STORY, Zest::SLOT_LOAD_LEVEL, Zest::SLOT_GAME}));
+                                       Zest::SLOT_INTRO_STORY, Zest::SLOT_LOAD_LEVEL, Zest::SLOT_GAME,
+                                       Zest::SLOT_MAP}));
     EXPECT_GT(mExitAt, 900);
 }
 
