@@ -8,8 +8,12 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace plat {
@@ -454,6 +458,36 @@ private:
     uint32_t mButtons = 0;
 };
 
+// When the X server goes away, Xlib's own handler calls exit(), whose
+// static destructors then ask SDL to close the window over the dead
+// connection, and that waits for a reply for ever at full speed. The game
+// can do nothing more on a lost display, and every file it writes is
+// written beside and renamed, so it leaves at once instead.
+int LeaveOnLostDisplay(void* /*display*/)
+{
+    static const char message[] = "catgame: the connection to the display was lost\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+}
+
+// SDL loads Xlib by itself, so the handler is set through the library SDL
+// already has in the process; other video drivers have no such handler.
+void HandleLostX11Display()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return;
+    using IOErrorHandler = int (*)(void*);
+    using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+    if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(LeaveOnLostDisplay);
+    dlclose(xlib);
+}
+
 } // namespace
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
@@ -473,6 +507,7 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    HandleLostX11Display();
     SDL_StartTextInput();
     return std::make_unique<SdlWindows>();
 }
