@@ -14,6 +14,7 @@
 #include "platform/Surface.h"
 #include "platform/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/LoopSteps.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tools/DemoWriter.h"
 
@@ -23,21 +24,7 @@ using Zest::ZestAppBase;
 
 namespace {
 
-uint64_t HashFrame(const plat::PresentedFrame& frame)
-{
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint8_t b) {
-        h ^= b;
-        h *= 1099511628211ull;
-    };
-    for (int shift = 0; shift < 32; shift += 8) {
-        mix(static_cast<uint8_t>(frame.width >> shift));
-        mix(static_cast<uint8_t>(frame.height >> shift));
-    }
-    for (uint8_t b : frame.pixels)
-        mix(b);
-    return h;
-}
+using testsupport::HashFrame;
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {

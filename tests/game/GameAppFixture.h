@@ -36,6 +36,7 @@
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/LoopSteps.h"
 #include "tools/ImageFixtures.h"
 #include "tools/IniWriter.h"
 #include "tools/LytWriter.h"
@@ -368,33 +369,17 @@ protected:
     // them as the loop decides). False when the run ended (shutdown) first.
     bool Tick(int n)
     {
-        for (int i = 0; i < n; ++i) {
-            const int32_t target = mApp->mUpdateCount + 1;
-            int steps = 0;
-            while (mApp->mUpdateCount < target) {
-                if (mApp->mShutdown || !mApp->RunLoopStep(nullptr))
-                    return false;
-                if (++steps > 10000) {
-                    ADD_FAILURE() << "the loop made no update";
-                    return false;
-                }
-            }
-        }
-        return true;
+        bool stalled = false;
+        if (testsupport::RunLoopUpdates(*mApp, n, &stalled))
+            return true;
+        if (stalled)
+            ADD_FAILURE() << "the loop made no update";
+        return false;
     }
 
     // n updates as the loop runs them, without the frames between: for
     // long runs where only the updates matter (drawing is in software).
-    bool UpdateOnly(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            if (mApp->mShutdown)
-                return false;
-            mApp->UpdateOnce();
-            mApp->ProcessDeferredDeletes();
-        }
-        return true;
-    }
+    bool UpdateOnly(int n) { return testsupport::RunUpdatesOnly(*mApp, n); }
 
     // Updates (with frames, or without when drawn is false) until the fade
     // has finished; how many ran, or -1 when it did not finish within limit.

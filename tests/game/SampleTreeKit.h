@@ -35,6 +35,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Surface.h"
+#include "tests/core/LoopSteps.h"
 #include "tests/game/GameAppFixture.h"
 
 namespace sampletreekit {
@@ -236,22 +237,7 @@ inline std::vector<std::string> UnexplainedMisses(const std::vector<std::string>
     return left;
 }
 
-// FNV-1a over the frame's size and pixels.
-inline uint64_t HashFrame(const plat::PresentedFrame& frame)
-{
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint8_t b) {
-        h ^= b;
-        h *= 1099511628211ull;
-    };
-    for (int shift = 0; shift < 32; shift += 8) {
-        mix(static_cast<uint8_t>(frame.width >> shift));
-        mix(static_cast<uint8_t>(frame.height >> shift));
-    }
-    for (uint8_t b : frame.pixels)
-        mix(b);
-    return h;
-}
+using testsupport::HashFrame;
 
 // A key pressed or let go at an update of the run.
 struct KeyEvent {

@@ -45,6 +45,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "tests/core/LoopSteps.h"
 #include "platform/Settings.h"
 #include "platform/Surface.h"
 #include "platform/System.h"
@@ -189,34 +190,12 @@ protected:
     }
 
     // Runs the frame loop until one more update has run, n times.
-    bool Tick(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            const int32_t target = mApp->mUpdateCount + 1;
-            int steps = 0;
-            while (mApp->mUpdateCount < target) {
-                if (mApp->mShutdown || !mApp->RunLoopStep(nullptr))
-                    return false;
-                if (++steps > 10000)
-                    return false;
-            }
-        }
-        return true;
-    }
+    bool Tick(int n) { return testsupport::RunLoopUpdates(*mApp, n); }
 
     // n updates as the loop runs them, without the frames between: every
     // frame is drawn in software, and only the two presented for the
     // screenshots matter here. The updates are the same either way.
-    bool UpdateOnly(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            if (mApp->mShutdown)
-                return false;
-            mApp->UpdateOnce();
-            mApp->ProcessDeferredDeletes();
-        }
-        return true;
-    }
+    bool UpdateOnly(int n) { return testsupport::RunUpdatesOnly(*mApp, n); }
 
     // Updates until pred holds; false when it does not within limit.
     bool RunUntil(const std::function<bool()>& pred, int limit)
