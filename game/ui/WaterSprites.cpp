@@ -20,17 +20,39 @@ bool HasSize(const Image* image)
     return image != nullptr && image->GetWidth() > 0 && image->GetHeight() > 0;
 }
 
+// The image of key, holding one use of it under held; a later key of the
+// same kind gives back the earlier use first.
+Image* HoldImage(std::string& held, const std::string& key)
+{
+    if (!held.empty())
+        ReleaseLytImage(held);
+    held.clear();
+    Image* image = GetLytImage(key);
+    if (image != nullptr)
+        held = key;
+    return image;
+}
+
 } // namespace
 
 // --- water ---------------------------------------------------------------------------------
+
+sSpriteWater::~sSpriteWater()
+{
+    // The masked copy is ours; the two pictures belong to the layout's table.
+    if (!mMaskKey.empty())
+        ReleaseLytImage(mMaskKey);
+    if (!mTextureKey.empty())
+        ReleaseLytImage(mTextureKey);
+}
 
 void sSpriteWater::OnLoaded()
 {
     for (const auto& [key, value] : mProperties) {
         if (key == "_keyImgMask")
-            mMask = GetLytImage(value);
+            mMask = HoldImage(mMaskKey, value);
         else if (key == "_keyImgTexture")
-            mTexture = GetLytImage(value);
+            mTexture = HoldImage(mTextureKey, value);
         else if (key == "_floatTexScaleX")
             mTexScaleX = static_cast<float>(LytParseReal(value));
         else if (key == "_floatTexScaleY")

@@ -11,6 +11,7 @@
 // has no size to divide by: it draws nothing and stands still.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/ui/MenuMouseSprite.h"
 #include "game/ui/Sprite.h"
@@ -22,6 +23,9 @@ namespace Zest {
 
 class sSpriteWater : public sSprite {
 public:
+    // Gives back the uses of the mask and the texture it took: unloading a
+    // layout gives back only "_keyImg".
+    ~sSpriteWater() override;
     // Reads the keys, makes the masked copy of the picture, counter 0.
     void OnLoaded() override;
     void Update(int updateCount) override;
@@ -37,6 +41,8 @@ public:
 
     Image* mMask = nullptr;
     Image* mTexture = nullptr;
+    std::string mMaskKey;     // the key of the held use of the mask, if any
+    std::string mTextureKey;  // the same for the texture
     std::unique_ptr<Image> mMaskedImage;
     float mTexScaleX = 0;
     float mTexScaleY = 0;

@@ -20,6 +20,7 @@
 #include "media/Transform.h"
 #include "platform/Files.h"
 #include "tests/core/AppFixture.h"
+#include "tests/game/LytSpriteFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "tools/ImageFixtures.h"
 #include "tools/LytWriter.h"
@@ -598,43 +599,7 @@ TEST_F(SpriteHordeTest, DrawsSquadsAndFishInOrderWhateverTheVisibleFlag)
 
 // --- through the layout file ------------------------------------------------------
 
-class SpriteHordeLytTest : public testsupport::AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        ResetLytGlobals();
-        ResetRandomSeedGlobals();
-        mApp = std::make_unique<Zest::ZestAppBase>();
-        plat::CreateDirectory("data");
-        plat::ClearResolverCache();
-    }
-    void TearDown() override
-    {
-        UnloadLytImages(mObjects);
-        ResetLytGlobals();
-        mApp.reset();
-        AppTest::TearDown();
-    }
-
-    static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-    {
-        ASSERT_TRUE(plat::WriteFileAtomic(path, bytes.data(), bytes.size()));
-        plat::ClearResolverCache();
-    }
-    static void WriteImage(const std::string& path, uint16_t width, uint16_t height)
-    {
-        fixtures::TgaLayout tga;
-        tga.width = width;
-        tga.height = height;
-        for (int i = 0; i < width * height; ++i)
-            tga.pixels.insert(tga.pixels.end(), {10, 20, 30});
-        WriteFile(path, fixtures::MakeTga(tga));
-    }
-
-    std::unique_ptr<Zest::ZestAppBase> mApp;
-    sObjectVector mObjects;
-};
+class SpriteHordeLytTest : public lytsprite::LytSpriteTest {};
 
 // The reader builds the swarm from its record: the fish picture and the
 // gloss from the resource table, and the gloss's use given back with the

@@ -11,7 +11,9 @@
 #include "game/ui/WaterSprites.h"
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
+#include "tests/game/LytSpriteFixture.h"
 #include "tests/media/RecordingImage.h"
+#include "tools/LytWriter.h"
 #include "world/RandomSeed.h"
 #include "world/WaveMesh.h"
 
@@ -625,6 +627,50 @@ TEST(WaterSpritesTest, SkewWithoutAPictureDrawsNothingAndStandsStill)
     Zest::Graphics g(&screen);
     skew->Draw(&g);
     EXPECT_TRUE(screen.mCalls.empty());
+}
+
+// Built by the reader, the water holds one use of its mask and its texture
+// besides its picture's, and gives them all back with the object; a second
+// mask key gives back the first one's use.
+class WaterLytTest : public lytsprite::LytSpriteTest {};
+
+TEST_F(WaterLytTest, WaterGivesBackItsMaskAndTextureWithTheObject)
+{
+    WriteImage("data/sea.tga", 8, 4);
+    WriteImage("data/mask.tga", 8, 4);
+    WriteImage("data/ripple.tga", 4, 4);
+    lyttools::Layout layout;
+    layout.items.push_back({"Menu", lyttools::Object("root", 1, 0, {},
+                                                     {lyttools::Object("water", 3, 4,
+                                                                       {{"_keyImg", "sea"},
+                                                                        {"_keyImgMask", "ripple"},
+                                                                        {"_keyImgMask", "mask"},
+                                                                        {"_keyImgTexture", "ripple"},
+                                                                        {"_intWidth", "8"},
+                                                                        {"_intHeight", "4"},
+                                                                        {"_intVelocity", "100"}})})});
+    layout.resources = {{{"key", "sea"}, {"path", "data\\sea.png"}, {"preload", "0"}},
+                        {{"key", "mask"}, {"path", "data\\mask.png"}, {"preload", "0"}},
+                        {{"key", "ripple"}, {"path", "data\\ripple.png"}, {"preload", "0"}}};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(lyttools::WriteLyt(layout, bytes, &error)) << error;
+    WriteFile("data/resources.lyt", bytes);
+    ASSERT_TRUE(LoadLytDirectory());
+    ASSERT_TRUE(LoadLytItem("Menu", mObjects));
+    ASSERT_EQ(mObjects.size(), 2u);
+    auto* water = dynamic_cast<sSpriteWater*>(mObjects[1]);
+    ASSERT_NE(water, nullptr);
+    EXPECT_NE(water->mMaskedImage, nullptr);
+    EXPECT_EQ(LytResources()[0].users, 1);
+    EXPECT_EQ(LytResources()[1].users, 1);
+    EXPECT_EQ(LytResources()[2].users, 1);  // the first mask key's use given back
+
+    UnloadLytImages(mObjects);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(LytResources()[i].users, 0) << i;
+        EXPECT_EQ(LytResources()[i].image, nullptr) << i;
+    }
 }
 
 } // namespace
