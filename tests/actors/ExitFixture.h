@@ -139,13 +139,14 @@ protected:
         return static_cast<uint16_t>(mLevel->mObjects.count);
     }
 
-    // The exit at (x, y): a door drawn over (-32, -64) 64 x 64, updated by
-    // the level while in view.
+    // The exit at (x, y): a solid door drawn and boxed over (-32, -64)
+    // 64 x 64, updated by the level while in view. Solid, the cat meets it
+    // wherever it overlaps the door.
     cEntrance* AddExit(float x, float y, uint16_t parent = 0, const std::string& door = kDoorPath)
     {
         ObjectSpec spec;
         spec.type = cEntrance::kTypeId;
-        spec.flags = kProtoUpdated;
+        spec.flags = kProtoUpdated | kProtoSolid;
         spec.image = door;
         spec.position[0] = x;
         spec.position[1] = y;
