@@ -44,7 +44,7 @@ const std::vector<std::string> kOptionalMisses = {
 // Updates whose frame is drawn and compared (the display draws in software,
 // slowly under the sanitizers): the main menu, the intro, the level before
 // and after the jump, the statistics, the world map.
-const std::set<int32_t> kDrawAt = {150, 400, 1500, 2300, 3500, 3800};
+const std::set<int32_t> kDrawAt = {150, 400, 1500, 2300, 3500, 3760};
 
 std::string Hex(const std::vector<uint8_t>& bytes)
 {

@@ -91,8 +91,6 @@ uint16_t LevelBuilder::TemplateFor(uint16_t type, const std::string& image, bool
     // into the active area with it.
     if (type == kTypeFolder)
         chunk.properties.Byte(kPropFlagUpdated, 1);
-    else if (type == kTypeExit)
-        chunk.properties.Byte(kPropFlagUpdated, 1);
     else if (type != kTypePlain)
         chunk.properties.Byte(kPropFlagUpdated, 1).Byte(kPropFlagSolid, 1);
     if (!image.empty())
