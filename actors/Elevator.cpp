@@ -146,22 +146,9 @@ bool cElevator::TransferProperty(int16_t id, bool reading, bool text, cPropertyS
 void cElevator::Init()
 {
     InitRememberPosition();
-    // A unit's corners are its collision box, which nothing has set yet: the
-    // platform collides with the outline it is drawn over.
-    float corners[5][2];
-    cInstance::GetCorners(corners);
-    float min[2] = {corners[0][0], corners[0][1]};
-    float max[2] = {corners[0][0], corners[0][1]};
-    for (const auto& corner : corners) {
-        for (int axis = 0; axis < 2; ++axis) {
-            min[axis] = std::min(min[axis], corner[axis]);
-            max[axis] = std::max(max[axis], corner[axis]);
-        }
-    }
-    for (int axis = 0; axis < 2; ++axis) {
-        mCollisionOffset[axis] = min[axis];
-        mCollisionSize[axis] = max[axis] - min[axis];
-    }
+    // Nothing has set the collision box yet: the platform collides with the
+    // outline it is drawn over.
+    TakeCollisionBoxFromOutline();
     mSagTime = mSagTime * 100 / 1000;
     mClassWord = kClassElevator;
     if (mEasing == 0)

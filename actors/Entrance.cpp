@@ -243,28 +243,12 @@ uint8_t cEntrance::CellAlpha(int32_t column, int32_t row) const
 void cEntrance::Init()
 {
     InitRememberPosition();
-    // A unit's own corners are its collision box, so resolving the exit's
-    // resources leaves that box empty, and no animation gives it one. It
-    // collides over the outline of its door (the drawn box with the
-    // template's corner points): the cat meets the exit wherever it
-    // overlaps the door, in the air as on the ground, not only at the one
-    // point the exit stands on.
-    if (mCollisionSize[0] == 0.0f && mCollisionSize[1] == 0.0f) {
-        float corners[5][2];
-        cInstance::GetCorners(corners);
-        float min[2] = {corners[0][0], corners[0][1]};
-        float max[2] = {corners[0][0], corners[0][1]};
-        for (const auto& corner : corners) {
-            for (int axis = 0; axis < 2; ++axis) {
-                min[axis] = std::min(min[axis], corner[axis]);
-                max[axis] = std::max(max[axis], corner[axis]);
-            }
-        }
-        for (int axis = 0; axis < 2; ++axis) {
-            mCollisionOffset[axis] = min[axis];
-            mCollisionSize[axis] = max[axis] - min[axis];
-        }
-    }
+    // Resolving the exit's resources leaves its collision box empty, and no
+    // animation gives it one. It collides over the outline of its door: the
+    // cat meets the exit wherever it overlaps the door, in the air as on the
+    // ground, not only at the one point the exit stands on.
+    if (mCollisionSize[0] == 0.0f && mCollisionSize[1] == 0.0f)
+        TakeCollisionBoxFromOutline();
     mEyePlateOffset[0] = ReadInt("eye_plate", "x");
     mEyePlateOffset[1] = ReadInt("eye_plate", "y");
     mEyePlateImage = ReadImage("eye_plate", "image", false);

@@ -1,5 +1,7 @@
 #include "world/Unit.h"
 
+#include <algorithm>
+
 #include "world/Instance.h"
 
 void cUnit::GetCorners(float out[5][2]) const
@@ -67,4 +69,22 @@ void cUnit::InitRememberPosition()
     UpdateBounds();
     mStartPosition[0] = mPosition[0];
     mStartPosition[1] = mPosition[1];
+}
+
+void cUnit::TakeCollisionBoxFromOutline()
+{
+    float corners[5][2];
+    cInstance::GetCorners(corners);
+    float min[2] = {corners[0][0], corners[0][1]};
+    float max[2] = {corners[0][0], corners[0][1]};
+    for (const auto& corner : corners) {
+        for (int axis = 0; axis < 2; ++axis) {
+            min[axis] = std::min(min[axis], corner[axis]);
+            max[axis] = std::max(max[axis], corner[axis]);
+        }
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        mCollisionOffset[axis] = min[axis];
+        mCollisionSize[axis] = max[axis] - min[axis];
+    }
 }

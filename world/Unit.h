@@ -31,6 +31,12 @@ public:
     // start position := the position.
     void InitRememberPosition();
 
+    // The collision box := the box of the outline the unit is drawn over
+    // (the template's corner points with mirroring and turning). A unit's
+    // own corners are its collision box, so a unit without an animation
+    // that sets one would otherwise collide at a single point.
+    void TakeCollisionBoxFromOutline();
+
     float mVelocity[2] = {0, 0};  // world units per tick
     float mStartPosition[2] = {0, 0};
     uint16_t mLingerCount = 0;  // ticks spent out of view
