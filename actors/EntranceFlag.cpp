@@ -16,6 +16,10 @@ cEntranceFlag::cEntranceFlag()
 void cEntranceFlag::Init()
 {
     InitRememberPosition();
+    // The cloth climbs from the bottom to the top of the collision box,
+    // which no animation of the flag sets: it is the pole's outline.
+    if (mCollisionSize[0] == 0.0f && mCollisionSize[1] == 0.0f)
+        TakeCollisionBoxFromOutline();
     LoadAnimation(kEntranceIni, &mCloth, "flag");
     mPlayer.mAnimation = &mCloth;
     mPlayer.UpdateStep(&mCloth);

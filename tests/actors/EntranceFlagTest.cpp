@@ -19,6 +19,11 @@ protected:
         cEntranceFlag* flag = AddFlag(200.0f, 0.0f);
         StartLevel();
         FinishRespawn();
+        // The box the cloth climbs is the pole's outline.
+        EXPECT_EQ(flag->mCollisionOffset[0], -4.0f);
+        EXPECT_EQ(flag->mCollisionOffset[1], -80.0f);
+        EXPECT_EQ(flag->mCollisionSize[0], 8.0f);
+        EXPECT_EQ(flag->mCollisionSize[1], 80.0f);
         return flag;
     }
 

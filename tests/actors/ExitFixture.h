@@ -177,12 +177,7 @@ protected:
         spec.parentIndex = parent;
         auto* flag = dynamic_cast<cEntranceFlag*>(AddObject(spec));
         EXPECT_NE(flag, nullptr);
-        if (flag != nullptr) {
-            flag->mCollisionOffset[0] = -4.0f;
-            flag->mCollisionOffset[1] = -80.0f;
-            flag->mCollisionSize[0] = 8.0f;
-            flag->mCollisionSize[1] = 80.0f;
-        }
+        // Its Init takes the pole's outline as its collision box.
         return flag;
     }
 
