@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tools/ImageFixtures.h"
+#include "tools/LytWriter.h"
 #include "world/RandomSeed.h"
 
 namespace lytsprite {
@@ -50,6 +51,18 @@ protected:
         for (int i = 0; i < width * height; ++i)
             tga.pixels.insert(tga.pixels.end(), {10, 20, 30});
         WriteFile(path, fixtures::MakeTga(tga));
+    }
+
+    // Writes the layout as the game's layout file and builds its item
+    // "Menu" into mObjects.
+    void LoadMenu(const lyttools::Layout& layout)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(lyttools::WriteLyt(layout, bytes, &error)) << error;
+        WriteFile("data/resources.lyt", bytes);
+        ASSERT_TRUE(LoadLytDirectory());
+        ASSERT_TRUE(LoadLytItem("Menu", mObjects));
     }
 
     std::unique_ptr<Zest::ZestAppBase> mApp;

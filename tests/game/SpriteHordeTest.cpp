@@ -624,12 +624,9 @@ TEST_F(SpriteHordeLytTest, TheReaderBuildsTheSwarmAndUnloadingGivesBackBothImage
                                                      {"_floatScale", "0.5"}})})});
     layout.resources = {{{"key", "fish"}, {"path", "data\\fish.png"}, {"preload", "0"}},
                         {{"key", "gloss"}, {"path", "data\\gloss.png"}, {"preload", "0"}}};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(lyttools::WriteLyt(layout, bytes, &error)) << error;
-    WriteFile("data/resources.lyt", bytes);
-    ASSERT_TRUE(LoadLytDirectory());
-    ASSERT_TRUE(LoadLytItem("Menu", mObjects));
+    LoadMenu(layout);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(mObjects.size(), 2u);
     auto* horde = dynamic_cast<sSpriteHorde*>(mObjects[1]);
     ASSERT_NE(horde, nullptr);

@@ -652,12 +652,9 @@ TEST_F(WaterLytTest, WaterGivesBackItsMaskAndTextureWithTheObject)
     layout.resources = {{{"key", "sea"}, {"path", "data\\sea.png"}, {"preload", "0"}},
                         {{"key", "mask"}, {"path", "data\\mask.png"}, {"preload", "0"}},
                         {{"key", "ripple"}, {"path", "data\\ripple.png"}, {"preload", "0"}}};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(lyttools::WriteLyt(layout, bytes, &error)) << error;
-    WriteFile("data/resources.lyt", bytes);
-    ASSERT_TRUE(LoadLytDirectory());
-    ASSERT_TRUE(LoadLytItem("Menu", mObjects));
+    LoadMenu(layout);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(mObjects.size(), 2u);
     auto* water = dynamic_cast<sSpriteWater*>(mObjects[1]);
     ASSERT_NE(water, nullptr);
