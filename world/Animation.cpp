@@ -159,6 +159,9 @@ void cAnimPlayer::SetAnimation(cAnimation* next, bool restart)
     UpdateStep(next);
 }
 
+// The box is written whatever withBox says (as the animation gives it);
+// withBox decides only whether the player's scale applies to it. Callers
+// with no box to fill pass null for both.
 bool cAnimPlayer::GetFrameGeometry(float frameOffset[2], float frameSize[2], float boxOffset[2], float boxSize[2],
                                    bool withBox) const
 {
@@ -177,10 +180,13 @@ bool cAnimPlayer::GetFrameGeometry(float frameOffset[2], float frameSize[2], flo
             offset = boxAt - ((offset + cels[axis]) - (boxAt + boxLength)) + mAnimation->mirrorOffset[axis];
         frameSize[axis] = static_cast<float>(cels[axis]) * mScale[axis];
         frameOffset[axis] = static_cast<float>(offset) * mScale[axis];
-        if (withBox) {
-            boxOffset[axis] = static_cast<float>(boxAt) * mScale[axis];
-            boxSize[axis] = static_cast<float>(boxLength) * mScale[axis];
-        }
+        // The box is always the animation's; only its scaling asks for
+        // withBox. A caller that has no box passes none.
+        const float boxScale = withBox ? mScale[axis] : 1.0f;
+        if (boxOffset != nullptr)
+            boxOffset[axis] = static_cast<float>(boxAt) * boxScale;
+        if (boxSize != nullptr)
+            boxSize[axis] = static_cast<float>(boxLength) * boxScale;
     }
     return true;
 }

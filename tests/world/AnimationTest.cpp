@@ -187,7 +187,8 @@ TEST_F(AnimPlayerTest, MirroringReflectsTheFrameAboutTheBox)
     ASSERT_TRUE(mPlayer.GetFrameGeometry(offset, size, boxOffset, boxSize, false));
     EXPECT_EQ(offset[0], -10);
     EXPECT_EQ(size[1], 64);  // 128 high in the animation's two frames
-    EXPECT_EQ(boxOffset[0], 99);  // without the box flag the box is left alone
+    EXPECT_EQ(boxOffset[0], -20);  // without the box flag the box is the animation's, unscaled
+    EXPECT_EQ(boxSize[1], 50);
 
     mPlayer.mFlags = kAnimMirrorX;
     mPlayer.mScale[0] = 2;
@@ -201,6 +202,54 @@ TEST_F(AnimPlayerTest, MirroringReflectsTheFrameAboutTheBox)
 
     cAnimPlayer idle;
     EXPECT_FALSE(idle.GetFrameGeometry(offset, size, boxOffset, boxSize, true));
+}
+
+// The box is written in both cases; withBox only decides whether the
+// player's scale applies to it. The frame is always scaled.
+TEST_F(AnimPlayerTest, FrameGeometryWritesTheBoxScaledOnlyWithTheBoxFlag)
+{
+    PlainImage strip(64, 128);
+    cAnimation a;
+    a.frames = 2;
+    a.image = &strip;
+    a.frameOffset[0] = -10;
+    a.frameOffset[1] = -30;
+    a.box[0] = -20;
+    a.box[1] = -25;
+    a.box[2] = 40;
+    a.box[3] = 50;
+    mPlayer.SetAnimation(&a, true);
+    mPlayer.mScale[0] = 2;
+    mPlayer.mScale[1] = 3;
+    struct Case {
+        bool withBox;
+        float boxOffset[2];
+        float boxSize[2];
+    };
+    const Case cases[] = {
+        {false, {-20, -25}, {40, 50}},
+        {true, {-40, -75}, {80, 150}},
+    };
+    for (const Case& c : cases) {
+        float offset[2] = {};
+        float size[2] = {};
+        float boxOffset[2] = {99, 99};
+        float boxSize[2] = {99, 99};
+        ASSERT_TRUE(mPlayer.GetFrameGeometry(offset, size, boxOffset, boxSize, c.withBox));
+        EXPECT_EQ(offset[0], -20);
+        EXPECT_EQ(offset[1], -90);
+        EXPECT_EQ(size[0], 128);
+        EXPECT_EQ(size[1], 192);
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_EQ(boxOffset[axis], c.boxOffset[axis]) << "withBox " << c.withBox << " axis " << axis;
+            EXPECT_EQ(boxSize[axis], c.boxSize[axis]) << "withBox " << c.withBox << " axis " << axis;
+        }
+    }
+    // Callers with no box to fill pass none.
+    float offset[2];
+    float size[2];
+    EXPECT_TRUE(mPlayer.GetFrameGeometry(offset, size, nullptr, nullptr, false));
+    EXPECT_EQ(size[0], 128);
 }
 
 // --- the animated unit ------------------------------------------------------------------
