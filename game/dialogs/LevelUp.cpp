@@ -119,6 +119,7 @@ CLevelUp::CLevelUp(const std::string& itemName, int32_t id, int32_t starsTotal, 
     mCollected = starsCollected;
     mTotal = starsTotal;
     mStarImage = GetLytImage(kStarImage);
+    mHeldKeys.TakeHeldNow();
 
     char text[64];
     const cGame* game = RunningGame();
@@ -235,12 +236,16 @@ void CLevelUp::Draw(Graphics* g)
 
 void CLevelUp::KeyDown(int32_t key)
 {
+    if (!mHeldKeys.Down(key))
+        return;
     mHurry = true;
     CBaseDialog::KeyDown(key);
 }
 
 void CLevelUp::KeyUp(int32_t key)
 {
+    if (!mHeldKeys.Up(key))
+        return;
     if ((key == plat::VK_RETURN_ || key == plat::VK_SPACE_) && mFade.direction == 0)
         OnClick("btnNextLevel");
 }

@@ -19,6 +19,7 @@
 
 #include "game/dialogs/BaseDialog.h"
 #include "game/play/LevelUpMaker.h"
+#include "game/ui/HeldKeys.h"
 
 class cParticleSystem;
 class cProfile;
@@ -49,7 +50,9 @@ public:
     void Update() override;
     // The item, a bonus level's star row, the sparks.
     void Draw(Graphics* g) override;
-    // Any key hurries the lines on.
+    // Any key hurries the lines on. A key that was already down when the
+    // dialog came up (the jump at the exit) is no press here: neither its
+    // repeats nor its release count.
     void KeyDown(int32_t key) override;
     // Enter or Space while the dialog's fade is still act as "btnNextLevel";
     // no key-up reaches the objects.
@@ -76,6 +79,7 @@ public:
     int32_t mCollected = 0;
     int32_t mTotal = 0;
     Image* mStarImage = nullptr;  // "stats-star"; one use of it held
+    HeldKeys mHeldKeys;           // down when the dialog came up
 };
 
 // The lines in the order they appear.

@@ -839,6 +839,67 @@ TEST_F(LevelUpTest, AWonLevelLeadsToTheMapWhichStartsTheNextLevel)
     EXPECT_FALSE(Zest::gIsWorldEnd);
 }
 
+// A key that is already down when the statistics or the map come up was
+// pressed for the screen before: the Space of the jump into the exit does
+// not press "Next" on the statistics when it is let go, and the Enter held
+// through the statistics' fade-out does not start a level on the map. A
+// new press of the same key acts on each.
+TEST_F(LevelUpTest, AKeyHeldFromTheScreenBeforeIsNoPressOnTheStatisticsOrTheMap)
+{
+    Boot(gameapptest::SmallWindow());
+    ASSERT_GE(RunUntilFadeDone(1000, false), 0);
+    MapFiles::WriteMapData();
+    MapFiles::WriteMapLevel(maptest::MapSpec());
+    WriteLevel(LevelSpec());
+    WritePicture("data\\ui\\stats-star.tga", 8, 6);
+    RegisterMapTypes();
+    Zest::SetScreenMaker(Zest::SLOT_MAP,
+                         [](Zest::GameApp&, int32_t) -> Zest::Widget* { return new Zest::CMapMenu("mnMapMenu"); });
+    Zest::SetScreenMaker(Zest::SLOT_LOAD_LEVEL, gameapptest::StandIn("mnLoadLevel"));
+    mProfile = &AddPlayer(0, 0, 0);
+    cGame* game = MakeGame();
+    ASSERT_NE(game, nullptr);
+    game->Resize(0, 0, mApp->mWidth, mApp->mHeight);
+    mApp->mWidgetManager->AddWidget(game);
+    mApp->mWidgetManager->SetFocus(game);
+
+    for (const char c : std::string("qzadvance"))
+        Char(c);
+    KeyDown(plat::VK_SPACE_);  // the jump, held
+    for (int i = 0; i < 800 && Dialog() == nullptr; ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    CLevelUp* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 200 && dialog->mFade.direction != 0; ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    KeyDown(plat::VK_SPACE_);  // the key's repeat
+    EXPECT_FALSE(dialog->mHurry);
+    KeyUp(plat::VK_SPACE_);
+    EXPECT_EQ(dialog->mPendingCommand, "");
+    ASSERT_TRUE(UpdateOnly(1));
+    ASSERT_EQ(Dialog(), dialog);
+    // Pressed anew, Space acts.
+    KeyDown(plat::VK_SPACE_);
+    EXPECT_TRUE(dialog->mHurry);
+    KeyUp(plat::VK_SPACE_);
+    EXPECT_EQ(dialog->mPendingCommand, "btnNextLevel");
+
+    KeyDown(plat::VK_RETURN_);  // held while the map comes
+    RunUntilShown(Zest::SLOT_MAP);
+    auto* map = dynamic_cast<Zest::CMapMenu*>(Screen(Zest::SLOT_MAP));
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(UpdateOnly(1));
+    KeyUp(plat::VK_RETURN_);
+    EXPECT_FALSE(map->mStartPending);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(UpdateOnly(1));
+    EXPECT_EQ(Screen(Zest::SLOT_LOAD_LEVEL), nullptr);
+    EXPECT_EQ(Screen(Zest::SLOT_MAP), map);
+    KeyDown(plat::VK_RETURN_);
+    KeyUp(plat::VK_RETURN_);
+    EXPECT_TRUE(map->mStartPending);
+}
+
 // The game screen's end of a level opens the program's own dialog through
 // the maker that the screens' registration installs.
 TEST_F(LevelUpTest, TheGameScreenOpensTheStatisticsDialog)
