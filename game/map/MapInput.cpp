@@ -35,7 +35,10 @@ int32_t RoundEdge(float value)
 
 void CMapMenu::KeyUp(int32_t key)
 {
-    // No key release reaches the layout's objects.
+    // No key release reaches the layout's objects. A key that was already
+    // down when the map came up is no press here.
+    if (!mHeldKeys.Up(key))
+        return;
     if (key == plat::VK_RETURN_ || key == plat::VK_SPACE_)
         BeginLevelStart();
 }

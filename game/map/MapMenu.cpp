@@ -63,6 +63,9 @@ CMapMenu::CMapMenu(const std::string& itemName) : CBaseMenu(itemName)
     // Without any player the map shows on a record of its own, at the start.
     std::fill(std::begin(mNoProfile.shopLevel), std::end(mNoProfile.shopLevel), int8_t(-1));
     cProfile& profile = Profile();
+    // A key still held from the screen before (the statistics' Space) is
+    // no press on the map.
+    mHeldKeys.TakeHeldNow();
 
     CreateLevel();
     LoadLevel(kMapLevelPath);
@@ -468,6 +471,7 @@ void CMapMenu::Update()
             dialog->Show();
             mMapState = MapStatePurchaseDialog;
         }
+        FollowWalkingHero();
         ScrollStep();
         FollowCamera();
         if (mIsBuying)
@@ -500,6 +504,34 @@ void CMapMenu::Update()
     }
     CBaseMenu::Update();
     MarkDirty();
+}
+
+void CMapMenu::FollowWalkingHero()
+{
+    // The camera stays where the map opened until the player scrolls or the
+    // current point changes; a cat that walks from far away (after a bonus
+    // point it passes, or on a map opened anew) would walk out of the
+    // picture while the view waits. So the view takes it up near the side.
+    const bool walking = mMapHero != nullptr && !mMapHero->IsAppearing() && !mMapHero->IsVanishing() &&
+                         mMapHero->IsWalking();
+    const bool mouseScrolls = mMouseX < kEdgeLeft || mMouseX > kEdgeRight;
+    if (!walking || mouseScrolls) {
+        mCameraFollowsHero = false;
+        return;
+    }
+    const float parallax = mMapHero->mLayer != nullptr ? mMapHero->mLayer->mParallax[0] : 1.0f;
+    const float screenX = mMapHero->mPosition[0] - parallax * mLevel->mCameraCentre[0] +
+                          static_cast<float>(mLevel->mScreenSize[0]) / 2.0f;
+    // A view that already seeks the cat's new point is left to it.
+    const bool nearSide =
+        screenX < kFollowMargin || screenX > static_cast<float>(mLevel->mScreenSize[0]) - kFollowMargin;
+    if (nearSide && !mCameraRecentring)
+        mCameraFollowsHero = true;
+    if (mCameraFollowsHero) {
+        mCameraTargetX = std::clamp(mMapHero->mPosition[0], ScrollLeft(), std::max(ScrollLeft(), ScrollRight()));
+        mCameraDrifting = false;
+        mCameraRecentring = true;
+    }
 }
 
 void CMapMenu::ScrollStep()

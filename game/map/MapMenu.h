@@ -29,6 +29,7 @@
 #include "game/dialogs/BaseMenu.h"
 #include "game/dialogs/MapPurchase.h"
 #include "game/screens/Profiles.h"
+#include "game/ui/HeldKeys.h"
 #include "world/BonusInfo.h"
 #include "world/Context.h"
 
@@ -68,6 +69,7 @@ public:
     static constexpr int32_t kTipsUpdates = 300;
     static constexpr int32_t kStartWaitMs = 2000;
     static constexpr float kStarCounterPoint[2] = {713.0f, 16.0f};  // where the flying stars leave
+    static constexpr float kFollowMargin = 100.0f;  // the walking cat's nearest to the view's side
 
     explicit CMapMenu(const std::string& itemName = "mnMapMenu");
     ~CMapMenu() override;
@@ -114,6 +116,11 @@ public:
     cMapPoint* FindPointAt(int32_t x, int32_t y) const;
 
     // --- steps of the update ------------------------------------------------------
+    // Keeps the walking cat in sight: once it comes within kFollowMargin of
+    // the view's side while the view waits (it does not seek a new point),
+    // the scroll seeks the cat until it arrives, unless the player scrolls
+    // with the mouse.
+    void FollowWalkingHero();
     void ScrollStep();
     void PurchaseStep();
 
@@ -168,6 +175,9 @@ public:
     int32_t mTipsTimer = 0;
     bool mStartPending = false;
     int32_t mStartTimer = 0;
+    bool mCameraFollowsHero = false;  // the scroll seeks the walking cat
+    // Down when the screen was built: their release starts no level.
+    HeldKeys mHeldKeys;
 
 private:
     // Sets the level's view to the followed point, kept inside the level.

@@ -449,6 +449,45 @@ TEST_F(MapMenuTest, TheScrollGlidesToAHaltBetweenTheEdges)
     map->mPointToBuy = nullptr;
 }
 
+// The camera stays where the map opened while the cat walks, until the
+// cat comes near the view's side: a cat that walks from far away (here from
+// 1-2 past the bonus point to 2-1, 600 pixels) stays in the picture all the
+// way, and the view settles over it where it arrives.
+TEST_F(MapMenuTest, TheViewFollowsAWalkingHeroThatNearsItsSide)
+{
+    BootWith();
+    AddPlayer(1, 0);
+    CMapMenu* map = OpenMap();
+    cMapHero* hero = HeroOf(map);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_FLOAT_EQ(hero->mPosition[0], -600.0f);
+    ASSERT_FLOAT_EQ(map->mCameraX, -600.0f);
+    int updates = 0;
+    for (; updates < 2000 && (hero->IsAppearing() || hero->IsWalking()); ++updates) {
+        UpdateMap(map);
+        const float screenX = hero->mPosition[0] - map->mLevel->mCameraCentre[0] + 400.0f;
+        ASSERT_GE(screenX, 0.0f) << updates;
+        ASSERT_LT(screenX, 800.0f) << updates;
+    }
+    EXPECT_FALSE(hero->IsWalking());
+    EXPECT_FLOAT_EQ(hero->mPosition[0], 0.0f);
+    UpdateMap(map, 300);
+    EXPECT_NEAR(map->mLevel->mCameraCentre[0], 0.0f, 20.0f);
+
+    // A short walk that stays well inside the view leaves the camera where
+    // it was.
+    cProfile& profile = *gCurrentProfile;
+    profile.world = profile.maxWorld = 1;
+    profile.level = profile.maxLevel = 1;
+    map = OpenMap();
+    hero = HeroOf(map);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_FLOAT_EQ(hero->mPosition[0], 0.0f);
+    UpdateMap(map, 150 + 310);
+    EXPECT_FALSE(hero->IsWalking());
+    EXPECT_FLOAT_EQ(map->mCameraX, 0.0f);
+}
+
 TEST_F(MapMenuTest, ANewCurrentPointRecentresTheScroll)
 {
     BootWith();
