@@ -100,9 +100,12 @@ void cGame::Draw(Graphics* g)
     // The level label ends one pixel left of its point.
     g->SetColor(Color::White);
     DrawHudImage(g, mHud.level.icon, mHud.level.iconX, mHud.level.iconY);
-    // World and level come from the player's file: any value prints.
-    std::snprintf(text, sizeof text, "%lld-%lld", static_cast<long long>(profile.world) + 1,
-                  static_cast<long long>(profile.level) + 1);
+    // The level being played: the player's world and level as the level
+    // began. The profile moves on when the level is won, while the level
+    // still shows behind its statistics. They come from the player's file:
+    // any value prints.
+    std::snprintf(text, sizeof text, "%lld-%lld", static_cast<long long>(mPlayWorld) + 1,
+                  static_cast<long long>(mPlayLevel) + 1);
     DrawHudText(g, mHud.level.font, text, mHud.level.textX, mHud.level.textY, -1, 1);
 
     DrawHudImage(g, mHud.life.icon, mHud.life.iconX, mHud.life.iconY);

@@ -385,18 +385,35 @@ TEST_F(GameDrawTest, ScoreLevelAndLivesTextsWithTheirIcons)
     EXPECT_EQ(texts[1], Text("2-3", 790 - 1 - 18, 20));
     EXPECT_EQ(texts[2], Text("x 4", 30, 50));
 
-    gCurrentProfile->world = 9;
-    gCurrentProfile->level = 19;
+    mGame->mPlayWorld = 9;
+    mGame->mPlayLevel = 19;
     mGame->mLives = 0;
     Draw();
     EXPECT_EQ(Lines("Text")[1], Text("10-20", 790 - 1 - 30, 20));
     EXPECT_EQ(Lines("Text")[2], Text("x 0", 30, 50));
 
     // A player's file may hold any world and level.
-    gCurrentProfile->world = INT32_MAX;
-    gCurrentProfile->level = -1;
+    mGame->mPlayWorld = INT32_MAX;
+    mGame->mPlayLevel = -1;
     Draw();
     EXPECT_EQ(Lines("Text")[1], Text("2147483648-0", 790 - 1 - 72, 20));
+}
+
+// Once the level is won the player moves on to the next level (the end of
+// world 1 here) while the finished level still shows behind its
+// statistics: the label keeps the finished level's number.
+TEST_F(GameDrawTest, LevelLabelKeepsTheFinishedLevelAfterTheProfileMovesOn)
+{
+    mGame->mIsWorldEnd = false;
+    Zest::AdvanceProfileLevel(*mGame);
+    ASSERT_EQ(gCurrentProfile->level, 3);
+    Draw();
+    EXPECT_EQ(Lines("Text")[1], Text("2-3", 790 - 1 - 18, 20));
+
+    gCurrentProfile->world = 2;
+    gCurrentProfile->level = 0;
+    Draw();
+    EXPECT_EQ(Lines("Text")[1], Text("2-3", 790 - 1 - 18, 20));
 }
 
 TEST_F(GameDrawTest, AMissingPictureOrFontDrawsNothingOfIt)
