@@ -165,6 +165,8 @@ void AddItems(lyttools::Layout& layout)
 
     item("mnSplash", Menu({}));
 
+    // "Click to go on" stands in the bottom right, where the main menu that
+    // follows has no button: a double click on it must not press one.
     item("mnLoading",
          Menu({Background("bg_loading"),
                Label("txtTitle", "title", "FONT_STAGE", 100, 180, 600, 80),
@@ -174,7 +176,7 @@ void AddItems(lyttools::Layout& layout)
                                                    {"_floatDelta", "0.02"},
                                                    {"_strTypeBar", "HOR_LEFT"}})),
                Label("txtLoading", "loading", "FONT_GENERAL", 250, 500, 300, 30),
-               Button("btnClickHere", "btn_main", "click_here", 280, 500, 240, 52)}));
+               Button("btnClickHere", "btn_main", "click_here", 540, 530, 240, 52)}));
 
     item("mnMainMenu",
          Menu({Background("bg_main"),
@@ -210,15 +212,17 @@ void AddItems(lyttools::Layout& layout)
                Button("btnNo", "btn_no", "no", 440, 340, 140, 40)}));
 
     // The game screen's own objects; the HUD comes from "DATA\game_menu.ini".
-    // The menu button sits below the HUD's star counter in the top right.
+    // The menu button sits below the HUD's star counter in the top right;
+    // while a story runs, Skip stands there instead, clear of the story's
+    // characters at the bottom corners.
     item("mnGame", Menu({Sprite("sprMenu", "plate_small", 738, 50, 58, 56),
                          Button("btnMenu", "btn_round", "", 743, 54, 48, 48),
-                         Button("btnSkip", "btn_small", "btn_skip", 640, 540, 140, 40)}));
+                         Button("btnSkip", "btn_small", "btn_skip", 650, 56, 140, 40)}));
 
     // The story slides and the ending.
     item("mnSlide", Menu({Button("btnSkip", "btn_small", "btn_skip", 640, 550, 140, 40),
                           Button("btnMenu", "btn_round", "", 740, 8, 48, 48)}));
-    item("mnFinal", Menu({Button("btnSkip", "btn_small", "btn_skip", 640, 550, 140, 40)}));
+    item("mnFinal", Menu({Button("btnSkip", "btn_small", "btn_skip", 650, 10, 140, 40)}));
 
     item("mnWin", Menu({Background("bg_win"),
                         Object("firework", 3, 6, With(At(0, 0, kWidth, kHeight),
@@ -508,7 +512,7 @@ void AddTexts(lyttools::Layout& layout)
         {"map_tips", "The shop is open! Click the shop button to spend your score."},
         // The game's messages.
         {"lost_life", "Ouch!"},
-        {"try_again", "Try again"},
+        {"try_again", "Press a key to go on"},
         {"game_timeout", "Time is up"},
         {"game_item_gather0", "Not all"},
         {"game_item_gather1", "coins found"},

@@ -2,8 +2,9 @@
 // level bought with stars, their tile pictures, the world map, the HUD and
 // tutorial layouts and the story files.
 //
-// World 1 (grass): 1-1 running and jumping over one ditch (the tutorial
-// character "tu_jump"); 1-2 a wall for the double jump, a checkpoint and a
+// World 1 (grass): 1-1 running and jumping: coins in the air to try the
+// jump on, then one ditch (the tutorial character "tu_jump" at the start
+// and again at the ditch); 1-2 a wall for the double jump, a checkpoint and a
 // dog, with a story before it; 1-3 a jumpad and a rope ladder up a high
 // wall, a secret ledge and a hedgehog. The bonus level 1-4 is bought on the
 // map for three lucky stars: every coin within 40 seconds.
@@ -12,6 +13,10 @@
 // a rope ladder and a secret.
 //
 // No ditch or pit kills: every hole has a floor one can jump out of.
+//
+// Tiled pictures repeat from the level's origin, not from their own corner:
+// every ground's top stands on a multiple of its tile's height (64) and
+// every platform's on a multiple of 32, so that the grass is at the top.
 #include "LevelsCommon.h"
 
 namespace sampledata {
@@ -106,21 +111,24 @@ void Ground2(LevelBuilder& b, float x, float y, float w, float h)
 }
 
 constexpr int32_t kHeight = 800;
-constexpr float kFloor = 200.0f;  // the ground's top in most levels
-constexpr float kDeep = 200.0f;   // from the floor to the level's bottom
+constexpr float kFloor = 192.0f;  // the ground's top in most levels
+constexpr float kDeep = 208.0f;   // from the floor to the level's bottom
 
-// 1-1: run right, jump the ditch, reach the exit. Short, and its coins keep
-// the score well below the shop's 3000.
+// 1-1: run right, jump for the coins in the air, jump the ditch, reach
+// the exit. The jump is shown at the start and tried on the coins before
+// the ditch needs it; the hint comes again at the ditch. Short, and its
+// coins keep the score well below the shop's 3000.
 void Level11(SampleTree& tree)
 {
     LevelBuilder b(2000, kHeight);
     b.Sky(kSky1);
     b.Walls();
     Ground1(b, -1000.0f, kFloor, 1000.0f, kDeep);
-    Ground1(b, 0.0f, kFloor + 60.0f, 120.0f, kDeep - 60.0f);  // the ditch's floor
+    Ground1(b, 0.0f, kFloor + 64.0f, 120.0f, kDeep - 64.0f);  // the ditch's floor
     Ground1(b, 120.0f, kFloor, 880.0f, kDeep);
     b.Tutorial(-600.0f, kFloor, "tu_jump");
-    b.CoinRow(-450.0f, kFloor - 30.0f, 3, 60.0f);
+    b.CoinRow(-450.0f, kFloor - 100.0f, 3, 60.0f);
+    b.Tutorial(-90.0f, kFloor, "tu_jump");
     b.Coin(20.0f, kFloor - 60.0f);
     b.Coin(100.0f, kFloor - 60.0f);
     b.Coin(60.0f, kFloor - 90.0f, kLuckyStar);
@@ -139,8 +147,8 @@ void Level12(SampleTree& tree)
     b.Sky(kSky1);
     b.Walls();
     Ground1(b, -1200.0f, kFloor, 2400.0f, kDeep);
-    Ground1(b, -100.0f, kFloor - 180.0f, 300.0f, 180.0f);
-    b.Platform(kPlatform1, -300.0f, kFloor - 100.0f, 128.0f);
+    Ground1(b, -100.0f, kFloor - 192.0f, 300.0f, 192.0f);
+    b.Platform(kPlatform1, -300.0f, kFloor - 96.0f, 128.0f);
     b.Tutorial(-600.0f, kFloor, "tu_double_jump");
     b.CoinRow(-900.0f, kFloor - 30.0f, 4, 60.0f);
     b.CoinRow(-60.0f, kFloor - 210.0f, 4, 60.0f);
@@ -164,16 +172,16 @@ void Level13(SampleTree& tree)
     Ground1(b, -1400.0f, kFloor, 2800.0f, kDeep);
     // The high wall: the double jump from the step, the jumpad or the
     // ladder takes the cat up.
-    Ground1(b, -200.0f, kFloor - 200.0f, 400.0f, 200.0f);
-    b.Platform(kPlatform1, -330.0f, kFloor - 100.0f, 96.0f);
+    Ground1(b, -200.0f, kFloor - 192.0f, 400.0f, 192.0f);
+    b.Platform(kPlatform1, -330.0f, kFloor - 96.0f, 96.0f);
     b.Jumpad(-420.0f, kFloor, 0, -600, 0, -350);
     b.Tutorial(-560.0f, kFloor, "tu_jumpad");
     b.RopeLadder(-215.0f, kFloor - 190.0f, 10);
     b.Tutorial(-300.0f, kFloor, "tu_rope");
     b.CoinRow(-150.0f, kFloor - 230.0f, 6, 60.0f);
     // The secret: a ledge high on the left, over a step.
-    b.Platform(kPlatform1, -1100.0f, kFloor - 110.0f, 128.0f);
-    b.Platform(kPlatform1, -1380.0f, kFloor - 300.0f, 192.0f);
+    b.Platform(kPlatform1, -1100.0f, kFloor - 128.0f, 128.0f);
+    b.Platform(kPlatform1, -1380.0f, kFloor - 288.0f, 192.0f);
     b.Secret(-1380.0f, kFloor - 380.0f, 192.0f, 80.0f);
     b.CoinRow(-1360.0f, kFloor - 330.0f, 3, 60.0f, kCoinBig);
     b.Coin(-1290.0f, kFloor - 380.0f, kLuckyStar);
@@ -194,9 +202,9 @@ void Level14(SampleTree& tree)
     b.Sky(kSky1);
     b.Walls();
     Ground1(b, -800.0f, kFloor, 1600.0f, kDeep);
-    b.Platform(kPlatform1, -450.0f, kFloor - 110.0f, 192.0f);
-    b.Platform(kPlatform1, -100.0f, kFloor - 200.0f, 192.0f);
-    b.Platform(kPlatform1, 300.0f, kFloor - 110.0f, 192.0f);
+    b.Platform(kPlatform1, -450.0f, kFloor - 96.0f, 192.0f);
+    b.Platform(kPlatform1, -100.0f, kFloor - 192.0f, 192.0f);
+    b.Platform(kPlatform1, 300.0f, kFloor - 96.0f, 192.0f);
     b.CoinRow(-650.0f, kFloor - 30.0f, 20, 70.0f);
     b.CoinRow(-430.0f, kFloor - 140.0f, 3, 60.0f, kCoinBig);
     b.CoinRow(-80.0f, kFloor - 230.0f, 3, 60.0f, kCoinBig);
@@ -216,9 +224,9 @@ void Level21(SampleTree& tree)
     b.Settings().flags = 0x02 | 0x01;  // water, only below y = 0
     b.Sky(kSky2);
     b.Walls();
-    constexpr float kShore = -40.0f;
+    constexpr float kShore = 0.0f;  // level with the water
     Ground2(b, -1200.0f, kShore, 800.0f, 400.0f - kShore);
-    Ground2(b, -400.0f, 300.0f, 800.0f, 100.0f);  // the pool's floor
+    Ground2(b, -400.0f, 320.0f, 800.0f, 80.0f);  // the pool's floor
     Ground2(b, 400.0f, kShore, 800.0f, 400.0f - kShore);
     b.Tutorial(-700.0f, kShore, "tu_swim");
     b.CoinRow(-1000.0f, kShore - 30.0f, 3, 60.0f);
@@ -247,7 +255,7 @@ void Level22(SampleTree& tree)
     b.Checkpoint(400.0f, kFloor);
     b.Tutorial(300.0f, kFloor, "tu_checkpoint");
     b.Jumpad(600.0f, kFloor, 0, -600, 0, -350);
-    b.Platform(kPlatform2, 520.0f, kFloor - 300.0f, 256.0f);
+    b.Platform(kPlatform2, 520.0f, kFloor - 288.0f, 256.0f);
     b.CoinRow(540.0f, kFloor - 330.0f, 4, 60.0f, kCoinBig);
     b.Coin(650.0f, kFloor - 420.0f, kLuckyStar);
     b.CoinRow(-450.0f, kFloor - 30.0f, 4, 60.0f);
@@ -263,11 +271,11 @@ void Level23(SampleTree& tree)
     b.Sky(kSky2);
     b.Walls();
     Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
-    Ground2(b, -100.0f, kFloor - 200.0f, 300.0f, 200.0f);
+    Ground2(b, -100.0f, kFloor - 192.0f, 300.0f, 192.0f);
     b.RopeLadder(-115.0f, kFloor - 190.0f, 10);
-    b.Platform(kPlatform2, -330.0f, kFloor - 100.0f, 128.0f);
+    b.Platform(kPlatform2, -330.0f, kFloor - 96.0f, 128.0f);
     b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
-    b.Platform(kPlatform2, 700.0f, kFloor - 150.0f, 128.0f);
+    b.Platform(kPlatform2, 700.0f, kFloor - 160.0f, 128.0f);
     b.Platform(kPlatform2, 950.0f, kFloor - 320.0f, 192.0f);
     b.Secret(950.0f, kFloor - 400.0f, 192.0f, 80.0f);
     b.Coin(1046.0f, kFloor - 360.0f, kLuckyStar);

@@ -85,19 +85,37 @@ Canvas MapPicture()
         const float y = PictureY(i % 2 == 0 ? 140.0f : -120.0f);
         c.Ellipse(x, y, 22, 8, RgbaOf(0xD4AE5E));
     }
-    // A bridge between the islands and the road through the points.
-    c.Line(PictureX(-140.0f), PictureY(-10.0f), PictureX(80.0f), PictureY(30.0f), 10.0f, RgbaOf(0x8A5E36));
-    for (size_t k = 0; k + 1 < std::size(kPoints); ++k) {
-        const float x0 = PictureX(kPoints[k].x);
-        const float y0 = PictureY(kPoints[k].y);
-        const float x1 = PictureX(kPoints[k + 1].x);
-        const float y1 = PictureY(kPoints[k + 1].y);
+    // The road, dotted, where the cat walks: in a straight line from one
+    // free point to the next (it passes a bonus point it has not bought),
+    // and from the free point before a bonus point out to it. A bridge
+    // carries the road between the islands.
+    auto road = [&c](const MapPointSpec& from, const MapPointSpec& to) {
+        const float x0 = PictureX(from.x);
+        const float y0 = PictureY(from.y);
+        const float x1 = PictureX(to.x);
+        const float y1 = PictureY(to.y);
         const float length = std::hypot(x1 - x0, y1 - y0);
         const int dots = static_cast<int>(length / 10.0f);
         for (int d = 1; d < dots; ++d) {
             const float t = static_cast<float>(d) / static_cast<float>(dots);
             c.Ellipse(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, 2.2f, 2.2f, RgbaOf(0x7A4E2A));
         }
+    };
+    const MapPointSpec* lastFree = nullptr;
+    for (const MapPointSpec& p : kPoints) {
+        if (lastFree != nullptr && p.price == 0 && p.world != lastFree->world) {
+            // The bridge over the sea between the two islands' shores.
+            const float t0 = 0.5f;
+            const float t1 = 0.75f;
+            auto at = [&](float t, float a, float b) { return a + (b - a) * t; };
+            c.Line(PictureX(at(t0, lastFree->x, p.x)), PictureY(at(t0, lastFree->y, p.y)),
+                   PictureX(at(t1, lastFree->x, p.x)), PictureY(at(t1, lastFree->y, p.y)), 10.0f,
+                   RgbaOf(0x8A5E36));
+        }
+        if (lastFree != nullptr)
+            road(*lastFree, p);
+        if (p.price == 0)
+            lastFree = &p;
     }
     return c;
 }

@@ -21,6 +21,8 @@ void AddIni(SampleTree& tree, const std::string& path, const fixtures::IniWriter
 
 // --- HUD -------------------------------------------------------------------
 
+// Text positions are base lines; the star counter and the level label end
+// at their x.
 void AddHudLayout(SampleTree& tree)
 {
     fixtures::IniWriter ini;
@@ -45,8 +47,8 @@ void AddHudLayout(SampleTree& tree)
         .Key("plate_y", 6)
         .Key("plate", "hud_star_plate")
         .Key("font", "FONT_STAT_LIGHT")
-        .Key("text_x", 730)
-        .Key("text_y", 14);
+        .Key("text_x", 752)
+        .Key("text_y", 33);
     ini.Section("life")
         .Key("icon_x", 10)
         .Key("icon_y", 6)
@@ -66,8 +68,8 @@ void AddHudLayout(SampleTree& tree)
         .Key("icon_x", 10)
         .Key("icon_y", 560)
         .Key("icon_image", "hud_level")
-        .Key("text_x", 50)
-        .Key("text_y", 566)
+        .Key("text_x", 110)
+        .Key("text_y", 588)
         .Key("text_font", "FONT_STAGE_NAME");
     ini.Section("oxygen")
         .Key("bar_x", 306)
@@ -282,6 +284,22 @@ Canvas SlidePicture(int index)
     c.VerticalGradient(0, 0, 800, 300, skies[index % 3], RgbaOf(0xE8F4FF));
     c.Ellipse(200, 320, 320, 120, RgbaOf(0x5FB346));
     c.Ellipse(620, 330, 360, 130, RgbaOf(0x4E9A3A));
+    // The story's moment first: the cat sits in front of it.
+    switch (index % 3) {
+    case 0:  // a house to leave
+        c.Rect(560, 150, 120, 90, RgbaOf(0xC05030));
+        c.Triangle(550, 150, 690, 150, 620, 96, RgbaOf(0x803020));
+        c.Rect(605, 190, 30, 50, RgbaOf(0x603010));
+        break;
+    case 1:  // the road ahead, beside the cat, towards the star
+        c.Polygon({500, 300, 610, 300, 575, 160, 565, 160}, RgbaOf(0xC9A46A));
+        c.Star(680, 70, 26, 10, RgbaOf(0xFFC820));
+        break;
+    default:  // stars over the night
+        for (int k = 0; k < 12; ++k)
+            c.Star(float(40 + 64 * k), float(30 + (k * 37) % 80), 6, 2.5f, RgbaOf(0xFFF0A0));
+        break;
+    }
     // The cat, sitting.
     const float cx = 240.0f + 160.0f * static_cast<float>(index % 3);
     const Rgba fur = RgbaOf(0xF0A040);
@@ -292,21 +310,6 @@ Canvas SlidePicture(int index)
     c.Ellipse(cx - 9, 170, 4, 6, RgbaOf(0x202020));
     c.Ellipse(cx + 9, 170, 4, 6, RgbaOf(0x202020));
     c.Curve(cx + 30, 250, cx + 80, 250, cx + 70, 200, 8, 3, fur);
-    switch (index % 3) {
-    case 0:  // a house to leave
-        c.Rect(560, 150, 120, 90, RgbaOf(0xC05030));
-        c.Triangle(550, 150, 690, 150, 620, 96, RgbaOf(0x803020));
-        c.Rect(605, 190, 30, 50, RgbaOf(0x603010));
-        break;
-    case 1:  // the road ahead
-        c.Polygon({380, 300, 470, 300, 430, 160, 420, 160}, RgbaOf(0xC9A46A));
-        c.Star(680, 70, 26, 10, RgbaOf(0xFFC820));
-        break;
-    default:  // stars over the night
-        for (int k = 0; k < 12; ++k)
-            c.Star(float(40 + 64 * k), float(30 + (k * 37) % 80), 6, 2.5f, RgbaOf(0xFFF0A0));
-        break;
-    }
     return c;
 }
 

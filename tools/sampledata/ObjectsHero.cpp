@@ -10,14 +10,19 @@ namespace sampledata::objects {
 namespace {
 
 constexpr int kCel = 80;
-// The 64 x 64 figure sits in the 80 x 80 cel with its feet on the bottom row.
+// The 64 x 64 figure sits in the 80 x 80 cel with its feet four rows above
+// the bottom: the cels are stacked in one picture, and a filtered draw of
+// one cel takes in a little of the next cel's top row and of the one
+// before's bottom row, which must be empty, or the paws of one frame show
+// as dashes over the head of the next.
 constexpr float kFigureX = 8.0f;
-constexpr float kFigureY = 16.0f;
+constexpr float kFigureY = 12.0f;
 
 // The position is between the paws, on the ground: the cel hangs above it,
-// centred, and the box stands on it.
-constexpr CelGeometry kStandBox{-40, -80, -18, -48, 36, 48};
-constexpr CelGeometry kCrouchBox{-40, -80, -18, -30, 36, 30};
+// centred, reaching the empty rows below the ground, and the box stands on
+// it.
+constexpr CelGeometry kStandBox{-40, -76, -18, -48, 36, 48};
+constexpr CelGeometry kCrouchBox{-40, -76, -18, -30, 36, 30};
 
 using PoseAt = std::function<AnimalPose(int frame, int frames)>;
 

@@ -337,16 +337,17 @@ AnimalLook TutorLook()
 
 Canvas TutorCel(const AnimalPose& pose)
 {
+    // Drawn as the hero's cels are: the bottom rows stay empty.
     Canvas cel(80, 80);
     Pen pen(cel);
-    pen.SetPlacement(1.0f, 8.0f + pose.dx, 16.0f + pose.dy);
+    pen.SetPlacement(1.0f, 8.0f + pose.dx, 12.0f + pose.dy);
     DrawAnimal(pen, TutorLook(), pose);
     // A wise cat's hat.
     const float x = pose.dx + pose.headDx;
     const float y = pose.dy + pose.headDy;
-    cel.Triangle(49 + x, 35 + y, 67 + x, 35 + y, 59 + x, 14 + y, RgbaOf(0x4030A0));
-    cel.Rect(46 + x, 33 + y, 24, 4, RgbaOf(0x302080), 2.0f);
-    cel.Star(59 + x, 25 + y, 3.5f, 1.5f, RgbaOf(0xFFE040));
+    cel.Triangle(49 + x, 31 + y, 67 + x, 31 + y, 59 + x, 10 + y, RgbaOf(0x4030A0));
+    cel.Rect(46 + x, 29 + y, 24, 4, RgbaOf(0x302080), 2.0f);
+    cel.Star(59 + x, 21 + y, 3.5f, 1.5f, RgbaOf(0xFFE040));
     return cel;
 }
 
@@ -634,7 +635,7 @@ void AddProps(SampleTree& tree)
     // The tutorial cat: idle, six ways of talking, three of pointing.
     {
         const std::string folder = "DATA\\OBJECTS\\TUTORIAL\\";
-        const CelGeometry geometry{-40, -80, -18, -48, 36, 48};
+        const CelGeometry geometry{-40, -76, -18, -48, 36, 48};
         fixtures::IniWriter ini;
         auto add = [&](const std::string& section, int frames, int timeMs,
                        const std::function<AnimalPose(int, int)>& pose) {

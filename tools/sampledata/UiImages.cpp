@@ -73,6 +73,24 @@ Canvas ButtonSheet(int w, int h, Rgba base)
     return sheet;
 }
 
+// The round menu button: a button sheet with the three bars of a menu on
+// each face (pressed one pixel lower with the face).
+Canvas MenuButtonSheet(int size, Rgba base)
+{
+    Canvas sheet = ButtonSheet(size, size, base);
+    const float s = static_cast<float>(size);
+    for (int face = 0; face < 3; ++face) {
+        const float x = s * static_cast<float>(face) + s * 0.25f;
+        const float down = face == 2 ? 1.0f : 0.0f;
+        for (int bar = 0; bar < 3; ++bar) {
+            const float y = s * (0.30f + 0.18f * static_cast<float>(bar)) + down;
+            sheet.Rect(x, y + 1.0f, s * 0.5f, s * 0.1f, Mix(base, kBlack, 0.6f), s * 0.05f);
+            sheet.Rect(x, y, s * 0.5f, s * 0.1f, kWhite, s * 0.05f);
+        }
+    }
+    return sheet;
+}
+
 // A single-face button picture (the shop's price buttons).
 Canvas PlainButton(int w, int h, Rgba base)
 {
@@ -294,7 +312,7 @@ std::vector<UiImage> BuildUiImages()
     add("btn_yes", ButtonSheet(140, 40, RgbaOf(0x36A04A)), 3, true);
     add("btn_no", ButtonSheet(140, 40, RgbaOf(0xC04A3A)), 3, true);
     add("btn_key", ButtonSheet(200, 30, RgbaOf(0x5A6E96)), 3, true);
-    add("btn_round", ButtonSheet(48, 48, RgbaOf(0xE0902A)), 3, true);
+    add("btn_round", MenuButtonSheet(48, RgbaOf(0xE0902A)), 3, true);
     add("chk_box", CheckBox(32), 2, true);
     add("plate_dialog", Plate(400, 300, RgbaOf(0x2C4470), RgbaOf(0x142440), RgbaOf(0xB4C8F0), 18.0f), 1, true);
     add("plate_small", Plate(200, 60, RgbaOf(0x2C4470, 220), RgbaOf(0x142440, 220), RgbaOf(0xB4C8F0), 12.0f));
