@@ -39,7 +39,9 @@ const FontStyle kStyles[] = {
     {"FONT_STAGE", "stage", true, 34, RgbaOf(0xFFF27A), RgbaOf(0xFF9A1F), RgbaOf(0x4A1E05), 3},
     {"FONT_STAGE_NAME", "stage_name", true, 26, RgbaOf(0xFFFFFF), RgbaOf(0xBFE8FF), RgbaOf(0x123055), 2},
     {"FONT_STAT_DARK", "stat_dark", true, 18, RgbaOf(0x4A2C12), RgbaOf(0x2E1A08), RgbaOf(0x000000, 0), 0},
-    {"FONT_STAT_LIGHT", "stat_light", true, 18, RgbaOf(0xFFFFFF), RgbaOf(0xFFE9B0), RgbaOf(0x2B1A0A), 2},
+    // Also the map's tooltips, drawn over the map's sand, grass and flags:
+    // a wide, dark outline.
+    {"FONT_STAT_LIGHT", "stat_light", true, 18, RgbaOf(0xFFFFFF), RgbaOf(0xFFE9B0), RgbaOf(0x100804), 3},
     {"FONT_MESSAGE", "message", false, 18, RgbaOf(0xFFFFFF), RgbaOf(0xF0F0F0), RgbaOf(0x202020), 1},
     {"FONT_TUTORIAL", "tutorial", false, 15, RgbaOf(0x23303F), RgbaOf(0x101820), RgbaOf(0x000000, 0), 0},
     {"FONT_STORY", "story", false, 20, RgbaOf(0xFFFFFF), RgbaOf(0xE8E0D0), RgbaOf(0x101010), 1},

@@ -522,7 +522,8 @@ void AddTexts(lyttools::Layout& layout)
         {"secret1", "A secret"},
         {"secret2", "found!"},
         // Tutorial hints, by the names the levels and map points give.
-        {"tu_jump", "Run with the arrow keys and jump with Space. Jump onto the platforms to reach the exit."},
+        {"tu_jump", "Run with the arrow keys and jump with Space: up to the coins in the air, and over the ditch to "
+                    "reach the exit."},
         {"tu_double_jump", "Press jump again in the air for a second jump: it takes you over high walls."},
         {"tu_bonus_level", "Stars buy bonus levels on the map. Collect the coins before the time runs out."},
         {"tu_timed_bonus", "A clock: pick it up and collect the coins it shows before its time runs out."},
