@@ -59,10 +59,10 @@ public:
     // Length and step from an animation's frames and time and the speed;
     // nothing for a null animation.
     void UpdateStep(const cAnimation* animation);
-    // The current frame's offset and size and (with withBox) the
-    // animation's collision box, scaled by the player's scale; mirroring
-    // reflects the frame about the box. False, nothing written, without an
-    // animation or without an image.
+    // The current frame's offset and size, scaled by the player's scale,
+    // and the animation's collision box, scaled only with withBox (null box
+    // outputs are skipped); mirroring reflects the frame about the box.
+    // False, nothing written, without an animation or without an image.
     bool GetFrameGeometry(float frameOffset[2], float frameSize[2], float boxOffset[2], float boxSize[2],
                           bool withBox) const;
     // The frame shown: position >> 10, kept inside the animation.
