@@ -1,0 +1,418 @@
+// The fast paths: span loops for the usual state combinations, each giving
+// exactly the pixels of the general path (tests compare them on seeded
+// random draws), and the choice among them from a draw's states.
+//
+// Stage 0 with one A8R8G8B8 texture or none, modulated by the diffuse
+// colour, point or bilinear sampling with clamped or power-of-two wrapped
+// addressing, no blend or the display's blends, into 32-bit ARGB or 16-bit
+// RGB targets: SSE2 loops over pixel pairs.
+#include "platform/Device3DSoftware.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat::swdev {
+
+namespace {
+
+
+// The frame-buffer blends the fast spans know.
+enum class FastBlend { kNone, kAlpha, kAlphaAdd, kAdd, kMultiply };
+
+// The span's first pixel, its length, the attributes there and their steps,
+// and the bits of a pixel that hold channels.
+
+#if defined(__SSE2__)
+
+// a * b / 255 rounded, per 16-bit lane of 8-bit values: the exact shift form
+// of (x + 127) / 255 for x up to 255 * 255.
+inline __m128i MulLanes(__m128i a, __m128i b)
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f)
+{
+    __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, f)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(t, 8);
+}
+
+inline __m128i Widen2(uint32_t p0, uint32_t p1)
+{
+    __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p0)), _mm_cvtsi32_si128(static_cast<int>(p1)));
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+// Each weight spread over the four channel lanes of its pixel.
+inline __m128i Weights2(int32_t f0, int32_t f1)
+{
+    __m128i w = _mm_cvtsi32_si128(f0 | (f1 << 16));
+    w = _mm_unpacklo_epi16(w, w);
+    return _mm_unpacklo_epi32(w, w);
+}
+
+template <bool kWrap>
+inline int32_t Index(int32_t i, int32_t limit)
+{
+    if constexpr (kWrap)
+        return i & limit;  // limit is size - 1 of a power-of-two size
+    else
+        return i < 0 ? 0 : (i > limit ? limit : i);
+}
+
+// The two texels at columns i and i + 1 of a row, 16 bits per channel.
+template <bool kWrap>
+[[gnu::always_inline]] inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
+{
+    if (i >= 0 && i < wl)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), _mm_setzero_si128());
+    return Widen2(row[Index<kWrap>(i, wl)], row[Index<kWrap>(i + 1, wl)]);
+}
+
+// The bilinear blend for one pixel: left and right columns blended down by
+// the vertical weight, in the low and high half.
+template <bool kWrap>
+[[gnu::always_inline]] inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
+{
+    int32_t i = u >> 16;
+    int32_t j = v >> 16;
+    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j, hl)) * pitch;
+    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j + 1, hl)) * pitch;
+    int32_t fy = (v >> 8) & 0xFF;
+    return LerpLanes(TexelPair<kWrap>(r0, i, wl), TexelPair<kWrap>(r1, i, wl), Weights2(fy, fy));
+}
+
+// The texel (point sampling) or the bilinear blend of four texels at (u, v)
+// for one pixel in the low half, a second pixel in the high half, 16 bits per
+// channel. Bilinear blends down the columns first, then across.
+template <bool kBilinear, bool kWrap>
+[[gnu::always_inline]] inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u0, int32_t v0,
+                         int32_t u1, int32_t v1)
+{
+    if constexpr (kBilinear) {
+        __m128i a = ColumnPair<kWrap>(texels, pitch, wl, hl, u0, v0);
+        __m128i b = ColumnPair<kWrap>(texels, pitch, wl, hl, u1, v1);
+        return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                         Weights2((u0 >> 8) & 0xFF, (u1 >> 8) & 0xFF));
+    } else {
+        return Widen2(texels[static_cast<ptrdiff_t>(Index<kWrap>(v0 >> 16, hl)) * pitch + Index<kWrap>(u0 >> 16, wl)],
+                      texels[static_cast<ptrdiff_t>(Index<kWrap>(v1 >> 16, hl)) * pitch + Index<kWrap>(u1 >> 16, wl)]);
+    }
+}
+
+// Columns of one texel row pair blended by a fixed vertical weight, for spans
+// along which v stays put: every pixel then only blends two neighbouring
+// columns. Holds 16 bits per channel, one column per 8 bytes.
+struct ColumnCache {
+    std::vector<uint64_t> columns;
+};
+
+ColumnCache& Columns()
+{
+    thread_local ColumnCache cache;
+    return cache;
+}
+
+// Writes the blended columns first .. first + n - 1 (texel indices before
+// addressing); returns the cache.
+template <bool kWrap>
+const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t v, int32_t first,
+                             int32_t n)
+{
+    std::vector<uint64_t>& columns = Columns().columns;
+    if (columns.size() < static_cast<size_t>(n) + 2)
+        columns.resize(static_cast<size_t>(n) + 2);
+    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch;
+    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>((v >> 16) + 1, hl)) * pitch;
+    const __m128i fy = Weights2((v >> 8) & 0xFF, (v >> 8) & 0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    auto one = [&](int32_t k) {
+        int32_t c = Index<kWrap>(first + k, wl);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(Widen2(r0[c], r0[c]), Widen2(r1[c], r1[c]), fy));
+    };
+    int32_t k = 0;
+    // Columns left of the texture, then two neighbouring texels per load
+    // while both lie inside, then whatever addressing the rest needs.
+    for (; k < n && first + k < 0; ++k)
+        one(k);
+    for (; k + 4 <= n && first + k + 3 <= wl; k += 4) {
+        __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + first + k));
+        __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + first + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), fy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k + 2),
+                         LerpLanes(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), fy));
+    }
+    for (; k + 2 <= n && first + k + 1 <= wl; k += 2) {
+        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
+        __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k), LerpLanes(top, bottom, fy));
+    }
+    for (; k < n; ++k)
+        one(k);
+    return columns.data();
+}
+
+// A 16-bit target pixel as ARGB and back, as the general path reads and
+// writes it.
+inline uint32_t ToArgb(const Layout& layout, uint32_t pixel)
+{
+    int32_t c[4];
+    layout.Unpack(pixel, c);
+    return static_cast<uint32_t>(c[0]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[2]) << 16) |
+           (static_cast<uint32_t>(c[3]) << 24);
+}
+
+inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
+{
+    int32_t c[4] = {static_cast<int32_t>(argb & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF),
+                    static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>(argb >> 24)};
+    return layout.Pack(c);
+}
+
+// Stage 0 texture (A8R8G8B8, or white without one) times the diffuse colour,
+// blended into a 32-bit ARGB target (wide) or a 16-bit RGB one. The diffuse
+// alpha arrives as 255 when the alpha comes from the texture alone
+// (a * 255 / 255 is a), so one loop serves both alpha ops.
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend>
+void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* start, const int64_t* step,
+              uint32_t keep)
+{
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    const Layout& layout = st.layout;
+    const Texture& t = st.tex[0];
+    const auto* texels = reinterpret_cast<const uint32_t*>(t.pixels);
+    const int32_t pitch = t.pitch / 4;
+    const int32_t wl = t.width - 1;
+    const int32_t hl = t.height - 1;
+    auto u = static_cast<int32_t>(start[kU0]);
+    auto v = static_cast<int32_t>(start[kV0]);
+    const auto du = static_cast<int32_t>(step[kU0]);
+    const auto dv = static_cast<int32_t>(step[kV0]);
+    __m128i d = _mm_set_epi32(static_cast<int>(start[kDiffA]), static_cast<int>(start[kDiffR]),
+                              static_cast<int>(start[kDiffG]), static_cast<int>(start[kDiffB]));
+    const __m128i dd = _mm_set_epi32(static_cast<int>(step[kDiffA]), static_cast<int>(step[kDiffR]),
+                                     static_cast<int>(step[kDiffG]), static_cast<int>(step[kDiffB]));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i max8 = _mm_set1_epi16(255);
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+
+    // Along a row of the texture at no more than a texel per pixel, the
+    // vertical blends are shared by neighbouring pixels.
+    const uint64_t* columns = nullptr;
+    int32_t firstColumn = 0;
+    if constexpr (kTextured && kBilinear) {
+        // Texel centres on pixel centres in whole texel steps (an unscaled
+        // image at whole pixels): both weights stay zero, and a blend of
+        // weight zero is its first texel, so point sampling gives the same.
+        if (dv == 0 && (du & 0xFFFF) == 0 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
+            FastSpan<kWide, true, false, kWrap, kBlend>(st, row, count, start, step, keep);
+            return;
+        }
+        if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
+            int32_t last = u + du * (count - 1);
+            firstColumn = std::min(u, last) >> 16;
+            int32_t n = (std::max(u, last) >> 16) + 2 - firstColumn;
+            columns = BuildColumns<kWrap>(texels, pitch, wl, hl, v, firstColumn, n);
+        }
+    }
+
+    // Pixels go in pairs; an odd last pixel goes alone.
+    auto shade = [&](int32_t i, auto pairTag) [[gnu::always_inline]] {
+        constexpr bool pair = decltype(pairTag)::value;
+        int32_t ua = u, va = v;
+        int32_t ub = pair ? u + du : u, vb = pair ? v + dv : v;
+        u += 2 * du;
+        v += 2 * dv;
+        __m128i tex = max8;
+        if constexpr (!kTextured) {
+        } else if (kBilinear && columns != nullptr) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ua >> 16) - firstColumn)));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ub >> 16) - firstColumn)));
+            tex = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                            Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
+        } else {
+            tex = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, ua, va, ub, vb);
+        }
+        __m128i d0 = _mm_srai_epi32(d, 16);
+        d = _mm_add_epi32(d, dd);
+        __m128i d1 = _mm_srai_epi32(d, 16);
+        d = _mm_add_epi32(d, dd);
+        __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
+        __m128i src = MulLanes(tex, diffuse);
+        bool opaque = false;
+        // The two source alphas.
+        [[maybe_unused]] const int alpha0 = _mm_extract_epi16(src, 3);
+        [[maybe_unused]] const int alpha1 = _mm_extract_epi16(src, 7);
+        if constexpr (kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd) {
+            // No alpha: the target keeps its colours exactly (bits outside
+            // the channels are cleared, as every written pixel has them).
+            if ((alpha0 | alpha1) == 0) {
+                if constexpr (kWide) {
+                    if (keep != 0xFFFFFFFFu) {
+                        dst[i] &= keep;
+                        if (pair)
+                            dst[i + 1] &= keep;
+                    }
+                } else {
+                    for (int32_t k = i; k < i + (pair ? 2 : 1); ++k) {
+                        uint8_t* p = row + static_cast<ptrdiff_t>(k) * 2;
+                        layout.Store(p, layout.Load(p) & keep);
+                    }
+                }
+                return;
+            }
+        }
+        if constexpr (kBlend == FastBlend::kAlpha) {
+            // Full alpha: the source replaces the target exactly.
+            opaque = (alpha0 & alpha1) == 255;
+        }
+
+        __m128i out;
+        if (kBlend == FastBlend::kNone || opaque) {
+            out = src;
+        } else {
+            __m128i back;
+            if constexpr (kWide) {
+                uint32_t* p = dst + i;
+                back = pair ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero)
+                            : Widen2(p[0], p[0]);
+            } else {
+                uint8_t* p = row + static_cast<ptrdiff_t>(i) * 2;
+                uint32_t first = ToArgb(layout, layout.Load(p));
+                back = Widen2(first, pair ? ToArgb(layout, layout.Load(p + 2)) : first);
+            }
+            if constexpr (kBlend == FastBlend::kAdd) {
+                out = _mm_add_epi16(src, back);
+            } else if constexpr (kBlend == FastBlend::kMultiply) {
+                out = MulLanes(back, src);
+            } else {
+                __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+                if constexpr (kBlend == FastBlend::kAlphaAdd) {
+                    out = _mm_add_epi16(MulLanes(src, alpha), back);
+                } else {
+                    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(src, alpha),
+                                                _mm_mullo_epi16(back, _mm_sub_epi16(max8, alpha)));
+                    sum = _mm_add_epi16(sum, _mm_set1_epi16(128));
+                    out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+                }
+            }
+        }
+        __m128i packed = _mm_packus_epi16(out, zero);
+        if constexpr (kWide) {
+            packed = _mm_and_si128(packed, keepMask);
+            if (pair)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packed);
+            else
+                dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        } else {
+            uint8_t* p = row + static_cast<ptrdiff_t>(i) * 2;
+            layout.Store(p, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(packed))));
+            if (pair)
+                layout.Store(p + 2, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)))));
+        }
+    };
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2)
+        shade(i, std::true_type());
+    if (i < count)
+        shade(i, std::false_type());
+}
+
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap>
+FastSpanFn PickBlend(FastBlend blend)
+{
+    switch (blend) {
+    case FastBlend::kNone: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kNone>;
+    case FastBlend::kAlpha: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlpha>;
+    case FastBlend::kAlphaAdd: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlphaAdd>;
+    case FastBlend::kAdd: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAdd>;
+    default: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kMultiply>;
+    }
+}
+
+template <bool kWide>
+FastSpanFn PickSource(bool textured, bool bilinear, bool wrap, FastBlend blend)
+{
+    if (!textured)
+        return PickBlend<kWide, false, false, false>(blend);
+    if (bilinear)
+        return wrap ? PickBlend<kWide, true, true, true>(blend) : PickBlend<kWide, true, true, false>(blend);
+    return wrap ? PickBlend<kWide, true, false, true>(blend) : PickBlend<kWide, true, false, false>(blend);
+}
+
+FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, bool wrap, FastBlend blend)
+{
+    return wide ? PickSource<true>(textured, bilinear, wrap, blend) : PickSource<false>(textured, bilinear, wrap, blend);
+}
+
+#else
+
+FastSpanFn PickFastSpan(bool, bool, bool, bool, FastBlend) { return nullptr; }
+
+#endif
+
+bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+} // namespace
+
+FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
+{
+    if (!FastPathsOn() || !(st.layout.IsArgb32() || st.layout.bytes == 2) || st.specular)
+        return nullptr;
+    const StageOps& s0 = st.ops[0];
+    if (st.ops[1].colorOp != D3DTOP_DISABLE_ || s0.colorOp != D3DTOP_MODULATE_)
+        return nullptr;
+    auto isColor = [](uint32_t arg) { return arg == D3DTA_DIFFUSE_ || arg == D3DTA_CURRENT_; };
+    bool colorOk = (s0.colorArg1 == D3DTA_TEXTURE_ && isColor(s0.colorArg2)) ||
+                   (s0.colorArg2 == D3DTA_TEXTURE_ && isColor(s0.colorArg1));
+    if (!colorOk)
+        return nullptr;
+    if ((s0.alphaOp == D3DTOP_SELECTARG1_ && s0.alphaArg1 == D3DTA_TEXTURE_) ||
+        (s0.alphaOp == D3DTOP_SELECTARG2_ && s0.alphaArg2 == D3DTA_TEXTURE_))
+        opaqueDiffuseAlpha = true;
+    else if (s0.alphaOp == D3DTOP_MODULATE_ && ((s0.alphaArg1 == D3DTA_TEXTURE_ && isColor(s0.alphaArg2)) ||
+                                                 (s0.alphaArg2 == D3DTA_TEXTURE_ && isColor(s0.alphaArg1))))
+        opaqueDiffuseAlpha = false;
+    else
+        return nullptr;
+
+    // Without a texture the stage samples white.
+    const Texture& t = st.tex[0];
+    if (t.present && !t.argb32)
+        return nullptr;
+    bool wrap = false;
+    if (!t.present)
+        wrap = false;
+    else if (t.addressU == D3DTADDRESS_CLAMP_ && t.addressV == D3DTADDRESS_CLAMP_)
+        wrap = false;
+    else if (t.addressU == D3DTADDRESS_WRAP_ && t.addressV == D3DTADDRESS_WRAP_ && IsPowerOfTwo(t.width) &&
+             IsPowerOfTwo(t.height))
+        wrap = true;
+    else
+        return nullptr;
+
+    FastBlend blend = FastBlend::kNone;
+    if (st.blend) {
+        if (st.srcBlend == D3DBLEND_SRCALPHA_ && st.destBlend == D3DBLEND_INVSRCALPHA_)
+            blend = FastBlend::kAlpha;
+        else if (st.srcBlend == D3DBLEND_SRCALPHA_ && st.destBlend == D3DBLEND_ONE_)
+            blend = FastBlend::kAlphaAdd;
+        else if (st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ONE_)
+            blend = FastBlend::kAdd;
+        else if (st.srcBlend == D3DBLEND_ZERO_ && st.destBlend == D3DBLEND_SRCCOLOR_)
+            blend = FastBlend::kMultiply;
+        else if (!(st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ZERO_))
+            return nullptr;
+    }
+    return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, wrap, blend);
+}
+
+} // namespace plat::swdev
