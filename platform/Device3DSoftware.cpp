@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -362,6 +363,8 @@ private:
     SurfaceResult Draw(PrimitiveType type, uint32_t fvf, const uint8_t* bytes, int32_t count, int32_t stride)
     {
         auto st = std::make_unique<DrawState>();
+        static std::atomic<uint64_t> serial{0};
+        st->serial = ++serial;
         LockedSurface target;
         SurfaceResult result = target.Lock(mTarget, 0);
         if (SurfaceFailed(result))

@@ -250,6 +250,9 @@ struct DrawState {
     bool blend = false;
     uint32_t srcBlend = D3DBLEND_ONE_;
     uint32_t destBlend = D3DBLEND_ZERO_;
+    // Different for every draw: what a fast path makes for one draw (a
+    // texture's copy in another format) is known by it.
+    uint64_t serial = 0;
 };
 
 // The general path: any state combination, one pixel.

@@ -9,6 +9,8 @@
 #include "platform/Device3DSoftware.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -160,6 +162,73 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     return columns.data();
 }
 
+// Textures in the other formats are read through a copy in A8R8G8B8 made
+// for the draw, each row when a span first needs it, with the texels the
+// general path reads; the span loops then run as on an A8R8G8B8 texture.
+struct TexelCopy {
+    uint64_t serial = 0;
+    std::vector<uint32_t> texels;
+    std::vector<uint8_t> done;
+};
+
+TexelCopy& Copies()
+{
+    thread_local TexelCopy copy;
+    return copy;
+}
+
+inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
+{
+    const bool rgb565 = !t.palette && t.layout.bytes == 2 && !t.layout.hasAlpha && t.layout.ch[2].mask == 0xF800u &&
+                        t.layout.ch[1].mask == 0x07E0u && t.layout.ch[0].mask == 0x001Fu;
+    if (!rgb565) {
+        for (int32_t i = 0; i < t.width; ++i)
+            out[i] = t.Texel(i, j);
+        return;
+    }
+    const uint8_t* row = t.pixels + static_cast<size_t>(j) * t.pitch;
+    for (int32_t i = 0; i < t.width; ++i) {
+        uint16_t p;
+        std::memcpy(&p, row + static_cast<size_t>(i) * 2, 2);
+        const uint32_t r = p >> 11;
+        const uint32_t g = (p >> 5) & 0x3Fu;
+        const uint32_t b = p & 0x1Fu;
+        out[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    }
+}
+
+// The copy with every row a span from v0 to v1 reads (and the next ones
+// for bilinear sampling) made; its pitch is the texture's width.
+template <bool kWrap>
+const uint32_t* TexelRows(const DrawState& st, const Texture& t, int32_t v0, int32_t v1, bool bilinear)
+{
+    TexelCopy& c = Copies();
+    const size_t size = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
+    if (c.serial != st.serial) {
+        c.serial = st.serial;
+        if (c.texels.size() < size)
+            c.texels.resize(size);
+        c.done.assign(static_cast<size_t>(t.height), 0);
+    }
+    const int32_t hl = t.height - 1;
+    auto need = [&](int32_t r) {
+        if (!c.done[static_cast<size_t>(r)]) {
+            CopyRow(t, r, c.texels.data() + static_cast<size_t>(r) * static_cast<size_t>(t.width));
+            c.done[static_cast<size_t>(r)] = 1;
+        }
+    };
+    const int64_t first = std::min(v0, v1) >> 16;
+    const int64_t last = (std::max(v0, v1) >> 16) + (bilinear ? 1 : 0);
+    if (last - first >= t.height) {
+        for (int32_t r = 0; r <= hl; ++r)
+            need(r);
+    } else {
+        for (int64_t j = first; j <= last; ++j)
+            need(Index<kWrap>(static_cast<int32_t>(j), hl));
+    }
+    return c.texels.data();
+}
+
 // A 16-bit target pixel as ARGB and back, as the general path reads and
 // writes it.
 inline uint32_t ToArgb(const Layout& layout, uint32_t pixel)
@@ -188,14 +257,20 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     auto* dst = reinterpret_cast<uint32_t*>(row);
     const Layout& layout = st.layout;
     const Texture& t = st.tex[0];
-    const auto* texels = reinterpret_cast<const uint32_t*>(t.pixels);
-    const int32_t pitch = t.pitch / 4;
     const int32_t wl = t.width - 1;
     const int32_t hl = t.height - 1;
     auto u = static_cast<int32_t>(start[kU0]);
     auto v = static_cast<int32_t>(start[kV0]);
     const auto du = static_cast<int32_t>(step[kU0]);
     const auto dv = static_cast<int32_t>(step[kV0]);
+    const uint32_t* texels = reinterpret_cast<const uint32_t*>(t.pixels);
+    int32_t pitch = t.pitch / 4;
+    if constexpr (kTextured) {
+        if (!t.argb32) {
+            texels = TexelRows<kWrap>(st, t, v, v + dv * (count - 1), kBilinear);
+            pitch = t.width;
+        }
+    }
     __m128i d = _mm_set_epi32(static_cast<int>(start[kDiffA]), static_cast<int>(start[kDiffR]),
                               static_cast<int>(start[kDiffG]), static_cast<int>(start[kDiffB]));
     const __m128i dd = _mm_set_epi32(static_cast<int>(step[kDiffA]), static_cast<int>(step[kDiffR]),
@@ -386,8 +461,6 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
 
     // Without a texture the stage samples white.
     const Texture& t = st.tex[0];
-    if (t.present && !t.argb32)
-        return nullptr;
     bool wrap = false;
     if (!t.present)
         wrap = false;

@@ -68,7 +68,7 @@ int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF
 int Round255(int x) { return (x + 127) / 255; }
 
 class Device3DTest : public ::testing::Test {
-protected:
+public:  // the shared comparison below uses the fixture
     Device3DTest()
     {
         std::string pattern = (fs::temp_directory_path() / "zestd3d-XXXXXX").string();
@@ -760,9 +760,13 @@ TEST_F(Device3DTest, ClearFillsTheViewportOrTheRectangles)
 
 // --- the general path and the fast spans agree ----------------------------------
 
-TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
+// Seeded random triangles and quads (unscaled, stretched, mirrored) with
+// random colours, addressing, filters, alpha operations and blends, drawn
+// once through the general path and once with the fast paths on, from a
+// texture of the given format, into each target format.
+void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat, uint32_t seed)
 {
-    std::mt19937 random(20);
+    std::mt19937 random(seed);
     auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     std::vector<uint32_t> texels(32 * 16);
     for (uint32_t& t : texels)
@@ -771,10 +775,21 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                                   {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},    {D3DBLEND_ONE_, D3DBLEND_ONE_},
                                   {D3DBLEND_ZERO_, D3DBLEND_SRCCOLOR_},   {D3DBLEND_DESTCOLOR_, D3DBLEND_SRCCOLOR_}};
     for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5}) {
-        auto target = Target(64, 48, format);
-        auto device = MakeDevice(target);
+        auto target = test.Target(64, 48, format);
+        auto device = test.MakeDevice(target);
         ASSERT_TRUE(device);
-        auto texture = Texture(32, 16, kTextureFormatA8R8G8B8, texels);
+        auto texture = test.Texture(32, 16, textureFormat, texels);
+        if (textureFormat.flags & DDPF_PALETTEINDEXED8_) {
+            PaletteEntry entries[256];
+            for (PaletteEntry& e : entries) {
+                const auto c = static_cast<uint32_t>(random());
+                e = PaletteEntry{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c),
+                                 static_cast<uint8_t>(c >> 24)};
+            }
+            std::shared_ptr<Palette> palette;
+            ASSERT_EQ(test.mDevice->CreatePalette(DDPCAPS_8BIT_ | DDPCAPS_ALPHA_, entries, palette), DD_OK_);
+            ASSERT_EQ(texture->SetPalette(palette), DD_OK_);
+        }
         device->SetTexture(0, texture);
         device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
         std::vector<uint32_t> background(64 * 48);
@@ -823,7 +838,7 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
             std::vector<uint32_t> results[2];
             for (int fast = 0; fast < 2; ++fast) {
                 SetDevice3DFastPaths(fast == 1);
-                Fill(*target, background);
+                Device3DTest::Fill(*target, background);
                 device->SetTextureStageState(0, StageState::kAddressU, address);
                 device->SetTextureStageState(0, StageState::kAddressV, address);
                 device->SetTextureStageState(0, StageState::kMagFilter, filter);
@@ -834,14 +849,29 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                 device->SetRenderState(RenderState::kSpecularEnable, specular ? 1 : 0);
                 device->SetTexture(0, textured ? texture : nullptr);
                 device->BeginScene();
-                Draw(*device, type, kFvf1, tri);
+                Device3DTest::Draw(*device, type, kFvf1, tri);
                 device->EndScene();
-                results[fast] = Read(*target);
+                results[fast] = Device3DTest::Read(*target);
             }
             EXPECT_EQ(results[0], results[1]) << "round " << round;
             drawn += results[0] != background;
         }
         EXPECT_GT(drawn, 80);
+    }
+}
+
+TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
+{
+    CompareFastWithGeneral(*this, kTextureFormatA8R8G8B8, 20);
+}
+
+// The other texture formats run the same loops through a copy of the rows
+// the spans read.
+TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryTextureFormat)
+{
+    for (const PixelFormat& format : {kTextureFormatR5G6B5, kTextureFormatA4R4G4B4, kTextureFormatPal8}) {
+        SCOPED_TRACE(format.bitCount);
+        CompareFastWithGeneral(*this, format, 21);
     }
 }
 
