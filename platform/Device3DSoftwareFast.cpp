@@ -171,10 +171,10 @@ struct TexelCopy {
     std::vector<uint8_t> done;
 };
 
-TexelCopy& Copies()
+TexelCopy& Copies(int stage)
 {
-    thread_local TexelCopy copy;
-    return copy;
+    thread_local TexelCopy copies[kTextureStages];
+    return copies[stage];
 }
 
 inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
@@ -187,7 +187,25 @@ inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
         return;
     }
     const uint8_t* row = t.pixels + static_cast<size_t>(j) * t.pitch;
-    for (int32_t i = 0; i < t.width; ++i) {
+    int32_t i = 0;
+    // Eight at a time: each channel widened by repeating its top bits.
+    const __m128i low6 = _mm_set1_epi16(0x3F);
+    const __m128i low5 = _mm_set1_epi16(0x1F);
+    const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+    for (; i + 8 <= t.width; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + static_cast<size_t>(i) * 2));
+        const __m128i r = _mm_srli_epi16(p, 11);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+        const __m128i b = _mm_and_si128(p, low5);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i bg = _mm_or_si128(b8, _mm_slli_epi16(g8, 8));
+        const __m128i ra = _mm_or_si128(r8, opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+    for (; i < t.width; ++i) {
         uint16_t p;
         std::memcpy(&p, row + static_cast<size_t>(i) * 2, 2);
         const uint32_t r = p >> 11;
@@ -200,9 +218,10 @@ inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
 // The copy with every row a span from v0 to v1 reads (and the next ones
 // for bilinear sampling) made; its pitch is the texture's width.
 template <bool kWrap>
-const uint32_t* TexelRows(const DrawState& st, const Texture& t, int32_t v0, int32_t v1, bool bilinear)
+const uint32_t* TexelRows(const DrawState& st, int stage, int32_t v0, int32_t v1, bool bilinear)
 {
-    TexelCopy& c = Copies();
+    const Texture& t = st.tex[stage];
+    TexelCopy& c = Copies(stage);
     const size_t size = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
     if (c.serial != st.serial) {
         c.serial = st.serial;
@@ -246,11 +265,18 @@ inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
     return layout.Pack(c);
 }
 
+// What stage 1 does in the fast spans: nothing, or with its texture
+// (bilinear, wrapped, a power of two on each side) the colour of the
+// texture (select) or its product with stage 0's (modulate), and the alpha
+// the product of both: the water's two-texture draw.
+enum class FastStage1 { kOff, kSelect, kModulate };
+
 // Stage 0 texture (A8R8G8B8, or white without one) times the diffuse colour,
 // blended into a 32-bit ARGB target (wide) or a 16-bit RGB one. The diffuse
 // alpha arrives as 255 when the alpha comes from the texture alone
 // (a * 255 / 255 is a), so one loop serves both alpha ops.
-template <bool kWide, bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend>
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend,
+          FastStage1 kStage1 = FastStage1::kOff>
 void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* start, const int64_t* step,
               uint32_t keep)
 {
@@ -267,7 +293,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     int32_t pitch = t.pitch / 4;
     if constexpr (kTextured) {
         if (!t.argb32) {
-            texels = TexelRows<kWrap>(st, t, v, v + dv * (count - 1), kBilinear);
+            texels = TexelRows<kWrap>(st, 0, v, v + dv * (count - 1), kBilinear);
             pitch = t.width;
         }
     }
@@ -279,6 +305,25 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     const __m128i max8 = _mm_set1_epi16(255);
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
 
+    // Stage 1's texture and coordinates.
+    [[maybe_unused]] const uint32_t* texels1 = nullptr;
+    [[maybe_unused]] int32_t pitch1 = 0, wl1 = 0, hl1 = 0, u1 = 0, v1 = 0, du1 = 0, dv1 = 0;
+    if constexpr (kStage1 != FastStage1::kOff) {
+        const Texture& t1 = st.tex[1];
+        u1 = static_cast<int32_t>(start[kU1]);
+        v1 = static_cast<int32_t>(start[kV1]);
+        du1 = static_cast<int32_t>(step[kU1]);
+        dv1 = static_cast<int32_t>(step[kV1]);
+        wl1 = t1.width - 1;
+        hl1 = t1.height - 1;
+        texels1 = reinterpret_cast<const uint32_t*>(t1.pixels);
+        pitch1 = t1.pitch / 4;
+        if (!t1.argb32) {
+            texels1 = TexelRows<true>(st, 1, v1, v1 + dv1 * (count - 1), true);
+            pitch1 = t1.width;
+        }
+    }
+
     // Along a row of the texture at no more than a texel per pixel, the
     // vertical blends are shared by neighbouring pixels.
     const uint64_t* columns = nullptr;
@@ -288,7 +333,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         // image at whole pixels): both weights stay zero, and a blend of
         // weight zero is its first texel, so point sampling gives the same.
         if (dv == 0 && (du & 0xFFFF) == 0 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
-            FastSpan<kWide, true, false, kWrap, kBlend>(st, row, count, start, step, keep);
+            FastSpan<kWide, true, false, kWrap, kBlend, kStage1>(st, row, count, start, step, keep);
             return;
         }
         if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
@@ -322,6 +367,20 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         d = _mm_add_epi32(d, dd);
         __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
         __m128i src = MulLanes(tex, diffuse);
+        if constexpr (kStage1 != FastStage1::kOff) {
+            const int32_t ua1 = u1, va1 = v1;
+            const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;
+            u1 += 2 * du1;
+            v1 += 2 * dv1;
+            const __m128i tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            const __m128i product = MulLanes(tex1, src);
+            if constexpr (kStage1 == FastStage1::kModulate) {
+                src = product;
+            } else {
+                const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+                src = _mm_or_si128(_mm_and_si128(product, alphaLanes), _mm_andnot_si128(alphaLanes, tex1));
+            }
+        }
         bool opaque = false;
         // The two source alphas.
         [[maybe_unused]] const int alpha0 = _mm_extract_epi16(src, 3);
@@ -428,9 +487,29 @@ FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, bool wrap, Fast
     return wide ? PickSource<true>(textured, bilinear, wrap, blend) : PickSource<false>(textured, bilinear, wrap, blend);
 }
 
+// Two stages: the blends and targets the water draw uses.
+template <FastStage1 kStage1>
+FastSpanFn PickTwoStages(bool bilinear, bool wrap)
+{
+    if (bilinear)
+        return wrap ? &FastSpan<true, true, true, true, FastBlend::kAlpha, kStage1>
+                    : &FastSpan<true, true, true, false, FastBlend::kAlpha, kStage1>;
+    return wrap ? &FastSpan<true, true, false, true, FastBlend::kAlpha, kStage1>
+                : &FastSpan<true, true, false, false, FastBlend::kAlpha, kStage1>;
+}
+
+FastSpanFn PickFastSpan(bool wide, bool bilinear, bool wrap, FastBlend blend, FastStage1 stage1)
+{
+    if (!wide || blend != FastBlend::kAlpha)
+        return nullptr;
+    return stage1 == FastStage1::kSelect ? PickTwoStages<FastStage1::kSelect>(bilinear, wrap)
+                                         : PickTwoStages<FastStage1::kModulate>(bilinear, wrap);
+}
+
 #else
 
 FastSpanFn PickFastSpan(bool, bool, bool, bool, FastBlend) { return nullptr; }
+FastSpanFn PickFastSpan(bool, bool, bool, FastBlend, FastStage1) { return nullptr; }
 
 #endif
 
@@ -443,8 +522,29 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
     if (!FastPathsOn() || !(st.layout.IsArgb32() || st.layout.bytes == 2) || st.specular)
         return nullptr;
     const StageOps& s0 = st.ops[0];
-    if (st.ops[1].colorOp != D3DTOP_DISABLE_ || s0.colorOp != D3DTOP_MODULATE_)
+    if (s0.colorOp != D3DTOP_MODULATE_)
         return nullptr;
+    // Stage 1 with its texture: the colour selected or modulated, the
+    // alpha modulated with stage 0's, bilinear and wrapped.
+    FastStage1 stage1 = FastStage1::kOff;
+    const StageOps& s1 = st.ops[1];
+    if (s1.colorOp != D3DTOP_DISABLE_) {
+        const Texture& t1 = st.tex[1];
+        auto texCur = [](uint32_t op, uint32_t a1, uint32_t a2) {
+            return op == D3DTOP_MODULATE_ && ((a1 == D3DTA_TEXTURE_ && a2 == D3DTA_CURRENT_) ||
+                                              (a1 == D3DTA_CURRENT_ && a2 == D3DTA_TEXTURE_));
+        };
+        if (s1.colorOp == D3DTOP_SELECTARG1_ && s1.colorArg1 == D3DTA_TEXTURE_)
+            stage1 = FastStage1::kSelect;
+        else if (texCur(s1.colorOp, s1.colorArg1, s1.colorArg2))
+            stage1 = FastStage1::kModulate;
+        else
+            return nullptr;
+        if (!texCur(s1.alphaOp, s1.alphaArg1, s1.alphaArg2) || !t1.present || !st.sampled[1] || !t1.bilinear ||
+            t1.addressU != D3DTADDRESS_WRAP_ || t1.addressV != D3DTADDRESS_WRAP_ || !IsPowerOfTwo(t1.width) ||
+            !IsPowerOfTwo(t1.height) || !st.tex[0].present)
+            return nullptr;
+    }
     auto isColor = [](uint32_t arg) { return arg == D3DTA_DIFFUSE_ || arg == D3DTA_CURRENT_; };
     bool colorOk = (s0.colorArg1 == D3DTA_TEXTURE_ && isColor(s0.colorArg2)) ||
                    (s0.colorArg2 == D3DTA_TEXTURE_ && isColor(s0.colorArg1));
@@ -485,6 +585,8 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
         else if (!(st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ZERO_))
             return nullptr;
     }
+    if (stage1 != FastStage1::kOff)
+        return PickFastSpan(st.layout.IsArgb32(), t.bilinear, wrap, blend, stage1);
     return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, wrap, blend);
 }
 

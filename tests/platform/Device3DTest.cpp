@@ -875,6 +875,93 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryTextureFormat)
     }
 }
 
+// The water's draw: stage 1 takes its colour from a second, wrapped and
+// filtered texture (selected or modulated) and multiplies the alphas.
+TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
+{
+    std::mt19937 random(22);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    std::vector<uint32_t> texels0(32 * 16);
+    std::vector<uint32_t> texels1(16 * 32);
+    for (uint32_t& t : texels0)
+        t = static_cast<uint32_t>(random());
+    for (uint32_t& t : texels1)
+        t = static_cast<uint32_t>(random());
+    for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8}) {
+        auto target = Target(64, 48, format);
+        auto device = MakeDevice(target);
+        ASSERT_TRUE(device);
+        auto texture0 = Texture(32, 16, kTextureFormatA8R8G8B8, texels0);
+        std::shared_ptr<Surface> textures1[] = {Texture(16, 32, kTextureFormatR5G6B5, texels1),
+                                                Texture(16, 32, kTextureFormatA8R8G8B8, texels1)};
+        device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+        device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
+        device->SetRenderState(RenderState::kSrcBlend, D3DBLEND_SRCALPHA_);
+        device->SetRenderState(RenderState::kDestBlend, D3DBLEND_INVSRCALPHA_);
+        device->SetTexture(0, texture0);
+        device->SetTextureStageState(0, StageState::kColorArg2, D3DTA_DIFFUSE_);
+        device->SetTextureStageState(0, StageState::kAlphaArg2, D3DTA_DIFFUSE_);
+        device->SetTextureStageState(1, StageState::kColorArg1, D3DTA_TEXTURE_);
+        device->SetTextureStageState(1, StageState::kColorArg2, D3DTA_CURRENT_);
+        device->SetTextureStageState(1, StageState::kAlphaOp, D3DTOP_MODULATE_);
+        device->SetTextureStageState(1, StageState::kMagFilter, D3DTFG_LINEAR_);
+        std::vector<uint32_t> background(64 * 48);
+        for (uint32_t& b : background)
+            b = static_cast<uint32_t>(random());
+        int drawn = 0;
+        for (int round = 0; round < 64; ++round) {
+            const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+            const uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
+            const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
+            const uint32_t colorOp1 = next(2) ? D3DTOP_SELECTARG1_ : D3DTOP_MODULATE_;
+            const auto& texture1 = textures1[next(2)];
+            auto coordinate = [&] { return (static_cast<float>(next(400)) - 100.0f) / 64.0f; };
+            auto position = [&](int range, float offset) {
+                return static_cast<float>(next(range)) - offset + next(256) / 256.0f;
+            };
+            std::vector<V> shape;
+            PrimitiveType type = PrimitiveType::kTriangleStrip;
+            if (round % 2 == 0) {
+                type = PrimitiveType::kTriangleList;
+                for (int i = 0; i < 3; ++i)
+                    shape.push_back(V{position(90, 13), position(70, 11), static_cast<uint32_t>(random()), 0,
+                                      coordinate(), coordinate(), coordinate(), coordinate()});
+            } else {
+                // An unscaled image at whole pixels with the second texture
+                // scrolled across it.
+                const float x0 = static_cast<float>(next(60)) - 8.5f, y0 = static_cast<float>(next(40)) - 8.5f;
+                const float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
+                const uint32_t c = static_cast<uint32_t>(random());
+                shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w / 32.0f, h / 16.0f, c, c, c, c);
+                const float s = coordinate();
+                const float t = coordinate();
+                for (V& v : shape) {
+                    v.u1 = s + v.u0 * 2.0f;
+                    v.v1 = t + v.v0 * 0.5f;
+                }
+            }
+            std::vector<uint32_t> results[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                SetDevice3DFastPaths(fast == 1);
+                Fill(*target, background);
+                device->SetTextureStageState(0, StageState::kAddressU, address);
+                device->SetTextureStageState(0, StageState::kAddressV, address);
+                device->SetTextureStageState(0, StageState::kMagFilter, filter);
+                device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
+                device->SetTextureStageState(1, StageState::kColorOp, colorOp1);
+                device->SetTexture(1, texture1);
+                device->BeginScene();
+                Draw(*device, type, kFvf2, shape);
+                device->EndScene();
+                results[fast] = Read(*target);
+            }
+            EXPECT_EQ(results[0], results[1]) << "round " << round;
+            drawn += results[0] != background;
+        }
+        EXPECT_GT(drawn, 56);
+    }
+}
+
 TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryChannelPair)
 {
     // Texel x has x in every channel, the diffuse colour runs from 0 to 255
