@@ -254,6 +254,25 @@ const std::vector<std::string>& Screens()
     return screens;
 }
 
+// Keeps each run's processor time per iteration beside the real time.
+class CpuReporter : public framereplay::FrameReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            std::string name = run.benchmark_name();
+            const size_t cut = name.find("/min_time");
+            if (cut != std::string::npos)
+                name.erase(cut);
+            cpu[name] = run.cpu_accumulated_time * 1e6 / static_cast<double>(run.iterations);
+        }
+        FrameReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> cpu;  // microseconds
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -265,21 +284,25 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("BM_Pixman/" + screen).c_str(), BM_Pixman, screen)
             ->Unit(benchmark::kMicrosecond);
     }
-    framereplay::FrameReporter reporter;
+    CpuReporter reporter;
     if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
     if (WorldSlot() != nullptr)
         for (const auto& [screen, table] : WorldSlot()->tables)
             table.Print(screen.c_str(), kTableFrames);
-    std::printf("\n%-22s %12s %12s %8s  goal: at most 4000 us and ratio at most 1\n", "screen", "ours us",
-                "pixman us", "ratio");
+    // Real time, and the processor time of the run (what one core spends,
+    // whatever else the machine runs).
+    std::printf("\n%-22s %10s %10s %7s %10s %10s %7s  goal: at most 4000 us and ratio at most 1\n", "screen",
+                "ours us", "pixman us", "ratio", "ours cpu", "pixman cpu", "ratio");
     for (const std::string& screen : Screens()) {
         const double ours = reporter.At("BM_Frame3D/" + screen);
         const double theirs = reporter.At("BM_Pixman/" + screen);
-        if (ours < 0 || theirs <= 0)
+        const double oursCpu = reporter.cpu["BM_Frame3D/" + screen];
+        const double theirsCpu = reporter.cpu["BM_Pixman/" + screen];
+        if (ours < 0 || theirs <= 0 || theirsCpu <= 0)
             continue;
-        std::printf("%-22s %12.1f %12.1f %8.2f  %s\n", screen.c_str(), ours, theirs, ours / theirs,
-                    ours <= 4000 && ours <= theirs ? "met" : "not met");
+        std::printf("%-22s %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f  %s\n", screen.c_str(), ours, theirs, ours / theirs,
+                    oursCpu, theirsCpu, oursCpu / theirsCpu, ours <= 4000 && ours <= theirs ? "met" : "not met");
     }
     WorldSlot().reset();
     return 0;

@@ -1,11 +1,22 @@
 // The fast paths: span loops for the usual state combinations, each giving
 // exactly the pixels of the general path (tests compare them on seeded
-// random draws), and the choice among them from a draw's states.
+// random draws), and the choice among them from a draw's states; the caller
+// never asks for one.
 //
-// Stage 0 with one A8R8G8B8 texture or none, modulated by the diffuse
-// colour, point or bilinear sampling with clamped or power-of-two wrapped
-// addressing, no blend or the display's blends, into 32-bit ARGB or 16-bit
-// RGB targets: SSE2 loops over pixel pairs.
+// Stage 0 modulating its texture by the diffuse colour (the alpha taken from
+// the texture or modulated too), point or bilinear sampling with clamped or
+// power-of-two wrapped addressing, no blend or the display's blends (alpha,
+// alpha-add, add, multiply), into 32-bit ARGB or 16-bit RGB targets: SSE2
+// loops over pixel pairs. A8R8G8B8 textures are read in place; R5G6B5,
+// A4R4G4B4 and palette textures through an A8R8G8B8 copy of the rows the
+// draw reads. Inside the loops: an unscaled image at whole pixels samples as
+// points (zero weights), rows along which v stays put share their vertical
+// blends, and a white diffuse colour skips the product. Stage 1 of the
+// water's two-texture draw (its wrapped, filtered texture selected or
+// modulated, the alphas multiplied) runs in the same loops for 32-bit
+// targets with the alpha blend. Everything else (specular colours, other
+// operations and blends, mirrored or non-power-of-two wrapped textures,
+// lines and points) stays on the general path.
 #include "platform/Device3DSoftware.h"
 
 #include <algorithm>
@@ -304,6 +315,11 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     const __m128i zero = _mm_setzero_si128();
     const __m128i max8 = _mm_set1_epi16(255);
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    // A diffuse colour that stays white leaves each texel as it is (x times
+    // 255 over 255 is x): the usual sprite drawn at full colour.
+    bool white = kTextured;
+    for (int k = kDiffB; k <= kDiffA; ++k)
+        white = white && step[k] == 0 && (static_cast<int32_t>(start[k]) >> 16) >= 255;
 
     // Stage 1's texture and coordinates.
     [[maybe_unused]] const uint32_t* texels1 = nullptr;
@@ -361,12 +377,15 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         } else {
             tex = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, ua, va, ub, vb);
         }
-        __m128i d0 = _mm_srai_epi32(d, 16);
-        d = _mm_add_epi32(d, dd);
-        __m128i d1 = _mm_srai_epi32(d, 16);
-        d = _mm_add_epi32(d, dd);
-        __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
-        __m128i src = MulLanes(tex, diffuse);
+        __m128i src = tex;
+        if (!white) {
+            __m128i d0 = _mm_srai_epi32(d, 16);
+            d = _mm_add_epi32(d, dd);
+            __m128i d1 = _mm_srai_epi32(d, 16);
+            d = _mm_add_epi32(d, dd);
+            __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
+            src = MulLanes(tex, diffuse);
+        }
         if constexpr (kStage1 != FastStage1::kOff) {
             const int32_t ua1 = u1, va1 = v1;
             const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;

@@ -764,7 +764,7 @@ TEST_F(Device3DTest, ClearFillsTheViewportOrTheRectangles)
 // random colours, addressing, filters, alpha operations and blends, drawn
 // once through the general path and once with the fast paths on, from a
 // texture of the given format, into each target format.
-void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat, uint32_t seed)
+void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat, uint32_t seed, bool whiteQuads = false)
 {
     std::mt19937 random(seed);
     auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
@@ -835,6 +835,11 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
                            static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
                 type = PrimitiveType::kTriangleStrip;
             }
+            // Sprites at full colour, unscaled or stretched: the diffuse
+            // colour leaves the texels as they are.
+            if (whiteQuads && round % 2 == 1 && (round / 4) % 2 == 0)
+                for (V& corner : tri)
+                    corner.diffuse = 0xFFFFFFFFu;
             std::vector<uint32_t> results[2];
             for (int fast = 0; fast < 2; ++fast) {
                 SetDevice3DFastPaths(fast == 1);
@@ -871,7 +876,7 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryTextureFormat)
 {
     for (const PixelFormat& format : {kTextureFormatR5G6B5, kTextureFormatA4R4G4B4, kTextureFormatPal8}) {
         SCOPED_TRACE(format.bitCount);
-        CompareFastWithGeneral(*this, format, 21);
+        CompareFastWithGeneral(*this, format, 21, true);
     }
 }
 
@@ -931,7 +936,7 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
                 // scrolled across it.
                 const float x0 = static_cast<float>(next(60)) - 8.5f, y0 = static_cast<float>(next(40)) - 8.5f;
                 const float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
-                const uint32_t c = static_cast<uint32_t>(random());
+                const uint32_t c = next(2) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
                 shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w / 32.0f, h / 16.0f, c, c, c, c);
                 const float s = coordinate();
                 const float t = coordinate();
