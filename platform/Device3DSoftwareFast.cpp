@@ -317,9 +317,15 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
     // A diffuse colour that stays white leaves each texel as it is (x times
     // 255 over 255 is x): the usual sprite drawn at full colour.
+    // One that stays put along the span is widened once.
     bool white = kTextured;
-    for (int k = kDiffB; k <= kDiffA; ++k)
+    bool still = true;
+    for (int k = kDiffB; k <= kDiffA; ++k) {
         white = white && step[k] == 0 && (static_cast<int32_t>(start[k]) >> 16) >= 255;
+        still = still && step[k] == 0;
+    }
+    const __m128i stillDiffuse = _mm_min_epi16(
+        _mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(d, 16), _mm_srai_epi32(d, 16)), zero), max8);
 
     // Stage 1's texture and coordinates.
     [[maybe_unused]] const uint32_t* texels1 = nullptr;
@@ -378,7 +384,10 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             tex = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, ua, va, ub, vb);
         }
         __m128i src = tex;
-        if (!white) {
+        if (white) {
+        } else if (still) {
+            src = MulLanes(tex, stillDiffuse);
+        } else {
             __m128i d0 = _mm_srai_epi32(d, 16);
             d = _mm_add_epi32(d, dd);
             __m128i d1 = _mm_srai_epi32(d, 16);

@@ -835,11 +835,11 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
                            static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
                 type = PrimitiveType::kTriangleStrip;
             }
-            // Sprites at full colour, unscaled or stretched: the diffuse
-            // colour leaves the texels as they are.
-            if (whiteQuads && round % 2 == 1 && (round / 4) % 2 == 0)
+            // Sprites at full colour, unscaled or stretched (the diffuse
+            // colour leaves the texels as they are), and at one colour.
+            if (whiteQuads && round % 2 == 1)
                 for (V& corner : tri)
-                    corner.diffuse = 0xFFFFFFFFu;
+                    corner.diffuse = (round / 4) % 2 == 0 ? 0xFFFFFFFFu : tri[0].diffuse;
             std::vector<uint32_t> results[2];
             for (int fast = 0; fast < 2; ++fast) {
                 SetDevice3DFastPaths(fast == 1);
