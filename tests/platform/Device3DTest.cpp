@@ -68,7 +68,7 @@ int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF
 int Round255(int x) { return (x + 127) / 255; }
 
 class Device3DTest : public ::testing::Test {
-protected:
+public:  // the shared comparison below uses the fixture
     Device3DTest()
     {
         std::string pattern = (fs::temp_directory_path() / "zestd3d-XXXXXX").string();
@@ -760,9 +760,13 @@ TEST_F(Device3DTest, ClearFillsTheViewportOrTheRectangles)
 
 // --- the general path and the fast spans agree ----------------------------------
 
-TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
+// Seeded random triangles and quads (unscaled, stretched, mirrored) with
+// random colours, addressing, filters, alpha operations and blends, drawn
+// once through the general path and once with the fast paths on, from a
+// texture of the given format, into each target format.
+void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat, uint32_t seed, bool whiteQuads = false)
 {
-    std::mt19937 random(20);
+    std::mt19937 random(seed);
     auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     std::vector<uint32_t> texels(32 * 16);
     for (uint32_t& t : texels)
@@ -771,10 +775,21 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                                   {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_},    {D3DBLEND_ONE_, D3DBLEND_ONE_},
                                   {D3DBLEND_ZERO_, D3DBLEND_SRCCOLOR_},   {D3DBLEND_DESTCOLOR_, D3DBLEND_SRCCOLOR_}};
     for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5}) {
-        auto target = Target(64, 48, format);
-        auto device = MakeDevice(target);
+        auto target = test.Target(64, 48, format);
+        auto device = test.MakeDevice(target);
         ASSERT_TRUE(device);
-        auto texture = Texture(32, 16, kTextureFormatA8R8G8B8, texels);
+        auto texture = test.Texture(32, 16, textureFormat, texels);
+        if (textureFormat.flags & DDPF_PALETTEINDEXED8_) {
+            PaletteEntry entries[256];
+            for (PaletteEntry& e : entries) {
+                const auto c = static_cast<uint32_t>(random());
+                e = PaletteEntry{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c),
+                                 static_cast<uint8_t>(c >> 24)};
+            }
+            std::shared_ptr<Palette> palette;
+            ASSERT_EQ(test.mDevice->CreatePalette(DDPCAPS_8BIT_ | DDPCAPS_ALPHA_, entries, palette), DD_OK_);
+            ASSERT_EQ(texture->SetPalette(palette), DD_OK_);
+        }
         device->SetTexture(0, texture);
         device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
         std::vector<uint32_t> background(64 * 48);
@@ -820,10 +835,15 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                            static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
                 type = PrimitiveType::kTriangleStrip;
             }
+            // Sprites at full colour, unscaled or stretched (the diffuse
+            // colour leaves the texels as they are), and at one colour.
+            if (whiteQuads && round % 2 == 1)
+                for (V& corner : tri)
+                    corner.diffuse = (round / 4) % 2 == 0 ? 0xFFFFFFFFu : tri[0].diffuse;
             std::vector<uint32_t> results[2];
             for (int fast = 0; fast < 2; ++fast) {
                 SetDevice3DFastPaths(fast == 1);
-                Fill(*target, background);
+                Device3DTest::Fill(*target, background);
                 device->SetTextureStageState(0, StageState::kAddressU, address);
                 device->SetTextureStageState(0, StageState::kAddressV, address);
                 device->SetTextureStageState(0, StageState::kMagFilter, filter);
@@ -834,14 +854,116 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
                 device->SetRenderState(RenderState::kSpecularEnable, specular ? 1 : 0);
                 device->SetTexture(0, textured ? texture : nullptr);
                 device->BeginScene();
-                Draw(*device, type, kFvf1, tri);
+                Device3DTest::Draw(*device, type, kFvf1, tri);
+                device->EndScene();
+                results[fast] = Device3DTest::Read(*target);
+            }
+            EXPECT_EQ(results[0], results[1]) << "round " << round;
+            drawn += results[0] != background;
+        }
+        EXPECT_GT(drawn, 80);
+    }
+}
+
+TEST_F(Device3DTest, FastSpansMatchTheGeneralPathBitForBit)
+{
+    CompareFastWithGeneral(*this, kTextureFormatA8R8G8B8, 20);
+}
+
+// The other texture formats run the same loops through a copy of the rows
+// the spans read.
+TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryTextureFormat)
+{
+    for (const PixelFormat& format : {kTextureFormatR5G6B5, kTextureFormatA4R4G4B4, kTextureFormatPal8}) {
+        SCOPED_TRACE(format.bitCount);
+        CompareFastWithGeneral(*this, format, 21, true);
+    }
+}
+
+// The water's draw: stage 1 takes its colour from a second, wrapped and
+// filtered texture (selected or modulated) and multiplies the alphas.
+TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
+{
+    std::mt19937 random(22);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    std::vector<uint32_t> texels0(32 * 16);
+    std::vector<uint32_t> texels1(16 * 32);
+    for (uint32_t& t : texels0)
+        t = static_cast<uint32_t>(random());
+    for (uint32_t& t : texels1)
+        t = static_cast<uint32_t>(random());
+    for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8}) {
+        auto target = Target(64, 48, format);
+        auto device = MakeDevice(target);
+        ASSERT_TRUE(device);
+        auto texture0 = Texture(32, 16, kTextureFormatA8R8G8B8, texels0);
+        std::shared_ptr<Surface> textures1[] = {Texture(16, 32, kTextureFormatR5G6B5, texels1),
+                                                Texture(16, 32, kTextureFormatA8R8G8B8, texels1)};
+        device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+        device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
+        device->SetRenderState(RenderState::kSrcBlend, D3DBLEND_SRCALPHA_);
+        device->SetRenderState(RenderState::kDestBlend, D3DBLEND_INVSRCALPHA_);
+        device->SetTexture(0, texture0);
+        device->SetTextureStageState(0, StageState::kColorArg2, D3DTA_DIFFUSE_);
+        device->SetTextureStageState(0, StageState::kAlphaArg2, D3DTA_DIFFUSE_);
+        device->SetTextureStageState(1, StageState::kColorArg1, D3DTA_TEXTURE_);
+        device->SetTextureStageState(1, StageState::kColorArg2, D3DTA_CURRENT_);
+        device->SetTextureStageState(1, StageState::kAlphaOp, D3DTOP_MODULATE_);
+        device->SetTextureStageState(1, StageState::kMagFilter, D3DTFG_LINEAR_);
+        std::vector<uint32_t> background(64 * 48);
+        for (uint32_t& b : background)
+            b = static_cast<uint32_t>(random());
+        int drawn = 0;
+        for (int round = 0; round < 64; ++round) {
+            const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+            const uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
+            const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
+            const uint32_t colorOp1 = next(2) ? D3DTOP_SELECTARG1_ : D3DTOP_MODULATE_;
+            const auto& texture1 = textures1[next(2)];
+            auto coordinate = [&] { return (static_cast<float>(next(400)) - 100.0f) / 64.0f; };
+            auto position = [&](int range, float offset) {
+                return static_cast<float>(next(range)) - offset + next(256) / 256.0f;
+            };
+            std::vector<V> shape;
+            PrimitiveType type = PrimitiveType::kTriangleStrip;
+            if (round % 2 == 0) {
+                type = PrimitiveType::kTriangleList;
+                for (int i = 0; i < 3; ++i)
+                    shape.push_back(V{position(90, 13), position(70, 11), static_cast<uint32_t>(random()), 0,
+                                      coordinate(), coordinate(), coordinate(), coordinate()});
+            } else {
+                // An unscaled image at whole pixels with the second texture
+                // scrolled across it.
+                const float x0 = static_cast<float>(next(60)) - 8.5f, y0 = static_cast<float>(next(40)) - 8.5f;
+                const float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
+                const uint32_t c = next(2) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+                shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w / 32.0f, h / 16.0f, c, c, c, c);
+                const float s = coordinate();
+                const float t = coordinate();
+                for (V& v : shape) {
+                    v.u1 = s + v.u0 * 2.0f;
+                    v.v1 = t + v.v0 * 0.5f;
+                }
+            }
+            std::vector<uint32_t> results[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                SetDevice3DFastPaths(fast == 1);
+                Fill(*target, background);
+                device->SetTextureStageState(0, StageState::kAddressU, address);
+                device->SetTextureStageState(0, StageState::kAddressV, address);
+                device->SetTextureStageState(0, StageState::kMagFilter, filter);
+                device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
+                device->SetTextureStageState(1, StageState::kColorOp, colorOp1);
+                device->SetTexture(1, texture1);
+                device->BeginScene();
+                Draw(*device, type, kFvf2, shape);
                 device->EndScene();
                 results[fast] = Read(*target);
             }
             EXPECT_EQ(results[0], results[1]) << "round " << round;
             drawn += results[0] != background;
         }
-        EXPECT_GT(drawn, 80);
+        EXPECT_GT(drawn, 56);
     }
 }
 

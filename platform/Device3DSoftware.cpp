@@ -1,0 +1,518 @@
+// The software 3-D device: states, the scene bracket, clears, and each
+// draw's setup. Pixels are reached only through Surface::Lock, once per draw
+// call for the target and each texture in use; the rasteriser and the
+// shading paths (Device3DSoftware.h) do the rest.
+#include "platform/Device3D.h"
+
+#include "platform/Device3DSoftware.h"
+#include "platform/SurfaceCommon.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace plat {
+
+using namespace swdev;
+
+namespace {
+
+constexpr size_t kRenderStates = 256;
+constexpr size_t kStageStates = 32;
+
+// Locks a surface for the length of a draw call.
+class LockedSurface {
+public:
+    SurfaceResult Lock(const std::shared_ptr<Surface>& surface, uint32_t flags)
+    {
+        SurfaceResult result = surface->Lock(nullptr, mDesc, flags | DDLOCK_WAIT_);
+        if (!SurfaceFailed(result))
+            mSurface = surface.get();
+        return result;
+    }
+    ~LockedSurface()
+    {
+        if (mSurface)
+            mSurface->Unlock(nullptr);
+    }
+    const SurfaceDesc& Desc() const { return mDesc; }
+
+private:
+    Surface* mSurface = nullptr;
+    SurfaceDesc mDesc;
+};
+
+class SoftwareDevice3D final : public Device3D {
+public:
+    explicit SoftwareDevice3D(std::shared_ptr<Surface> target) : mTarget(std::move(target))
+    {
+        mRender.fill(0);
+        mRender[static_cast<size_t>(RenderState::kZEnable)] = 0;
+        mRender[static_cast<size_t>(RenderState::kZWriteEnable)] = 1;
+        mRender[static_cast<size_t>(RenderState::kSrcBlend)] = D3DBLEND_ONE_;
+        mRender[static_cast<size_t>(RenderState::kDestBlend)] = D3DBLEND_ZERO_;
+        mRender[static_cast<size_t>(RenderState::kCullMode)] = D3DCULL_CCW_;
+        mRender[static_cast<size_t>(RenderState::kLighting)] = 1;
+        mRender[static_cast<size_t>(RenderState::kDiffuseMaterialSource)] = D3DMCS_COLOR1_;
+        mRender[static_cast<size_t>(RenderState::kSpecularMaterialSource)] = D3DMCS_COLOR2_;
+        mRender[static_cast<size_t>(RenderState::kAmbientMaterialSource)] = D3DMCS_MATERIAL_;
+        mRender[static_cast<size_t>(RenderState::kEmissiveMaterialSource)] = D3DMCS_MATERIAL_;
+        mRender[static_cast<size_t>(RenderState::kVertexBlend)] = D3DVBLEND_DISABLE_;
+        for (size_t s = 0; s < kTextureStages; ++s) {
+            auto& st = mStage[s];
+            st.fill(0);
+            st[static_cast<size_t>(StageState::kColorOp)] = s == 0 ? D3DTOP_MODULATE_ : D3DTOP_DISABLE_;
+            st[static_cast<size_t>(StageState::kColorArg1)] = D3DTA_TEXTURE_;
+            st[static_cast<size_t>(StageState::kColorArg2)] = D3DTA_CURRENT_;
+            st[static_cast<size_t>(StageState::kAlphaOp)] = s == 0 ? D3DTOP_SELECTARG1_ : D3DTOP_DISABLE_;
+            st[static_cast<size_t>(StageState::kAlphaArg1)] = D3DTA_TEXTURE_;
+            st[static_cast<size_t>(StageState::kAlphaArg2)] = D3DTA_CURRENT_;
+            st[static_cast<size_t>(StageState::kTexCoordIndex)] = static_cast<uint32_t>(s);
+            st[static_cast<size_t>(StageState::kAddressU)] = D3DTADDRESS_WRAP_;
+            st[static_cast<size_t>(StageState::kAddressV)] = D3DTADDRESS_WRAP_;
+            st[static_cast<size_t>(StageState::kMagFilter)] = D3DTFG_POINT_;
+            st[static_cast<size_t>(StageState::kMinFilter)] = D3DTFN_POINT_;
+            st[static_cast<size_t>(StageState::kMipFilter)] = D3DTFP_NONE_;
+        }
+        ResetViewport();
+    }
+
+    SurfaceResult GetCaps(DeviceCaps& out) override
+    {
+        if (Device3DCallFails("GetCaps"))
+            return DDERR_GENERIC_;
+        out = GetDevice3DConfig().caps;
+        return DD_OK_;
+    }
+
+    SurfaceResult EnumTextureFormats(const TextureFormatCallback& callback) override
+    {
+        if (Device3DCallFails("EnumTextureFormats"))
+            return DDERR_GENERIC_;
+        if (!callback)
+            return D3DERR_INVALIDCALL_;
+        std::vector<PixelFormat> formats = GetDevice3DConfig().textureFormats;
+        if (formats.empty())
+            formats = {kTextureFormatA8R8G8B8, kTextureFormatA4R4G4B4, kTextureFormatR5G6B5, kTextureFormatPal8};
+        for (const PixelFormat& f : formats)
+            if (!callback(f))
+                break;
+        return DD_OK_;
+    }
+
+    SurfaceResult SetRenderTarget(std::shared_ptr<Surface> target, uint32_t) override
+    {
+        if (Device3DCallFails("SetRenderTarget"))
+            return DDERR_GENERIC_;
+        SurfaceResult result = CheckRenderTarget(target);
+        if (SurfaceFailed(result))
+            return result;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kSetRenderTarget;
+        call.texture = target.get();
+        mTarget = std::move(target);
+        ResetViewport();
+        call.viewport = mViewport;
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult SetViewport(const Viewport& viewport) override
+    {
+        if (viewport.width <= 0 || viewport.height <= 0 || viewport.x < 0 || viewport.y < 0 ||
+            viewport.x + viewport.width > mTargetWidth || viewport.y + viewport.height > mTargetHeight)
+            return D3DERR_INVALIDCALL_;
+        mViewport = viewport;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kSetViewport;
+        call.viewport = viewport;
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult GetViewport(Viewport& out) override
+    {
+        out = mViewport;
+        return DD_OK_;
+    }
+
+    SurfaceResult Clear(int32_t rectCount, const RectI* rects, uint32_t flags, uint32_t color, float,
+                        uint32_t) override
+    {
+        if (rectCount < 0 || (rectCount > 0 && rects == nullptr))
+            return D3DERR_INVALIDCALL_;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kClear;
+        call.value = color;
+        call.viewport = mViewport;
+        Record(std::move(call));
+        if (!(flags & D3DCLEAR_TARGET_) || !Drawing())
+            return DD_OK_;
+
+        LockedSurface target;
+        SurfaceResult result = target.Lock(mTarget, DDLOCK_WRITEONLY_);
+        if (SurfaceFailed(result))
+            return result;
+        Layout layout;
+        if (!layout.Init(target.Desc().pixelFormat))
+            return DDERR_INVALIDPIXELFORMAT_;
+        int32_t c[4] = {static_cast<int32_t>(color & 0xFF), static_cast<int32_t>((color >> 8) & 0xFF),
+                        static_cast<int32_t>((color >> 16) & 0xFF), static_cast<int32_t>(color >> 24)};
+        uint32_t pixel = layout.Pack(c);
+        RectI view = ViewRect(target.Desc());
+        RectI whole = view;
+        int32_t count = rectCount > 0 ? rectCount : 1;
+        for (int32_t i = 0; i < count; ++i) {
+            const RectI& r = rectCount > 0 ? rects[i] : whole;
+            RectI f{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
+                    std::min(r.bottom, view.bottom)};
+            for (int32_t y = f.top; y < f.bottom; ++y) {
+                auto* row = static_cast<uint8_t*>(target.Desc().surface) + static_cast<size_t>(y) * target.Desc().pitch;
+                for (int32_t x = f.left; x < f.right; ++x)
+                    layout.Store(row + static_cast<size_t>(x) * layout.bytes, pixel);
+            }
+        }
+        return DD_OK_;
+    }
+
+    SurfaceResult BeginScene() override
+    {
+        if (mInScene)
+            return D3DERR_SCENE_IN_SCENE_;
+        mInScene = true;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kBeginScene;
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult EndScene() override
+    {
+        if (!mInScene)
+            return D3DERR_SCENE_NOT_IN_SCENE_;
+        mInScene = false;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kEndScene;
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult SetRenderState(RenderState state, uint32_t value) override
+    {
+        auto index = static_cast<size_t>(state);
+        if (index >= kRenderStates)
+            return D3DERR_INVALIDCALL_;
+        mRender[index] = value;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kSetRenderState;
+        call.state = static_cast<uint32_t>(state);
+        call.value = value;
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult GetRenderState(RenderState state, uint32_t& value) override
+    {
+        auto index = static_cast<size_t>(state);
+        if (index >= kRenderStates)
+            return D3DERR_INVALIDCALL_;
+        value = mRender[index];
+        return DD_OK_;
+    }
+
+    SurfaceResult SetTextureStageState(int32_t stage, StageState state, uint32_t value) override
+    {
+        auto index = static_cast<size_t>(state);
+        if (stage < 0 || stage >= kTextureStages || index >= kStageStates)
+            return D3DERR_INVALIDCALL_;
+        mStage[static_cast<size_t>(stage)][index] = value;
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kSetTextureStageState;
+        call.stage = stage;
+        call.state = static_cast<uint32_t>(state);
+        call.value = value;
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult GetTextureStageState(int32_t stage, StageState state, uint32_t& value) override
+    {
+        auto index = static_cast<size_t>(state);
+        if (stage < 0 || stage >= kTextureStages || index >= kStageStates)
+            return D3DERR_INVALIDCALL_;
+        value = mStage[static_cast<size_t>(stage)][index];
+        return DD_OK_;
+    }
+
+    SurfaceResult SetTexture(int32_t stage, std::shared_ptr<Surface> texture) override
+    {
+        if (Device3DCallFails("SetTexture"))
+            return DDERR_GENERIC_;
+        if (stage < 0 || stage >= kTextureStages)
+            return D3DERR_INVALIDCALL_;
+        if (texture) {
+            SurfaceDesc desc;
+            SurfaceResult result = texture->GetSurfaceDesc(desc);
+            if (SurfaceFailed(result))
+                return result;
+            if (!IsTextureFormat(desc.pixelFormat))
+                return DDERR_INVALIDPIXELFORMAT_;
+        }
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kSetTexture;
+        call.stage = stage;
+        call.texture = texture.get();
+        mTexture[static_cast<size_t>(stage)] = std::move(texture);
+        Record(std::move(call));
+        return DD_OK_;
+    }
+
+    SurfaceResult DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, int32_t vertexCount,
+                                uint32_t) override
+    {
+        if (Device3DCallFails("DrawPrimitive"))
+            return DDERR_GENERIC_;
+        if (!mInScene)
+            return D3DERR_SCENE_NOT_IN_SCENE_;
+        auto kind = static_cast<uint32_t>(type);
+        if (kind < static_cast<uint32_t>(PrimitiveType::kPointList) ||
+            kind > static_cast<uint32_t>(PrimitiveType::kTriangleFan))
+            return D3DERR_INVALIDPRIMITIVETYPE_;
+        int32_t stride = VertexStride(fvf);
+        if (stride == 0)
+            return D3DERR_INVALIDVERTEXTYPE_;
+        if (vertexCount < 0 || (vertexCount > 0 && vertices == nullptr))
+            return D3DERR_INVALIDCALL_;
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        size_t size = static_cast<size_t>(vertexCount) * static_cast<size_t>(stride);
+
+        Device3DCall call;
+        call.kind = Device3DCall::Kind::kDrawPrimitive;
+        call.value = kind;
+        call.fvf = fvf;
+        call.vertexCount = vertexCount;
+        RecordDraw(std::move(call), bytes, size);
+        if (vertexCount == 0 || !Drawing())
+            return DD_OK_;
+        return Draw(type, fvf, bytes, vertexCount, stride);
+    }
+
+private:
+    uint32_t RS(RenderState s) const { return mRender[static_cast<size_t>(s)]; }
+    uint32_t SS(int32_t stage, StageState s) const
+    {
+        return mStage[static_cast<size_t>(stage)][static_cast<size_t>(s)];
+    }
+
+    void ResetViewport()
+    {
+        SurfaceDesc desc;
+        mTargetWidth = mTargetHeight = 0;
+        if (mTarget && !SurfaceFailed(mTarget->GetSurfaceDesc(desc))) {
+            mTargetWidth = desc.width;
+            mTargetHeight = desc.height;
+        }
+        mViewport = Viewport{0, 0, mTargetWidth, mTargetHeight, 0.0f, 1.0f};
+    }
+
+    RectI ViewRect(const SurfaceDesc& desc) const
+    {
+        return RectI{std::max(mViewport.x, 0), std::max(mViewport.y, 0),
+                     std::min(mViewport.x + mViewport.width, desc.width),
+                     std::min(mViewport.y + mViewport.height, desc.height)};
+    }
+
+    SurfaceResult PrepareTexture(int32_t stage, const SurfaceDesc& desc, Texture& t)
+    {
+        t.present = true;
+        t.pixels = static_cast<const uint8_t*>(desc.surface);
+        t.pitch = desc.pitch;
+        t.width = desc.width;
+        t.height = desc.height;
+        t.addressU = SS(stage, StageState::kAddressU);
+        t.addressV = SS(stage, StageState::kAddressV);
+        t.bilinear = SS(stage, StageState::kMagFilter) >= D3DTFG_LINEAR_ ||
+                     SS(stage, StageState::kMinFilter) >= D3DTFN_LINEAR_;
+        t.palette = (desc.pixelFormat.flags & DDPF_PALETTEINDEXED8_) != 0;
+        if (!t.palette) {
+            if (!t.layout.Init(desc.pixelFormat))
+                return DDERR_INVALIDPIXELFORMAT_;
+            t.argb32 = t.layout.IsArgb32() && t.layout.hasAlpha;
+            return DD_OK_;
+        }
+        // Without a palette the texture reads as opaque black.
+        t.colors.fill(0xFF000000u);
+        std::shared_ptr<Palette> palette;
+        if (!SurfaceFailed(mTexture[static_cast<size_t>(stage)]->GetPalette(palette)) && palette) {
+            PaletteEntry entries[256];
+            if (!SurfaceFailed(palette->GetEntries(0, 0, 256, entries))) {
+                bool alpha = PaletteCarriesAlpha(*palette);
+                for (int i = 0; i < 256; ++i)
+                    t.colors[static_cast<size_t>(i)] =
+                        (static_cast<uint32_t>(alpha ? entries[i].flags : 255u) << 24) |
+                        (static_cast<uint32_t>(entries[i].red) << 16) | (static_cast<uint32_t>(entries[i].green) << 8) |
+                        entries[i].blue;
+            }
+        }
+        return DD_OK_;
+    }
+
+    SurfaceResult Draw(PrimitiveType type, uint32_t fvf, const uint8_t* bytes, int32_t count, int32_t stride)
+    {
+        auto st = std::make_unique<DrawState>();
+        static std::atomic<uint64_t> serial{0};
+        st->serial = ++serial;
+        LockedSurface target;
+        SurfaceResult result = target.Lock(mTarget, 0);
+        if (SurfaceFailed(result))
+            return result;
+        if (!st->layout.Init(target.Desc().pixelFormat))
+            return DDERR_INVALIDPIXELFORMAT_;
+        st->target = static_cast<uint8_t*>(target.Desc().surface);
+        st->pitch = target.Desc().pitch;
+        st->scissor = ViewRect(target.Desc());
+        if (st->scissor.left >= st->scissor.right || st->scissor.top >= st->scissor.bottom)
+            return DD_OK_;
+
+        // Stage states; a disabled colour op ends the cascade there.
+        int32_t stages = 0;
+        for (int32_t s = 0; s < kTextureStages; ++s) {
+            StageOps& ops = st->ops[s];
+            ops.colorOp = SS(s, StageState::kColorOp);
+            ops.colorArg1 = SS(s, StageState::kColorArg1);
+            ops.colorArg2 = SS(s, StageState::kColorArg2);
+            ops.alphaOp = SS(s, StageState::kAlphaOp);
+            ops.alphaArg1 = SS(s, StageState::kAlphaArg1);
+            ops.alphaArg2 = SS(s, StageState::kAlphaArg2);
+            if (ops.colorOp == D3DTOP_DISABLE_)
+                break;
+            stages = s + 1;
+        }
+        for (int32_t s = stages; s < kTextureStages; ++s)
+            st->ops[s].colorOp = D3DTOP_DISABLE_;
+
+        LockedSurface textures[kTextureStages];
+        for (int32_t s = 0; s < stages; ++s) {
+            const auto& texture = mTexture[static_cast<size_t>(s)];
+            st->sampled[s] = UsesTexture(st->ops[s]);
+            if (!texture || !st->sampled[s])
+                continue;
+            if (texture == mTarget)
+                return DDERR_SURFACEBUSY_;
+            const SurfaceDesc* desc = nullptr;
+            for (int32_t o = 0; o < s; ++o)
+                if (mTexture[static_cast<size_t>(o)] == texture && st->tex[o].present)
+                    desc = &textures[o].Desc();
+            if (desc == nullptr) {
+                result = textures[s].Lock(texture, DDLOCK_READONLY_);
+                if (SurfaceFailed(result))
+                    return result;
+                desc = &textures[s].Desc();
+            }
+            result = PrepareTexture(s, *desc, st->tex[s]);
+            if (SurfaceFailed(result))
+                return result;
+        }
+        // Adding a specular colour of zero changes nothing, so draws whose
+        // vertices carry none shade as if it were off.
+        st->specular = false;
+        if (RS(RenderState::kSpecularEnable) != 0 && (fvf & D3DFVF_SPECULAR_))
+            for (int32_t i = 0; i < count && !st->specular; ++i)
+                st->specular = (DecodeVertex(fvf, bytes + static_cast<size_t>(i) * stride).specular & 0xFFFFFFu) != 0;
+        st->blend = RS(RenderState::kAlphaBlendEnable) != 0;
+        st->srcBlend = RS(RenderState::kSrcBlend);
+        st->destBlend = RS(RenderState::kDestBlend);
+
+        RasterSetup setup;
+        setup.fast = ChooseFastSpan(*st, setup.opaqueDiffuseAlpha);
+        setup.specular = st->specular;
+        for (const StageOps& ops : st->ops)
+            for (uint32_t arg : {ops.colorArg1, ops.colorArg2, ops.alphaArg1, ops.alphaArg2})
+                setup.specular |= ops.colorOp != D3DTOP_DISABLE_ && (arg & kArgSelectMask) == kArgSpecular;
+        setup.cull = RS(RenderState::kCullMode);
+
+        // Vertices to raster form: texel units per stage, half a texel off
+        // for bilinear sampling, wrapped coordinates moved near the origin.
+        uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK_) >> 8;
+        std::vector<RasterVertex> verts(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            RecordedVertex rv = DecodeVertex(fvf, bytes + static_cast<size_t>(i) * stride);
+            RasterVertex& v = verts[static_cast<size_t>(i)];
+            v.x = rv.x;
+            v.y = rv.y;
+            for (int k = 0; k < 4; ++k)
+                v.a[kDiffB + k] = static_cast<double>((rv.diffuse >> (8 * k)) & 0xFFu);
+            for (int k = 0; k < 3; ++k)
+                v.a[kSpecB + k] = static_cast<double>((rv.specular >> (8 * k)) & 0xFFu);
+            for (int32_t s = 0; s < kTextureStages; ++s) {
+                const Texture& t = st->tex[s];
+                if (!t.present)
+                    continue;
+                uint32_t index = SS(s, StageState::kTexCoordIndex) & 0xFFFFu;
+                double u = index < sets ? (index == 0 ? rv.u0 : rv.u1) : 0.0;
+                double w = index < sets ? (index == 0 ? rv.v0 : rv.v1) : 0.0;
+                double offset = t.bilinear ? 0.5 : 0.0;
+                v.a[kU0 + 2 * s] = u * t.width - offset;
+                v.a[kV0 + 2 * s] = w * t.height - offset;
+            }
+        }
+        for (int32_t s = 0; s < kTextureStages; ++s) {
+            const Texture& t = st->tex[s];
+            if (!t.present || verts.empty())
+                continue;
+            for (int axis = 0; axis < 2; ++axis) {
+                uint32_t mode = axis == 0 ? t.addressU : t.addressV;
+                double period = axis == 0 ? t.width : t.height;
+                if (mode == D3DTADDRESS_MIRROR_)
+                    period *= 2;
+                else if (mode != D3DTADDRESS_WRAP_)
+                    continue;
+                int k = kU0 + 2 * s + axis;
+                double low = verts[0].a[k];
+                for (const RasterVertex& v : verts)
+                    low = std::min(low, v.a[k]);
+                double shift = std::floor(low / period) * period;
+                if (std::isfinite(shift))
+                    for (RasterVertex& v : verts)
+                        v.a[k] -= shift;
+            }
+        }
+
+        RasterizePrimitives(*st, setup, type, verts);
+        return DD_OK_;
+    }
+
+
+    std::shared_ptr<Surface> mTarget;
+    int32_t mTargetWidth = 0;
+    int32_t mTargetHeight = 0;
+    Viewport mViewport;
+    bool mInScene = false;
+    std::array<uint32_t, kRenderStates> mRender{};
+    std::array<std::array<uint32_t, kStageStates>, kTextureStages> mStage{};
+    std::shared_ptr<Surface> mTexture[kTextureStages];
+};
+
+class SoftwareDirect3D final : public Direct3D {
+public:
+    SurfaceResult CreateDevice(DeviceKind, std::shared_ptr<Surface> target, std::shared_ptr<Device3D>& out) override
+    {
+        out.reset();
+        if (Device3DCallFails("CreateDevice"))
+            return DDERR_GENERIC_;
+        SurfaceResult result = CheckRenderTarget(target);
+        if (SurfaceFailed(result))
+            return result;
+        out = std::make_shared<SoftwareDevice3D>(std::move(target));
+        return DD_OK_;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Direct3D> CreateSoftwareDirect3D() { return std::make_shared<SoftwareDirect3D>(); }
+
+} // namespace plat

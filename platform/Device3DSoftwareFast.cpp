@@ -1,0 +1,621 @@
+// The fast paths: span loops for the usual state combinations, each giving
+// exactly the pixels of the general path (tests compare them on seeded
+// random draws), and the choice among them from a draw's states; the caller
+// never asks for one.
+//
+// Stage 0 modulating its texture by the diffuse colour (the alpha taken from
+// the texture or modulated too), point or bilinear sampling with clamped or
+// power-of-two wrapped addressing, no blend or the display's blends (alpha,
+// alpha-add, add, multiply), into 32-bit ARGB or 16-bit RGB targets: SSE2
+// loops over pixel pairs. A8R8G8B8 textures are read in place; R5G6B5,
+// A4R4G4B4 and palette textures through an A8R8G8B8 copy of the rows the
+// draw reads. Inside the loops: an unscaled image at whole pixels samples as
+// points (zero weights), rows along which v stays put share their vertical
+// blends, and a white diffuse colour skips the product. Stage 1 of the
+// water's two-texture draw (its wrapped, filtered texture selected or
+// modulated, the alphas multiplied) runs in the same loops for 32-bit
+// targets with the alpha blend. Everything else (specular colours, other
+// operations and blends, mirrored or non-power-of-two wrapped textures,
+// lines and points) stays on the general path.
+#include "platform/Device3DSoftware.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat::swdev {
+
+namespace {
+
+
+// The frame-buffer blends the fast spans know.
+enum class FastBlend { kNone, kAlpha, kAlphaAdd, kAdd, kMultiply };
+
+// The span's first pixel, its length, the attributes there and their steps,
+// and the bits of a pixel that hold channels.
+
+#if defined(__SSE2__)
+
+// a * b / 255 rounded, per 16-bit lane of 8-bit values: the exact shift form
+// of (x + 127) / 255 for x up to 255 * 255.
+inline __m128i MulLanes(__m128i a, __m128i b)
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f)
+{
+    __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, f)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(t, 8);
+}
+
+inline __m128i Widen2(uint32_t p0, uint32_t p1)
+{
+    __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p0)), _mm_cvtsi32_si128(static_cast<int>(p1)));
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+// Each weight spread over the four channel lanes of its pixel.
+inline __m128i Weights2(int32_t f0, int32_t f1)
+{
+    __m128i w = _mm_cvtsi32_si128(f0 | (f1 << 16));
+    w = _mm_unpacklo_epi16(w, w);
+    return _mm_unpacklo_epi32(w, w);
+}
+
+template <bool kWrap>
+inline int32_t Index(int32_t i, int32_t limit)
+{
+    if constexpr (kWrap)
+        return i & limit;  // limit is size - 1 of a power-of-two size
+    else
+        return i < 0 ? 0 : (i > limit ? limit : i);
+}
+
+// The two texels at columns i and i + 1 of a row, 16 bits per channel.
+template <bool kWrap>
+[[gnu::always_inline]] inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
+{
+    if (i >= 0 && i < wl)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), _mm_setzero_si128());
+    return Widen2(row[Index<kWrap>(i, wl)], row[Index<kWrap>(i + 1, wl)]);
+}
+
+// The bilinear blend for one pixel: left and right columns blended down by
+// the vertical weight, in the low and high half.
+template <bool kWrap>
+[[gnu::always_inline]] inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
+{
+    int32_t i = u >> 16;
+    int32_t j = v >> 16;
+    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j, hl)) * pitch;
+    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j + 1, hl)) * pitch;
+    int32_t fy = (v >> 8) & 0xFF;
+    return LerpLanes(TexelPair<kWrap>(r0, i, wl), TexelPair<kWrap>(r1, i, wl), Weights2(fy, fy));
+}
+
+// The texel (point sampling) or the bilinear blend of four texels at (u, v)
+// for one pixel in the low half, a second pixel in the high half, 16 bits per
+// channel. Bilinear blends down the columns first, then across.
+template <bool kBilinear, bool kWrap>
+[[gnu::always_inline]] inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u0, int32_t v0,
+                         int32_t u1, int32_t v1)
+{
+    if constexpr (kBilinear) {
+        __m128i a = ColumnPair<kWrap>(texels, pitch, wl, hl, u0, v0);
+        __m128i b = ColumnPair<kWrap>(texels, pitch, wl, hl, u1, v1);
+        return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                         Weights2((u0 >> 8) & 0xFF, (u1 >> 8) & 0xFF));
+    } else {
+        return Widen2(texels[static_cast<ptrdiff_t>(Index<kWrap>(v0 >> 16, hl)) * pitch + Index<kWrap>(u0 >> 16, wl)],
+                      texels[static_cast<ptrdiff_t>(Index<kWrap>(v1 >> 16, hl)) * pitch + Index<kWrap>(u1 >> 16, wl)]);
+    }
+}
+
+// Columns of one texel row pair blended by a fixed vertical weight, for spans
+// along which v stays put: every pixel then only blends two neighbouring
+// columns. Holds 16 bits per channel, one column per 8 bytes.
+struct ColumnCache {
+    std::vector<uint64_t> columns;
+};
+
+ColumnCache& Columns()
+{
+    thread_local ColumnCache cache;
+    return cache;
+}
+
+// Writes the blended columns first .. first + n - 1 (texel indices before
+// addressing); returns the cache.
+template <bool kWrap>
+const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t v, int32_t first,
+                             int32_t n)
+{
+    std::vector<uint64_t>& columns = Columns().columns;
+    if (columns.size() < static_cast<size_t>(n) + 2)
+        columns.resize(static_cast<size_t>(n) + 2);
+    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch;
+    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>((v >> 16) + 1, hl)) * pitch;
+    const __m128i fy = Weights2((v >> 8) & 0xFF, (v >> 8) & 0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    auto one = [&](int32_t k) {
+        int32_t c = Index<kWrap>(first + k, wl);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(Widen2(r0[c], r0[c]), Widen2(r1[c], r1[c]), fy));
+    };
+    int32_t k = 0;
+    // Columns left of the texture, then two neighbouring texels per load
+    // while both lie inside, then whatever addressing the rest needs.
+    for (; k < n && first + k < 0; ++k)
+        one(k);
+    for (; k + 4 <= n && first + k + 3 <= wl; k += 4) {
+        __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + first + k));
+        __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + first + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k),
+                         LerpLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), fy));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k + 2),
+                         LerpLanes(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), fy));
+    }
+    for (; k + 2 <= n && first + k + 1 <= wl; k += 2) {
+        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
+        __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k), LerpLanes(top, bottom, fy));
+    }
+    for (; k < n; ++k)
+        one(k);
+    return columns.data();
+}
+
+// Textures in the other formats are read through a copy in A8R8G8B8 made
+// for the draw, each row when a span first needs it, with the texels the
+// general path reads; the span loops then run as on an A8R8G8B8 texture.
+struct TexelCopy {
+    uint64_t serial = 0;
+    std::vector<uint32_t> texels;
+    std::vector<uint8_t> done;
+};
+
+TexelCopy& Copies(int stage)
+{
+    thread_local TexelCopy copies[kTextureStages];
+    return copies[stage];
+}
+
+inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
+{
+    const bool rgb565 = !t.palette && t.layout.bytes == 2 && !t.layout.hasAlpha && t.layout.ch[2].mask == 0xF800u &&
+                        t.layout.ch[1].mask == 0x07E0u && t.layout.ch[0].mask == 0x001Fu;
+    if (!rgb565) {
+        for (int32_t i = 0; i < t.width; ++i)
+            out[i] = t.Texel(i, j);
+        return;
+    }
+    const uint8_t* row = t.pixels + static_cast<size_t>(j) * t.pitch;
+    int32_t i = 0;
+    // Eight at a time: each channel widened by repeating its top bits.
+    const __m128i low6 = _mm_set1_epi16(0x3F);
+    const __m128i low5 = _mm_set1_epi16(0x1F);
+    const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
+    for (; i + 8 <= t.width; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + static_cast<size_t>(i) * 2));
+        const __m128i r = _mm_srli_epi16(p, 11);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
+        const __m128i b = _mm_and_si128(p, low5);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i bg = _mm_or_si128(b8, _mm_slli_epi16(g8, 8));
+        const __m128i ra = _mm_or_si128(r8, opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+    for (; i < t.width; ++i) {
+        uint16_t p;
+        std::memcpy(&p, row + static_cast<size_t>(i) * 2, 2);
+        const uint32_t r = p >> 11;
+        const uint32_t g = (p >> 5) & 0x3Fu;
+        const uint32_t b = p & 0x1Fu;
+        out[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+    }
+}
+
+// The copy with every row a span from v0 to v1 reads (and the next ones
+// for bilinear sampling) made; its pitch is the texture's width.
+template <bool kWrap>
+const uint32_t* TexelRows(const DrawState& st, int stage, int32_t v0, int32_t v1, bool bilinear)
+{
+    const Texture& t = st.tex[stage];
+    TexelCopy& c = Copies(stage);
+    const size_t size = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
+    if (c.serial != st.serial) {
+        c.serial = st.serial;
+        if (c.texels.size() < size)
+            c.texels.resize(size);
+        c.done.assign(static_cast<size_t>(t.height), 0);
+    }
+    const int32_t hl = t.height - 1;
+    auto need = [&](int32_t r) {
+        if (!c.done[static_cast<size_t>(r)]) {
+            CopyRow(t, r, c.texels.data() + static_cast<size_t>(r) * static_cast<size_t>(t.width));
+            c.done[static_cast<size_t>(r)] = 1;
+        }
+    };
+    const int64_t first = std::min(v0, v1) >> 16;
+    const int64_t last = (std::max(v0, v1) >> 16) + (bilinear ? 1 : 0);
+    if (last - first >= t.height) {
+        for (int32_t r = 0; r <= hl; ++r)
+            need(r);
+    } else {
+        for (int64_t j = first; j <= last; ++j)
+            need(Index<kWrap>(static_cast<int32_t>(j), hl));
+    }
+    return c.texels.data();
+}
+
+// A 16-bit target pixel as ARGB and back, as the general path reads and
+// writes it.
+inline uint32_t ToArgb(const Layout& layout, uint32_t pixel)
+{
+    int32_t c[4];
+    layout.Unpack(pixel, c);
+    return static_cast<uint32_t>(c[0]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[2]) << 16) |
+           (static_cast<uint32_t>(c[3]) << 24);
+}
+
+inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
+{
+    int32_t c[4] = {static_cast<int32_t>(argb & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF),
+                    static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>(argb >> 24)};
+    return layout.Pack(c);
+}
+
+// What stage 1 does in the fast spans: nothing, or with its texture
+// (bilinear, wrapped, a power of two on each side) the colour of the
+// texture (select) or its product with stage 0's (modulate), and the alpha
+// the product of both: the water's two-texture draw.
+enum class FastStage1 { kOff, kSelect, kModulate };
+
+// Stage 0 texture (A8R8G8B8, or white without one) times the diffuse colour,
+// blended into a 32-bit ARGB target (wide) or a 16-bit RGB one. The diffuse
+// alpha arrives as 255 when the alpha comes from the texture alone
+// (a * 255 / 255 is a), so one loop serves both alpha ops.
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap, FastBlend kBlend,
+          FastStage1 kStage1 = FastStage1::kOff>
+void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* start, const int64_t* step,
+              uint32_t keep)
+{
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    const Layout& layout = st.layout;
+    const Texture& t = st.tex[0];
+    const int32_t wl = t.width - 1;
+    const int32_t hl = t.height - 1;
+    auto u = static_cast<int32_t>(start[kU0]);
+    auto v = static_cast<int32_t>(start[kV0]);
+    const auto du = static_cast<int32_t>(step[kU0]);
+    const auto dv = static_cast<int32_t>(step[kV0]);
+    const uint32_t* texels = reinterpret_cast<const uint32_t*>(t.pixels);
+    int32_t pitch = t.pitch / 4;
+    if constexpr (kTextured) {
+        if (!t.argb32) {
+            texels = TexelRows<kWrap>(st, 0, v, v + dv * (count - 1), kBilinear);
+            pitch = t.width;
+        }
+    }
+    __m128i d = _mm_set_epi32(static_cast<int>(start[kDiffA]), static_cast<int>(start[kDiffR]),
+                              static_cast<int>(start[kDiffG]), static_cast<int>(start[kDiffB]));
+    const __m128i dd = _mm_set_epi32(static_cast<int>(step[kDiffA]), static_cast<int>(step[kDiffR]),
+                                     static_cast<int>(step[kDiffG]), static_cast<int>(step[kDiffB]));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i max8 = _mm_set1_epi16(255);
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    // A diffuse colour that stays white leaves each texel as it is (x times
+    // 255 over 255 is x): the usual sprite drawn at full colour.
+    // One that stays put along the span is widened once.
+    bool white = kTextured;
+    bool still = true;
+    for (int k = kDiffB; k <= kDiffA; ++k) {
+        white = white && step[k] == 0 && (static_cast<int32_t>(start[k]) >> 16) >= 255;
+        still = still && step[k] == 0;
+    }
+    const __m128i stillDiffuse = _mm_min_epi16(
+        _mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(d, 16), _mm_srai_epi32(d, 16)), zero), max8);
+
+    // Stage 1's texture and coordinates.
+    [[maybe_unused]] const uint32_t* texels1 = nullptr;
+    [[maybe_unused]] int32_t pitch1 = 0, wl1 = 0, hl1 = 0, u1 = 0, v1 = 0, du1 = 0, dv1 = 0;
+    if constexpr (kStage1 != FastStage1::kOff) {
+        const Texture& t1 = st.tex[1];
+        u1 = static_cast<int32_t>(start[kU1]);
+        v1 = static_cast<int32_t>(start[kV1]);
+        du1 = static_cast<int32_t>(step[kU1]);
+        dv1 = static_cast<int32_t>(step[kV1]);
+        wl1 = t1.width - 1;
+        hl1 = t1.height - 1;
+        texels1 = reinterpret_cast<const uint32_t*>(t1.pixels);
+        pitch1 = t1.pitch / 4;
+        if (!t1.argb32) {
+            texels1 = TexelRows<true>(st, 1, v1, v1 + dv1 * (count - 1), true);
+            pitch1 = t1.width;
+        }
+    }
+
+    // Along a row of the texture at no more than a texel per pixel, the
+    // vertical blends are shared by neighbouring pixels.
+    const uint64_t* columns = nullptr;
+    int32_t firstColumn = 0;
+    if constexpr (kTextured && kBilinear) {
+        // Texel centres on pixel centres in whole texel steps (an unscaled
+        // image at whole pixels): both weights stay zero, and a blend of
+        // weight zero is its first texel, so point sampling gives the same.
+        if (dv == 0 && (du & 0xFFFF) == 0 && (u & 0xFF00) == 0 && (v & 0xFF00) == 0) {
+            FastSpan<kWide, true, false, kWrap, kBlend, kStage1>(st, row, count, start, step, keep);
+            return;
+        }
+        if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
+            int32_t last = u + du * (count - 1);
+            firstColumn = std::min(u, last) >> 16;
+            int32_t n = (std::max(u, last) >> 16) + 2 - firstColumn;
+            columns = BuildColumns<kWrap>(texels, pitch, wl, hl, v, firstColumn, n);
+        }
+    }
+
+    // Pixels go in pairs; an odd last pixel goes alone.
+    auto shade = [&](int32_t i, auto pairTag) [[gnu::always_inline]] {
+        constexpr bool pair = decltype(pairTag)::value;
+        int32_t ua = u, va = v;
+        int32_t ub = pair ? u + du : u, vb = pair ? v + dv : v;
+        u += 2 * du;
+        v += 2 * dv;
+        __m128i tex = max8;
+        if constexpr (!kTextured) {
+        } else if (kBilinear && columns != nullptr) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ua >> 16) - firstColumn)));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ub >> 16) - firstColumn)));
+            tex = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                            Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
+        } else {
+            tex = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, ua, va, ub, vb);
+        }
+        __m128i src = tex;
+        if (white) {
+        } else if (still) {
+            src = MulLanes(tex, stillDiffuse);
+        } else {
+            __m128i d0 = _mm_srai_epi32(d, 16);
+            d = _mm_add_epi32(d, dd);
+            __m128i d1 = _mm_srai_epi32(d, 16);
+            d = _mm_add_epi32(d, dd);
+            __m128i diffuse = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8);
+            src = MulLanes(tex, diffuse);
+        }
+        if constexpr (kStage1 != FastStage1::kOff) {
+            const int32_t ua1 = u1, va1 = v1;
+            const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;
+            u1 += 2 * du1;
+            v1 += 2 * dv1;
+            const __m128i tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            const __m128i product = MulLanes(tex1, src);
+            if constexpr (kStage1 == FastStage1::kModulate) {
+                src = product;
+            } else {
+                const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+                src = _mm_or_si128(_mm_and_si128(product, alphaLanes), _mm_andnot_si128(alphaLanes, tex1));
+            }
+        }
+        bool opaque = false;
+        // The two source alphas.
+        [[maybe_unused]] const int alpha0 = _mm_extract_epi16(src, 3);
+        [[maybe_unused]] const int alpha1 = _mm_extract_epi16(src, 7);
+        if constexpr (kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd) {
+            // No alpha: the target keeps its colours exactly (bits outside
+            // the channels are cleared, as every written pixel has them).
+            if ((alpha0 | alpha1) == 0) {
+                if constexpr (kWide) {
+                    if (keep != 0xFFFFFFFFu) {
+                        dst[i] &= keep;
+                        if (pair)
+                            dst[i + 1] &= keep;
+                    }
+                } else {
+                    for (int32_t k = i; k < i + (pair ? 2 : 1); ++k) {
+                        uint8_t* p = row + static_cast<ptrdiff_t>(k) * 2;
+                        layout.Store(p, layout.Load(p) & keep);
+                    }
+                }
+                return;
+            }
+        }
+        if constexpr (kBlend == FastBlend::kAlpha) {
+            // Full alpha: the source replaces the target exactly.
+            opaque = (alpha0 & alpha1) == 255;
+        }
+
+        __m128i out;
+        if (kBlend == FastBlend::kNone || opaque) {
+            out = src;
+        } else {
+            __m128i back;
+            if constexpr (kWide) {
+                uint32_t* p = dst + i;
+                back = pair ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero)
+                            : Widen2(p[0], p[0]);
+            } else {
+                uint8_t* p = row + static_cast<ptrdiff_t>(i) * 2;
+                uint32_t first = ToArgb(layout, layout.Load(p));
+                back = Widen2(first, pair ? ToArgb(layout, layout.Load(p + 2)) : first);
+            }
+            if constexpr (kBlend == FastBlend::kAdd) {
+                out = _mm_add_epi16(src, back);
+            } else if constexpr (kBlend == FastBlend::kMultiply) {
+                out = MulLanes(back, src);
+            } else {
+                __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+                if constexpr (kBlend == FastBlend::kAlphaAdd) {
+                    out = _mm_add_epi16(MulLanes(src, alpha), back);
+                } else {
+                    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(src, alpha),
+                                                _mm_mullo_epi16(back, _mm_sub_epi16(max8, alpha)));
+                    sum = _mm_add_epi16(sum, _mm_set1_epi16(128));
+                    out = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+                }
+            }
+        }
+        __m128i packed = _mm_packus_epi16(out, zero);
+        if constexpr (kWide) {
+            packed = _mm_and_si128(packed, keepMask);
+            if (pair)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packed);
+            else
+                dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        } else {
+            uint8_t* p = row + static_cast<ptrdiff_t>(i) * 2;
+            layout.Store(p, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(packed))));
+            if (pair)
+                layout.Store(p + 2, FromArgb(layout, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)))));
+        }
+    };
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2)
+        shade(i, std::true_type());
+    if (i < count)
+        shade(i, std::false_type());
+}
+
+template <bool kWide, bool kTextured, bool kBilinear, bool kWrap>
+FastSpanFn PickBlend(FastBlend blend)
+{
+    switch (blend) {
+    case FastBlend::kNone: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kNone>;
+    case FastBlend::kAlpha: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlpha>;
+    case FastBlend::kAlphaAdd: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlphaAdd>;
+    case FastBlend::kAdd: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAdd>;
+    default: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kMultiply>;
+    }
+}
+
+template <bool kWide>
+FastSpanFn PickSource(bool textured, bool bilinear, bool wrap, FastBlend blend)
+{
+    if (!textured)
+        return PickBlend<kWide, false, false, false>(blend);
+    if (bilinear)
+        return wrap ? PickBlend<kWide, true, true, true>(blend) : PickBlend<kWide, true, true, false>(blend);
+    return wrap ? PickBlend<kWide, true, false, true>(blend) : PickBlend<kWide, true, false, false>(blend);
+}
+
+FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, bool wrap, FastBlend blend)
+{
+    return wide ? PickSource<true>(textured, bilinear, wrap, blend) : PickSource<false>(textured, bilinear, wrap, blend);
+}
+
+// Two stages: the blends and targets the water draw uses.
+template <FastStage1 kStage1>
+FastSpanFn PickTwoStages(bool bilinear, bool wrap)
+{
+    if (bilinear)
+        return wrap ? &FastSpan<true, true, true, true, FastBlend::kAlpha, kStage1>
+                    : &FastSpan<true, true, true, false, FastBlend::kAlpha, kStage1>;
+    return wrap ? &FastSpan<true, true, false, true, FastBlend::kAlpha, kStage1>
+                : &FastSpan<true, true, false, false, FastBlend::kAlpha, kStage1>;
+}
+
+FastSpanFn PickFastSpan(bool wide, bool bilinear, bool wrap, FastBlend blend, FastStage1 stage1)
+{
+    if (!wide || blend != FastBlend::kAlpha)
+        return nullptr;
+    return stage1 == FastStage1::kSelect ? PickTwoStages<FastStage1::kSelect>(bilinear, wrap)
+                                         : PickTwoStages<FastStage1::kModulate>(bilinear, wrap);
+}
+
+#else
+
+FastSpanFn PickFastSpan(bool, bool, bool, bool, FastBlend) { return nullptr; }
+FastSpanFn PickFastSpan(bool, bool, bool, FastBlend, FastStage1) { return nullptr; }
+
+#endif
+
+bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+} // namespace
+
+FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
+{
+    if (!FastPathsOn() || !(st.layout.IsArgb32() || st.layout.bytes == 2) || st.specular)
+        return nullptr;
+    const StageOps& s0 = st.ops[0];
+    if (s0.colorOp != D3DTOP_MODULATE_)
+        return nullptr;
+    // Stage 1 with its texture: the colour selected or modulated, the
+    // alpha modulated with stage 0's, bilinear and wrapped.
+    FastStage1 stage1 = FastStage1::kOff;
+    const StageOps& s1 = st.ops[1];
+    if (s1.colorOp != D3DTOP_DISABLE_) {
+        const Texture& t1 = st.tex[1];
+        auto texCur = [](uint32_t op, uint32_t a1, uint32_t a2) {
+            return op == D3DTOP_MODULATE_ && ((a1 == D3DTA_TEXTURE_ && a2 == D3DTA_CURRENT_) ||
+                                              (a1 == D3DTA_CURRENT_ && a2 == D3DTA_TEXTURE_));
+        };
+        if (s1.colorOp == D3DTOP_SELECTARG1_ && s1.colorArg1 == D3DTA_TEXTURE_)
+            stage1 = FastStage1::kSelect;
+        else if (texCur(s1.colorOp, s1.colorArg1, s1.colorArg2))
+            stage1 = FastStage1::kModulate;
+        else
+            return nullptr;
+        if (!texCur(s1.alphaOp, s1.alphaArg1, s1.alphaArg2) || !t1.present || !st.sampled[1] || !t1.bilinear ||
+            t1.addressU != D3DTADDRESS_WRAP_ || t1.addressV != D3DTADDRESS_WRAP_ || !IsPowerOfTwo(t1.width) ||
+            !IsPowerOfTwo(t1.height) || !st.tex[0].present)
+            return nullptr;
+    }
+    auto isColor = [](uint32_t arg) { return arg == D3DTA_DIFFUSE_ || arg == D3DTA_CURRENT_; };
+    bool colorOk = (s0.colorArg1 == D3DTA_TEXTURE_ && isColor(s0.colorArg2)) ||
+                   (s0.colorArg2 == D3DTA_TEXTURE_ && isColor(s0.colorArg1));
+    if (!colorOk)
+        return nullptr;
+    if ((s0.alphaOp == D3DTOP_SELECTARG1_ && s0.alphaArg1 == D3DTA_TEXTURE_) ||
+        (s0.alphaOp == D3DTOP_SELECTARG2_ && s0.alphaArg2 == D3DTA_TEXTURE_))
+        opaqueDiffuseAlpha = true;
+    else if (s0.alphaOp == D3DTOP_MODULATE_ && ((s0.alphaArg1 == D3DTA_TEXTURE_ && isColor(s0.alphaArg2)) ||
+                                                 (s0.alphaArg2 == D3DTA_TEXTURE_ && isColor(s0.alphaArg1))))
+        opaqueDiffuseAlpha = false;
+    else
+        return nullptr;
+
+    // Without a texture the stage samples white.
+    const Texture& t = st.tex[0];
+    bool wrap = false;
+    if (!t.present)
+        wrap = false;
+    else if (t.addressU == D3DTADDRESS_CLAMP_ && t.addressV == D3DTADDRESS_CLAMP_)
+        wrap = false;
+    else if (t.addressU == D3DTADDRESS_WRAP_ && t.addressV == D3DTADDRESS_WRAP_ && IsPowerOfTwo(t.width) &&
+             IsPowerOfTwo(t.height))
+        wrap = true;
+    else
+        return nullptr;
+
+    FastBlend blend = FastBlend::kNone;
+    if (st.blend) {
+        if (st.srcBlend == D3DBLEND_SRCALPHA_ && st.destBlend == D3DBLEND_INVSRCALPHA_)
+            blend = FastBlend::kAlpha;
+        else if (st.srcBlend == D3DBLEND_SRCALPHA_ && st.destBlend == D3DBLEND_ONE_)
+            blend = FastBlend::kAlphaAdd;
+        else if (st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ONE_)
+            blend = FastBlend::kAdd;
+        else if (st.srcBlend == D3DBLEND_ZERO_ && st.destBlend == D3DBLEND_SRCCOLOR_)
+            blend = FastBlend::kMultiply;
+        else if (!(st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ZERO_))
+            return nullptr;
+    }
+    if (stage1 != FastStage1::kOff)
+        return PickFastSpan(st.layout.IsArgb32(), t.bilinear, wrap, blend, stage1);
+    return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, wrap, blend);
+}
+
+} // namespace plat::swdev

@@ -1,0 +1,386 @@
+// Scan conversion: triangles exactly, with the top-left rule, spans handed
+// to the draw's fast loop or the general path; lines and points through the
+// general path.
+#include "platform/Device3DSoftware.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat::swdev {
+
+namespace {
+
+
+// Positions are snapped to 1/256 pixel; coordinates beyond this many pixels
+// from the origin are clipped away first so the edge arithmetic cannot
+// overflow.
+constexpr int32_t kSubpixelBits = 8;
+constexpr double kGuard = 16384.0;
+
+// Nearest integer, ties to even: one instruction where SSE2 is there.
+inline int64_t RoundToInt(double x)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+    return std::llrint(x);
+#endif
+}
+
+int64_t FloorDiv(int64_t n, int64_t d)  // d > 0
+{
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+class Rasterizer {
+public:
+    Rasterizer(const DrawState& st, FastSpanFn fast) : mSt(st), mFast(fast) {}
+
+    void Triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+    {
+        bool inside = true;
+        for (const RasterVertex* v : {&a, &b, &c}) {
+            if (!std::isfinite(v->x) || !std::isfinite(v->y))
+                return;
+            if (std::fabs(v->x) > kGuard || std::fabs(v->y) > kGuard)
+                inside = false;
+        }
+        if (inside) {
+            Setup(a, b, c);
+            return;
+        }
+        // Sutherland-Hodgman against the guard square, then a fan.
+        std::vector<RasterVertex> poly{a, b, c};
+        for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+            std::vector<RasterVertex> next;
+            auto dist = [edge](const RasterVertex& v) {
+                switch (edge) {
+                case 0: return v.x + kGuard;
+                case 1: return kGuard - v.x;
+                case 2: return v.y + kGuard;
+                default: return kGuard - v.y;
+                }
+            };
+            for (size_t i = 0; i < poly.size(); ++i) {
+                const RasterVertex& p = poly[i];
+                const RasterVertex& q = poly[(i + 1) % poly.size()];
+                double dp = dist(p);
+                double dq = dist(q);
+                if (dp >= 0)
+                    next.push_back(p);
+                if ((dp >= 0) != (dq >= 0)) {
+                    double t = dp / (dp - dq);
+                    RasterVertex m;
+                    m.x = p.x + (q.x - p.x) * t;
+                    m.y = p.y + (q.y - p.y) * t;
+                    for (int k = 0; k < kAttrCount; ++k)
+                        m.a[k] = p.a[k] + (q.a[k] - p.a[k]) * t;
+                    next.push_back(m);
+                }
+            }
+            poly.swap(next);
+        }
+        for (size_t i = 2; i < poly.size(); ++i)
+            Setup(poly[0], poly[i - 1], poly[i]);
+    }
+
+    // Stepping along the major axis from the pixel holding the start to the
+    // one holding the end, that last pixel left out, as a diamond-exit rule
+    // draws joined strips without doubling their joints.
+    void Line(const RasterVertex& a, const RasterVertex& b)
+    {
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
+            return;
+        bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        double from = xMajor ? a.x : a.y;
+        double along = xMajor ? dx : dy;
+        auto pixel = [](double c) { return static_cast<int64_t>(std::floor(std::clamp(c, -1e9, 1e9) + 0.5)); };
+        int64_t first = pixel(from);
+        int64_t last = pixel(xMajor ? b.x : b.y);
+        if (first == last)
+            return;
+        // The pixels from first towards last, last left out, within the
+        // scissor; each is drawn once, so the order does not matter.
+        int64_t low = first < last ? first : last + 1;
+        int64_t high = first < last ? last - 1 : first;
+        low = std::max<int64_t>(low, xMajor ? mSt.scissor.left : mSt.scissor.top);
+        high = std::min<int64_t>(high, (xMajor ? mSt.scissor.right : mSt.scissor.bottom) - 1);
+        for (int64_t major = low; major <= high; ++major) {
+            double t = std::clamp((static_cast<double>(major) - from) / along, 0.0, 1.0);
+            int64_t minor = pixel(xMajor ? a.y + t * dy : a.x + t * dx);
+            int64_t px = xMajor ? major : minor;
+            int64_t py = xMajor ? minor : major;
+            if (py >= INT32_MIN && py <= INT32_MAX && px >= INT32_MIN && px <= INT32_MAX)
+                Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py), a, b, t);
+        }
+    }
+
+    void Point(const RasterVertex& a)
+    {
+        if (!std::isfinite(a.x) || !std::isfinite(a.y))
+            return;
+        double px = std::floor(a.x + 0.5);
+        double py = std::floor(a.y + 0.5);
+        if (px < mSt.scissor.left || px >= mSt.scissor.right || py < mSt.scissor.top || py >= mSt.scissor.bottom)
+            return;
+        Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py), a, a, 0.0);
+    }
+
+    bool opaqueDiffuseAlpha = false;
+
+    // The attributes this draw's states read; the others stay zero.
+    void UseAttributes(bool specular, bool stage0, bool stage1)
+    {
+        mUsed.clear();
+        for (int k = kDiffB; k <= kDiffA; ++k)
+            mUsed.push_back(k);
+        if (specular)
+            for (int k = kSpecB; k <= kSpecR; ++k)
+                mUsed.push_back(k);
+        if (stage0) {
+            mUsed.push_back(kU0);
+            mUsed.push_back(kV0);
+        }
+        if (stage1) {
+            mUsed.push_back(kU1);
+            mUsed.push_back(kV1);
+        }
+    }
+
+private:
+    static int64_t Fixed(double value, int k)
+    {
+        // Colours are rounded to the nearest step when the fraction drops.
+        return RoundToInt(value * 65536.0) + (k < kU0 ? 32768 : 0);
+    }
+
+    void Pixel(int32_t px, int32_t py, const RasterVertex& a, const RasterVertex& b, double t)
+    {
+        if (px < mSt.scissor.left || px >= mSt.scissor.right || py < mSt.scissor.top || py >= mSt.scissor.bottom)
+            return;
+        int64_t attrs[kAttrCount];
+        for (int k = 0; k < kAttrCount; ++k)
+            attrs[k] = Fixed(a.a[k] + (b.a[k] - a.a[k]) * t, k);
+        ShadePixel(mSt, mSt.target + static_cast<size_t>(py) * mSt.pitch + static_cast<size_t>(px) * mSt.layout.bytes,
+                   attrs);
+    }
+
+    void Setup(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc)
+    {
+        constexpr double kScale = 1 << kSubpixelBits;
+        const RasterVertex* v[3] = {&va, &vb, &vc};
+        int64_t X[3];
+        int64_t Y[3];
+        for (int i = 0; i < 3; ++i) {
+            X[i] = RoundToInt(v[i]->x * kScale);
+            Y[i] = RoundToInt(v[i]->y * kScale);
+        }
+        int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+        if (area == 0)
+            return;
+        if (area < 0) {
+            std::swap(v[1], v[2]);
+            std::swap(X[1], X[2]);
+            std::swap(Y[1], Y[2]);
+            area = -area;
+        }
+
+        int64_t minY = std::min({Y[0], Y[1], Y[2]});
+        int64_t maxY = std::max({Y[0], Y[1], Y[2]});
+        int64_t minX = std::min({X[0], X[1], X[2]});
+        int64_t maxX = std::max({X[0], X[1], X[2]});
+        int64_t top = std::max<int64_t>(CeilDiv(minY, 1 << kSubpixelBits), mSt.scissor.top);
+        int64_t bottom = std::min<int64_t>(FloorDiv(maxY, 1 << kSubpixelBits), mSt.scissor.bottom - 1);
+        int64_t left = std::max<int64_t>(CeilDiv(minX, 1 << kSubpixelBits), mSt.scissor.left);
+        int64_t right = std::min<int64_t>(FloorDiv(maxX, 1 << kSubpixelBits), mSt.scissor.right - 1);
+        if (top > bottom || left > right)
+            return;
+
+        // Edge i runs from vertex i to the next; inside is a x + b y + c >= 0
+        // with c lowered by one on edges that are neither top nor left, so
+        // centres exactly on them stay out.
+        //
+        // Per row, E(x) = a x + b with a = -dy * 256 and b growing by dx * 256
+        // from row to row. A left edge (a > 0) bounds x from below by
+        // ceil(-b / a), a right edge (a < 0) from above by floor(b / -a);
+        // both quotients are stepped exactly, quotient and remainder, so no
+        // row divides.
+        struct Edge {
+            int kind;          // +1 left bound, -1 right bound, 0 horizontal
+            int64_t divisor;   // |a|
+            int64_t q = 0, r = 0;    // bound and remainder for the current row (horizontal edges step zeros)
+            int64_t qs = 0, rs = 0;  // their steps per row
+            int64_t b, bs;     // horizontal edges: b and its step
+        } edges[3];
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            Edge& e = edges[i];
+            int64_t dx = X[j] - X[i];
+            int64_t dy = Y[j] - Y[i];
+            bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+            int64_t a = -dy * (1 << kSubpixelBits);
+            int64_t b = dx * ((top << kSubpixelBits) - Y[i]) + dy * X[i] - (topLeft ? 0 : 1);
+            int64_t bStep = dx * (1 << kSubpixelBits);
+            e.kind = a > 0 ? 1 : (a < 0 ? -1 : 0);
+            e.b = b;
+            e.bs = bStep;
+            e.divisor = a > 0 ? a : -a;
+            if (e.kind == 0)
+                continue;
+            // Left: ceil(-b / a) = floor((-b + a - 1) / a); right: floor(b / -a).
+            int64_t m = e.kind > 0 ? -b + a - 1 : b;
+            int64_t ms = e.kind > 0 ? -bStep : bStep;
+            e.q = FloorDiv(m, e.divisor);
+            e.r = m - e.q * e.divisor;
+            e.qs = FloorDiv(ms, e.divisor);
+            e.rs = ms - e.qs * e.divisor;
+        }
+
+        // Attribute planes from the snapped positions.
+        double x0 = static_cast<double>(X[0]) / kScale;
+        double y0 = static_cast<double>(Y[0]) / kScale;
+        double x1 = static_cast<double>(X[1]) / kScale - x0;
+        double y1 = static_cast<double>(Y[1]) / kScale - y0;
+        double x2 = static_cast<double>(X[2]) / kScale - x0;
+        double y2 = static_cast<double>(Y[2]) / kScale - y0;
+        double det = x1 * y2 - x2 * y1;
+        double base[kAttrCount] = {};
+        double gx[kAttrCount] = {};
+        double gy[kAttrCount] = {};
+        int64_t step[kAttrCount] = {};
+        int64_t rowStep[kAttrCount] = {};
+        int64_t rowValue[kAttrCount] = {};  // at x = left of the current row
+        double maxTexel = 0;
+        for (int k : mUsed) {
+            double a0 = v[0]->a[k];
+            double a1 = v[1]->a[k] - a0;
+            double a2 = v[2]->a[k] - a0;
+            base[k] = a0;
+            gx[k] = (a1 * y2 - a2 * y1) / det;
+            gy[k] = (a2 * x1 - a1 * x2) / det;
+            step[k] = RoundToInt(gx[k] * 65536.0);
+            if (k >= kU0)
+                for (int i = 0; i < 3; ++i)
+                    maxTexel = std::max(maxTexel, std::fabs(v[i]->a[k]));
+        }
+        if (opaqueDiffuseAlpha) {
+            base[kDiffA] = 255.0;
+            gx[kDiffA] = gy[kDiffA] = 0.0;
+            step[kDiffA] = 0;
+        }
+        // The fast spans step texel coordinates in 32 bits.
+        FastSpanFn fast = maxTexel < 16384.0 ? mFast : nullptr;
+        // Each row's values at the bounding box's left step in fixed point
+        // from the first row's; along the row they step per pixel.
+        for (int k : mUsed) {
+            rowStep[k] = RoundToInt(gy[k] * 65536.0);
+            rowValue[k] = Fixed(base[k] + gx[k] * (static_cast<double>(left) - x0) +
+                                    gy[k] * (static_cast<double>(top) - y0),
+                                k);
+        }
+
+        int64_t start[kAttrCount] = {};
+        for (int64_t y = top; y <= bottom; ++y) {
+            int64_t xl = left;
+            int64_t xr = right;
+            for (Edge& e : edges) {
+                if (e.kind > 0)
+                    xl = std::max(xl, e.q);
+                else if (e.kind < 0)
+                    xr = std::min(xr, e.q);
+                else if (e.b < 0)
+                    xr = xl - 1;
+                e.q += e.qs;
+                e.r += e.rs;
+                if (e.r >= e.divisor) {
+                    e.r -= e.divisor;
+                    ++e.q;
+                }
+                e.b += e.bs;
+            }
+            if (xl > xr) {
+                for (int k : mUsed)
+                    rowValue[k] += rowStep[k];
+                continue;
+            }
+            for (int k : mUsed) {
+                start[k] = rowValue[k] + (xl - left) * step[k];
+                rowValue[k] += rowStep[k];
+            }
+            if (fast)
+                fast(mSt, mSt.target + static_cast<size_t>(y) * mSt.pitch + static_cast<size_t>(xl) * mSt.layout.bytes,
+                     static_cast<int32_t>(xr - xl + 1), start, step, mChannelBits);
+            else
+                ShadeSpanGeneral(mSt, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr),
+                                 start, step);
+        }
+    }
+
+    const DrawState& mSt;
+    FastSpanFn mFast;
+    const uint32_t mChannelBits = mSt.layout.ch[0].mask | mSt.layout.ch[1].mask | mSt.layout.ch[2].mask |
+                                  mSt.layout.ch[3].mask;
+    std::vector<int> mUsed{kDiffB, kDiffG, kDiffR, kDiffA, kSpecB, kSpecG, kSpecR, kU0, kV0, kU1, kV1};
+};
+
+} // namespace
+
+void RasterizePrimitives(const DrawState& st, const RasterSetup& setup, PrimitiveType type,
+                         const std::vector<RasterVertex>& verts)
+{
+    Rasterizer raster(st, setup.fast);
+    raster.opaqueDiffuseAlpha = setup.fast != nullptr && setup.opaqueDiffuseAlpha;
+    raster.UseAttributes(setup.specular, st.tex[0].present, st.tex[1].present);
+    const auto count = static_cast<int32_t>(verts.size());
+    const uint32_t cull = setup.cull;
+    auto triangle = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+        // Clockwise on screen (y down) has a positive cross product.
+        double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if ((cull == D3DCULL_CCW_ && cross < 0) || (cull == D3DCULL_CW_ && cross > 0))
+            return;
+        raster.Triangle(a, b, c);
+    };
+    switch (type) {
+    case PrimitiveType::kTriangleList:
+        for (int32_t i = 0; i + 2 < count; i += 3)
+            triangle(verts[i], verts[i + 1], verts[i + 2]);
+        break;
+    case PrimitiveType::kTriangleStrip:
+        for (int32_t i = 0; i + 2 < count; ++i) {
+            if (i % 2 == 0)
+                triangle(verts[i], verts[i + 1], verts[i + 2]);
+            else
+                triangle(verts[i + 1], verts[i], verts[i + 2]);
+        }
+        break;
+    case PrimitiveType::kTriangleFan:
+        for (int32_t i = 1; i + 1 < count; ++i)
+            triangle(verts[0], verts[i], verts[i + 1]);
+        break;
+    case PrimitiveType::kLineList:
+        for (int32_t i = 0; i + 1 < count; i += 2)
+            raster.Line(verts[i], verts[i + 1]);
+        break;
+    case PrimitiveType::kLineStrip:
+        for (int32_t i = 0; i + 1 < count; ++i)
+            raster.Line(verts[i], verts[i + 1]);
+        break;
+    case PrimitiveType::kPointList:
+        for (const RasterVertex& v : verts)
+            raster.Point(v);
+        break;
+    }
+}
+
+} // namespace plat::swdev
