@@ -479,6 +479,8 @@ bool RemoveLeftoverTemps(const std::string& dir)
 // Makes the temporary file beside the target and locks it. The lock is taken
 // after the file is made, so a cleaner in another thread may have removed
 // it in between; then the name is no longer this file and a new one is made.
+// On a file system without locks the file stays unlocked: no cleaner there
+// gets a lock either, so none removes it.
 int MakeLockedTemp(const std::string& dir, const std::string& base, std::string& temp)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -488,10 +490,12 @@ int MakeLockedTemp(const std::string& dir, const std::string& base, std::string&
         int fd = mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
         struct stat opened{};
         struct stat named{};
-        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 && stat(name.data(), &named) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        if (fstat(fd, &opened) == 0 && stat(name.data(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
             temp.assign(name.data());
             return fd;
         }
