@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ inline std::string WriteInput(const std::string& name, const uint8_t* data, size
         std::abort();
     std::fclose(file);
     return path;
+}
+
+// Stops the run unless the file at path holds exactly the input's bytes.
+inline void CheckHolds(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes) || bytes.size() != size || (size > 0 && std::memcmp(bytes.data(), data, size) != 0))
+        std::abort();
 }
 
 } // namespace fuzzutil

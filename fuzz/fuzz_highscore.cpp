@@ -1,7 +1,8 @@
 // "highscore.dat" is outside data. Whatever the bytes, loading fills the
 // table from at most 240 of them with every name terminated; a new score
 // takes the place the table's own order gives it, rewrites the file with
-// exactly the table, and the file reads back as the same table.
+// exactly the table, and the file reads back as the same table. A file of
+// any other size than the table's is kept aside whole before that write.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (LoadHighScores() != (size > 0))
         std::abort();
+    const std::string path = fuzzutil::TempFolder() + "/" + kHighScoreFileName;
+    if (size == kHighScoreFileSize) {
+        if (gHighScoreFileCheck.state != PlayerFileState::Read)
+            std::abort();
+        fuzzutil::CheckHolds(path, data, size);
+    } else if (size > 0) {
+        if (gHighScoreFileCheck.state != PlayerFileState::KeptAside || plat::FileExists(path))
+            std::abort();
+        fuzzutil::CheckHolds(gHighScoreFileCheck.keptAs, data, size);
+        plat::DeleteFile(gHighScoreFileCheck.keptAs);  // so that they do not pile up over the run
+    }
     uint8_t padded[kHighScoreFileSize] = {};
     if (size > 0)
         std::memcpy(padded, data, size < sizeof padded ? size : sizeof padded);
@@ -95,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> written;
     if (!plat::ReadWholeFile(kHighScoreFileName, written) || written.size() != kHighScoreFileSize)
         std::abort();
-    if (!LoadHighScores() || !SameTable(after, gHighScores))
+    if (!LoadHighScores() || !SameTable(after, gHighScores) || gHighScoreFileCheck.state != PlayerFileState::Read)
         std::abort();
     return 0;
 }

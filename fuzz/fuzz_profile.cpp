@@ -3,7 +3,8 @@
 // file with no players and no current player; every name it keeps is
 // terminated; the current player is one of the list; the level table is
 // reached only through its checked accessor; and what was loaded is saved,
-// read back and saved again to the same bytes.
+// read back and saved again to the same bytes. A file that is not read in
+// full is never lost: its bytes are kept aside whole.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,31 @@ std::vector<uint8_t> SaveAndRead()
     return bytes;
 }
 
+// The input is still on disk: in place when it was read in full (or held
+// nothing), else whole beside it. The kept copy is removed again so that
+// they do not pile up over the run.
+void CheckKept(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzzutil::TempFolder() + "/" + kProfileFileName;
+    switch (gProfileFileCheck.state) {
+    case PlayerFileState::Missing:
+        if (size != 0)
+            std::abort();
+        break;
+    case PlayerFileState::Read:
+        fuzzutil::CheckHolds(path, data, size);
+        break;
+    case PlayerFileState::KeptAside:
+        if (plat::FileExists(path))
+            std::abort();
+        fuzzutil::CheckHolds(gProfileFileCheck.keptAs, data, size);
+        plat::DeleteFile(gProfileFileCheck.keptAs);
+        break;
+    case PlayerFileState::Stuck:
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -97,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool loaded = LoadProfiles();
     CheckLoaded(loaded, size);
+    CheckKept(data, size);
     if (!loaded)
         return 0;
 
@@ -104,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (first.size() != kProfileHeaderSize + gProfiles.size() * kProfileRecordSize)
         std::abort();
     const size_t count = gProfiles.size();
-    if (!LoadProfiles() || gProfiles.size() != count)
+    if (!LoadProfiles() || gProfiles.size() != count || gProfileFileCheck.state != PlayerFileState::Read)
         std::abort();
     CheckLoaded(true, first.size());
     if (SaveAndRead() != first)

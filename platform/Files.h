@@ -28,7 +28,10 @@ FILE* OpenFile(std::string_view path, const char* mode);
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 // Writes to a temporary file in the same folder and renames it over the old
-// one, so a crash or a full disk never leaves a half-written file.
+// one, so a crash or a full disk never leaves a half-written file. The
+// temporary file is hidden (".<name>.tmp" and six letters or digits); the
+// ones of that pattern a killed write left in the folder are removed first,
+// never one a write in progress holds.
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 // Failure injection for tests of what a failed save leaves behind (tests run
 // as root, where folder permissions stop nothing): every later atomic write
@@ -43,9 +46,16 @@ bool RemoveDirectory(std::string_view path);  // empty folder only
 // (a link is removed, not what it points to). False when anything stayed or
 // nothing was there.
 bool RemoveTree(std::string_view path);
-// Replaces an existing file of the target name, as the settings store needs
-// when it moves a bad file aside a second time.
+// Replaces an existing file of the target name.
 bool RenameFile(std::string_view from, std::string_view to);
+
+// Moves a file that exists but could not be read out of the way of the
+// next write, keeping earlier ones: it becomes "<path>.bad", or
+// "<path>.bad.2", "<path>.bad.3" ... when those are taken; an existing file
+// is never replaced. keptAs gets the path it now has. False, the file left
+// where it was, when it cannot be moved (or kMaxAsideCopies are there).
+inline constexpr int kMaxAsideCopies = 1000;
+bool MoveAside(std::string_view path, std::string* keptAs = nullptr);
 
 struct FileTime {
     int64_t seconds = 0;     // since 1970-01-01 00:00 UTC

@@ -501,7 +501,7 @@ bool FileSettingsStore::Save()
     // A file we could not understand is the user's data all the same: it is
     // kept beside the new one instead of being written over.
     if (mLoadFailed) {
-        if (FileExists(mPath) && !RenameFile(mPath, mPath + ".bad"))
+        if (FileExists(mPath) && !MoveAside(mPath))
             return false;
         mLoadFailed = false;
     }

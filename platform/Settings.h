@@ -70,7 +70,7 @@ public:
     explicit FileSettingsStore(std::string path);
     // False when the file exists but is malformed or unreadable; the store
     // then starts empty and the bad file is left alone until the next write
-    // moves it aside to "<path>.bad".
+    // moves it aside to "<path>.bad" (earlier ones kept, see MoveAside).
     bool Load(std::string* error = nullptr);
     const std::string& Path() const { return mPath; }
 

@@ -155,7 +155,11 @@ GameApp::~GameApp()
     delete gImageCache;
     gImageCache = nullptr;
 
-    SaveProfiles();
+    // A run that ended before its players were read, or that found no file
+    // it could read and made no player, has nothing to write: an empty file
+    // would take the place of the players' own.
+    if (ProfilesWorthSaving())
+        SaveProfiles();
     ClearProfiles();
     ClearRecords();
     IniFreeCache();
@@ -193,6 +197,11 @@ void GameApp::Init()
     PlayMenuMusic();
     SwitchScreenMode(!gFullScreen, gUse3D, false);
     LoadHighScores();
+    // A player file that could not be read has been kept aside; the player
+    // hears of it once, before the first screen.
+    const std::string unread = UnreadPlayerFilesText();
+    if (!unread.empty())
+        MessageBoxNarrow(unread, mTitle, plat::kMbOk | plat::kMbIconWarning);
 
     mFade = new CFade(-1, -1);
     mFade->Resize(0, 0, mWidth, mHeight);

@@ -3,7 +3,9 @@
 // Its name, version and window size come from the layout file's settings
 // item "Trellis"; start-up loads the players, applies the current player's
 // choices, starts the menu music and shows the first screen while a loading
-// thread loads the rest of the game's resources and builds its tables.
+// thread loads the rest of the game's resources and builds its tables. A
+// player file start-up could not read is named in one message box; the
+// players are written back at the end only when they were read or changed.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -15,8 +15,13 @@ HighScoreTable gHighScores;
 std::vector<RecordEntry> gRecords;
 bool gFullScreen = true;
 bool gCustomCursors = true;
+PlayerFileCheck gProfileFileCheck;
+PlayerFileCheck gHighScoreFileCheck;
 
 namespace {
+
+// Set by a load that read the players and by every added or deleted player.
+bool sProfilesWorthSaving = false;
 
 // Offsets within a record.
 constexpr size_t kNameAt = 0;
@@ -120,6 +125,59 @@ void EncodeHighScores(uint8_t* out)
     }
 }
 
+enum class Fetched { Missing, Bytes, Unreadable };
+
+// The whole player file. An empty file counts as missing: it holds nothing
+// to keep. One that is there but cannot be read is not.
+Fetched FetchPlayerFile(const char* name, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    if (plat::ReadWholeFile(name, bytes))
+        return bytes.empty() ? Fetched::Missing : Fetched::Bytes;
+    bytes.clear();
+    return plat::FileExists(name) ? Fetched::Unreadable : Fetched::Missing;
+}
+
+// Moves a file the load could not read in full out of the way of the next
+// write, so that the player's bytes stay on disk.
+void SetAside(const char* name, bool someRead, PlayerFileCheck& check)
+{
+    check.someRead = someRead;
+    if (plat::MoveAside(name, &check.keptAs)) {
+        check.state = PlayerFileState::KeptAside;
+        std::fprintf(stderr, "%s could not be read in full; it is kept as %s\n", name, check.keptAs.c_str());
+    } else {
+        check.state = PlayerFileState::Stuck;
+        std::fprintf(stderr, "%s could not be read in full nor moved aside; it is not written in this run\n", name);
+    }
+}
+
+// The last part of a path: what the player sees beside the game.
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void TellOf(std::string& text, const char* name, const PlayerFileCheck& check, const char* freshStart,
+            const char* notSaved)
+{
+    std::string line;
+    if (check.state == PlayerFileState::KeptAside && check.someRead)
+        line = std::string(name) + " could be read only in part: the whole file is kept as " +
+               BaseName(check.keptAs) + ".";
+    else if (check.state == PlayerFileState::KeptAside)
+        line = std::string(name) + " could not be read: it is kept as " + BaseName(check.keptAs) + ", and " +
+               freshStart + ".";
+    else if (check.state == PlayerFileState::Stuck)
+        line = std::string(name) + " could not be read nor moved aside: it is left as it is, and " + notSaved + ".";
+    if (line.empty())
+        return;
+    if (!text.empty())
+        text += '\n';
+    text += line;
+}
+
 } // namespace
 
 LevelEntry* cProfile::LevelEntryAt(int32_t worldIndex, int32_t levelIndex)
@@ -195,24 +253,39 @@ bool LoadProfiles()
 {
     ClearProfiles();
     gProfileHeader = ProfileHeader{};
+    gProfileFileCheck = PlayerFileCheck{};
+    sProfilesWorthSaving = false;
 
-    FileBuffer file;
-    file.path = kProfileFileName;
-    if (!LoadWholeFile(file) || file.data.size() < kProfileHeaderSize)
+    std::vector<uint8_t> file;
+    const Fetched fetched = FetchPlayerFile(kProfileFileName, file);
+    if (fetched == Fetched::Missing)
         return false;
-    const uint8_t* data = file.data.data();
+    if (fetched == Fetched::Unreadable || file.size() < kProfileHeaderSize) {
+        SetAside(kProfileFileName, false, gProfileFileCheck);
+        return false;
+    }
+    const uint8_t* data = file.data();
     gProfileHeader.count = GetU32(data + kCountAt);
     GetName(gProfileHeader.currentName, data + kCurrentNameAt);
     gProfileHeader.recordSize = GetU32(data + kRecordSizeAt);
     if (gProfileHeader.recordSize != kProfileRecordSize) {
         gProfileHeader.count = 0;
+        SetAside(kProfileFileName, false, gProfileFileCheck);
         return false;
     }
 
-    // The count is taken only as far as the file holds whole records.
-    const size_t whole = (file.data.size() - kProfileHeaderSize) / kProfileRecordSize;
+    // The count is taken only as far as the file holds whole records. A file
+    // that is not exactly its header and count records is damaged: what is
+    // taken of it is written back at exit, the whole of it is kept aside.
+    const size_t whole = (file.size() - kProfileHeaderSize) / kProfileRecordSize;
     const size_t count = std::min<size_t>(gProfileHeader.count, whole);
+    const bool exact = gProfileHeader.count == whole && whole * kProfileRecordSize == file.size() - kProfileHeaderSize;
     gProfileHeader.count = static_cast<uint32_t>(count);
+    if (exact)
+        gProfileFileCheck.state = PlayerFileState::Read;
+    else
+        SetAside(kProfileFileName, count != 0, gProfileFileCheck);
+    sProfilesWorthSaving = exact || count != 0;
     if (count == 0)
         return false;
     for (size_t i = 0; i < count; ++i)
@@ -223,6 +296,11 @@ bool LoadProfiles()
         CopyName(gProfileHeader.currentName, gCurrentProfile->name);
     }
     return true;
+}
+
+bool ProfilesWorthSaving()
+{
+    return sProfilesWorthSaving;
 }
 
 bool FindProfileByName(const char* name, cProfile*& out)
@@ -260,6 +338,7 @@ bool AddProfile(const char* name)
     ++gProfileHeader.count;
     CopyName(gProfileHeader.currentName, profile.name);
     gCurrentProfile = &profile;
+    sProfilesWorthSaving = true;
     return true;
 }
 
@@ -280,10 +359,16 @@ void DeleteProfile(const char* name)
         CopyName(gProfileHeader.currentName, gCurrentProfile->name);
     gProfiles.erase(it);
     gProfileHeader.count = static_cast<uint32_t>(gProfiles.size());
+    sProfilesWorthSaving = true;
 }
 
 bool SaveProfiles()
 {
+    if (gProfileFileCheck.state == PlayerFileState::Stuck) {
+        std::fprintf(stderr, "%s is not written: the file there could not be read nor moved aside\n",
+                     kProfileFileName);
+        return false;
+    }
     gProfileHeader.recordSize = kProfileRecordSize;
     gProfileHeader.count = static_cast<uint32_t>(gProfiles.size());
     std::vector<uint8_t> bytes(kProfileHeaderSize + gProfiles.size() * kProfileRecordSize, 0);
@@ -332,18 +417,29 @@ void ClearRecords()
 bool LoadHighScores()
 {
     gHighScores = HighScoreTable{};
-    FileBuffer file;
-    file.path = kHighScoreFileName;
-    if (!LoadWholeFile(file))
+    gHighScoreFileCheck = PlayerFileCheck{};
+    std::vector<uint8_t> file;
+    const Fetched fetched = FetchPlayerFile(kHighScoreFileName, file);
+    if (fetched == Fetched::Missing)
         return false;
+    if (fetched == Fetched::Unreadable) {
+        SetAside(kHighScoreFileName, false, gHighScoreFileCheck);
+        return false;
+    }
     // The file's bytes over an empty table: a short file fills its start.
     uint8_t table[kHighScoreFileSize] = {};
-    std::memcpy(table, file.data.data(), std::min<size_t>(file.data.size(), kHighScoreFileSize));
+    std::memcpy(table, file.data(), std::min<size_t>(file.size(), kHighScoreFileSize));
     for (int32_t i = 0; i < kHighScoreCount; ++i) {
         const uint8_t* entry = table + size_t(i) * kHighScoreEntrySize;
         GetName(gHighScores[size_t(i)].name, entry);
         gHighScores[size_t(i)].score = GetU32(entry + kScoreInEntryAt);
     }
+    // A table of any other size is not one this game wrote: the next entry
+    // would write over what was not taken.
+    if (file.size() == kHighScoreFileSize)
+        gHighScoreFileCheck.state = PlayerFileState::Read;
+    else
+        SetAside(kHighScoreFileName, file.size() >= kHighScoreEntrySize, gHighScoreFileCheck);
     return true;
 }
 
@@ -371,9 +467,22 @@ int32_t SubmitHighScore()
 
     uint8_t bytes[kHighScoreFileSize];
     EncodeHighScores(bytes);
-    if (!plat::WriteFileAtomic(kHighScoreFileName, bytes, sizeof bytes))
+    if (gHighScoreFileCheck.state == PlayerFileState::Stuck)
+        std::fprintf(stderr, "%s is not written: the file there could not be read nor moved aside\n",
+                     kHighScoreFileName);
+    else if (!plat::WriteFileAtomic(kHighScoreFileName, bytes, sizeof bytes))
         std::fprintf(stderr, "%s could not be written; the previous file is kept\n", kHighScoreFileName);
     return static_cast<int32_t>(place + 1);
+}
+
+std::string UnreadPlayerFilesText()
+{
+    std::string text;
+    TellOf(text, kProfileFileName, gProfileFileCheck, "the game starts without players",
+           "the players of this run are not saved");
+    TellOf(text, kHighScoreFileName, gHighScoreFileCheck, "the high scores start empty",
+           "the high scores of this run are not saved");
+    return text;
 }
 
 void FormatString64(char (&out)[64], const char* format, ...)
@@ -415,4 +524,7 @@ void ResetProfileGlobals()
     gRecords.clear();
     gFullScreen = true;
     gCustomCursors = true;
+    gProfileFileCheck = PlayerFileCheck{};
+    gHighScoreFileCheck = PlayerFileCheck{};
+    sProfilesWorthSaving = false;
 }

@@ -13,12 +13,22 @@
 // old file atomically: a crash, a kill or a full disk leaves the old file
 // whole, and a failed write is logged and reported.
 //
+// A player file that is there but cannot be read in full (a damaged or
+// foreign "profile.dat" or "highscore.dat") is never written over: the load
+// moves it aside to "<name>.bad" (earlier ones kept) and takes what the
+// rules below let it take, and start-up tells the player once. When it
+// cannot be moved, nothing is written to that name for the rest of the run.
+// "profile.dat" is written at the end of a run only when it was read, or
+// when a player was added or deleted since start, so a run that ends before
+// or without its players never replaces the file with an empty one.
+//
 // Player names are the Windows-1252 bytes the platform delivers, compared
 // byte for byte (case-sensitive); they reach the two files and nothing else,
 // never a path.
 #include <array>
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 inline constexpr const char* kProfileFileName = "profile.dat";
@@ -107,6 +117,23 @@ extern ProfileHeader gProfileHeader;
 extern HighScoreTable gHighScores;  // best first
 extern std::vector<RecordEntry> gRecords;
 
+// What the last load found of a player file.
+enum class PlayerFileState : uint8_t {
+    Missing,    // not there, or empty: as on a first run
+    Read,       // read in full
+    KeptAside,  // there, but not all of it could be read: moved to keptAs
+    Stuck,      // there, unreadable, and it could not be moved: never written this run
+};
+
+struct PlayerFileCheck {
+    PlayerFileState state = PlayerFileState::Missing;
+    std::string keptAs;     // the path it was moved to (KeptAside)
+    bool someRead = false;  // players or table entries were taken from it
+};
+
+extern PlayerFileCheck gProfileFileCheck;    // of "profile.dat"
+extern PlayerFileCheck gHighScoreFileCheck;  // of "highscore.dat"
+
 // The application's screen-mode and cursor choices, which a new player
 // inherits (true at start).
 extern bool gFullScreen;
@@ -117,7 +144,14 @@ extern bool gCustomCursors;
 // other than 1760, or holds no whole record. A header count larger than the
 // file takes only the whole records present; a currentName that matches no
 // record makes the first record current (and its name currentName).
+// gProfileFileCheck tells what was found: a file that is not exactly its
+// header and count records (or cannot be read at all) is moved aside, a
+// header with count 0 and nothing after it is a file read in full.
 bool LoadProfiles();
+// True when the end of the run is to write "profile.dat": the file was read
+// (in full or, before being moved aside, in part), or a player was added or
+// deleted since the last load.
+bool ProfilesWorthSaving();
 // Appends a player with the defaults of a new profile (name cut to 19 bytes)
 // and makes it current. False, nothing changed, when the name exists.
 bool AddProfile(const char* name);
@@ -129,7 +163,8 @@ bool FindProfileByName(const char* name, cProfile*& out);
 // player (currentName keeps the deleted name).
 void DeleteProfile(const char* name);
 // Writes the header and every record atomically. False, logged, with the old
-// file left as it was, when the file cannot be written.
+// file left as it was, when the file cannot be written, or when it is a
+// file that could not be read nor moved aside (gProfileFileCheck Stuck).
 bool SaveProfiles();
 // Empties gProfiles; no current player afterwards.
 void ClearProfiles();
@@ -140,13 +175,21 @@ bool LoadRecordFile();
 void ClearRecords();
 
 // Reads "highscore.dat" over an empty table: at most 240 bytes, a shorter
-// file fills the start. False, table empty, when missing or empty.
+// file fills the start. False, table empty, when missing or empty. A file
+// of any size but 240 bytes, or one that cannot be read, is moved aside
+// (gHighScoreFileCheck).
 bool LoadHighScores();
 // Enters the current player's score in the table: the place 1..10 it took,
 // or 0 (score 0, no current player, or not better than the tenth entry).
-// A new entry rewrites "highscore.dat" atomically; a failed write is logged
-// and the table in memory keeps the entry.
+// A new entry rewrites "highscore.dat" atomically; a failed write, or a
+// file that could not be read nor moved aside, is logged and the table in
+// memory keeps the entry.
 int32_t SubmitHighScore();
+
+// What the player is told of the player files the loads could not read,
+// one line each ("profile.dat could not be read: ..."); empty when there
+// is nothing to tell.
+std::string UnreadPlayerFilesText();
 
 // The value in decimal with its digits grouped by "," in threes
 // ("1,000", "999", "-1,234,567").
@@ -156,5 +199,5 @@ void FormatThousands(int32_t value, char (&out)[32]);
 void FormatString64(char (&out)[64], const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Back to the start-of-run state: no players, an empty header and table, no
-// records, both choices true.
+// records, both choices true, nothing found of any file.
 void ResetProfileGlobals();

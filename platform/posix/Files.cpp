@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -417,6 +419,93 @@ void SetAtomicWriteLimit(size_t bytes)
     gAtomicWriteLimit.store(bytes);
 }
 
+namespace {
+
+// The temporary names WriteFileAtomic makes: "." + the target's name +
+// ".tmp" + the six letters and digits mkostemp puts in place of XXXXXX.
+constexpr std::string_view kTempTag = ".tmp";
+constexpr size_t kTempRandom = 6;
+
+bool IsAtomicTempName(std::string_view name)
+{
+    if (name.size() < 2 + kTempTag.size() + kTempRandom || name[0] != '.')
+        return false;
+    for (char c : name.substr(name.size() - kTempRandom)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return name.substr(name.size() - kTempRandom - kTempTag.size(), kTempTag.size()) == kTempTag;
+}
+
+// Removes what a killed or crashed save left in the folder: regular files of
+// our temporary-name pattern and nothing else. A writer holds a lock on its
+// temporary file from its making to its rename, so a save in progress (in
+// another thread or process) is never taken for a leftover; a killed one
+// held none. True when anything was removed.
+bool RemoveLeftoverTemps(const std::string& dir)
+{
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    DIR* listing = fdopendir(dirFd);
+    if (listing == nullptr) {
+        close(dirFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing)) {
+        if (IsAtomicTempName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    bool removed = false;
+    for (const std::string& name : names) {
+        int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened{};
+        struct stat named{};
+        // The name must still be the file that was locked: a writer that
+        // finished meanwhile has renamed it away.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && unlinkat(dirFd, name.c_str(), 0) == 0)
+            removed = true;
+        close(fd);  // also lets the lock go
+    }
+    closedir(listing);
+    return removed;
+}
+
+// Makes the temporary file beside the target and locks it. The lock is taken
+// after the file is made, so a cleaner in another thread may have removed
+// it in between; then the name is no longer this file and a new one is made.
+// On a file system without locks the file stays unlocked: no cleaner there
+// gets a lock either, so none removes it.
+int MakeLockedTemp(const std::string& dir, const std::string& base, std::string& temp)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string pattern = JoinPath(dir, "." + base + std::string(kTempTag) + std::string(kTempRandom, 'X'));
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat opened{};
+        struct stat named{};
+        if (fstat(fd, &opened) == 0 && stat(name.data(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            temp.assign(name.data());
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+} // namespace
+
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
 {
     if (path.empty() || (size > 0 && !data))
@@ -427,15 +516,15 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
     if (base.empty() || base == "." || base == "..")
         return false;
 
+    if (RemoveLeftoverTemps(dir))
+        Invalidate(target);
+
     // A hidden name in the same folder: rename is only atomic within one
     // file system.
-    std::string temp = JoinPath(dir, "." + base + ".tmpXXXXXX");
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = MakeLockedTemp(dir, base, temp);
     if (fd < 0)
         return false;
-    temp.assign(name.data());
 
     struct stat old{};
     mode_t mode = stat(target.c_str(), &old) == 0 ? mode_t(old.st_mode & 07777) : NewFileMode();
@@ -444,12 +533,14 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
     ok = ok && WriteAll(fd, static_cast<const uint8_t*>(data), size < limit ? size : limit);
     ok = ok && size <= limit;
     ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
+    // Renamed while still open and locked, so no cleaner takes it for a
+    // leftover; the data is on disk already, so closing cannot lose it.
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!ok)
         unlink(temp.c_str());
+    close(fd);
+    if (!ok)
         return false;
-    }
     // Make the rename itself durable; failing here does not undo the write.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
@@ -530,6 +621,53 @@ bool RenameFile(std::string_view from, std::string_view to)
         Invalidate(target);
     }
     return ok;
+}
+
+namespace {
+
+// rename that never replaces an existing target. Where the file system has
+// no such rename, a hard link and an unlink do the same; where it has
+// neither, the target is tested first.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(from.c_str(), to.c_str()) == 0)
+        return unlink(from.c_str()) == 0 || (unlink(to.c_str()), false);
+    if (errno == EEXIST)
+        return false;
+    struct stat st{};
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+bool MoveAside(std::string_view path, std::string* keptAs)
+{
+    if (path.empty())
+        return false;
+    std::string source = ResolvePath(path);
+    for (int n = 1; n <= kMaxAsideCopies; ++n) {
+        std::string target = source + ".bad";
+        if (n > 1)
+            target += "." + std::to_string(n);
+        if (RenameNoReplace(source, target)) {
+            Invalidate(source);
+            Invalidate(target);
+            if (keptAs != nullptr)
+                *keptAs = target;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool GetModifiedTime(std::string_view path, FileTime& out)

@@ -13,6 +13,7 @@
 #include "game/screens/MainMenu.h"
 #include "game/ui/Text.h"
 #include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/PlayerMenuKit.h"
 
@@ -116,6 +117,48 @@ TEST_F(FirstStart, FromNoFilesToANewPlayerGreetedAndOnThroughStart)
     EXPECT_STREQ(gProfiles.front().name, "Tom");
     EXPECT_EQ(gProfiles.front().firstStart, 0);
     EXPECT_STREQ(gProfileHeader.currentName, "Tom");
+}
+
+TEST_F(FirstStart, AfterAnUnreadablePlayerFileTheNewPlayerIsWrittenBesideIt)
+{
+    // Random bytes where the players were: a player meets the new-player
+    // dialog as on a first run, and the bytes are still there afterwards.
+    std::vector<uint8_t> damaged;
+    ASSERT_TRUE(plat::ReadWholeFile(std::string(FUZZ_CORPUS_DIR) + "/fuzz_profile/random_bytes.dat", damaged));
+    Zest::RegisterGameScreens();
+    gameapptest::GameData data;
+    data.width = 160;
+    data.height = 120;
+    WriteGameData(data);
+    ASSERT_TRUE(fixtures::WriteGameFile(kProfileFileName, damaged));
+    const int boxes = plat::MessageBoxCount();
+    Construct();
+    Init();
+    EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::LastMessageBox().text,
+              "profile.dat could not be read: it is kept as profile.dat.bad, and the game starts without players.");
+    EXPECT_TRUE(gProfiles.empty());
+    RunLoadingThread();
+
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }));
+    PressKey(13);
+    ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(Zest::DIALOG_NAME) != nullptr; }));
+    TypeLine("Tom");
+    PressKey(13);
+    ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(Zest::DIALOG_NAME) == nullptr; }, 60));
+    EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);  // told once
+
+    Send(plat::WM_CLOSE_);
+    for (int n = 0; n < 1000 && Tick(1); ++n) {
+    }
+    mApp.reset();
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(plat::ReadWholeFile("profile.dat.bad", kept));
+    EXPECT_EQ(kept, damaged);
+    ResetProfileGlobals();
+    ASSERT_TRUE(LoadProfiles());
+    ASSERT_EQ(gProfiles.size(), 1u);
+    EXPECT_STREQ(gProfiles.front().name, "Tom");
 }
 
 } // namespace

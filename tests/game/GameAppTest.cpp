@@ -130,9 +130,10 @@ TEST_F(GameAppTest, AFirstStartWithoutProfilesTakesTheDefaultsAndFadesTheMenuMus
     EXPECT_EQ(mApp->mFade->mState, Zest::FADE_IN);
     EXPECT_EQ(CurrentScreen(), Zest::SLOT_SPLASH);
 
-    // The orderly end writes the (empty) player file.
+    // No file was read and no player made: the orderly end has nothing to
+    // write (an empty file would take the place of one it could not read).
     mApp.reset();
-    EXPECT_TRUE(Exists(kProfileFileName));
+    EXPECT_FALSE(Exists(kProfileFileName));
 }
 
 TEST_F(GameAppTest, TheCurrentPlayersChoicesApplyAndTheScreenModeReturnsToTheProfile)
@@ -171,6 +172,72 @@ TEST_F(GameAppTest, AProfileFileOfAnotherRecordSizeIsNotLoaded)
     EXPECT_TRUE(gCustomCursors);
     EXPECT_DOUBLE_EQ(mApp->mMusicVolume, 0.5);
     EXPECT_DOUBLE_EQ(mApp->mSfxVolume, 0.7);
+}
+
+// The broken player files met as a player meets them: each is named once in
+// one box before the first screen, the game starts as a first run, and after
+// the run the file's own bytes are beside it, with nothing written over them.
+struct UnreadableProfile {
+    const char* what;
+    const char* corpusFile;  // or these bytes
+    std::vector<uint8_t> bytes;
+};
+const UnreadableProfile kUnreadableProfiles[] = {
+    {"one_player_record_size_1700", "fuzz_profile/one_player_record_size_1700.dat", {}},
+    {"random_bytes", "fuzz_profile/random_bytes.dat", {}},
+    {"three_bytes", "", {1, 2, 3}},
+};
+
+class UnreadablePlayerFiles : public GameAppTest, public testing::WithParamInterface<UnreadableProfile> {};
+
+TEST_P(UnreadablePlayerFiles, AreKeptAsideAndNamedOnceAndTheRunStartsAfresh)
+{
+    profiletools::Bytes profile = GetParam().bytes;
+    if (GetParam().corpusFile[0] != '\0') {
+        ASSERT_TRUE(plat::ReadWholeFile(std::string(FUZZ_CORPUS_DIR) + "/" + GetParam().corpusFile, profile));
+    }
+    const profiletools::Bytes scores = {0x41, 0x6E, 0x6E};  // a cut high-score table
+    ASSERT_TRUE(fixtures::WriteGameFile(kProfileFileName, profile));
+    ASSERT_TRUE(fixtures::WriteGameFile(kHighScoreFileName, scores));
+    SetScreenMaker(Zest::SLOT_SPLASH, StandIn("mnSplash"));
+    const int boxes = plat::MessageBoxCount();
+    Boot();
+    EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::LastMessageBox().text,
+              "profile.dat could not be read: it is kept as profile.dat.bad, and the game starts without players.\n"
+              "highscore.dat could not be read: it is kept as highscore.dat.bad, and the high scores start empty.");
+    EXPECT_EQ(plat::LastMessageBox().caption, mApp->mTitle);
+    EXPECT_TRUE(gProfiles.empty());
+    EXPECT_EQ(gCurrentProfile, nullptr);
+    EXPECT_EQ(gHighScores[0].score, 0u);
+    EXPECT_TRUE(gFullScreen);
+    EXPECT_DOUBLE_EQ(mApp->mMusicVolume, 0.5);
+    Tick(3);
+    EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+
+    mApp.reset();
+    EXPECT_FALSE(Exists(kProfileFileName));
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(plat::ReadWholeFile("profile.dat.bad", kept));
+    EXPECT_EQ(kept, profile);
+    ASSERT_TRUE(plat::ReadWholeFile("highscore.dat.bad", kept));
+    EXPECT_EQ(kept, scores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadablePlayerFiles, testing::ValuesIn(kUnreadableProfiles),
+                         [](const testing::TestParamInfo<UnreadableProfile>& file) { return file.param.what; });
+
+TEST_F(GameAppTest, ARunThatEndsBeforeItsPlayersAreReadLeavesTheirFileAsItWas)
+{
+    WriteProfiles({Player("Ann", 1, 1, 0.5f, 0.7f), Player("Bob", 0, 0, 0.25f, 0.125f)}, "Bob");
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(plat::ReadWholeFile(kProfileFileName, before));
+    WriteGameData();
+    Construct();  // ended before Init read the players
+    mApp.reset();
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(plat::ReadWholeFile(kProfileFileName, after));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(GameAppTest, TheBarValueStartsAtAHalfAndMovesByThreeTenthsOfTheSoundCount)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,162 @@ TEST_F(Profiles, FailedSaveKeepsTheOldFileAndIsReported)
     plat::SetAtomicWriteLimit(SIZE_MAX);
     EXPECT_TRUE(SaveProfiles());
     EXPECT_EQ(ReadFile("profile.dat").size(), 28u + 2 * 1760u);
+}
+
+// --- files that do not read ---------------------------------------------------------------
+
+// A broken input the fuzz corpus keeps, by its path in the corpus.
+Bytes CorpusFile(const std::string& relative)
+{
+    Bytes bytes;
+    EXPECT_TRUE(plat::ReadWholeFile(std::string(FUZZ_CORPUS_DIR) + "/" + relative, bytes)) << relative;
+    return bytes;
+}
+
+TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
+{
+    const Bytes a = pw::NewProfileRecord("Anna"), b = pw::NewProfileRecord("Bert");
+    const struct {
+        const char* what;
+        Bytes file;
+        std::vector<std::string> players;  // taken from it
+        bool keptAside;
+        const char* told;  // the start of what the player is told, "" nothing
+    } cases[] = {
+        {"one player, record size 1700", CorpusFile("fuzz_profile/one_player_record_size_1700.dat"), {}, true,
+         "profile.dat could not be read: it is kept as profile.dat.bad, and the game starts without players."},
+        {"random bytes", CorpusFile("fuzz_profile/random_bytes.dat"), {}, true,
+         "profile.dat could not be read: it is kept as profile.dat.bad,"},
+        {"three bytes", Bytes{1, 2, 3}, {}, true, "profile.dat could not be read:"},
+        {"count 0 and a record", Join({pw::ProfileHeader(0, "Anna"), a}), {}, true, "profile.dat could not be read:"},
+        {"count above the records", Join({pw::ProfileHeader(3, "Anna"), a, b}), {"Anna", "Bert"}, true,
+         "profile.dat could be read only in part: the whole file is kept as profile.dat.bad."},
+        {"a record beyond the count", Join({pw::ProfileHeader(1, "Anna"), a, b}), {"Anna"}, true,
+         "profile.dat could be read only in part:"},
+        {"a tail after the records", Join({pw::ProfileHeader(2, "Anna"), a, b, Bytes(5, 7)}), {"Anna", "Bert"}, true,
+         "profile.dat could be read only in part:"},
+        {"two players", Join({pw::ProfileHeader(2, "Anna"), a, b}), {"Anna", "Bert"}, false, ""},
+        {"no players, as the game writes it", pw::ProfileHeader(0, "Anna"), {}, false, ""},
+        {"empty", {}, {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        ResetProfileGlobals();
+        std::error_code ec;
+        for (const std::string& name : FolderNames())
+            fs::remove(fs::path(mFolder) / name, ec);
+        WriteFile("profile.dat", c.file);
+
+        EXPECT_EQ(LoadProfiles(), !c.players.empty()) << c.what;
+        EXPECT_EQ(ProfileNames(), c.players) << c.what;
+        const std::string told = UnreadPlayerFilesText();
+        EXPECT_EQ(told.rfind(c.told, 0), 0u) << c.what << ": " << told;
+        EXPECT_EQ(told.empty(), c.told[0] == '\0') << c.what << ": " << told;
+        // The exit writes what was read or a file the game wrote itself, never
+        // the nothing a damaged file gave.
+        EXPECT_EQ(ProfilesWorthSaving(), !c.players.empty() || (!c.keptAside && !c.file.empty())) << c.what;
+        if (ProfilesWorthSaving()) {
+            ASSERT_TRUE(SaveProfiles()) << c.what;
+        }
+        if (c.keptAside) {
+            EXPECT_EQ(gProfileFileCheck.state, PlayerFileState::KeptAside) << c.what;
+            EXPECT_EQ(ReadFile("profile.dat.bad"), c.file) << c.what;
+            EXPECT_EQ(plat::FileExists("profile.dat"), !c.players.empty()) << c.what;
+        } else if (!c.file.empty()) {
+            EXPECT_EQ(ReadFile("profile.dat"), c.file) << c.what;
+        }
+    }
+}
+
+TEST_F(Profiles, EveryDamagedFileIsKeptBesideTheEarlierOnes)
+{
+    const Bytes first = CorpusFile("fuzz_profile/random_bytes.dat");
+    const Bytes second = CorpusFile("fuzz_profile/one_player_record_size_1700.dat");
+    WriteFile("profile.dat", first);
+    EXPECT_FALSE(LoadProfiles());
+    ASSERT_TRUE(AddProfile("Anna"));  // the new-player dialog
+    ASSERT_TRUE(ProfilesWorthSaving());
+    ASSERT_TRUE(SaveProfiles());
+
+    WriteFile("profile.dat", second);
+    EXPECT_FALSE(LoadProfiles());
+    EXPECT_EQ(UnreadPlayerFilesText(),
+              "profile.dat could not be read: it is kept as profile.dat.bad.2, and the game starts without players.");
+    EXPECT_EQ(ReadFile("profile.dat.bad"), first);
+    EXPECT_EQ(ReadFile("profile.dat.bad.2"), second);
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"profile.dat.bad", "profile.dat.bad.2"}));
+}
+
+TEST_F(Profiles, AFileThatCannotBeMovedAsideIsNeverWritten)
+{
+    // Every name either could be moved to is taken.
+    for (const std::string base : {"profile.dat.bad", "highscore.dat.bad"}) {
+        for (int n = 1; n <= plat::kMaxAsideCopies; ++n)
+            std::ofstream(fs::path(mFolder) / (n == 1 ? base : base + "." + std::to_string(n)));
+    }
+    const Bytes broken = CorpusFile("fuzz_profile/random_bytes.dat");
+    WriteFile("profile.dat", broken);
+    WriteFile("highscore.dat", Bytes{9, 9, 9});
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadProfiles());
+    EXPECT_TRUE(LoadHighScores());
+    EXPECT_EQ(gProfileFileCheck.state, PlayerFileState::Stuck);
+    EXPECT_EQ(gHighScoreFileCheck.state, PlayerFileState::Stuck);
+    EXPECT_EQ(UnreadPlayerFilesText(),
+              "profile.dat could not be read nor moved aside: it is left as it is, and the players of this run are "
+              "not saved.\n"
+              "highscore.dat could not be read nor moved aside: it is left as it is, and the high scores of this "
+              "run are not saved.");
+
+    ASSERT_TRUE(AddProfile("Anna"));
+    gCurrentProfile->score = 100;
+    EXPECT_FALSE(SaveProfiles());
+    EXPECT_EQ(SubmitHighScore(), 1);  // in the table, not in the file
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("profile.dat is not written"), std::string::npos) << log;
+    EXPECT_NE(log.find("highscore.dat is not written"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile("profile.dat"), broken);
+    EXPECT_EQ(ReadFile("highscore.dat"), (Bytes{9, 9, 9}));
+}
+
+TEST_F(Profiles, AHighScoreFileOfAnotherSizeIsKeptAsideWholeBeforeTheNextEntry)
+{
+    const Bytes table = pw::HighScoreTable({{"Anna", 300}, {"Bert", 200}});
+    const struct {
+        const char* what;
+        Bytes file;
+        uint32_t firstScore;  // as the table takes it
+        const char* told;
+    } cases[] = {
+        {"the table", table, 300, ""},
+        {"cut after one entry", Bytes(table.begin(), table.begin() + 30), 300,
+         "highscore.dat could be read only in part: the whole file is kept as highscore.dat.bad."},
+        {"three bytes", Bytes{1, 2, 3}, 0,
+         "highscore.dat could not be read: it is kept as highscore.dat.bad, and the high scores start empty."},
+        {"a tail after the table", Join({table, Bytes(60, 0x55)}), 300, "highscore.dat could be read only in part:"},
+    };
+    for (const auto& c : cases) {
+        ResetProfileGlobals();
+        std::error_code ec;
+        for (const std::string& name : FolderNames())
+            fs::remove(fs::path(mFolder) / name, ec);
+        WriteFile("highscore.dat", c.file);
+        ASSERT_TRUE(LoadHighScores()) << c.what;
+        EXPECT_EQ(gHighScores[0].score, c.firstScore) << c.what;
+        const std::string told = UnreadPlayerFilesText();
+        EXPECT_EQ(told.rfind(c.told, 0), 0u) << c.what << ": " << told;
+        EXPECT_EQ(told.empty(), c.told[0] == '\0') << c.what << ": " << told;
+
+        ASSERT_TRUE(AddProfile("Zoe"));
+        gCurrentProfile->score = 1000;
+        EXPECT_EQ(SubmitHighScore(), 1) << c.what;
+        EXPECT_EQ(ReadFile("highscore.dat").size(), 240u) << c.what;
+        if (c.told[0] != '\0') {
+            EXPECT_EQ(ReadFile("highscore.dat.bad"), c.file) << c.what;
+        } else {
+            EXPECT_FALSE(plat::FileExists("highscore.dat.bad")) << c.what;
+        }
+    }
 }
 
 // --- high scores ------------------------------------------------------------------------

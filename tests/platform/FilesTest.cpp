@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Files.h"
 #include "platform/MappedFile.h"
@@ -267,6 +270,67 @@ TEST_F(Files, AtomicWriteCutShortKeepsTheOldFile)
     EXPECT_TRUE(plat::WriteFileAtomic(tmp / "save.dat", data.data(), data.size()));
     plat::SetAtomicWriteLimit(SIZE_MAX);
     EXPECT_EQ(ReadText(tmp / "save.dat"), data);
+}
+
+TEST_F(Files, AtomicWriteRemovesTheLeftoversOfKilledWritesInItsFolderOnly)
+{
+    // What killed saves left: hidden names of our own pattern, of any file.
+    const std::vector<std::string> leftovers = {".profile.dat.tmpAbC123", ".highscore.dat.tmp9zZ9zz",
+                                                ".x.tmpQWERTY"};
+    for (const std::string& name : leftovers)
+        MakeFile(tmp / name, "half");
+    // Names that only look alike, and what is not a plain file.
+    const std::vector<std::string> kept = {".profile.dat.tmp", ".profile.dat.tmpAbC12", ".profile.dat.tmpAbC1234",
+                                           "profile.dat.tmpAbC123", ".profile.dat.tmpAb-123", ".tmpAbC123",
+                                           "notes.txt"};
+    for (const std::string& name : kept)
+        MakeFile(tmp / name, "mine");
+    std::filesystem::create_directory(tmp / ".folder.tmpABCDEF");
+    MakeFile(tmp / "target.txt", "pointed at");
+    std::filesystem::create_symlink(tmp / "target.txt", tmp / ".link.tmpABCDEF");
+    MakeFile(tmp / "Sub/.profile.dat.tmpAbC123", "another folder");
+    // A write in progress elsewhere holds a lock on its temporary file.
+    const std::string live = tmp / ".live.dat.tmpL1VE00";
+    MakeFile(live, "being written");
+    const int liveFd = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+
+    const std::string data = "players";
+    ASSERT_TRUE(plat::WriteFileAtomic(tmp / "profile.dat", data.data(), data.size()));
+    close(liveFd);
+
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {".folder.tmpABCDEF", ".link.tmpABCDEF", ".live.dat.tmpL1VE00", "Sub",
+                                     "profile.dat", "target.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListNames(tmp.Path()), expected);
+    EXPECT_EQ(ReadText(tmp / "profile.dat"), "players");
+    EXPECT_EQ(ReadText(tmp / "target.txt"), "pointed at");
+    EXPECT_EQ(ListNames(tmp / "Sub"), std::vector<std::string>{".profile.dat.tmpAbC123"});
+
+    // Once its writer is gone, the next write in the folder takes it too.
+    ASSERT_TRUE(plat::WriteFileAtomic(tmp / "other.dat", data.data(), data.size()));
+    EXPECT_FALSE(std::filesystem::exists(live));
+}
+
+TEST_F(Files, MovingAsideKeepsEveryEarlierFile)
+{
+    const std::string path = tmp / "profile.dat";
+    std::string keptAs;
+    EXPECT_FALSE(plat::MoveAside(path, &keptAs));  // nothing there
+    MakeFile(tmp / "profile.dat.bad.3", "not ours, but kept too");
+    const std::vector<std::string> expected = {path + ".bad", path + ".bad.2", path + ".bad.4"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        MakeFile(path, "damaged " + std::to_string(i));
+        plat::ClearResolverCache();  // made behind the resolver's back
+        ASSERT_TRUE(plat::MoveAside(tmp / "PROFILE.DAT", &keptAs)) << i;
+        EXPECT_EQ(keptAs, expected[i]);
+        EXPECT_FALSE(plat::FileExists(path)) << i;
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(ReadText(expected[i]), "damaged " + std::to_string(i));
+    EXPECT_EQ(ReadText(tmp / "profile.dat.bad.3"), "not ours, but kept too");
 }
 
 TEST_F(Files, ModifiedTimeComesFromTheFile)

@@ -248,6 +248,16 @@ TEST_F(FileSettings, MalformedFileIsMovedAsideOnFirstSave)
     ASSERT_TRUE(store.WriteValue(kKey, "Muted", Dword(1)));
     EXPECT_EQ(ReadText(path + ".bad"), "[SOFTWARE\\Cat Game]\n\"MusicVolume\"=dword:zz\n");
     EXPECT_EQ(ListNames(tmp.Path()), (std::vector<std::string>{"registry.txt", "registry.txt.bad"}));
+
+    // A file malformed again later is kept beside the first one, never over it.
+    MakeFile(path, "[SOFTWARE\\Cat Game\n");
+    plat::FileSettingsStore again(path);
+    EXPECT_FALSE(again.Load());
+    ASSERT_TRUE(again.CreateKey(kKey));
+    EXPECT_EQ(ReadText(path + ".bad"), "[SOFTWARE\\Cat Game]\n\"MusicVolume\"=dword:zz\n");
+    EXPECT_EQ(ReadText(path + ".bad.2"), "[SOFTWARE\\Cat Game\n");
+    EXPECT_EQ(ListNames(tmp.Path()),
+              (std::vector<std::string>{"registry.txt", "registry.txt.bad", "registry.txt.bad.2"}));
 }
 
 TEST_F(FileSettings, ProcessStoreOpensTheDefaultFileOnFirstUse)
