@@ -262,6 +262,8 @@ cGame::cGame(const std::string& itemName, bool isFinalLevel, bool isWorldEnd, co
     if (!loaded) {
         mLevelError = mLevel != nullptr && !mLevel->mLoadError.empty() ? mLevel->mLoadError : "cannot be loaded";
         profile = profileBefore;
+        if (gStoryState != nullptr)
+            gStoryState->lines.clear();
     }
 
     mFlyers = std::make_unique<cFlyerManager>();
