@@ -1,6 +1,8 @@
 #include "enemies/EnemyUnit.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -56,6 +58,16 @@ int32_t ReadPresetInt(const char* iniPath, const char* section, const char* key)
     return gIniInt;
 }
 
+float ReadPresetDistance(const char* iniPath, const char* section, const char* key)
+{
+    return IniHoldFloat(ReadPresetFloat(iniPath, section, key), 0.0f, FLT_MAX, iniPath, section, key);
+}
+
+int32_t ReadPresetTime(const char* iniPath, const char* section, const char* key)
+{
+    return IniHoldInt(ReadPresetInt(iniPath, section, key), 0, INT32_MAX, iniPath, section, key);
+}
+
 void ReadPresetName(const char* iniPath, const char* section, const char* key, char* field, size_t size)
 {
     char value[256];
@@ -81,7 +93,11 @@ void cEnemyPreset::Load(const char* name, const char* iniPath)
     cPreset::Load(name, iniPath);
     mCollDamage = ReadPresetFloat(iniPath, "damage", "coll_damage");
     mImpulseVel = ReadPresetFloat(iniPath, "damage", "impulse_vel");
-    mImpulseTime = static_cast<int32_t>(ReadPresetFloat(iniPath, "damage", "impulse_time"));
+    // A time in whole milliseconds, read as a decimal: the largest float
+    // below 2^31 still converts.
+    mImpulseTime = static_cast<int32_t>(
+        IniHoldFloat(ReadPresetFloat(iniPath, "damage", "impulse_time"), 0.0f, 2147483520.0f, iniPath, "damage",
+                     "impulse_time"));
     mDamageVel[0] = ReadPresetFloat(iniPath, "damage", "damage_vel_x");
     mDamageVel[1] = ReadPresetFloat(iniPath, "damage", "damage_vel_y");
     mDropMin = ReadPresetInt(iniPath, "drop_item", "min");

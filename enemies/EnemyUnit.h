@@ -36,6 +36,11 @@ cEnemyPreset* FindOrLoadEnemyPreset(cPresetList& list, const char* name, const c
 // Values of an enemy kind's .ini file; a missing key gives 0 or an empty name.
 float ReadPresetFloat(const char* iniPath, const char* section, const char* key);
 int32_t ReadPresetInt(const char* iniPath, const char* section, const char* key);
+// Distances and times, which are never negative: a value below 0, beyond
+// the largest, or not a number (read 0) is held to 0 .. the largest with
+// one log line naming the file, key and value.
+float ReadPresetDistance(const char* iniPath, const char* section, const char* key);
+int32_t ReadPresetTime(const char* iniPath, const char* section, const char* key);
 // Read whole, then cut to the field of size bytes: a longer name loses its
 // tail and never runs past the field.
 void ReadPresetName(const char* iniPath, const char* section, const char* key, char* field, size_t size);

@@ -76,7 +76,7 @@ void cFishPreset::Load(const char* name, const char* iniPath)
     mBoostX = ReadPresetFloat(iniPath, "param", "boost_x");
     mMaxBoostX = ReadPresetFloat(iniPath, "param", "max_boost_x");
     mDampY = ReadPresetFloat(iniPath, "param", "damp_y");
-    mAttackDist = ReadPresetFloat(iniPath, "param", "attack_dist");
+    mAttackDist = ReadPresetDistance(iniPath, "param", "attack_dist");
     mImpulseJump[0] = ReadPresetFloat(iniPath, "param", "impulse_jump_x");
     mImpulseJump[1] = ReadPresetFloat(iniPath, "param", "impulse_jump_y");
     mJumpDamp[0] = ReadPresetFloat(iniPath, "param", "jump_damp_x");

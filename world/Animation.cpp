@@ -10,6 +10,8 @@
 namespace {
 
 const char kDefaultSection[] = "default";
+constexpr int32_t kInt16Min = -32768;
+constexpr int32_t kInt16Max = 32767;
 
 // The value text of a key, empty when the key is missing or its value is
 // empty or too long for a number.
@@ -24,14 +26,32 @@ bool ReadIntText(const char* iniPath, const char* section, const char* key, int3
     return true;
 }
 
+// The key's value from the section, else from "default", else 0, held to
+// [low, high] with a log line naming the section it came from.
+int32_t ReadHeld(const char* section, const char* key, const char* iniPath, int32_t low, int32_t high)
+{
+    int32_t value = 0;
+    const char* from = section;
+    if (!ReadIntText(iniPath, section, key, &value)) {
+        from = kDefaultSection;
+        if (!ReadIntText(iniPath, kDefaultSection, key, &value))
+            value = 0;
+    }
+    return IniHoldInt(value, low, high, iniPath, from, key);
+}
+
+// Sizes, frame counts and times are never negative.
+int16_t ReadCount(const char* section, const char* key, const char* iniPath)
+{
+    return static_cast<int16_t>(ReadHeld(section, key, iniPath, 0, kInt16Max));
+}
+
 } // namespace
 
 int16_t ReadAnimationInt(const char* section, const char* key, const char* iniPath)
 {
-    int32_t value = 0;
-    if (!ReadIntText(iniPath, section, key, &value) && !ReadIntText(iniPath, kDefaultSection, key, &value))
-        value = 0;
-    return static_cast<int16_t>(value);
+    // A 16-bit field: a larger value would come back with another sign.
+    return static_cast<int16_t>(ReadHeld(section, key, iniPath, kInt16Min, kInt16Max));
 }
 
 void LoadAnimation(const char* iniPath, cAnimation* out, const char* section)
@@ -42,12 +62,12 @@ void LoadAnimation(const char* iniPath, cAnimation* out, const char* section)
     out->image = nullptr;
     if (gImageCache != nullptr)
         out->image = gImageCache->GetImage(name, 0)->image;
-    out->frames = static_cast<uint16_t>(ReadAnimationInt(section, "frames", iniPath));
-    out->time = static_cast<uint16_t>(ReadAnimationInt(section, "time", iniPath) * 100 / 1000);
+    out->frames = static_cast<uint16_t>(ReadCount(section, "frames", iniPath));
+    out->time = static_cast<uint16_t>(ReadCount(section, "time", iniPath) * 100 / 1000);
     out->box[0] = ReadAnimationInt(section, "bbx", iniPath);
     out->box[1] = ReadAnimationInt(section, "bby", iniPath);
-    out->box[2] = ReadAnimationInt(section, "bbxs", iniPath);
-    out->box[3] = ReadAnimationInt(section, "bbys", iniPath);
+    out->box[2] = ReadCount(section, "bbxs", iniPath);
+    out->box[3] = ReadCount(section, "bbys", iniPath);
     out->frameOffset[0] = ReadAnimationInt(section, "sprx", iniPath);
     out->frameOffset[1] = ReadAnimationInt(section, "spry", iniPath);
     out->mirrorOffset[0] = ReadAnimationInt(section, "flip_dx", iniPath);

@@ -20,7 +20,9 @@ struct cAnimation {
 
 // The key of the section as a 16-bit value; when the key is missing or its
 // value is empty, the same key of the section "default" of the same file;
-// 0 when that is missing too.
+// 0 when that is missing too. A value beyond 16 bits is held to the
+// nearer end (logged), not wrapped. LoadAnimation holds sizes, frame counts
+// and times to 0 .. 32767 the same way.
 int16_t ReadAnimationInt(const char* section, const char* key, const char* iniPath);
 // Reads one animation from a section. The image comes from the image cache
 // by the key "name"; the frame count stays with the animation (the cached

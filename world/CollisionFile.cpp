@@ -59,6 +59,19 @@ CollisionFileResult Report(CollisionFileResult result, const std::string& path)
 
 } // namespace
 
+const char* CollisionFileProblem(CollisionFileResult result)
+{
+    switch (result) {
+    case CollisionFileResult::Loaded:
+    case CollisionFileResult::Created:
+    case CollisionFileResult::WriteFailed: return nullptr;
+    case CollisionFileResult::Unreadable: return "cannot be read";
+    case CollisionFileResult::BadFile: return "is damaged";
+    case CollisionFileResult::BadMapSize: return "does not fit the map's size";
+    }
+    return "is damaged";
+}
+
 std::string CollisionFilePath(std::string_view mapPath)
 {
     std::string path(mapPath);

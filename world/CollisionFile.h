@@ -37,6 +37,11 @@ enum class CollisionFileResult {
     BadMapSize,   // a negative or oversized map: the grid has no cells
 };
 
+// Why a level cannot be played with the result of LoadCollisionGrid ("is
+// damaged", ...), or null for Loaded, Created and WriteFailed, which leave
+// a level whose grid is what its file (or the missing one) says.
+const char* CollisionFileProblem(CollisionFileResult result);
+
 // Builds the grid for a map of the given size and fills it from the map's
 // ".cln" file. A missing file is written as an empty one next to the map
 // (test mode relies on that); an existing file is never written, and the

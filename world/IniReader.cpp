@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/Common.h"
 #include "platform/Files.h"
 #include "world/CLocale.h"
 
@@ -205,6 +206,38 @@ bool IniReadFloat(const char* iniPath, const char* section, const char* key)
     else
         gIniFloat = static_cast<float>(number);
     return true;
+}
+
+namespace {
+
+const char* OrNone(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+} // namespace
+
+int32_t IniHoldInt(int32_t value, int32_t low, int32_t high, const char* iniPath, const char* section,
+                   const char* key)
+{
+    if (value >= low && value <= high)
+        return value;
+    const int32_t held = value < low ? low : high;
+    Zest::DebugPrintf("%s [%s] %s=%ld is out of range %ld..%ld: %ld is used\n", OrNone(iniPath), OrNone(section),
+                      OrNone(key), static_cast<long>(value), static_cast<long>(low), static_cast<long>(high),
+                      static_cast<long>(held));
+    return held;
+}
+
+float IniHoldFloat(float value, float low, float high, const char* iniPath, const char* section, const char* key)
+{
+    if (value >= low && value <= high)
+        return value;
+    const float held = value > high ? high : low;  // NaN compares false: low
+    Zest::DebugPrintf("%s [%s] %s=%g is out of range %g..%g: %g is used\n", OrNone(iniPath), OrNone(section),
+                      OrNone(key), static_cast<double>(value), static_cast<double>(low), static_cast<double>(high),
+                      static_cast<double>(held));
+    return held;
 }
 
 std::vector<std::string> IniListSections(const char* iniPath)

@@ -49,6 +49,15 @@ bool IniReadInt(const char* iniPath, const char* section, const char* key);
 // The value (at most 9 characters) as a real number, as atof reads it, into
 // gIniFloat. False, gIniFloat unchanged, when IniReadString fails.
 bool IniReadFloat(const char* iniPath, const char* section, const char* key);
+// A number read from an object's .ini for a field that holds only [low,
+// high] (a size or a time is never negative; a 16-bit field ends at 32767):
+// a value outside it is held to the nearer end, a value that is not a
+// number to low, and one line of the debug log names the file, section,
+// key and the value read. A value inside comes back unchanged, unlogged.
+int32_t IniHoldInt(int32_t value, int32_t low, int32_t high, const char* iniPath, const char* section,
+                   const char* key);
+float IniHoldFloat(float value, float low, float high, const char* iniPath, const char* section, const char* key);
+
 // Every section name (all characters between the brackets) in file order;
 // empty for a missing or empty file or one without sections.
 std::vector<std::string> IniListSections(const char* iniPath);

@@ -1,5 +1,6 @@
 #include "world/Level.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -411,6 +412,22 @@ cInstance* cLevel::FindHero() const
             return object;
     }
     return nullptr;
+}
+
+float cLevel::LowerBound() const
+{
+    // The camera's clamp: a view centre at most half = map height / 2 -
+    // screen height / 2, or -half when that is negative.
+    const int32_t screenHalf = mScreenSize[1] / 2;
+    const int32_t half = mHeight / 2 - screenHalf;
+    float lowest = static_cast<float>(half >= 0 ? half : -half) + static_cast<float>(screenHalf);
+    for (const cCollisionLine& line : mCollisionGrid.mLines) {
+        for (const float y : {line.y1, line.y2}) {
+            if (std::isfinite(y) && y > lowest)
+                lowest = y;
+        }
+    }
+    return lowest;
 }
 
 cLayer* cLevel::FindPlayerLayer() const

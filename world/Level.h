@@ -78,9 +78,10 @@ public:
     // --- the level file (LevelFile.cpp) ------------------------------------
     // Resets the level and reads a ".map" file into it, then builds the
     // collision grid from the ".cln" file next to it and the object grids.
-    // False when the file cannot be read, lacks the magic or is damaged; the
-    // level is then empty (no templates, objects or layers; its grids are
-    // still built) and mLoadError says why.
+    // False when the file cannot be read, lacks the magic or is damaged, or
+    // when its ".cln" file is there but damaged or unreadable (a missing one
+    // is written empty and loads); the level is then empty (no templates,
+    // objects or layers; its grids are still built) and mLoadError says why.
     bool Load(std::string_view path);
     // The body of the file from the stream's position: header block, map
     // size, templates, objects and layers, then the folders are linked and
@@ -115,6 +116,14 @@ public:
     // are only marked and closed up after the step that walks them, and
     // deletions wait for the end of the tick.
     void RemoveFromLists(cInstance* object, bool remove);
+
+    // The lowest y (downward) of the level: the bottom of the lowest view
+    // the camera shows (half the map height below 0, or for a map lower
+    // than the screen, the screen's bottom when the camera rests at -half)
+    // or the lowest end of a collision line, whichever is lower. Nothing
+    // below it can ever land again: a unit whose box top passes it has
+    // fallen out of the level. Non-finite line ends are passed over.
+    float LowerBound() const;
 
     cInstance* FindHero() const;         // the first object of type 1001, or null
     cLayer* FindPlayerLayer() const;     // the first layer named exactly "player", or null

@@ -141,9 +141,27 @@ bool cLevel::Load(std::string_view path)
         Reset();
         mLoadError = why;
         Zest::DebugPrintf("level %.*s: %s\n", static_cast<int>(path.size()), path.data(), why.c_str());
+        LoadCollisionGrid(path, mCollisionGrid, mWidth, mHeight);
+    } else {
+        // A level whose lines were refused would let every unit fall
+        // through its floor for ever; a missing file is no fault (it is
+        // written empty, as test mode expects), so only the map's own lines
+        // in a damaged file, or a map too large for any line, refuse it.
+        const CollisionFileResult lines = LoadCollisionGrid(path, mCollisionGrid, mWidth, mHeight);
+        if (const char* problem = CollisionFileProblem(lines)) {
+            const std::string why =
+                lines == CollisionFileResult::BadMapSize
+                    ? "its map size " + std::to_string(mWidth) + " x " + std::to_string(mHeight) +
+                          " is negative or too large"
+                    : "its collision file " + CollisionFilePath(path) + " " + problem;
+            Reset();
+            mLoadError = why;
+            mCollisionGrid.Setup(mWidth, mHeight);
+            Zest::DebugPrintf("level %.*s: %s\n", static_cast<int>(path.size()), path.data(), why.c_str());
+            loaded = false;
+        }
     }
 
-    LoadCollisionGrid(path, mCollisionGrid, mWidth, mHeight);
     BuildObjectGrids(*this);
     return loaded;
 }

@@ -289,6 +289,12 @@ void cHero::Update()
             SetAnimScale(1.0f);
             SetAnimSpeed(1.0f);
         }
+        // Below every line and the lowest view nothing catches the cat
+        // again: it is lost as into a lose trigger, so that a level with a
+        // hole in its floor (or a box that slips through it) never holds
+        // the player for ever.
+        if (mDeathState == 0 && mLevel != nullptr && mPosition[1] + mCollisionOffset[1] > mLevel->LowerBound())
+            FallOut();
     }
 
     // The one movement handler of this tick.

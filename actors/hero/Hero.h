@@ -319,6 +319,9 @@ private:
     void StartEndTick();
     // One life goes, through the context's no-life-loss rule.
     void LoseLife();
+    // Lost by a fall, into a lose trigger or out of the level below its
+    // lower bound: death state 4, a life goes, the camera stops following.
+    void FallOut();
 };
 
 // Every level wins when all its coins are collected, but only when it has

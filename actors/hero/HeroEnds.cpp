@@ -126,6 +126,14 @@ void cHero::LoseLife()
         context->SetLives(context->mLives - 1, false);
 }
 
+void cHero::FallOut()
+{
+    mDeathState = 4;
+    LoseLife();
+    if (cContext* context = Context())
+        context->mHeroLost = 1;
+}
+
 void cHero::StartWin()
 {
     mWinState = 2;

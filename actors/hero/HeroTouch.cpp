@@ -82,12 +82,8 @@ void cHero::OnTouch(cInstance* other)
         return;
     }
     if (type == kLoseTriggerType) {
-        if (mWinState == 0 && mDeathState == 0) {
-            mDeathState = 4;
-            LoseLife();
-            if (context != nullptr)
-                context->mHeroLost = 1;
-        }
+        if (mWinState == 0 && mDeathState == 0)
+            FallOut();
         return;
     }
     if (type == kBubbleSourceType) {

@@ -412,6 +412,7 @@ void CMapMenu::StartLevel()
         gIsFinalLevel = true;
         gIsWorldEnd = true;
     }
+    gLevelReturnSlot = SLOT_MAP;
     const int32_t to = profile.world == 0 && profile.level == 0 ? SLOT_INTRO_STORY : SLOT_LOAD_LEVEL;
     FadeToScreen(SLOT_MAP, gGameApp, to);
 }

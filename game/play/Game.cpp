@@ -194,6 +194,9 @@ cGame::cGame(const std::string& itemName, bool isFinalLevel, bool isWorldEnd, co
     cProfile& profile = Profile();
     mPlayWorld = profile.world;
     mPlayLevel = profile.level;
+    // A level that does not load is not played: whatever the steps before
+    // the load wrote into the profile is put back then.
+    const cProfile profileBefore = profile;
 
     ReportGameLoadProgress(0);
 
@@ -202,6 +205,7 @@ cGame::cGame(const std::string& itemName, bool isFinalLevel, bool isWorldEnd, co
     btnSkip = FindLytObject("btnSkip", mObjects);
     mIsFinalLevel = isFinalLevel;
     mIsWorldEnd = isWorldEnd;
+    mLevelFile = levelFile;
 
     // The story before the level, when this level has one.
     if (gStoryState != nullptr)
@@ -250,23 +254,34 @@ cGame::cGame(const std::string& itemName, bool isFinalLevel, bool isWorldEnd, co
         ++gLevelLoadCounter;
         gImageCache->mGeneration = gLevelLoadCounter;
     }
-    LoadLevel(levelFile.c_str());
+    const bool loaded = LoadLevel(levelFile.c_str());
     if (gImageCache != nullptr) {
         gImageCache->mGeneration = 0;
         gImageCache->PurgeOtherGenerations();
+    }
+    if (!loaded) {
+        mLevelError = mLevel != nullptr && !mLevel->mLoadError.empty() ? mLevel->mLoadError : "cannot be loaded";
+        profile = profileBefore;
+        if (gStoryState != nullptr)
+            gStoryState->lines.clear();
     }
 
     mFlyers = std::make_unique<cFlyerManager>();
     mScore = 0;
     mLives = gTestMapName.empty() ? profile.lives : 3;
 
-    ApplyRememberedStars();
+    if (loaded)
+        ApplyRememberedStars();
     ReportGameLoadProgress(90);
 
-    if (isBonusLevel)
-        PlayMusicTrack(kMusicBonus);
-    else
-        PlayRandomTheme();
+    // A level that is not played leaves the music to the screen the player
+    // goes back to.
+    if (loaded) {
+        if (isBonusLevel)
+            PlayMusicTrack(kMusicBonus);
+        else
+            PlayRandomTheme();
+    }
 
     for (LetterText& group : mLetterGroups)
         group.Reset();

@@ -263,6 +263,12 @@ public:
     // The statistics dialog has moved the profile on past this level: it
     // does so once, whichever of its buttons asks first.
     bool mProfileAdvanced = false;
+    // Why the level file (or its collision file) could not be loaded; empty
+    // when it loaded. Such a level is not played: the screen that made this
+    // one tells the player and goes back, and the profile is as it was
+    // before the construction.
+    std::string mLevelError;
+    std::string mLevelFile;  // the level file asked for
 };
 
 // The profile's share of a level's end (all on cGame::Profile()).

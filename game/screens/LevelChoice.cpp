@@ -1,5 +1,7 @@
 #include "game/screens/LevelChoice.h"
 
+#include "game/screens/ScreenSlots.h"
+
 namespace Zest {
 
 std::string gLevelMapName;
@@ -7,6 +9,7 @@ std::string gTutorialName;
 bool gIsFinalLevel = false;
 bool gIsWorldEnd = false;
 bool gIsBonusLevel = false;
+int32_t gLevelReturnSlot = SLOT_MAP;
 
 void ResetLevelChoice()
 {
@@ -15,6 +18,7 @@ void ResetLevelChoice()
     gIsFinalLevel = false;
     gIsWorldEnd = false;
     gIsBonusLevel = false;
+    gLevelReturnSlot = SLOT_MAP;
 }
 
 } // namespace Zest

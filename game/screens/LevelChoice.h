@@ -1,6 +1,7 @@
 #pragma once
 // The level chosen by the main menu or the world map, on its way through
 // the level-loading screen to the game screen.
+#include <cstdint>
 #include <string>
 
 namespace Zest {
@@ -10,6 +11,9 @@ extern std::string gTutorialName;  // the level's tutorial hint, read by the loa
 extern bool gIsFinalLevel;
 extern bool gIsWorldEnd;
 extern bool gIsBonusLevel;
+// The screen slot that chose the level (the world map or the main menu),
+// where a level that cannot be played goes back to; the world map at start.
+extern int32_t gLevelReturnSlot;
 
 void ResetLevelChoice();
 

@@ -2,6 +2,7 @@
 
 #include "core/Common.h"
 #include "core/WidgetManager.h"
+#include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
@@ -10,6 +11,7 @@
 #include "game/ui/ObjectBar.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
+#include "platform/MessageBox.h"
 #include "world/LevelFile.h"
 
 namespace Zest {
@@ -101,7 +103,7 @@ void CLoadingMenuGame::Continue()
     if (gGameApp == nullptr)
         return;
     Widget* game = CreateGameScreen(*gGameApp);
-    if (game == nullptr)
+    if (game == nullptr || RefuseUnplayableLevel(*gGameApp, SLOT_LOADING, SLOT_MAIN_MENU))
         return;
     game->Resize(0, 0, mWidth, mHeight);
     if (gGameApp->mWidgetManager != nullptr)
@@ -111,7 +113,7 @@ void CLoadingMenuGame::Continue()
 
 // --- level-loading screen ------------------------------------------------
 
-CLoadLevel::CLoadLevel() : CBaseMenu("mnLoadLevel")
+CLoadLevel::CLoadLevel(int32_t returnSlot) : CBaseMenu("mnLoadLevel"), mReturnSlot(returnSlot)
 {
     mBar = FindBar(mObjects, "sprBar");
     if (mBar != nullptr)
@@ -142,8 +144,11 @@ void CLoadLevel::Update()
     if (mState == LOADLEVEL_WAITING && GameFadeDone()) {
         mState = LOADLEVEL_LOADING;
         // The whole level loads in here; SetProgress paints meanwhile.
-        if (gGameApp != nullptr)
-            CreateGameScreen(*gGameApp);
+        if (gGameApp != nullptr && CreateGameScreen(*gGameApp) != nullptr &&
+            RefuseUnplayableLevel(*gGameApp, SLOT_LOAD_LEVEL, mReturnSlot)) {
+            mState = LOADLEVEL_REFUSED;
+            SetObjectVisible(mObjects, "btnClickHere", false);
+        }
     }
 }
 
@@ -210,6 +215,25 @@ void CLoadLevel::Continue()
     if (gGameApp->mWidgetManager != nullptr)
         gGameApp->mWidgetManager->AddWidget(game);
     FadeToScreen(SLOT_LOAD_LEVEL, gGameApp, SLOT_GAME);
+}
+
+std::string LevelErrorText(const std::string& levelFile, const std::string& reason)
+{
+    return "This level cannot be played.\n\n" + levelFile + ": " + reason;
+}
+
+bool RefuseUnplayableLevel(GameApp& app, int32_t from, int32_t back)
+{
+    auto* game = dynamic_cast<cGame*>(app.mScreens[SLOT_GAME]);
+    if (game == nullptr || game->mLevelError.empty())
+        return false;
+    const std::string text = LevelErrorText(game->mLevelFile, game->mLevelError);
+    // The screen goes before the box: nothing of the level is left to run
+    // or draw behind it.
+    DeleteScreen(&app, SLOT_GAME);
+    app.MessageBoxNarrow(text, kLevelErrorCaption, plat::kMbOk | plat::kMbIconError);
+    FadeToScreen(from, &app, back);
+    return true;
 }
 
 void ReportLoadLevelProgress(int32_t percent)

@@ -18,10 +18,13 @@
 
 #include "game/dialogs/BaseMenu.h"
 #include "game/play/TutorialPlate.h"
+#include "game/screens/ScreenSlots.h"
 
 class sObjectBar;
 
 namespace Zest {
+
+class GameApp;
 
 class CLoadingMenuGame : public CBaseMenu {
 public:
@@ -47,11 +50,14 @@ enum LoadLevelState : int32_t {
     LOADLEVEL_WAITING = 0,  // for the fade-in to end
     LOADLEVEL_LOADING = 1,  // the game screen is being made; the level loads
     LOADLEVEL_LOADED = 2,   // waiting for the player
+    LOADLEVEL_REFUSED = 3,  // the level could not be loaded: on the way back
 };
 
 class CLoadLevel : public CBaseMenu {
 public:
-    CLoadLevel();
+    // returnSlot: where the player goes back to when the level cannot be
+    // loaded.
+    explicit CLoadLevel(int32_t returnSlot = SLOT_MAP);
     ~CLoadLevel() override;
 
     void Update() override;
@@ -70,10 +76,20 @@ public:
 
     sObjectBar* mBar = nullptr;  // "sprBar"; null when missing
     int32_t mState = LOADLEVEL_WAITING;
+    int32_t mReturnSlot = SLOT_MAP;
     TutorialHint mHint;
     TutorialPlate mHintStyle;
     bool mContinued = false;
 };
+
+// When the game screen in slot 15 holds a level that could not be loaded:
+// the player is told why in a message box, the screen is deleted and the
+// fade goes from slot from back to slot back; true. False (nothing done)
+// for a playable level or no game screen.
+bool RefuseUnplayableLevel(GameApp& app, int32_t from, int32_t back);
+// The message's text: the level file and the reason.
+std::string LevelErrorText(const std::string& levelFile, const std::string& reason);
+inline constexpr const char* kLevelErrorCaption = "Level Error";
 
 // The level reader's progress handler: passes the percentage to the
 // level-loading screen of slot 14 when there is one.

@@ -135,6 +135,7 @@ void CMainMenu::StartGame()
         gIsBonusLevel = false;
         gIsFinalLevel = false;
         gIsWorldEnd = false;
+        gLevelReturnSlot = SLOT_MAIN_MENU;
         FadeToScreen(SLOT_MAIN_MENU, gGameApp, SLOT_INTRO_STORY);
         player->firstStart = 0;
         return;

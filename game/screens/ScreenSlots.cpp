@@ -87,7 +87,12 @@ void RegisterGameScreens()
         return screen;
     });
     SetScreenMaker(SLOT_SPLASH, [](GameApp&, int32_t) -> Widget* { return new cIntroSplash(); });
-    SetScreenMaker(SLOT_LOAD_LEVEL, [](GameApp&, int32_t) -> Widget* { return new CLoadLevel(); });
+    // A level that cannot be played goes back to the screen that chose it:
+    // the world map, or the main menu whose first start led through the
+    // intro.
+    SetScreenMaker(SLOT_LOAD_LEVEL, [](GameApp&, int32_t from) -> Widget* {
+        return new CLoadLevel(from == SLOT_INTRO_STORY ? gLevelReturnSlot : static_cast<int32_t>(SLOT_MAP));
+    });
     SetScreenMaker(SLOT_MAIN_MENU, [](GameApp&, int32_t) -> Widget* { return new CMainMenu(); });
     static const char* const kStoryScenes[] = {"scene", "diamond_red", "diamond_yellow", "diamond_green",
                                                "diamond_blue", "diamond_magenta"};
@@ -119,6 +124,12 @@ void ClearScreenMakers()
     for (ScreenMaker& maker : Makers())
         maker = nullptr;
     SetLevelUpMaker(nullptr);
+}
+
+void DeleteScreen(GameApp* app, int32_t slot)
+{
+    if (app != nullptr && IsSlot(slot))
+        RemoveScreen(app, slot);
 }
 
 Widget* CreateGameScreen(GameApp& app)

@@ -50,6 +50,10 @@ void ClearScreenMakers();
 // null (logged) when there is no maker. Not added to the widget manager.
 Widget* CreateGameScreen(GameApp& app);
 
+// Deletes the screen of a slot (taken out of the widget manager first);
+// nothing when the slot is empty.
+void DeleteScreen(GameApp* app, int32_t slot);
+
 // Immediate switch: deletes slot from's screen, makes slot to's when empty,
 // sizes it to the window, adds it, and keeps the fade in front.
 void SwitchScreen(int32_t from, GameApp* app, int32_t to);

@@ -292,4 +292,76 @@ TEST_F(HeroEndsTest, RestartAfterADeathStartsAtTheMovedRespawnPointWithItsSparkl
     EXPECT_EQ(hero->mPosition[1], 0.0f);
 }
 
+
+// --- a fall out of the level -------------------------------------------------------------------
+// Below the level's lower bound no line can catch the cat again: it is lost
+// as into a lose trigger, so a level with a hole in its floor (or with no
+// lines at all) never holds the player for ever.
+
+struct FallOutCase {
+    const char* name;
+    int32_t lives;
+    uint8_t noLifeLoss;
+    int32_t livesAfter;
+    const char* event;
+};
+
+class HeroFallOutTest : public HeroEndsFixture, public ::testing::WithParamInterface<FallOutCase> {};
+
+TEST_P(HeroFallOutTest, WalkingOffTheFloorEndsAsALoseTriggerDoes)
+{
+    const FallOutCase& c = GetParam();
+    mContext->mLives = c.lives;
+    mContext->mNoLifeLoss = c.noLifeLoss;
+    cHero* hero = StartOnFloor(0, 900.0f);
+    const float bound = mLevel->LowerBound();
+    ASSERT_EQ(bound, kMapSize / 2.0f);
+    Key(kKeyRight, true);
+    int ticks = 0;
+    while (hero->mDeathState == 0 && ticks < 3000) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_EQ(hero->mDeathState, 4) << "still falling at y " << hero->mPosition[1];
+    // The tick it went: its box top has just passed the bound.
+    float offset[2];
+    float size[2];
+    hero->GetBox(offset, size);
+    EXPECT_GT(hero->mPosition[1] + offset[1], bound);
+    EXPECT_LT(hero->mPosition[1] + offset[1], bound + 30.0f);
+    EXPECT_EQ(mContext->mHeroLost, 1);
+    EXPECT_EQ(mContext->mLives, c.livesAfter);
+    EXPECT_EQ(mContext->mEvents, std::vector<std::string>{c.event});
+
+    // Once: falling on takes nothing more.
+    Tick(200);
+    EXPECT_EQ(hero->mDeathState, 4);
+    EXPECT_EQ(mContext->mLives, c.livesAfter);
+    EXPECT_EQ(mContext->mEvents.size(), 1u);
+}
+
+const FallOutCase kFallOutCases[] = {
+    {"OneLifeOfThree", 3, 0, 2, "lost life"},
+    {"TheLastLife", 1, 0, 0, "game over"},
+    {"BonusLevelLosesNoLife", 3, 1, 3, "lost life"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HeroFallOutTest, ::testing::ValuesIn(kFallOutCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(HeroEndsTest, AFloorBelowTheMapsLowerEdgeStillCatchesTheCat)
+{
+    // The lines reach lower than the map's own edge: the bound follows them.
+    WriteHeroData();
+    const float floorY = kMapSize / 2.0f + 500.0f;
+    SetLines({{-1000, floorY, 1000, floorY, 0}});
+    cHero* hero = AddHero(0.0f, floorY - 300.0f);
+    StartLevel();
+    FinishRespawn();
+    EXPECT_EQ(mLevel->LowerBound(), floorY);
+    Tick(300);
+    EXPECT_EQ(hero->mDeathState, 0);
+    EXPECT_EQ(hero->mPosition[1], floorY);
+    EXPECT_TRUE(mContext->mEvents.empty());
+}
+
 } // namespace

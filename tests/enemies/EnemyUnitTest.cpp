@@ -2,6 +2,7 @@
 // and what they do, the freeze and sleep hooks with the frozen tint, the
 // coins it drops, one preset per name, the world box over the range and
 // the probes.
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -440,6 +441,41 @@ TEST_F(EnemyUnitTest, OnePresetPerName)
     list.back()->mName = "other";
     EXPECT_EQ(FindOrLoadEnemyPreset(list, "other", kPresetPath), nullptr);
     ClearPresets(list);
+}
+
+// Times and distances are never negative; a value the field cannot hold
+// (a float too large for the millisecond count, which would not convert, or
+// one that is not a number) is held to the range.
+TEST_F(EnemyUnitTest, AbsurdTimesAndDistancesAreHeldToTheirRange)
+{
+    struct Case {
+        const char* text;
+        int32_t impulseTime;
+        float distance;
+        int32_t time;
+    };
+    const Case cases[] = {
+        {"250.7", 250, 250.7f, 250},
+        {"-100", 0, 0.0f, 0},
+        {"1e30", 2147483520, 1e30f, 1},  // the integer reading stops at the "e"
+        {"1e39", 2147483520, FLT_MAX, 1},
+        {"-inf", 0, 0.0f, 0},
+        {"nan", 0, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fixtures::IniWriter ini;
+        ini.Section("damage").Key("impulse_time", c.text);
+        ini.Section("param").Key("watch_dist", c.text).Key("hit_delay", c.text);
+        WritePreset(ini);
+        cPresetList list;
+        cEnemyPreset* preset = FindOrLoadEnemyPreset(list, "absurd", kPresetPath);
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->mImpulseTime, c.impulseTime);
+        EXPECT_EQ(ReadPresetDistance(kPresetPath, "param", "watch_dist"), c.distance);
+        EXPECT_EQ(ReadPresetTime(kPresetPath, "param", "hit_delay"), c.time);
+        ClearPresets(list);
+    }
 }
 
 TEST_F(EnemyUnitTest, TheWorldBoxCoversTheRange)

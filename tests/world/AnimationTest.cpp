@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 #include <string>
 
 #include "world/ActionUnit.h"
@@ -453,5 +457,77 @@ TEST_F(LoadAnimationTest, PinnedReaderRulesReachTheAnimation)
     EXPECT_EQ(ReadAnimationInt("nosuch", "sprx", mPath.c_str()), 7);
     EXPECT_EQ(ReadAnimationInt("nosuch", "nokey", mPath.c_str()), 0);
 }
+
+
+// --- values no field of an animation can hold ---------------------------------------------------
+
+struct AbsurdAnimationValue {
+    const char* key;
+    const char* text;
+    int32_t expected;  // what the animation holds
+    bool logged;
+};
+
+class AbsurdAnimationValueTest : public WorldTest, public ::testing::WithParamInterface<AbsurdAnimationValue> {
+protected:
+    testutil::TempFolder mFolder;
+    std::string mPath = mFolder / "cat.ini";
+};
+
+int32_t FieldOf(const cAnimation& a, const std::string& key)
+{
+    if (key == "bbx") return a.box[0];
+    if (key == "bby") return a.box[1];
+    if (key == "bbxs") return a.box[2];
+    if (key == "bbys") return a.box[3];
+    if (key == "frames") return a.frames;
+    if (key == "time") return a.time;
+    if (key == "sprx") return a.frameOffset[0];
+    return -999999;
+}
+
+TEST_P(AbsurdAnimationValueTest, IsHeldToTheFieldsRangeWithOneLogLine)
+{
+    const AbsurdAnimationValue& c = GetParam();
+    testutil::MakeFile(mPath, std::string("[stand]\n") + c.key + "=" + c.text + "\n");
+    setenv("CATGAME_DEBUG", "1", 1);
+    ::testing::internal::CaptureStderr();
+    cAnimation a;
+    LoadAnimation(mPath.c_str(), &a, "stand");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("CATGAME_DEBUG");
+    EXPECT_EQ(FieldOf(a, c.key), c.expected);
+    if (c.logged) {
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(mPath), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("[stand] ") + c.key + "=" + c.text), std::string::npos) << log;
+    } else {
+        EXPECT_EQ(log, "");
+    }
+}
+
+const AbsurdAnimationValue kAbsurdAnimationValues[] = {
+    {"bbxs", "-40", 0, true},
+    {"bbys", "-32768", 0, true},
+    {"bbxs", "99999999", 32767, true},
+    {"frames", "-4", 0, true},
+    {"time", "-400", 0, true},
+    {"time", "400000", 3276, true},    // 32767 ms
+    {"sprx", "40000", 32767, true},    // held, not wrapped to -25536
+    {"bbx", "-40000", -32768, true},
+    // What the reader takes as written stays: a negative box offset, a
+    // number read as far as it is a whole number.
+    {"bbx", "-20", -20, false},
+    {"bbys", "1e30", 1, false},
+    {"bbys", "48", 48, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, AbsurdAnimationValueTest, ::testing::ValuesIn(kAbsurdAnimationValues),
+                         [](const auto& param) {
+                             std::string name = std::string(param.param.key) + "_" + param.param.text;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name + "_" + std::to_string(param.index);
+                         });
 
 } // namespace

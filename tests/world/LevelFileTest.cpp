@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "tools/ClnWriter.h"
 #include "tools/LevelWriter.h"
 #include "world/CollisionFile.h"
 #include "world/Folder.h"
@@ -410,6 +411,74 @@ TEST_F(LevelFileTest, AMissingFileGivesAnEmptyLevelAndAnEmptyCollisionFile)
     EXPECT_NE(level.mLoadError, "");
     ExpectEmpty(level);
     EXPECT_TRUE(plat::FileExists(mFolder / "nowhere.cln"));
+}
+
+// --- the collision file beside a good map ------------------------------------------
+// A map whose lines are refused would leave a level without floors, where
+// the cat falls for ever: the level is refused with the file's reason, and
+// the damaged file stays as it was for whoever can mend it.
+
+std::vector<uint8_t> TwoLines()
+{
+    return clntools::BuildCln({{-500, 100, 500, 100, 0, 1}, {-500, -100, -400, 100, 0, 0}});
+}
+
+struct DamagedClnCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> bytes;
+};
+
+class DamagedCollisionFileTest : public LevelTest, public ::testing::WithParamInterface<DamagedClnCase> {};
+
+TEST_P(DamagedCollisionFileTest, RefusesTheLevelAndKeepsTheFile)
+{
+    const std::vector<uint8_t> cln = GetParam().bytes();
+    WriteFile("cut.cln", cln);
+    const std::string map = WriteLevel("cut.map", TinyLevel());
+    cLevel level;
+    EXPECT_FALSE(level.Load(map));
+    EXPECT_NE(level.mLoadError.find("collision file"), std::string::npos) << level.mLoadError;
+    EXPECT_NE(level.mLoadError.find("cut.cln"), std::string::npos) << level.mLoadError;
+    ExpectEmpty(level);
+    EXPECT_TRUE(level.mCollisionGrid.mLines.empty());
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(plat::ReadWholeFile(mFolder / "cut.cln", after));
+    EXPECT_EQ(after, cln);
+
+    // The refused level still runs and draws, empty.
+    worldtest::LevelFrame frame;
+    level.Update();
+    level.Draw(0, 0);
+}
+
+const DamagedClnCase kDamagedCln[] = {
+    {"CutToHalf",
+     [] {
+         std::vector<uint8_t> bytes = TwoLines();
+         bytes.resize(bytes.size() / 2);
+         return bytes;
+     }},
+    {"CutInsideTheHeader", [] { return std::vector<uint8_t>{3, 2, 0}; }},
+    {"NegativeCount", [] { return clntools::BuildCln({{0, 0, 10, 0, 0, 1}}, {3, -1}); }},
+    {"CountBeyondTheRecords", [] { return clntools::BuildCln({{0, 0, 10, 0, 0, 1}}, {3, 2}); }},
+    {"EmptyFile", [] { return std::vector<uint8_t>(); }},
+};
+INSTANTIATE_TEST_SUITE_P(Cln, DamagedCollisionFileTest, ::testing::ValuesIn(kDamagedCln),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(LevelFileTest, AGoodOrMissingCollisionFileLetsTheLevelLoad)
+{
+    WriteFile("lined.cln", TwoLines());
+    cLevel lined;
+    EXPECT_TRUE(lined.Load(WriteLevel("lined.map", TinyLevel())));
+    EXPECT_EQ(lined.mLoadError, "");
+    EXPECT_EQ(lined.mCollisionGrid.mLines.size(), 2u);
+
+    // No file is no damage: it is written empty and the level plays.
+    cLevel bare;
+    EXPECT_TRUE(bare.Load(WriteLevel("bare.map", TinyLevel())));
+    EXPECT_TRUE(bare.mCollisionGrid.mLines.empty());
+    EXPECT_TRUE(plat::FileExists(mFolder / "bare.cln"));
 }
 
 TEST_F(LevelFileTest, BytesAfterTheLastLayerAreIgnored)
