@@ -291,6 +291,7 @@ TEST_F(OptionsDialogsTest, WithoutACurrentPlayerTheSettingsApplyButNothingIsStor
     ClearProfiles();
     ASSERT_EQ(gCurrentProfile, nullptr);
     gFullScreen = true;
+    mApp->mIsWindowed = false;
     CDialogOptions* options = OpenOptions();
     EXPECT_EQ(options->mSoundBar->GetValue(), 0.0f);
     EXPECT_EQ(options->mMusicBar->GetValue(), 0.0f);
