@@ -401,6 +401,10 @@ public:
     bool mIsWindowed = true;
     bool mForceFullscreen = false;
     bool mTriedColorDepthFallback = false;
+    // The Enter of an Alt+Enter that switched the screen mode is still held:
+    // its presses and its release belong to the switch, not to the game,
+    // until it is released or the application loses the focus.
+    bool mModeSwitchEnterHeld = false;
     bool mInitialized = false;
     uint32_t mTimeLoaded = 0;
     plat::WindowHandle mHWnd = nullptr;

@@ -319,6 +319,13 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
     case plat::WM_KEYUP_:
     case plat::WM_SYSKEYUP_:
         mLastInputTime = mLastTimerTime;
+        if (key == plat::VK_RETURN_ && mModeSwitchEnterHeld) {
+            // The screens act on the release of Enter; this one ends the
+            // Alt+Enter that switched the mode, whether Alt is let go first
+            // or not.
+            mModeSwitchEnterHeld = false;
+            return;
+        }
         RecordDemoKey(DEMO_KEY_UP, key);
         mWidgetManager->KeyUp(key);
         return;
@@ -372,10 +379,15 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
 
 void ZestAppBase::DispatchKeyDown(int key, bool systemKey)
 {
+    // A held Alt+Enter switches once: its repeats, and the press the new
+    // window is told of for a key already down, belong to it too.
+    if (key == plat::VK_RETURN_ && mModeSwitchEnterHeld)
+        return;
     // Alt+Enter switches between windowed and full screen where both work.
     if (key == plat::VK_RETURN_ && systemKey && !mForceFullscreen && !mTriedColorDepthFallback) {
         SwitchScreenMode(!mWindowed);
         ClearKeyStates();
+        mModeSwitchEnterHeld = true;
         return;
     }
     // Ctrl+Alt+D turns the debug keys on or off in every build, release
@@ -485,6 +497,8 @@ void ZestAppBase::UpdateActiveState()
         mWidgetManager->GotFocus();
         OnAppActivated();
     } else {
+        // Keys are released elsewhere now.
+        mModeSwitchEnterHeld = false;
         if (mMuteOnLostFocus)
             Mute(true);
         mWidgetManager->LostFocus();

@@ -47,7 +47,10 @@ CDialogOptions::CDialogOptions(const std::string& itemName, int32_t id, Widget* 
     const cProfile* profile = gCurrentProfile;
     mSoundBar = FindVolumeBar("barSound", mObjects, profile != nullptr ? profile->soundVolume : 0.0f);
     mMusicBar = FindVolumeBar("barMusic", mObjects, profile != nullptr ? profile->musicVolume : 0.0f);
-    SetChecked("btnChkScreen", mObjects, !gFullScreen);
+    // The mode the game is in: Alt+Enter switches it without the player's
+    // stored choice, which follows only at exit.
+    const bool fullScreen = gAppBase != nullptr ? ShowsFullScreen(*gAppBase) : gFullScreen;
+    SetChecked("btnChkScreen", mObjects, !fullScreen);
     SetChecked("btnChkCursor", mObjects, !gCustomCursors);
 }
 

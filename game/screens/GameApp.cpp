@@ -145,7 +145,7 @@ GameApp::~GameApp()
 
     // A demo always plays in a window: the player's display choice is the
     // one the recorded run had, or a replay would change the player's file.
-    const bool fullScreen = mPlayingDemo ? !mWindowed : !mIsWindowed;
+    const bool fullScreen = ShowsFullScreen(*this);
     if (fullScreen != gFullScreen && !gProfiles.empty()) {
         gFullScreen = fullScreen;
         if (gCurrentProfile != nullptr)
@@ -304,6 +304,11 @@ void GameApp::OnAppDeactivated()
     game->SetInactive(true);
     gGamePausedSaved = gGamePaused;
     gGamePaused = 1;
+}
+
+bool ShowsFullScreen(const ZestAppBase& app)
+{
+    return app.mPlayingDemo ? !app.mWindowed : !app.mIsWindowed;
 }
 
 void LoadCursorImage()

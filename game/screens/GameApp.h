@@ -74,6 +74,11 @@ extern uint8_t gGamePausedSaved;
 void LoadCursorImage();
 void SetCursorImage(int32_t index);
 
+// The screen mode the application is in (true: full screen), which Alt+Enter
+// and the fallbacks change without asking the player's choice gFullScreen.
+// A demo always plays in a window and stands for the recorded run's mode.
+bool ShowsFullScreen(const ZestAppBase& app);
+
 // Back to the start-of-run values of this file's globals (tests).
 void ResetGameAppGlobals();
 

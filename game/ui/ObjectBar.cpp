@@ -143,9 +143,16 @@ void sObjectBar::MouseMove(int x, int y)
 {
     if (!mInteractive)
         return;
-    // A bar never takes a focus nobody holds: it only takes it over.
-    if (mVisible && HitsBarOrKnob(x, y) && mParent != nullptr && mParent->mFocusedChild != nullptr)
-        mParent->mFocusedChild->FocusIfSibling(this);
+    // The parent hands presses only to its focused child, and a button the
+    // mouse left gives the focus up to nobody: a bar that waited for a
+    // sibling to hand it over would, in a dialog, almost never get a press.
+    // So it takes the focus nobody holds, as the buttons do.
+    if (mVisible && HitsBarOrKnob(x, y) && mParent != nullptr) {
+        if (mParent->mFocusedChild != nullptr)
+            mParent->mFocusedChild->FocusIfSibling(this);
+        else
+            TakeFocus();
+    }
     if (mDragging)
         SetFromPoint(x, y);
 }

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+struct SDL_Window;
+struct SDL_Rect;
+
 namespace plat {
 
 // SDL's stand-in video drivers ("dummy", "offscreen", in any case): they
@@ -15,5 +18,13 @@ struct BoxButton;
 // SDL cannot show one, the headless box answers.
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count);
+
+// True only on an X display where no window manager runs: nobody there
+// acts on SDL's request to make a window full screen.
+bool SdlDisplayLacksWindowManager(SDL_Window* window);
+// The window made borderless over its whole display, its place before kept
+// in before; false when it did not get there.
+bool CoverDisplay(SDL_Window* window, SDL_Rect& before);
+void UncoverDisplay(SDL_Window* window, const SDL_Rect& before);
 
 } // namespace plat

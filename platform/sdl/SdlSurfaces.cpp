@@ -4,6 +4,7 @@
 // window showing the mode's picture at that logical size.
 #include "platform/SurfaceCommon.h"
 #include "platform/WindowCommon.h"
+#include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
 
@@ -115,15 +116,37 @@ public:
     SurfaceResult ApplyDisplayMode(WindowHandle window, int32_t, int32_t, int32_t) override
     {
         SDL_Window* native = NativeWindow(window);
-        if (native == nullptr || SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        if (native == nullptr)
+            return DDERR_INVALIDMODE_;
+        // Without a window manager to act on SDL's request the window covers
+        // the screen itself; failing that, the application falls back to a
+        // window.
+        if (SdlDisplayLacksWindowManager(native)) {
+            SDL_Rect before;
+            if (!CoverDisplay(native, before)) {
+                UncoverDisplay(native, before);
+                return DDERR_INVALIDMODE_;
+            }
+            mCovered = SDL_GetWindowID(native);
+            mBeforeCover = before;
+            return DD_OK_;
+        }
+        if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return DDERR_INVALIDMODE_;
         return DD_OK_;
     }
 
     void RestoreDisplayMode(WindowHandle window) override
     {
-        if (SDL_Window* native = NativeWindow(window))
-            SDL_SetWindowFullscreen(native, 0);
+        SDL_Window* native = NativeWindow(window);
+        if (native == nullptr)
+            return;
+        if (mCovered != 0 && SDL_GetWindowID(native) == mCovered) {
+            mCovered = 0;
+            UncoverDisplay(native, mBeforeCover);
+            return;
+        }
+        SDL_SetWindowFullscreen(native, 0);
     }
 
     SurfaceResult MonitorFrequency(WindowHandle window, uint32_t& hertz) override
@@ -137,6 +160,11 @@ public:
         hertz = static_cast<uint32_t>(mode.refresh_rate);
         return DD_OK_;
     }
+
+private:
+    // The window that covers its display by itself, and where it was.
+    Uint32 mCovered = 0;
+    SDL_Rect mBeforeCover{};
 };
 
 class SdlSurfaces final : public SurfaceLibrary {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -186,14 +187,12 @@ public:
     }
 
     // Other threads (the cursor thread) get the position the main thread
-    // last saw; SDL's video calls belong to the thread that pumps events.
+    // last saw, which every mouse move refreshes; SDL's video calls belong
+    // to the thread that pumps events.
     bool GetCursorPos(PointI& out) const override
     {
-        if (OnMainThread()) {
-            int x = 0, y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            mCore.SetCursor(PointI{x, y});
-        }
+        if (OnMainThread())
+            mCore.SetCursor(PointerNow());
         out = mCore.GetCursor();
         return true;
     }
@@ -239,12 +238,47 @@ public:
 private:
     bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
 
+    // Over one of SDL's windows the pointer is where that window's events
+    // put it: SDL's global position is a cache that some X servers refresh
+    // only on a button press. A window that shows its picture scaled (a
+    // full-screen display mode of another size) is addressed in the
+    // picture's pixels, as the mouse messages are and as a screen of that
+    // mode would be.
+    static PointI PointerNow()
+    {
+        SDL_Window* over = SDL_GetMouseFocus();
+        if (over == nullptr) {
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            return PointI{x, y};
+        }
+        int left = 0, top = 0, x = 0, y = 0;
+        SDL_GetWindowPosition(over, &left, &top);
+        SDL_GetMouseState(&x, &y);
+        SDL_Renderer* renderer = SDL_GetRenderer(over);
+        int pictureWidth = 0, pictureHeight = 0;
+        if (renderer != nullptr)
+            SDL_RenderGetLogicalSize(renderer, &pictureWidth, &pictureHeight);
+        if (pictureWidth > 0 && pictureHeight > 0) {
+            float px = 0.0f, py = 0.0f;
+            SDL_RenderWindowToLogical(renderer, x, y, &px, &py);
+            x = static_cast<int>(std::floor(px));
+            y = static_cast<int>(std::floor(py));
+        }
+        return PointI{left + x, top + y};
+    }
+
     SDL_Window* Native(WindowHandle window) const
     {
         SDL_Window* native = nullptr;
         mCore.Read(window, [&](const WindowObject& w) { native = static_cast<SDL_Window*>(w.native); });
         return native;
     }
+
+    // A window SDL no longer knows is gone: what SDL still says for it (the
+    // release of every held key and the focus lost as it is destroyed)
+    // reaches no window, as messages to a destroyed window reach none.
+    bool Gone(Uint32 windowId) const { return windowId != 0 && SDL_GetWindowFromID(windowId) == nullptr; }
 
     WindowHandle Target(Uint32 windowId) const
     {
@@ -293,6 +327,8 @@ private:
 
     void Translate(const SDL_Event& e)
     {
+        if (Gone(WindowIdOf(e)))
+            return;
         switch (e.type) {
         case SDL_QUIT:
             if (WindowHandle main = mCore.MainWindow())
@@ -309,6 +345,7 @@ private:
             TranslateText(e.text);
             break;
         case SDL_MOUSEMOTION:
+            mCore.SetCursor(PointerNow());
             mCore.Post(Target(e.motion.windowID), WM_MOUSEMOVE_,
                        MouseKeyBits(e.motion.state, static_cast<uint16_t>(SDL_GetModState())),
                        MakeLParam(e.motion.x, e.motion.y));
@@ -322,6 +359,21 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    static Uint32 WindowIdOf(const SDL_Event& e)
+    {
+        switch (e.type) {
+        case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return e.key.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return e.button.windowID;
+        case SDL_MOUSEWHEEL: return e.wheel.windowID;
+        default: return 0;
         }
     }
 

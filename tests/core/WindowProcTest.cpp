@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
 #include "platform/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/WidgetTestSupport.h"
 
 using testsupport::AppTest;
 using Zest::ZestAppBase;
@@ -121,16 +124,96 @@ TEST_F(WindowProcTest, AltEnterSwitchesScreenModeUnlessFullScreenWasForced)
     EXPECT_FALSE(mApp->mIsWindowed);
     EXPECT_FALSE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);
     mWindow = mApp->mHWnd;  // a new window was made for the new mode
+    Send(plat::WM_SYSKEYUP_, plat::VK_RETURN_);
     Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_TRUE(mApp->mIsWindowed);
 
     mWindow = mApp->mHWnd;
+    Send(plat::WM_SYSKEYUP_, plat::VK_RETURN_);
     mApp->mForceFullscreen = true;
     Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_TRUE(mApp->mIsWindowed);
     EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);  // an ordinary key then
+}
+
+// The screens act on the release of Enter. The Enter of an Alt+Enter, its
+// repeats while held and its release, switches the mode once and does
+// nothing else, whichever of Alt and Enter is let go first; the next press
+// of Enter is an ordinary key again.
+TEST_F(WindowProcTest, TheEnterOfAnAltEnterOnlySwitchesTheMode)
+{
+    constexpr intptr_t kRepeat = intptr_t{1} << 30;
+    constexpr intptr_t kRelease = (intptr_t{1} << 30) | (intptr_t{1} << 31);
+    struct Case {
+        const char* name;
+        bool altFirst;  // Alt is released before Enter
+    };
+    for (const Case& c : {Case{"Enter released first", false}, Case{"Alt released first", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        testsupport::EventWidget screen("S", &log);
+        screen.Resize(0, 0, 50, 50);
+        mApp->mWidgetManager->AddWidget(&screen);
+        mApp->mWidgetManager->SetFocus(&screen);
+        const bool windowed = mApp->mIsWindowed;
+
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_MENU_);
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+        Drain();
+        mWindow = mApp->mHWnd;  // a new window was made for the new mode
+        // The new window hears of the held key, then of its repeats.
+        Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_, kRepeat);
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_, kRepeat);
+        if (c.altFirst) {
+            Send(plat::WM_KEYUP_, plat::VK_MENU_, kRelease);
+            Send(plat::WM_KEYUP_, plat::VK_RETURN_, kRelease);
+        } else {
+            Send(plat::WM_SYSKEYUP_, plat::VK_RETURN_, kRelease);
+            Send(plat::WM_KEYUP_, plat::VK_MENU_, kRelease);
+        }
+        Drain();
+        EXPECT_NE(mApp->mIsWindowed, windowed);
+        for (const std::string& event : log)
+            EXPECT_EQ(event.find(" 13"), std::string::npos) << event;  // Enter reached the screen
+        EXPECT_NE(std::find(log.begin(), log.end(), "S keyup 18"), log.end());  // Alt did
+
+        log.clear();
+        Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+        Send(plat::WM_KEYUP_, plat::VK_RETURN_, kRelease);
+        Drain();
+        EXPECT_EQ(log, (std::vector<std::string>{"S keydown 13", "S keyup 13"}));
+        mApp->mWidgetManager->RemoveWidget(&screen);
+    }
+}
+
+// The focus left while Enter was held: its release went elsewhere. A later
+// press of Enter is the game's, press and release.
+TEST_F(WindowProcTest, AnEnterAfterAnAltEnterWhoseReleaseWentElsewhereIsTheGames)
+{
+    std::vector<std::string> log;
+    testsupport::EventWidget screen("S", &log);
+    screen.Resize(0, 0, 50, 50);
+    mApp->mWidgetManager->AddWidget(&screen);
+    mApp->mWidgetManager->SetFocus(&screen);
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    mWindow = mApp->mHWnd;
+    mHeadless->SetActiveWindow(mWindow);
+    Send(plat::WM_ACTIVATEAPP_, 1);
+    Drain();
+    Send(plat::WM_ACTIVATEAPP_, 0);
+    Drain();
+    Send(plat::WM_ACTIVATEAPP_, 1);
+    Drain();
+    log.clear();
+    Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+    Send(plat::WM_KEYUP_, plat::VK_RETURN_, (intptr_t{1} << 30) | (intptr_t{1} << 31));
+    Drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"S keydown 13", "S keyup 13"}));
+    mApp->mWidgetManager->RemoveWidget(&screen);
 }
 
 TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)

@@ -164,12 +164,15 @@ TEST_F(ObjectBarTest, ADragClampsAndReportsEveryMove)
     EXPECT_TRUE(mLog.Take().empty());
 }
 
-TEST_F(ObjectBarTest, ABarTakesFocusOnlyFromASiblingAndKeepsItWhileDragging)
+TEST_F(ObjectBarTest, ABarTakesTheFocusOnHoverAndKeepsItWhileDragging)
 {
     sObjectBar* bar = Make("HOR_LEFT", "0");
+    bar->MouseMove(60, 30);
+    EXPECT_EQ(mRoot.mFocusedChild, nullptr);  // a progress bar takes nothing
     bar->mInteractive = true;
     bar->MouseMove(60, 30);
-    EXPECT_EQ(mRoot.mFocusedChild, nullptr);  // nobody held it: nobody does
+    EXPECT_EQ(mRoot.mFocusedChild, bar);  // nobody held it: the slider does
+    mRoot.mFocusedChild = nullptr;
 
     auto button = std::make_unique<sObjButton>();
     sObjButton* other = Adopt(std::move(button));

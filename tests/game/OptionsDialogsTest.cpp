@@ -55,6 +55,7 @@ TEST_F(OptionsDialogsTest, TheCheckBoxesMirrorTheScreenAndCursorChoices)
     for (const Case& c : {Case{true, true, false, false}, Case{false, true, true, false},
                           Case{true, false, false, true}, Case{false, false, true, true}}) {
         gFullScreen = c.fullScreen;
+        mApp->mIsWindowed = !c.fullScreen;
         gCustomCursors = c.customCursors;
         CDialogOptions* options = OpenOptions();
         EXPECT_EQ(Find<sObjCheckbox>(options, "btnChkScreen")->IsChecked(), c.screenChecked);
@@ -64,9 +65,34 @@ TEST_F(OptionsDialogsTest, TheCheckBoxesMirrorTheScreenAndCursorChoices)
     }
 }
 
+// Alt+Enter switches the mode without the player's stored choice; the box
+// shows the mode the game is in. A demo plays in a window and shows the
+// recorded run's mode.
+TEST_F(OptionsDialogsTest, TheScreenBoxShowsTheModeTheGameIsIn)
+{
+    struct Case {
+        bool fullScreenChoice, windowNow, playingDemo, recordedWindowed;
+        bool checked;
+    };
+    for (const Case& c : {Case{true, true, false, false, true}, Case{false, false, false, true, false},
+                          Case{false, true, true, false, false}, Case{true, true, true, true, true}}) {
+        gFullScreen = c.fullScreenChoice;
+        mApp->mIsWindowed = c.windowNow;
+        mApp->mPlayingDemo = c.playingDemo;
+        mApp->mWindowed = c.recordedWindowed;
+        CDialogOptions* options = OpenOptions();
+        EXPECT_EQ(Find<sObjCheckbox>(options, "btnChkScreen")->IsChecked(), c.checked)
+            << c.fullScreenChoice << c.windowNow << c.playingDemo << c.recordedWindowed;
+        options->Close();
+        mApp->ProcessDeferredDeletes();
+    }
+    mApp->mPlayingDemo = false;
+}
+
 TEST_F(OptionsDialogsTest, CheckingTheBoxesSwitchesModeAndCursorAtOnceAndStoresThem)
 {
     gFullScreen = true;
+    mApp->mIsWindowed = false;
     gCustomCursors = true;
     Zest::gUse3D = true;
     mApp->SetCustomCursors(true);
@@ -133,6 +159,30 @@ TEST_F(OptionsDialogsTest, TheBarsGlideToThePlayersVolumesAndADragSetsThemAtEver
     EXPECT_EQ(gCurrentProfile->musicVolume, 0.0f);
     EXPECT_EQ(mApp->GetMusicVolume(), 0.0);
     EXPECT_EQ(gCurrentProfile->soundVolume, 0.0f);
+}
+
+// A button the mouse leaves gives the dialog's focus up to nobody; the bars
+// still take the press, the click on the track and the drag that follow.
+TEST_F(OptionsDialogsTest, TheBarsTakeTheMouseAfterItLeftAButton)
+{
+    CDialogOptions* options = OpenOptions();
+    mManager->MouseMove(240, 215);  // over "btnOk"
+    mManager->MouseMove(240, 120);  // off every object
+    ASSERT_EQ(options->mObjects.front()->mFocusedChild, nullptr);
+
+    mManager->MouseMove(250, 30);  // the sound bar spans x 100 to 300
+    mManager->MouseDown(250, 30, 1);
+    EXPECT_EQ(gCurrentProfile->soundVolume, 0.75f);
+    mManager->MouseMove(150, 30);
+    mManager->MouseUp(150, 30, 1);
+    EXPECT_EQ(gCurrentProfile->soundVolume, 0.25f);
+    EXPECT_EQ(mApp->GetSfxVolume(), 0.25);
+
+    mManager->MouseMove(240, 215);
+    mManager->MouseMove(240, 120);
+    ClickAt(200, 60);  // on the music bar's track
+    EXPECT_EQ(gCurrentProfile->musicVolume, 0.5f);
+    EXPECT_EQ(mApp->GetMusicVolume(), 0.5);
 }
 
 TEST_F(OptionsDialogsTest, CreditsAndControlsOpenOnTopOfTheOptions)
@@ -241,6 +291,7 @@ TEST_F(OptionsDialogsTest, WithoutACurrentPlayerTheSettingsApplyButNothingIsStor
     ClearProfiles();
     ASSERT_EQ(gCurrentProfile, nullptr);
     gFullScreen = true;
+    mApp->mIsWindowed = false;
     CDialogOptions* options = OpenOptions();
     EXPECT_EQ(options->mSoundBar->GetValue(), 0.0f);
     EXPECT_EQ(options->mMusicBar->GetValue(), 0.0f);

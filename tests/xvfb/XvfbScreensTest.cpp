@@ -10,6 +10,11 @@
 // them, and the virtual display's pointer waits in a corner outside the
 // window, so nothing of the X server's own input reaches the game.
 //
+// The other tests drive the game as a player's hand would, with real X input
+// events (the XTest extension) that reach it through SDL: the pointer and the
+// game's own arrow, the volume slider, Alt+Enter, and the full screen on a
+// display without a window manager.
+//
 // Run as `test_xvfb --update-references` (make xvfb-references) to write the
 // pictures anew after an intended change to what these screens show.
 #include <gtest/gtest.h>
@@ -32,6 +37,12 @@
 #include "actors/ActorTypes.h"
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
+#include "display/DDInterface.h"
+#include "game/dialogs/BaseDialog.h"
+#include "game/dialogs/OptionsDialogs.h"
+#include "game/dialogs/BaseMenu.h"
+#include "game/ui/LytFile.h"
+#include "game/ui/Object.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"
@@ -51,8 +62,11 @@
 #include "platform/System.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
+#include "platform/WindowCommon.h"
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/XInput.h"
 #include "tools/ProfileWriter.h"
+#include "world/WorldGlobals.h"
 
 namespace {
 
@@ -142,14 +156,27 @@ protected:
         // without asking a name, the window is a window (not the whole
         // virtual screen), and the pointer is the system's, which the read
         // back does not see.
+        ASSERT_NO_FATAL_FAILURE(WritePlayer(0, 0));
+    }
+
+    static void WritePlayer(uint8_t fullScreen, uint8_t customCursors)
+    {
         const profiletools::Bytes profile = profiletools::Join(
-            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", 0, 0)});
+            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", fullScreen, customCursors)});
         ASSERT_TRUE(plat::WriteFileAtomic(kProfileFileName, profile.data(), profile.size()));
     }
 
     void TearDown() override
     {
         mApp.reset();
+        // The next test's game starts from a fresh process's globals.
+        Zest::ClearScreenMakers();
+        Zest::ResetGameAppGlobals();
+        Zest::ResetLevelChoice();
+        Zest::SetScreenFadeDoneTest(nullptr);
+        ResetLytGlobals();
+        ResetProfileGlobals();
+        ResetWorldGlobals();
         Zest::SetExitHandler(nullptr);
         plat::SetSettingsStore(nullptr);
         plat::SetClock(nullptr);
@@ -330,6 +357,84 @@ protected:
         }
     }
 
+    // --- real input --------------------------------------------------------
+
+    // Loop steps as the running game makes them, each pumping the window's
+    // events, until pred holds; false when it does not within the wall-clock
+    // limit (the X server's events arrive in their own time).
+    bool PumpUntil(const std::function<bool()>& pred, int limitMs = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            if (pred())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline || mApp->mShutdown || !mApp->RunLoopStep(nullptr))
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
+
+    SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
+
+    // Where a point of the game's 800 x 600 picture is on the X screen: the
+    // picture scaled to fit the window and centred in it.
+    plat::PointI ScreenPoint(int x, int y) const
+    {
+        int left = 0, top = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(NativeWindow(), &left, &top);
+        SDL_GetWindowSize(NativeWindow(), &width, &height);
+        const double scale = std::min(width / 800.0, height / 600.0);
+        const double offsetX = (width - 800.0 * scale) / 2.0;
+        const double offsetY = (height - 600.0 * scale) / 2.0;
+        return plat::PointI{left + static_cast<int>(offsetX + (x + 0.5) * scale),
+                            top + static_cast<int>(offsetY + (y + 0.5) * scale)};
+    }
+
+    // The middle of a named object of a screen's or dialog's layout.
+    plat::PointI Middle(const sObjectVector& objects, const char* name)
+    {
+        sObject* object = FindLytObject(name, objects);
+        EXPECT_NE(object, nullptr) << name;
+        if (object == nullptr)
+            return plat::PointI{};
+        return plat::PointI{object->mX + object->mWidth / 2, object->mY + object->mHeight / 2};
+    }
+    const sObjectVector& ScreenObjects(int slot) const
+    {
+        return dynamic_cast<Zest::CBaseMenu*>(mApp->mScreens[slot])->mObjects;
+    }
+
+    void MoveTo(plat::PointI game)
+    {
+        const plat::PointI p = ScreenPoint(game.x, game.y);
+        mInput.MovePointer(p.x, p.y);
+    }
+    void ClickAt(plat::PointI game)
+    {
+        MoveTo(game);
+        PumpFor(50);
+        mInput.Button(1, true);
+        PumpFor(50);
+        mInput.Button(1, false);
+        PumpFor(50);
+    }
+
+    // The window as it shows now, without drawing or presenting anything.
+    Picture ReadShown()
+    {
+        plat::PresentedFrame frame;
+        Picture picture;
+        EXPECT_TRUE(plat::GetSurfaceLibrary().ReadWindowPixels(mApp->mHWnd, frame));
+        picture.width = frame.width;
+        picture.height = frame.height;
+        picture.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+        if (frame.pixels.size() == picture.pixels.size() * 4)
+            std::memcpy(picture.pixels.data(), frame.pixels.data(), frame.pixels.size());
+        return picture;
+    }
+
+    xinput::XInput mInput;
     plat::TestClock mClock{1000};
     std::unique_ptr<SilentGameApp> mApp;
     std::string mTempDir;
@@ -381,6 +486,196 @@ TEST_F(XvfbScreens, MainMenuAndFirstLevelMatchTheReferences)
     ASSERT_EQ(CurrentScreen(), Zest::SLOT_GAME);
     Note("first level shot");
     CheckAgainstReference("first-level", PresentAndRead());
+}
+
+// What tells one picture from another in a box: the bounding box of the
+// pixels that differ clearly (more than 60 in a channel) and their count.
+struct Difference {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int count = 0;
+};
+
+Difference DifferenceIn(const Picture& a, const Picture& b, int boxLeft, int boxTop, int boxWidth, int boxHeight)
+{
+    Difference d;
+    for (int y = std::max(boxTop, 0); y < std::min(boxTop + boxHeight, a.height); ++y) {
+        for (int x = std::max(boxLeft, 0); x < std::min(boxLeft + boxWidth, a.width); ++x) {
+            const uint32_t pa = a.pixels[static_cast<size_t>(y) * a.width + x];
+            const uint32_t pb = b.pixels[static_cast<size_t>(y) * b.width + x];
+            int off = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                off = std::max(off, std::abs(static_cast<int>((pa >> shift) & 0xFF) - static_cast<int>((pb >> shift) & 0xFF)));
+            if (off <= 60)
+                continue;
+            ++d.count;
+            d.left = std::min(d.left, x);
+            d.top = std::min(d.top, y);
+            d.right = std::max(d.right, x);
+            d.bottom = std::max(d.bottom, y);
+        }
+    }
+    return d;
+}
+
+// The game's own arrow (the player uses image cursors) is drawn where the
+// pointer is, follows it, and its tip, the hot spot, is where the pointer
+// is, which is where a click lands. In a window, the pointer of the X
+// server is hidden (its hidden pointer the read back would not show anyway).
+TEST_F(XvfbScreens, TheGamesArrowFollowsThePointerWithItsTipOnIt)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    ASSERT_NO_FATAL_FAILURE(WritePlayer(0, 1));
+    // The cursor thread sleeps for real: the wall clock runs this game.
+    plat::SetClock(nullptr);
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    mApp->StartCursorThread();
+
+    // Two places of open sky, away from the buttons and from each other.
+    const plat::PointI places[2] = {{150, 250}, {580, 330}};
+    Picture shots[2];
+    for (int i = 0; i < 2; ++i) {
+        MoveTo(places[i]);
+        ASSERT_TRUE(PumpUntil([&] {
+            return mApp->mDDInterface->mCursorX == places[i].x && mApp->mDDInterface->mCursorY == places[i].y;
+        })) << "the arrow did not reach " << places[i].x << "," << places[i].y;
+        PumpFor(100);
+        shots[i] = ReadShown();
+        ASSERT_EQ(shots[i].width, 800);
+        ASSERT_EQ(shots[i].height, 600);
+        WritePicture(mOutputDir + "/pointer-" + std::to_string(i) + ".png", shots[i]);
+    }
+    EXPECT_EQ(plat::GetCursorService().GetCursor(), nullptr) << "the X pointer shows beside the arrow";
+    for (int i = 0; i < 2; ++i) {
+        const plat::PointI p = places[i];
+        const Difference d = DifferenceIn(shots[i], shots[1 - i], p.x - 32, p.y - 32, 64, 64);
+        SCOPED_TRACE(::testing::Message() << "pointer at " << p.x << "," << p.y << "; the arrow is at " << d.left
+                                          << "," << d.top << " to " << d.right << "," << d.bottom << ", "
+                                          << d.count << " pixels");
+        EXPECT_GE(d.count, 150);
+        EXPECT_NEAR(d.left, p.x, 1);
+        EXPECT_NEAR(d.top, p.y, 1);
+        EXPECT_GE(d.right, p.x + 12);
+        EXPECT_GE(d.bottom, p.y + 20);
+    }
+}
+
+// The sound bar of the options dialog follows a drag, the effects' volume
+// with it, and the player's file keeps it.
+TEST_F(XvfbScreens, ADragOnTheSoundBarChangesTheSavedVolume)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+
+    ClickAt(Middle(ScreenObjects(Zest::SLOT_MAIN_MENU), "btnOptions"));
+    Zest::CBaseDialog* options = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        options = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_OPTIONS));
+        return options != nullptr;
+    })) << "the options dialog did not open";
+    ASSERT_TRUE(RunUntil([&] { return options->mFade.direction == 0; }, 200)) << "the dialog did not fade in";
+    ASSERT_NE(gCurrentProfile, nullptr);
+    EXPECT_EQ(gCurrentProfile->soundVolume, 0.7f);
+
+    // From the bar's middle to a quarter of its length, over the other
+    // objects first, as a hand comes to it.
+    sObject* bar = FindLytObject("barSound", options->mObjects);
+    ASSERT_NE(bar, nullptr);
+    const int y = bar->mY + bar->mHeight / 2;
+    MoveTo(Middle(options->mObjects, "btnOk"));
+    PumpFor(50);
+    MoveTo(plat::PointI{bar->mX + bar->mWidth / 2, y});
+    PumpFor(50);
+    mInput.Button(1, true);
+    PumpFor(50);
+    for (int step = 1; step <= 4; ++step) {
+        MoveTo(plat::PointI{bar->mX + bar->mWidth / 2 - step * bar->mWidth / 16, y});
+        PumpFor(30);
+    }
+    mInput.Button(1, false);
+    PumpFor(50);
+    EXPECT_NEAR(gCurrentProfile->soundVolume, 0.25f, 0.01f);
+    EXPECT_NEAR(mApp->GetSfxVolume(), 0.25, 0.01);
+    EXPECT_NEAR(gCurrentProfile->musicVolume, 0.5f, 0.0001f);
+
+    // The player's file, written as the game ends.
+    mApp.reset();
+    ASSERT_TRUE(LoadProfiles());
+    ASSERT_NE(gCurrentProfile, nullptr);
+    EXPECT_NEAR(gCurrentProfile->soundVolume, 0.25f, 0.01f);
+    EXPECT_NEAR(gCurrentProfile->musicVolume, 0.5f, 0.0001f);
+}
+
+// Alt+Enter switches the window mode and nothing else: the loading screen,
+// which goes on at the release of Enter, stays.
+TEST_F(XvfbScreens, AltEnterOnTheLoadingScreenOnlySwitchesTheWindowMode)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
+    ASSERT_TRUE(mApp->mIsWindowed);
+
+    // The keyboard follows the pointer where no window manager gives it.
+    MoveTo(plat::PointI{400, 100});
+    PumpFor(50);
+    mInput.Key("Alt_L", true);
+    PumpFor(30);
+    mInput.Key("Return", true);
+    ASSERT_TRUE(PumpUntil([&] { return !mApp->mIsWindowed; })) << "Alt+Enter did not switch the mode";
+    PumpFor(30);
+    mInput.Key("Return", false);
+    PumpFor(30);
+    mInput.Key("Alt_L", false);
+    PumpFor(300);
+    EXPECT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
+    EXPECT_FALSE(mApp->mIsWindowed);
+    EXPECT_EQ(Zest::gLoadingState.load(), 2);
+}
+
+// The first start of a new player is full screen. Without a window manager
+// the game covers the screen itself: the picture fills it, scaled to fit,
+// and a click on "Click to go on" where it is drawn goes on.
+TEST_F(XvfbScreens, FullScreenWithoutAWindowManagerMapsAClickToWhatIsDrawn)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (mInput.WindowManagerRuns())
+        GTEST_SKIP() << "a window manager runs on this display";
+    ASSERT_NO_FATAL_FAILURE(WritePlayer(1, 0));
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_FALSE(mApp->mIsWindowed);
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
+    PumpFor(100);
+
+    SDL_Rect screen;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    int x = -1, y = -1, width = 0, height = 0;
+    SDL_GetWindowPosition(NativeWindow(), &x, &y);
+    SDL_GetWindowSize(NativeWindow(), &width, &height);
+    EXPECT_EQ(x, screen.x);
+    EXPECT_EQ(y, screen.y);
+    EXPECT_EQ(width, screen.w);
+    EXPECT_EQ(height, screen.h);
+
+    // The picture at the window's size: the loading screen's button drawn
+    // where the scaling puts it.
+    mApp->mWidgetManager->MarkAllDirty();
+    mApp->mForcePresent = true;
+    ASSERT_TRUE(mApp->DrawFrame());
+    const Picture shown = ReadShown();
+    EXPECT_EQ(shown.width, screen.w);
+    EXPECT_EQ(shown.height, screen.h);
+    WritePicture(mOutputDir + "/full-screen-loading.png", shown);
+
+    ClickAt(Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
+    EXPECT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU; }, 1000))
+        << "the click did not reach \"Click to go on\"";
 }
 
 } // namespace

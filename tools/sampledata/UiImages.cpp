@@ -124,12 +124,19 @@ Canvas CheckBox(int size)
     return sheet;
 }
 
+// The arrow's tip is the image's centre: the display draws a cursor image
+// centred on the pointer, so the centre is where a click lands.
 Canvas Cursor()
 {
-    Canvas cursor(32, 32);
-    const std::vector<float> outline = {1, 1, 1, 24, 7, 19, 11, 29, 16, 27, 12, 18, 20, 18};
+    constexpr float kTip = 32.0f;
+    Canvas cursor(64, 64);
+    std::vector<float> outline = {0, 0, 0, 23, 6, 18, 10, 28, 15, 26, 11, 17, 19, 17};
+    std::vector<float> inside = {2, 4, 2, 19, 6.5f, 15, 10.5f, 24.5f, 12.5f, 23.5f, 8.5f, 14.5f, 14.5f, 14.5f};
+    for (float& v : outline)
+        v += kTip;
+    for (float& v : inside)
+        v += kTip;
     cursor.Polygon(outline, kBlack);
-    const std::vector<float> inside = {3, 5, 3, 20, 7.5f, 16, 11.5f, 25.5f, 13.5f, 24.5f, 9.5f, 15.5f, 15.5f, 15.5f};
     cursor.Polygon(inside, kWhite);
     return cursor;
 }

@@ -1,0 +1,37 @@
+#pragma once
+// The X server's own input, made with the XTest extension: the pointer moved
+// and buttons and keys pressed as a player's hand would, so they reach the
+// game the way real input does (through SDL and the window procedure). The
+// X headers stay in XInput.cpp: their macros (None, Bool, Status) would
+// collide with the game's names.
+#include <memory>
+
+namespace xinput {
+
+class XInput {
+public:
+    // A connection of its own to the display SDL uses ($DISPLAY).
+    XInput();
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    // False without a display or without the XTest extension.
+    bool Usable() const;
+
+    // Every call returns once the X server has acted on it.
+    void MovePointer(int screenX, int screenY);
+    void Button(int button, bool down);  // 1 left, 2 middle, 3 right
+    // Keys by their X names: "Return", "Alt_L", "space".
+    void Key(const char* keysymName, bool down);
+
+    // Whether a window manager runs on the display (it has named its
+    // check window on the root, as window managers do).
+    bool WindowManagerRuns();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
+
+} // namespace xinput
