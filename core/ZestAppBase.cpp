@@ -20,6 +20,7 @@
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
 #include "platform/Clock.h"
+#include "platform/Surface.h"
 #include "platform/FaultHandler.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -260,6 +261,8 @@ void ZestAppBase::Init()
         PrepareDemoCrashFile();
 
     std::srand(plat::GetTicks());
+
+    plat::SetHardwareDevicesAllowed(!mForceSoftware3D && !mPlayingDemo && !mRecordingDemo);
 
     mWideWindowProc = false;
     plat::WindowDesc invis;

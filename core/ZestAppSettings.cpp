@@ -236,6 +236,8 @@ void ZestAppBase::LoadSettings()
         SetCustomCursors(v != 0);
     if (ReadRegInt("WaitForVSync", v))
         mWaitForVSync = (v != 0);
+    if (ReadRegInt("Software3D", v) && v != 0)
+        mForceSoftware3D = true;
     ReadRegInt("InProgress", v);
     if (!mIsScreenSaver)
         WriteRegInt("InProgress", 1);
@@ -389,6 +391,8 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mIsScreenSaver = true;
     } else if (name == "-changedir") {
         mProgramFolder = value;
+    } else if (name == "-software3d") {
+        mForceSoftware3D = true;
     } else {
         ShowError(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
         RestoreDisplayAndExit(1);
