@@ -262,6 +262,11 @@ void ZestAppBase::Init()
 
     std::srand(plat::GetTicks());
 
+    // The setting behind the "-software3d" switch, read where the choice is
+    // made: before any window, which is made for GL only where GL may draw.
+    int32_t software3D = 0;
+    if (!mForceSoftware3D && ReadRegInt("Software3D", software3D) && software3D != 0)
+        mForceSoftware3D = true;
     plat::SetHardwareDevicesAllowed(!mForceSoftware3D && !mPlayingDemo && !mRecordingDemo);
 
     mWideWindowProc = false;

@@ -236,8 +236,6 @@ void ZestAppBase::LoadSettings()
         SetCustomCursors(v != 0);
     if (ReadRegInt("WaitForVSync", v))
         mWaitForVSync = (v != 0);
-    if (ReadRegInt("Software3D", v) && v != 0)
-        mForceSoftware3D = true;
     ReadRegInt("InProgress", v);
     if (!mIsScreenSaver)
         WriteRegInt("InProgress", 1);
