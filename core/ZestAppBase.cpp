@@ -20,6 +20,7 @@
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
 #include "platform/Clock.h"
+#include "platform/Surface.h"
 #include "platform/FaultHandler.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -260,6 +261,13 @@ void ZestAppBase::Init()
         PrepareDemoCrashFile();
 
     std::srand(plat::GetTicks());
+
+    // The setting behind the "-software3d" switch, read where the choice is
+    // made: before any window, which is made for GL only where GL may draw.
+    int32_t software3D = 0;
+    if (!mForceSoftware3D && ReadRegInt("Software3D", software3D) && software3D != 0)
+        mForceSoftware3D = true;
+    plat::SetHardwareDevicesAllowed(!mForceSoftware3D && !mPlayingDemo && !mRecordingDemo);
 
     mWideWindowProc = false;
     plat::WindowDesc invis;

@@ -542,6 +542,10 @@ public:
     bool mChanged3DThisRun = false;
     bool mAutoEnable3D = false;
     bool mTest3D = false;
+    // The software 3-D device even where a hardware one could be had: the
+    // "-software3d" switch, or the setting "Software3D" (1). Demos, played
+    // or recorded, always draw with it, so their frames repeat everywhere.
+    bool mForceSoftware3D = false;
     int32_t mMinVidMemory3D = 6;
     int32_t mRecommendedVidMemory3D = 14;
     bool mFullScreenOption = false;

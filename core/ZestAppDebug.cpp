@@ -335,8 +335,11 @@ void ZestAppBase::DrawDebugOverlay(Image* screen)
 std::string ZestAppBase::GetVideoStatsText()
 {
     const char* system = Is3DRecommended() ? "Recommended" : Is3DSupported() ? "Supported" : "Unsupported";
-    std::string text = FormatString("3D-Mode is %s (3D is %s on this system)\r\n\r\n", Is3DAccelerated() ? "On" : "Off",
+    std::string text = FormatString("3D-Mode is %s (3D is %s on this system)\r\n", Is3DAccelerated() ? "On" : "Off",
                                     system);
+    if (Is3DAccelerated() && mDDInterface != nullptr && !mDDInterface->DeviceName().empty())
+        text += "3D Device: " + mDDInterface->DeviceName() + "\r\n";
+    text += "\r\n";
     size_t images = 0;
     // Texture grids by format: A8R8G8B8, A4R4G4B4, R5G6B5, palette.
     int textureCount[4] = {};

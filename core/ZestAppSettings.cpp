@@ -389,6 +389,8 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mIsScreenSaver = true;
     } else if (name == "-changedir") {
         mProgramFolder = value;
+    } else if (name == "-software3d") {
+        mForceSoftware3D = true;
     } else {
         ShowError(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + name);
         RestoreDisplayAndExit(1);

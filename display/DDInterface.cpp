@@ -141,13 +141,19 @@ int DDInterface::Init(plat::WindowHandle window, bool windowed)
 bool DDInterface::CreateDevice(HResult& olderCreated)
 {
     plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
+    mDeviceChoices = library.EnumerateDevices();
+    mDeviceChoice = 0;
+    while (mDeviceChoice + 1 < mDeviceChoices.size() && mHardwareRefused &&
+           mDeviceChoices[mDeviceChoice].hardware)
+        ++mDeviceChoice;
     if (!library.HasCreateDeviceEx()) {
         olderCreated = library.CreateDevice(mDirectDraw);
         if (olderCreated >= 0 && !mDirectDraw)
             olderCreated = DDERR_GENERIC;
         return true;
     }
-    HResult result = library.CreateDeviceEx(mDirectDraw7);
+    HResult result = mDeviceChoices.empty() ? library.CreateDeviceEx(mDirectDraw7)
+                                            : library.CreateChosenDevice(mDeviceChoice, mDirectDraw7);
     if (result >= 0 && !mDirectDraw7)
         result = DDERR_GENERIC;
     if (CheckDDResult("DirectDrawCreateEx", result))
@@ -435,6 +441,25 @@ bool DDInterface::RunD3DTest(plat::WindowHandle window)
         return false;
     mD3DTestRan = true;
     TestD3D(window);
+    // A hardware device that draws wrong gives way to the software device,
+    // which is then tested (and trusted) as usual; the reason is kept.
+    if (!mD3DFailureReason.empty() && mDeviceChoice < mDeviceChoices.size() &&
+        mDeviceChoices[mDeviceChoice].hardware) {
+        std::string refused = mDeviceChoices[mDeviceChoice].description + ": " + mD3DFailureReason;
+        DebugPrintf("3D device refused, using the software device: %s\n", refused.c_str());
+        WriteRegString("Test3D\\HardwareFailureReason", refused);
+        mHardwareRefused = true;
+        if (mDirectDraw)
+            mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_NORMAL_);
+        mDirectDraw.reset();
+        mDirectDraw7.reset();
+        HResult olderCreated = DD_OK;
+        if (CreateDevice(olderCreated)) {
+            mD3DFailureReason.clear();
+            mD3DWarning.clear();
+            TestD3D(window);
+        }
+    }
     if (mApp->mAutoEnable3D && mD3DFailureReason.empty() && mD3DWarning.empty())
         mIs3D = true;
     if (!mD3DFailureReason.empty())
@@ -471,6 +496,14 @@ void DDInterface::CleanupRenderer()
 void DDInterface::FlushRenderer()
 {
     mD3DInterface->Flush();
+}
+
+std::string DDInterface::DeviceName() const
+{
+    if (mDeviceChoice >= mDeviceChoices.size())
+        return "";
+    const plat::DeviceChoice& choice = mDeviceChoices[mDeviceChoice];
+    return choice.name + " (" + choice.description + ")";
 }
 
 D3DRoute* DDInterface::Renderer() const

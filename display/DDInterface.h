@@ -209,6 +209,15 @@ public:
 
     // Start-up 3-D test results (the tester joins later).
     bool mD3DTestRan = false;
+    // The surface library's device list (the hardware device first where
+    // there is one) and the entry in use. A hardware device whose start-up
+    // test failed is passed over from then on: the software device takes its
+    // place in 3-D mode.
+    std::vector<plat::DeviceChoice> mDeviceChoices;
+    size_t mDeviceChoice = 0;
+    bool mHardwareRefused = false;
+    // "<name> (<description>)" of the device in use, for the statistics.
+    std::string DeviceName() const;
     std::string mD3DFailureReason;
     std::string mD3DWarning;
     bool mD3DResultIsNew = false;

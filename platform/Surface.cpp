@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -593,6 +594,23 @@ BackendService<SurfaceLibrary> gLibrary{&Backend::createSurfaceLibrary};
 } // namespace
 
 bool SurfaceLibrary::ReadWindowPixels(WindowHandle, PresentedFrame&) { return false; }
+
+std::vector<DeviceChoice> SurfaceLibrary::EnumerateDevices()
+{
+    return {DeviceChoice{"Software", "Zest software 3-D device", false}};
+}
+
+SurfaceResult SurfaceLibrary::CreateChosenDevice(size_t, std::shared_ptr<SurfaceDevice>& out)
+{
+    return CreateDeviceEx(out);
+}
+
+namespace {
+std::atomic<bool> gHardwareDevicesAllowed{true};
+} // namespace
+
+void SetHardwareDevicesAllowed(bool allowed) { gHardwareDevicesAllowed = allowed; }
+bool HardwareDevicesAllowed() { return gHardwareDevicesAllowed; }
 
 // Surfaces and devices without a palette or a 3-D side say so.
 SurfaceResult Surface::SetPalette(std::shared_ptr<Palette>) { return DDERR_UNSUPPORTED_; }

@@ -241,6 +241,13 @@ public:
     virtual SurfaceResult GetDirect3D(std::shared_ptr<Direct3D>& out);
 };
 
+// One device a library can make, as its list names it.
+struct DeviceChoice {
+    std::string name;         // "OpenGL", "Software"
+    std::string description;  // the driver's own name for it
+    bool hardware = false;    // draws through the graphics card
+};
+
 // The two ways a device is made: the newer entry point may be missing, as it
 // was from early versions of the service.
 class SurfaceLibrary {
@@ -249,6 +256,14 @@ public:
     virtual bool HasCreateDeviceEx() const = 0;
     virtual SurfaceResult CreateDeviceEx(std::shared_ptr<SurfaceDevice>& out) = 0;
     virtual SurfaceResult CreateDevice(std::shared_ptr<SurfaceDevice>& out) = 0;
+    // The devices this library can make, in the order a display tries them:
+    // a hardware device first where one can be had (and hardware devices are
+    // allowed), the software device last. By default the one device that
+    // CreateDeviceEx makes.
+    virtual std::vector<DeviceChoice> EnumerateDevices();
+    // Makes the device of that entry of the list with the newer entry point;
+    // by default CreateDeviceEx.
+    virtual SurfaceResult CreateChosenDevice(size_t choice, std::shared_ptr<SurfaceDevice>& out);
     // What the window shows now, read back from the window after the
     // primary's last present: the whole client area in X8R8G8B8, borders
     // around a scaled picture included. False where the library cannot read
@@ -282,6 +297,13 @@ public:
     // The display mode set in exclusive mode; false while none is set.
     virtual bool GetDisplayMode(int32_t& width, int32_t& height, int32_t& bitsPerPixel) const = 0;
 };
+
+// Whether libraries list hardware devices: off for runs that must draw the
+// same pixels everywhere (demos, their frame hashes) and when the player
+// forces the software device. On by default; read when windows are made and
+// devices listed.
+void SetHardwareDevicesAllowed(bool allowed);
+bool HardwareDevicesAllowed();
 
 // The process-wide library, made by the process's back end
 // (platform/Backend.h) at first use. Tests install their own.

@@ -4,6 +4,7 @@
 // window showing the mode's picture at that logical size.
 #include "platform/SurfaceCommon.h"
 #include "platform/WindowCommon.h"
+#include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
@@ -183,6 +184,29 @@ public:
         return DD_OK_;
     }
 
+    // The card through OpenGL where a context can be had, then the software
+    // device, as a machine with a card and a reference rasteriser lists them.
+    std::vector<DeviceChoice> EnumerateDevices() override
+    {
+        std::vector<DeviceChoice> list;
+        std::string description;
+        if (HardwareDevicesAllowed() && GlDeviceAvailable(description))
+            list.push_back(DeviceChoice{"OpenGL", description, true});
+        list.push_back(DeviceChoice{"Software", "Zest software 3-D device", false});
+        return list;
+    }
+
+    SurfaceResult CreateChosenDevice(size_t choice, std::shared_ptr<SurfaceDevice>& out) override
+    {
+        std::vector<DeviceChoice> list = EnumerateDevices();
+        if (choice >= list.size())
+            return DDERR_INVALIDPARAMS_;
+        if (!list[choice].hardware)
+            return CreateDeviceEx(out);
+        out = CreateGlSurfaceDevice(mScreen);
+        return out ? DD_OK_ : DDERR_GENERIC_;
+    }
+
     // The renderer's output as the last present left it. Only the software
     // renderer keeps that picture defined after a present (it stays in the
     // window's surface that went to the display); a hardware renderer's back
@@ -191,6 +215,8 @@ public:
     bool ReadWindowPixels(WindowHandle window, PresentedFrame& out) override
     {
         SDL_Window* native = NativeWindow(window);
+        if (native != nullptr && ReadGlWindowPixels(native, out))
+            return true;
         SDL_Renderer* renderer = native != nullptr ? SDL_GetRenderer(native) : nullptr;
         int width = 0;
         int height = 0;

@@ -3,6 +3,8 @@
 // they happened in (the main window when SDL names none of ours).
 #include "platform/VirtualKeys.h"
 #include "platform/WindowCommon.h"
+#include "platform/Surface.h"
+#include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -61,8 +63,16 @@ public:
             Uint32 flags = SDL_WINDOW_HIDDEN;
             if ((desc.style & WS_CAPTION_) != WS_CAPTION_)
                 flags |= SDL_WINDOW_BORDERLESS;
-            native = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
-                                      std::max(desc.height, 1), flags);
+            // Made for GL where hardware devices may be used, so the GL
+            // device can draw into it; without GL, as a plain window.
+            if (HardwareDevicesAllowed()) {
+                PrepareGlWindowAttributes();
+                native = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
+                                          std::max(desc.height, 1), flags | SDL_WINDOW_OPENGL);
+            }
+            if (!native)
+                native = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
+                                          std::max(desc.height, 1), flags);
             if (!native)
                 return nullptr;
         }

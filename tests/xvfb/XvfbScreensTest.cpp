@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
@@ -43,12 +44,14 @@
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Object.h"
+#include "platform/Device3D.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
+#include "game/ui/LytFile.h"
 #include "media/ImageLib.h"
 #include "media/MusicInterface.h"
 #include "platform/Backend.h"
@@ -143,6 +146,15 @@ protected:
         ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
         plat::ClearResolverCache();
 
+        // Every run starts from the globals a fresh process has: several
+        // games boot one after the other here.
+        Zest::ResetGameAppGlobals();
+        Zest::ResetLevelChoice();
+        ResetLytGlobals();
+        ResetProfileGlobals();
+        ResetWorldGlobals();
+        ResetActorGlobals();
+
         setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
         plat::SetClock(&mClock);
         plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
@@ -189,7 +201,7 @@ protected:
     // The game as the program starts it, up to its first update after the
     // loading thread (which is waited for on the wall clock: its work is
     // not counted in updates).
-    void Boot()
+    void Boot(bool forceSoftware = true)
     {
         // The virtual display's pointer away from where the window opens,
         // so no hover of the X pointer reaches the menus.
@@ -201,6 +213,8 @@ protected:
         mApp = std::make_unique<SilentGameApp>();
         mApp->mProgramFolder = mTreeDir;
         mApp->mAutoStartLoadingThread = false;
+        // The player's switch: the software device even where GL is there.
+        mApp->mForceSoftware3D = forceSoftware;
         mApp->Init();
         ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
         mApp->mInMainLoop = true;
@@ -441,12 +455,78 @@ protected:
     std::string mTreeDir;
     std::string mOldCwd;
     std::string mOutputDir;
+
+    // The 3-D device the display ended up with, by its list's name.
+    std::string DeviceName() const
+    {
+        const Zest::DDInterface* display = mApp->mDDInterface;
+        if (display == nullptr || display->mDeviceChoice >= display->mDeviceChoices.size())
+            return "";
+        return display->mDeviceChoices[display->mDeviceChoice].name;
+    }
+
+    void PlayToMenuAndFirstLevel();
 };
 
 TEST_F(XvfbScreens, MainMenuAndFirstLevelMatchTheReferences)
 {
     ASSERT_NO_FATAL_FAILURE(Boot());
     Note("booted");
+    EXPECT_EQ(DeviceName(), "Software");
+    PlayToMenuAndFirstLevel();
+}
+
+// The same frames drawn through the graphics card: the references were
+// drawn by the software device.
+TEST_F(XvfbScreens, TheGlDeviceDrawsTheMenuAndFirstLevelAsTheSoftwareDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
+    EXPECT_EQ(DeviceName(), "OpenGL");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+    EXPECT_NE(mApp->GetVideoStatsText().find("3D Device: OpenGL (OpenGL: "), std::string::npos)
+        << mApp->GetVideoStatsText();
+    PlayToMenuAndFirstLevel();
+}
+
+TEST_F(XvfbScreens, ForcingTheSoftwareDeviceKeepsThreeDMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot(true));
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+}
+
+TEST_F(XvfbScreens, WithoutAGlContextTheSoftwareDeviceDrawsInThreeD)
+{
+    plat::Device3DConfig config;
+    config.failingCalls = {"GlCreateContext"};
+    plat::SetDevice3DConfig(config);
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
+    plat::ResetDevice3DConfig();
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+}
+
+TEST_F(XvfbScreens, AGlDriverThatFailsTheStartUpTestGivesWayToTheSoftwareDevice)
+{
+    plat::Device3DConfig config;
+    config.failingCalls = {"GlDrawPrimitive"};
+    plat::SetDevice3DConfig(config);
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
+    plat::ResetDevice3DConfig();
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+    std::string reason;
+    EXPECT_TRUE(Zest::ReadRegString("Test3D\\HardwareFailureReason", reason));
+    EXPECT_NE(reason.find("Alpha blend Not Supported"), std::string::npos) << reason;
+    // The frame the software device draws reaches the window.
+    ASSERT_TRUE(Tick(1));
+    plat::PresentedFrame frame;
+    mApp->mForcePresent = true;
+    EXPECT_TRUE(mApp->DrawFrame());
+}
+
+void XvfbScreens::PlayToMenuAndFirstLevel()
+{
 
     // The splash hands over to the resource-loading screen, which offers to
     // go on; Enter leads to the main menu.

@@ -1,0 +1,42 @@
+#pragma once
+// The hardware 3-D device: the device interface of platform/Device3D.h on
+// OpenGL 3.3 core, drawing through the graphics card into the SDL window.
+// The software device stays the reference: this one reproduces its
+// rasterisation (pixel centres on integer coordinates, positions snapped to
+// 1/256 pixel, colours and texture coordinates interpolated without
+// perspective) and its fragment arithmetic (texture sampling, stage
+// operations and the specular add in integers, in one shader per state
+// combination), so that only the frame-buffer blend rounds on the card.
+//
+// Surfaces stay memory surfaces: a render target keeps a framebuffer on the
+// card beside its memory and copies one to the other only when the other
+// side is used (a lock reads the card's picture back, a draw after a lock
+// sends the memory up). Textures go up when their pixels or palette changed.
+// The primary's picture is shown with a GL swap of the window.
+#include <memory>
+#include <string>
+
+#include "platform/SurfaceCommon.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+// The GL attributes every window meant for GL is made with, so that the
+// device's one context can draw into it. Call before SDL_CreateWindow.
+void PrepareGlWindowAttributes();
+
+// Whether a GL 3.3 core context can be had on this display (made at the
+// first ask, on the asking thread, and kept for the process), and the
+// driver's name for it.
+bool GlDeviceAvailable(std::string& description);
+
+// A surface device whose 3-D side is the GL device; its primary shows its
+// picture through GL in the window. Null when no context can be had.
+std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackEnd> screen);
+
+// The window's picture as the GL presenter showed it last, in X8R8G8B8 with
+// the window's borders; false when GL never presented in that window.
+bool ReadGlWindowPixels(SDL_Window* window, PresentedFrame& out);
+
+} // namespace plat

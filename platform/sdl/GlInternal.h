@@ -1,0 +1,203 @@
+#pragma once
+// What the GL device's parts share: the one context, the surfaces that keep
+// a copy on the card, and the palette that remembers whether it has alpha.
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Device3D.h"
+#include "platform/SurfaceCommon.h"
+
+namespace plat {
+
+// Whether surface row 0 lies at the top of the card's framebuffer (GL's
+// last row) rather than at its bottom. The choice decides which edges the
+// card's fill rule treats as top edges, so it is the one that gives the
+// software device's top-left rule.
+constexpr bool kGlRowsFlipped = false;
+
+// The framebuffer row of a surface row, and a surface rectangle's rows as
+// the framebuffer's first row and count.
+inline int32_t GlRowOf(int32_t top, int32_t bottom, int32_t height)
+{
+    return kGlRowsFlipped ? height - bottom : top;
+}
+
+// The process's GL context, made on a hidden window of its own so that it
+// exists before any picture is shown. GL calls are made only on the thread
+// that made it; other threads see the memory side of the surfaces.
+class GlContext {
+public:
+    // Null when none can be had (no GL, too old a version, or a test that
+    // refuses "GlCreateContext").
+    static GlContext* Get();
+
+    bool OnOwnerThread() const { return std::this_thread::get_id() == mOwner; }
+    // Makes the context current on the window (null: on whatever window it
+    // is current on already, else its own).
+    bool MakeCurrent(SDL_Window* window = nullptr);
+    // Objects of surfaces that died on another thread go on the next use.
+    void DeleteLater(GLuint texture, GLuint framebuffer);
+    void CollectGarbage();
+
+    std::string vendor;
+    std::string renderer;
+    std::string version;
+    std::string driverPath;  // the library the GL calls resolve to
+    GLint maxTextureSize = 0;
+
+private:
+    GlContext() = default;
+    bool Create();
+
+    SDL_Window* mHidden = nullptr;
+    SDL_GLContext mContext = nullptr;
+    std::thread::id mOwner;
+    std::mutex mGarbageMutex;
+    std::vector<GLuint> mDeadTextures;
+    std::vector<GLuint> mDeadFramebuffers;
+};
+
+// Channel layout helpers shared by uploads and read-backs: widening as the
+// software device widens (bit repetition), narrowing by truncation.
+struct GlChannel {
+    uint32_t mask = 0;
+    int32_t shift = 0;
+    int32_t bits = 0;
+    void Init(uint32_t m);
+    uint32_t Read(uint32_t pixel) const;
+    uint32_t Write(uint32_t value) const;
+};
+
+struct GlLayout {
+    int32_t bytes = 4;
+    GlChannel ch[4];  // blue, green, red, alpha
+    bool hasAlpha = false;
+    bool Init(const PixelFormat& format);
+    uint32_t Load(const uint8_t* p) const;
+    void Store(uint8_t* p, uint32_t pixel) const;
+    // ARGB with alpha 255 where the layout has none.
+    uint32_t ToArgb(uint32_t pixel) const;
+    uint32_t FromArgb(uint32_t argb) const;
+    uint32_t ChannelBits() const { return ch[0].mask | ch[1].mask | ch[2].mask | ch[3].mask; }
+};
+
+// A render target: the memory surface, and a texture with a framebuffer on
+// the card. Whichever side was written last is copied to the other before
+// that one is used.
+class GlTargetSurface final : public Surface {
+public:
+    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl);
+    ~GlTargetSurface() override;
+
+    SurfaceResult Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags) override;
+    SurfaceResult Unlock(const RectI* rect) override;
+    SurfaceResult Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
+                      const BltFx* fx) override;
+    SurfaceResult Flip(Surface* targetOverride, uint32_t flags) override;
+    SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
+    SurfaceResult GetSurfaceDesc(SurfaceDesc& out) override;
+    SurfaceResult SetColorKey(uint32_t flags, const ColorKey* key) override;
+    SurfaceResult GetColorKey(uint32_t flags, ColorKey& out) override;
+    SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) override;
+
+    // Before drawing on the card: the framebuffer exists and holds the
+    // memory's picture. Binds it.
+    SurfaceResult PrepareForDrawing();
+    // After drawing on the card.
+    void MarkDrawn() { mCardNewer = true; }
+    // The card's picture into memory, when it is newer.
+    void CopyToMemory();
+
+    Surface* Inner() const { return mInner.get(); }
+    int32_t Width() const { return mWidth; }
+    int32_t Height() const { return mHeight; }
+    const GlLayout& Layout() const { return mLayout; }
+
+private:
+    std::shared_ptr<Surface> mInner;
+    GlContext* mGl;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    GlLayout mLayout;
+    GLuint mTexture = 0;
+    GLuint mFramebuffer = 0;
+    std::recursive_mutex mMutex;
+    bool mCardNewer = false;
+    bool mMemoryNewer = true;
+};
+
+// A texture: the memory surface and, once drawn with, its picture on the
+// card, sent again when the pixels (a write lock or a blit) or the palette
+// changed.
+class GlTextureSurface final : public Surface {
+public:
+    GlTextureSurface(std::shared_ptr<Surface> inner, GlContext* gl);
+    ~GlTextureSurface() override;
+
+    SurfaceResult Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags) override;
+    SurfaceResult Unlock(const RectI* rect) override;
+    SurfaceResult Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
+                      const BltFx* fx) override;
+    SurfaceResult Flip(Surface* targetOverride, uint32_t flags) override;
+    SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
+    SurfaceResult GetSurfaceDesc(SurfaceDesc& out) override;
+    SurfaceResult SetColorKey(uint32_t flags, const ColorKey* key) override;
+    SurfaceResult GetColorKey(uint32_t flags, ColorKey& out) override;
+    SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) override;
+    SurfaceResult SetPalette(std::shared_ptr<Palette> palette) override;
+    SurfaceResult GetPalette(std::shared_ptr<Palette>& out) override;
+
+    Surface* Inner() const { return mInner.get(); }
+    // The texture on the card, sent when out of date; 0 on failure.
+    GLuint Bind(SurfaceResult& result);
+
+private:
+    std::shared_ptr<Surface> mInner;
+    GlContext* mGl;
+    std::atomic<uint64_t> mGeneration{1};
+    uint64_t mSentGeneration = 0;
+    std::array<uint32_t, 256> mSentPalette{};
+    GLuint mTexture = 0;
+};
+
+// The palette the GL surface device makes: memory entries and its caps, so
+// the device knows whether the entries' flags are alpha.
+class GlPalette final : public Palette {
+public:
+    GlPalette(uint32_t caps, const PaletteEntry* entries);
+    SurfaceResult GetEntries(uint32_t flags, int32_t first, int32_t count, PaletteEntry* out) const override;
+    SurfaceResult SetEntries(uint32_t flags, int32_t first, int32_t count, const PaletteEntry* entries) override;
+    bool HasAlpha() const { return (mCaps & DDPCAPS_ALPHA_) != 0; }
+
+private:
+    const uint32_t mCaps;
+    mutable std::mutex mMutex;
+    std::array<PaletteEntry, 256> mEntries{};
+};
+
+// The memory surface behind a surface of the GL device, brought up to date.
+Surface* GlUnwrap(Surface* surface);
+
+// Converts a texture surface's pixels (any of the four formats) to ARGB
+// words, row after row; the palette's entries for an 8-bit texture.
+SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t& width, int32_t& height,
+                           std::array<uint32_t, 256>* paletteOut);
+
+std::shared_ptr<Direct3D> CreateGlDirect3D(GlContext* gl);
+
+// Failing calls that only the GL device knows, for tests: "GlCreateContext"
+// (no context can be had) and "GlDrawPrimitive" (draws report success and
+// draw nothing, as a broken driver would).
+bool GlCallFails(const char* name);
+
+} // namespace plat

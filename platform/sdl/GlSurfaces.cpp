@@ -1,0 +1,926 @@
+// The GL device's context, its surfaces and its present: memory surfaces of
+// the software device with a copy on the card where drawing needs one, and
+// a primary whose picture is drawn into the window and swapped.
+#include "platform/sdl/GlDevice3D.h"
+#include "platform/sdl/GlInternal.h"
+
+#include "platform/WindowCommon.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace plat {
+
+bool GlCallFails(const char* name) { return Device3DCallFails(name); }
+
+// --- the context -------------------------------------------------------------------
+
+void PrepareGlWindowAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+namespace {
+
+std::mutex gContextMutex;
+GlContext* gContext = nullptr;  // kept for the process: SDL takes its windows down at exit
+bool gContextTried = false;
+
+} // namespace
+
+GlContext* GlContext::Get()
+{
+    if (GlCallFails("GlCreateContext"))
+        return nullptr;
+    std::lock_guard<std::mutex> guard(gContextMutex);
+    if (!gContextTried) {
+        gContextTried = true;
+        auto* context = new GlContext();
+        if (context->Create())
+            gContext = context;
+        else
+            delete context;
+    }
+    return gContext;
+}
+
+bool GlContext::Create()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
+        return false;
+    PrepareGlWindowAttributes();
+    mHidden = SDL_CreateWindow("gl", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (mHidden == nullptr)
+        return false;
+    mContext = SDL_GL_CreateContext(mHidden);
+    if (mContext == nullptr) {
+        SDL_DestroyWindow(mHidden);
+        mHidden = nullptr;
+        return false;
+    }
+    mOwner = std::this_thread::get_id();
+    if (SDL_GL_MakeCurrent(mHidden, mContext) != 0 || epoxy_gl_version() < 33) {
+        SDL_GL_DeleteContext(mContext);
+        SDL_DestroyWindow(mHidden);
+        mContext = nullptr;
+        mHidden = nullptr;
+        return false;
+    }
+    auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s != nullptr ? s : "");
+    };
+    vendor = text(GL_VENDOR);
+    renderer = text(GL_RENDERER);
+    version = text(GL_VERSION);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    // The driver is the library GL's calls end up in.
+    Dl_info info{};
+    void* entry = SDL_GL_GetProcAddress("glGetString");
+    if (entry != nullptr && dladdr(entry, &info) != 0 && info.dli_fname != nullptr)
+        driverPath = info.dli_fname;
+    SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+bool GlContext::MakeCurrent(SDL_Window* window)
+{
+    if (!OnOwnerThread())
+        return false;
+    if (window == nullptr) {
+        if (SDL_GL_GetCurrentContext() == mContext && SDL_GL_GetCurrentWindow() != nullptr)
+            return true;
+        window = mHidden;
+    } else if (SDL_GL_GetCurrentContext() == mContext && SDL_GL_GetCurrentWindow() == window) {
+        return true;
+    }
+    bool ok = SDL_GL_MakeCurrent(window, mContext) == 0;
+    if (ok)
+        CollectGarbage();
+    return ok;
+}
+
+void GlContext::DeleteLater(GLuint texture, GLuint framebuffer)
+{
+    if (OnOwnerThread() && MakeCurrent()) {
+        if (framebuffer != 0)
+            glDeleteFramebuffers(1, &framebuffer);
+        if (texture != 0)
+            glDeleteTextures(1, &texture);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(mGarbageMutex);
+    if (texture != 0)
+        mDeadTextures.push_back(texture);
+    if (framebuffer != 0)
+        mDeadFramebuffers.push_back(framebuffer);
+}
+
+void GlContext::CollectGarbage()
+{
+    std::vector<GLuint> textures;
+    std::vector<GLuint> framebuffers;
+    {
+        std::lock_guard<std::mutex> guard(mGarbageMutex);
+        textures.swap(mDeadTextures);
+        framebuffers.swap(mDeadFramebuffers);
+    }
+    if (!framebuffers.empty())
+        glDeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
+    if (!textures.empty())
+        glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+}
+
+bool GlDeviceAvailable(std::string& description)
+{
+    GlContext* gl = GlContext::Get();
+    if (gl == nullptr)
+        return false;
+    description = "OpenGL: " + gl->renderer;
+    return true;
+}
+
+// --- pixel layouts -------------------------------------------------------------------
+
+void GlChannel::Init(uint32_t m)
+{
+    mask = m;
+    shift = 0;
+    bits = 0;
+    if (m == 0)
+        return;
+    while (!((m >> shift) & 1u))
+        ++shift;
+    while (shift + bits < 32 && ((m >> (shift + bits)) & 1u))
+        ++bits;
+}
+
+uint32_t GlChannel::Read(uint32_t pixel) const
+{
+    if (bits == 0)
+        return 0;
+    uint32_t v = ((pixel & mask) >> shift) & 0xFFu;
+    int32_t n = std::min(bits, 8);
+    if (n == 8)
+        return v;
+    uint32_t w = v << (8 - n);
+    for (int32_t filled = n; filled < 8; filled += n)
+        w |= w >> n;
+    return w & 0xFFu;
+}
+
+uint32_t GlChannel::Write(uint32_t value) const
+{
+    return bits == 0 ? 0u : (((value >> (8 - std::min(bits, 8))) << shift) & mask);
+}
+
+bool GlLayout::Init(const PixelFormat& f)
+{
+    if (!(f.flags & DDPF_RGB_) || (f.flags & DDPF_PALETTEINDEXED8_) || (f.bitCount != 16 && f.bitCount != 32))
+        return false;
+    bytes = static_cast<int32_t>(f.bitCount / 8);
+    ch[0].Init(f.blueMask);
+    ch[1].Init(f.greenMask);
+    ch[2].Init(f.redMask);
+    hasAlpha = (f.flags & DDPF_ALPHAPIXELS_) && f.alphaMask != 0;
+    ch[3].Init(hasAlpha ? f.alphaMask : 0u);
+    for (int i = 0; i < 4; ++i)
+        if (ch[i].bits > 8 || (i < 3 && ch[i].bits == 0))
+            return false;
+    return true;
+}
+
+uint32_t GlLayout::Load(const uint8_t* p) const
+{
+    if (bytes == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void GlLayout::Store(uint8_t* p, uint32_t pixel) const
+{
+    if (bytes == 4) {
+        std::memcpy(p, &pixel, 4);
+    } else {
+        auto v = static_cast<uint16_t>(pixel);
+        std::memcpy(p, &v, 2);
+    }
+}
+
+uint32_t GlLayout::ToArgb(uint32_t pixel) const
+{
+    return ch[0].Read(pixel) | (ch[1].Read(pixel) << 8) | (ch[2].Read(pixel) << 16) |
+           ((hasAlpha ? ch[3].Read(pixel) : 255u) << 24);
+}
+
+uint32_t GlLayout::FromArgb(uint32_t argb) const
+{
+    uint32_t p = ch[0].Write(argb & 0xFFu) | ch[1].Write((argb >> 8) & 0xFFu) | ch[2].Write((argb >> 16) & 0xFFu);
+    if (hasAlpha)
+        p |= ch[3].Write(argb >> 24);
+    return p;
+}
+
+// --- surfaces ------------------------------------------------------------------------
+
+Surface* GlUnwrap(Surface* surface)
+{
+    if (auto* target = dynamic_cast<GlTargetSurface*>(surface)) {
+        target->CopyToMemory();
+        return target->Inner();
+    }
+    if (auto* texture = dynamic_cast<GlTextureSurface*>(surface))
+        return texture->Inner();
+    return surface;
+}
+
+GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl)
+{
+    SurfaceDesc desc;
+    if (!SurfaceFailed(mInner->GetSurfaceDesc(desc))) {
+        mWidth = desc.width;
+        mHeight = desc.height;
+        mLayout.Init(desc.pixelFormat);
+    }
+}
+
+GlTargetSurface::~GlTargetSurface()
+{
+    if (mTexture != 0 || mFramebuffer != 0)
+        mGl->DeleteLater(mTexture, mFramebuffer);
+}
+
+SurfaceResult GlTargetSurface::Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    CopyToMemory();
+    SurfaceResult result = mInner->Lock(rect, out, flags);
+    if (!SurfaceFailed(result) && !(flags & DDLOCK_READONLY_))
+        mMemoryNewer = true;
+    return result;
+}
+
+SurfaceResult GlTargetSurface::Unlock(const RectI* rect) { return mInner->Unlock(rect); }
+
+SurfaceResult GlTargetSurface::Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
+                                   const BltFx* fx)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    CopyToMemory();
+    Surface* from = src == this ? mInner.get() : GlUnwrap(src);
+    SurfaceResult result = mInner->Blt(dstRect, from, srcRect, flags, fx);
+    if (!SurfaceFailed(result))
+        mMemoryNewer = true;
+    return result;
+}
+
+SurfaceResult GlTargetSurface::Flip(Surface* targetOverride, uint32_t flags)
+{
+    return mInner->Flip(targetOverride, flags);
+}
+SurfaceResult GlTargetSurface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
+{
+    return mInner->GetAttachedSurface(caps, out);
+}
+SurfaceResult GlTargetSurface::GetSurfaceDesc(SurfaceDesc& out) { return mInner->GetSurfaceDesc(out); }
+SurfaceResult GlTargetSurface::SetColorKey(uint32_t flags, const ColorKey* key)
+{
+    return mInner->SetColorKey(flags, key);
+}
+SurfaceResult GlTargetSurface::GetColorKey(uint32_t flags, ColorKey& out) { return mInner->GetColorKey(flags, out); }
+SurfaceResult GlTargetSurface::SetClipper(std::shared_ptr<Clipper> clipper)
+{
+    return mInner->SetClipper(std::move(clipper));
+}
+
+SurfaceResult GlTargetSurface::PrepareForDrawing()
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (!mGl->MakeCurrent())
+        return DDERR_GENERIC_;
+    if (mFramebuffer == 0) {
+        glGenTextures(1, &mTexture);
+        glBindTexture(GL_TEXTURE_2D, mTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, mWidth, mHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glGenFramebuffers(1, &mFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTexture, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return DDERR_GENERIC_;
+        mMemoryNewer = true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    if (mMemoryNewer) {
+        // Rows go up in the order kGlRowsFlipped says, and the device's
+        // projection keeps to it. A target without alpha reads as opaque,
+        // as the software device reads it.
+        SurfaceDesc desc;
+        SurfaceResult result = mInner->Lock(nullptr, desc, DDLOCK_WAIT_ | DDLOCK_READONLY_);
+        if (SurfaceFailed(result))
+            return result;
+        std::vector<uint32_t> argb(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
+        for (int32_t y = 0; y < mHeight; ++y) {
+            const auto* row = static_cast<const uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+            uint32_t* out = argb.data() + static_cast<size_t>(kGlRowsFlipped ? mHeight - 1 - y : y) * mWidth;
+            for (int32_t x = 0; x < mWidth; ++x)
+                out[x] = mLayout.ToArgb(mLayout.Load(row + static_cast<size_t>(x) * mLayout.bytes));
+        }
+        mInner->Unlock(nullptr);
+        glBindTexture(GL_TEXTURE_2D, mTexture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mWidth, mHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        mMemoryNewer = false;
+        mCardNewer = false;
+    }
+    return DD_OK_;
+}
+
+void GlTargetSurface::CopyToMemory()
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (!mCardNewer || !mGl->MakeCurrent())
+        return;
+    std::vector<uint32_t> argb(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
+    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, mWidth, mHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    SurfaceDesc desc;
+    if (SurfaceFailed(mInner->Lock(nullptr, desc, DDLOCK_WAIT_)))
+        return;
+    // Bits outside the channels keep what memory had there.
+    uint32_t keep = ~mLayout.ChannelBits();
+    for (int32_t y = 0; y < mHeight; ++y) {
+        auto* row = static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+        const uint32_t* in = argb.data() + static_cast<size_t>(kGlRowsFlipped ? mHeight - 1 - y : y) * mWidth;
+        for (int32_t x = 0; x < mWidth; ++x) {
+            uint8_t* p = row + static_cast<size_t>(x) * mLayout.bytes;
+            mLayout.Store(p, (mLayout.Load(p) & keep) | mLayout.FromArgb(in[x]));
+        }
+    }
+    mInner->Unlock(nullptr);
+    mCardNewer = false;
+}
+
+GlTextureSurface::GlTextureSurface(std::shared_ptr<Surface> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl)
+{
+}
+
+GlTextureSurface::~GlTextureSurface()
+{
+    if (mTexture != 0)
+        mGl->DeleteLater(mTexture, 0);
+}
+
+SurfaceResult GlTextureSurface::Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags)
+{
+    SurfaceResult result = mInner->Lock(rect, out, flags);
+    if (!SurfaceFailed(result) && !(flags & DDLOCK_READONLY_))
+        ++mGeneration;
+    return result;
+}
+
+SurfaceResult GlTextureSurface::Unlock(const RectI* rect)
+{
+    SurfaceResult result = mInner->Unlock(rect);
+    // Written through the lock: counted again once the writing is done.
+    ++mGeneration;
+    return result;
+}
+
+SurfaceResult GlTextureSurface::Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
+                                    const BltFx* fx)
+{
+    Surface* from = src == this ? mInner.get() : GlUnwrap(src);
+    SurfaceResult result = mInner->Blt(dstRect, from, srcRect, flags, fx);
+    ++mGeneration;
+    return result;
+}
+
+SurfaceResult GlTextureSurface::Flip(Surface* targetOverride, uint32_t flags)
+{
+    return mInner->Flip(targetOverride, flags);
+}
+SurfaceResult GlTextureSurface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
+{
+    return mInner->GetAttachedSurface(caps, out);
+}
+SurfaceResult GlTextureSurface::GetSurfaceDesc(SurfaceDesc& out) { return mInner->GetSurfaceDesc(out); }
+SurfaceResult GlTextureSurface::SetColorKey(uint32_t flags, const ColorKey* key)
+{
+    return mInner->SetColorKey(flags, key);
+}
+SurfaceResult GlTextureSurface::GetColorKey(uint32_t flags, ColorKey& out) { return mInner->GetColorKey(flags, out); }
+SurfaceResult GlTextureSurface::SetClipper(std::shared_ptr<Clipper> clipper)
+{
+    return mInner->SetClipper(std::move(clipper));
+}
+SurfaceResult GlTextureSurface::SetPalette(std::shared_ptr<Palette> palette)
+{
+    SurfaceResult result = mInner->SetPalette(std::move(palette));
+    ++mGeneration;
+    return result;
+}
+SurfaceResult GlTextureSurface::GetPalette(std::shared_ptr<Palette>& out) { return mInner->GetPalette(out); }
+
+SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t& width, int32_t& height,
+                           std::array<uint32_t, 256>* paletteOut)
+{
+    SurfaceDesc desc;
+    SurfaceResult result = texture.GetSurfaceDesc(desc);
+    if (SurfaceFailed(result))
+        return result;
+    bool palettized = (desc.pixelFormat.flags & DDPF_PALETTEINDEXED8_) != 0;
+    std::array<uint32_t, 256> colors;
+    // Without a palette the texture reads as opaque black.
+    colors.fill(0xFF000000u);
+    GlLayout layout;
+    if (palettized) {
+        std::shared_ptr<Palette> palette;
+        if (!SurfaceFailed(texture.GetPalette(palette)) && palette) {
+            PaletteEntry entries[256];
+            if (!SurfaceFailed(palette->GetEntries(0, 0, 256, entries))) {
+                auto* own = dynamic_cast<const GlPalette*>(palette.get());
+                bool alpha = own == nullptr || own->HasAlpha();
+                for (int i = 0; i < 256; ++i)
+                    colors[static_cast<size_t>(i)] = (static_cast<uint32_t>(alpha ? entries[i].flags : 255u) << 24) |
+                                                      (static_cast<uint32_t>(entries[i].red) << 16) |
+                                                      (static_cast<uint32_t>(entries[i].green) << 8) | entries[i].blue;
+            }
+        }
+    } else if (!layout.Init(desc.pixelFormat)) {
+        return DDERR_INVALIDPIXELFORMAT_;
+    }
+    if (paletteOut != nullptr)
+        *paletteOut = colors;
+    result = texture.Lock(nullptr, desc, DDLOCK_WAIT_ | DDLOCK_READONLY_);
+    if (SurfaceFailed(result))
+        return result;
+    width = desc.width;
+    height = desc.height;
+    out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
+        uint32_t* o = out.data() + static_cast<size_t>(y) * width;
+        if (palettized) {
+            for (int32_t x = 0; x < width; ++x)
+                o[x] = colors[row[x]];
+        } else {
+            for (int32_t x = 0; x < width; ++x)
+                o[x] = layout.ToArgb(layout.Load(row + static_cast<size_t>(x) * layout.bytes));
+        }
+    }
+    texture.Unlock(nullptr);
+    return DD_OK_;
+}
+
+GLuint GlTextureSurface::Bind(SurfaceResult& result)
+{
+    result = DD_OK_;
+    uint64_t generation = mGeneration.load();
+    SurfaceDesc desc;
+    bool palettized = !SurfaceFailed(mInner->GetSurfaceDesc(desc)) && (desc.pixelFormat.flags & DDPF_PALETTEINDEXED8_);
+    std::array<uint32_t, 256> palette{};
+    std::vector<uint32_t> texels;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (mTexture != 0 && generation == mSentGeneration) {
+        if (!palettized)
+            return mTexture;
+        // A palette's entries change without the texture knowing.
+        result = GlReadTexels(*mInner, texels, width, height, &palette);
+        if (SurfaceFailed(result))
+            return 0;
+        if (palette == mSentPalette)
+            return mTexture;
+    } else {
+        result = GlReadTexels(*mInner, texels, width, height, &palette);
+        if (SurfaceFailed(result))
+            return 0;
+    }
+    if (mTexture == 0) {
+        glGenTextures(1, &mTexture);
+        glBindTexture(GL_TEXTURE_2D, mTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, mTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+    mSentGeneration = generation;
+    mSentPalette = palette;
+    return mTexture;
+}
+
+GlPalette::GlPalette(uint32_t caps, const PaletteEntry* entries) : mCaps(caps)
+{
+    if (entries != nullptr)
+        std::copy(entries, entries + 256, mEntries.begin());
+}
+
+SurfaceResult GlPalette::GetEntries(uint32_t, int32_t first, int32_t count, PaletteEntry* out) const
+{
+    if (out == nullptr || first < 0 || count < 0 || first + count > 256)
+        return DDERR_INVALIDPARAMS_;
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::copy(mEntries.begin() + first, mEntries.begin() + first + count, out);
+    return DD_OK_;
+}
+
+SurfaceResult GlPalette::SetEntries(uint32_t, int32_t first, int32_t count, const PaletteEntry* entries)
+{
+    if (entries == nullptr || first < 0 || count < 0 || first + count > 256)
+        return DDERR_INVALIDPARAMS_;
+    std::lock_guard<std::mutex> guard(mMutex);
+    std::copy(entries, entries + count, mEntries.begin() + first);
+    return DD_OK_;
+}
+
+// --- the present ---------------------------------------------------------------------
+
+namespace {
+
+const char* const kPresentVertex = R"(#version 330 core
+const vec2 kCorners[4] = vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(1.0, 1.0));
+out vec2 vUv;
+void main()
+{
+    vec2 c = kCorners[gl_VertexID];
+    vUv = vec2(c.x, c.y);
+    gl_Position = vec4(c.x * 2.0 - 1.0, 1.0 - c.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragment = R"(#version 330 core
+uniform sampler2D uPicture;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
+)";
+
+GLuint Compile(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment)
+{
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (vs == 0 || fs == 0) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+class GlPresenter;
+std::mutex gPresentersMutex;
+std::map<SDL_Window*, GlPresenter*> gPresenters;
+
+// Shows the primary's picture in the window, scaled with its aspect kept
+// and black borders, nearest pixel, as the SDL renderer's logical size
+// shows it; then swaps.
+class GlPresenter final : public Presenter {
+public:
+    GlPresenter(SDL_Window* window, GlContext* gl) : mWindow(window), mGl(gl)
+    {
+        std::lock_guard<std::mutex> guard(gPresentersMutex);
+        gPresenters[mWindow] = this;
+    }
+
+    ~GlPresenter() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(gPresentersMutex);
+            auto it = gPresenters.find(mWindow);
+            if (it != gPresenters.end() && it->second == this)
+                gPresenters.erase(it);
+        }
+        if (mGl->OnOwnerThread() && mGl->MakeCurrent()) {
+            if (mProgram != 0)
+                glDeleteProgram(mProgram);
+            if (mArray != 0)
+                glDeleteVertexArrays(1, &mArray);
+        }
+        if (mTexture != 0)
+            mGl->DeleteLater(mTexture, 0);
+    }
+
+    void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
+                 const PixelFormat& format) override
+    {
+        if (!mGl->OnOwnerThread() || !mGl->MakeCurrent(mWindow))
+            return;
+        GlLayout layout;
+        if (!layout.Init(format))
+            return;
+        if (mProgram == 0) {
+            mProgram = Link(kPresentVertex, kPresentFragment);
+            glGenVertexArrays(1, &mArray);
+            glGenTextures(1, &mTexture);
+            glBindTexture(GL_TEXTURE_2D, mTexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        if (mProgram == 0)
+            return;
+        glBindTexture(GL_TEXTURE_2D, mTexture);
+        bool argb32 = layout.bytes == 4 && layout.ch[0].mask == 0xFFu && layout.ch[1].mask == 0xFF00u &&
+                      layout.ch[2].mask == 0xFF0000u && pitch % 4 == 0;
+        if (argb32) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+            if (width != mWidth || height != mHeight)
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                             pixels);
+            else
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        } else {
+            std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    argb[static_cast<size_t>(y) * width + x] =
+                        layout.ToArgb(layout.Load(pixels + static_cast<size_t>(y) * pitch +
+                                                  static_cast<size_t>(x) * layout.bytes));
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         argb.data());
+        }
+        mWidth = width;
+        mHeight = height;
+        Draw();
+        SDL_GL_SwapWindow(mWindow);
+        mPresented = true;
+    }
+
+    // The last picture drawn again into the back buffer and read from there:
+    // what a swap leaves in the back buffer is undefined.
+    bool Read(PresentedFrame& out)
+    {
+        if (!mPresented || !mGl->OnOwnerThread() || !mGl->MakeCurrent(mWindow))
+            return false;
+        int w = 0;
+        int h = 0;
+        Draw(&w, &h);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+        std::vector<uint8_t> rows(pixels.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+        size_t rowBytes = static_cast<size_t>(w) * 4u;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels.data() + static_cast<size_t>(y) * rowBytes,
+                        rows.data() + static_cast<size_t>(h - 1 - y) * rowBytes, rowBytes);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 0xFF;
+        out.width = w;
+        out.height = h;
+        out.format = kFormatX8R8G8B8;
+        out.pixels = std::move(pixels);
+        out.presentCount = 0;
+        return true;
+    }
+
+private:
+    void Draw(int* drawableWidth = nullptr, int* drawableHeight = nullptr)
+    {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(mWindow, &w, &h);
+        if (drawableWidth != nullptr) {
+            *drawableWidth = w;
+            *drawableHeight = h;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, w, h);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (mWidth <= 0 || mHeight <= 0 || w <= 0 || h <= 0)
+            return;
+        // The largest picture of the frame's aspect that fits, centred.
+        float scale = std::min(static_cast<float>(w) / static_cast<float>(mWidth),
+                               static_cast<float>(h) / static_cast<float>(mHeight));
+        int vw = static_cast<int>(static_cast<float>(mWidth) * scale);
+        int vh = static_cast<int>(static_cast<float>(mHeight) * scale);
+        glViewport((w - vw) / 2, (h - vh) / 2, vw, vh);
+        glUseProgram(mProgram);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, mTexture);
+        glUniform1i(glGetUniformLocation(mProgram, "uPicture"), 0);
+        glBindVertexArray(mArray);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+    }
+
+    SDL_Window* mWindow;
+    GlContext* mGl;
+    GLuint mProgram = 0;
+    GLuint mArray = 0;
+    GLuint mTexture = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    bool mPresented = false;
+};
+
+SDL_Window* NativeWindowOf(WindowHandle window)
+{
+    if (window == nullptr || !GetWindowSystem().IsWindow(window))
+        return nullptr;
+    return static_cast<SDL_Window*>(window->native);
+}
+
+// The SDL screen with the GL present in place of the SDL renderer's.
+class GlScreen final : public ScreenBackEnd {
+public:
+    GlScreen(std::shared_ptr<ScreenBackEnd> screen, GlContext* gl) : mScreen(std::move(screen)), mGl(gl) {}
+
+    PixelFormat DesktopFormat() const override { return mScreen->DesktopFormat(); }
+    std::unique_ptr<Presenter> CreatePresenter(WindowHandle window) override
+    {
+        SDL_Window* native = NativeWindowOf(window);
+        if (native == nullptr || !(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL))
+            return mScreen->CreatePresenter(window);
+        return std::make_unique<GlPresenter>(native, mGl);
+    }
+    SurfaceResult ApplyDisplayMode(WindowHandle window, int32_t width, int32_t height, int32_t bitsPerPixel) override
+    {
+        return mScreen->ApplyDisplayMode(window, width, height, bitsPerPixel);
+    }
+    void RestoreDisplayMode(WindowHandle window) override { mScreen->RestoreDisplayMode(window); }
+    SurfaceResult MonitorFrequency(WindowHandle window, uint32_t& hertz) override
+    {
+        return mScreen->MonitorFrequency(window, hertz);
+    }
+
+private:
+    std::shared_ptr<ScreenBackEnd> mScreen;
+    GlContext* mGl;
+};
+
+// The software device's surfaces, with render targets and textures kept on
+// the card too, and the GL device as its 3-D side.
+class GlSurfaceDevice final : public SurfaceDevice, public std::enable_shared_from_this<GlSurfaceDevice> {
+public:
+    GlSurfaceDevice(std::shared_ptr<SurfaceDevice> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl) {}
+
+    SurfaceResult QueryInterface(DeviceInterface, std::shared_ptr<SurfaceDevice>& out) override
+    {
+        out = shared_from_this();
+        return DD_OK_;
+    }
+    SurfaceResult SetCooperativeLevel(WindowHandle window, uint32_t flags) override
+    {
+        return mInner->SetCooperativeLevel(window, flags);
+    }
+    SurfaceResult SetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) override
+    {
+        return mInner->SetDisplayMode(width, height, bitsPerPixel);
+    }
+    SurfaceResult RestoreDisplayMode() override { return mInner->RestoreDisplayMode(); }
+
+    SurfaceResult CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out) override
+    {
+        std::shared_ptr<Surface> made;
+        SurfaceResult result = mInner->CreateSurface(desc, made);
+        if (SurfaceFailed(result) || !made) {
+            out = std::move(made);
+            return result;
+        }
+        if ((desc.caps & DDSCAPS_3DDEVICE_) && !(desc.caps & DDSCAPS_PRIMARYSURFACE_))
+            out = std::make_shared<GlTargetSurface>(std::move(made), mGl);
+        else if (desc.caps & DDSCAPS_TEXTURE_)
+            out = std::make_shared<GlTextureSurface>(std::move(made), mGl);
+        else
+            out = std::move(made);
+        return result;
+    }
+
+    SurfaceResult CreateClipper(uint32_t flags, std::shared_ptr<Clipper>& out) override
+    {
+        return mInner->CreateClipper(flags, out);
+    }
+    SurfaceResult GetMonitorFrequency(uint32_t& hertz) override { return mInner->GetMonitorFrequency(hertz); }
+    SurfaceResult FlipToGDISurface() override { return mInner->FlipToGDISurface(); }
+    SurfaceResult GetAvailableVidMem(uint32_t caps, uint32_t& total, uint32_t& free) override
+    {
+        return mInner->GetAvailableVidMem(caps, total, free);
+    }
+
+    // The card as its driver names itself; the identifier follows the
+    // driver's strings, so another card or driver is tested anew.
+    SurfaceResult GetDeviceIdentifier(DeviceIdentifier& out, uint32_t) override
+    {
+        out.driver = mGl->driverPath;
+        out.description = "OpenGL: " + mGl->renderer;
+        std::string identity = mGl->vendor + "|" + mGl->renderer + "|" + mGl->version;
+        uint64_t a = 1469598103934665603ull;
+        uint64_t b = 1099511628211ull;
+        for (unsigned char c : identity) {
+            a = (a ^ c) * 1099511628211ull;
+            b = (b + c) * 6364136223846793005ull + 1442695040888963407ull;
+        }
+        std::memcpy(out.guid, &a, 8);
+        std::memcpy(out.guid + 8, &b, 8);
+        return DD_OK_;
+    }
+
+    SurfaceResult CreatePalette(uint32_t caps, const PaletteEntry* entries, std::shared_ptr<Palette>& out) override
+    {
+        out.reset();
+        if (Device3DCallFails("CreatePalette"))
+            return DDERR_GENERIC_;
+        out = std::make_shared<GlPalette>(caps, entries);
+        return DD_OK_;
+    }
+
+    SurfaceResult GetDirect3D(std::shared_ptr<Direct3D>& out) override
+    {
+        out.reset();
+        if (Device3DCallFails("QueryDirect3D"))
+            return DDERR_GENERIC_;
+        out = CreateGlDirect3D(mGl);
+        return DD_OK_;
+    }
+
+private:
+    std::shared_ptr<SurfaceDevice> mInner;
+    GlContext* mGl;
+};
+
+} // namespace
+
+std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackEnd> screen)
+{
+    GlContext* gl = GlContext::Get();
+    if (gl == nullptr)
+        return nullptr;
+    auto glScreen = std::make_shared<GlScreen>(std::move(screen), gl);
+    return std::make_shared<GlSurfaceDevice>(CreateSoftwareDevice(glScreen), gl);
+}
+
+bool ReadGlWindowPixels(SDL_Window* window, PresentedFrame& out)
+{
+    GlPresenter* presenter = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gPresentersMutex);
+        auto it = gPresenters.find(window);
+        if (it != gPresenters.end())
+            presenter = it->second;
+    }
+    return presenter != nullptr && presenter->Read(out);
+}
+
+} // namespace plat
