@@ -5,6 +5,7 @@
 // as its step 2, between the updates and the moves. cKinematic::Move (the
 // motion against the collision lines) is in world/Kinematic.h.
 #include <cstdint>
+#include <vector>
 
 #include "world/Contact.h"
 
@@ -20,7 +21,25 @@ class cUnit;
 // bodies when both templates are solid, a feet strip against a one-way top
 // edge when one is), a response where the response masks agree, and after
 // all of R's partners each touched pair hears OnTouch, partner first.
+//
+// R's later partners are found on a grid of the swept boxes built for the
+// pass, not by walking the rest of the list, in the same order and with the
+// same outcome: the grid is brought up to date whenever object code
+// (ApplyContact, OnTouch) has run, since that code may move, switch off,
+// add or remove objects.
 void CollideDynamicObjects(cLevel* level);
+
+// A pair of the pass that got past the pair conditions and the broad phase,
+// R first.
+struct cFoundPair {
+    cInstance* r;
+    cInstance* q;
+};
+// The pass above, telling found (when not null) each pair it tests in turn.
+void CollideDynamicObjects(cLevel* level, std::vector<cFoundPair>* found);
+// The same pass walking every later object of the list for each object:
+// what the grid's pass must match, kept for the tests that hold it to that.
+void CollideDynamicObjectsAllPairs(cLevel* level, std::vector<cFoundPair>* found);
 
 // The response of one kinematic object to a contact with another object,
 // whose velocity o is other's GetVelocity; normal n points towards the
