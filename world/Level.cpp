@@ -347,6 +347,7 @@ void cLevel::Update()
         if (object == nullptr)
             continue;
         mSpawnList.items[k] = nullptr;
+        ++mSpawnList.changes;
         object->Init();
         if (IsDoomed(object))
             continue;  // removed itself in its Init
@@ -362,6 +363,7 @@ void cLevel::Update()
         }
     }
     mSpawnList.count = 0;
+    ++mSpawnList.changes;
     FlushRemovals(true);
     --mUpdating;
 

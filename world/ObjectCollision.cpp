@@ -477,8 +477,10 @@ void CollideDynamicObjectsAllPairs(cLevel* level, std::vector<cFoundPair>* found
     }
 }
 
-bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
-                          uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny)
+namespace {
+
+bool Sweep(cContact& result, const float start[2], const float end[2], const float motion[2], uint16_t mask,
+           const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny, bool everyObject)
 {
     result = cContact{};
     result.time = kNothingHit;
@@ -524,9 +526,14 @@ bool SweepAgainstGeometry(cContact& result, const float start[2], const float en
         });
     }
 
+    // Only the objects whose class word meets the mask can count, and the
+    // level keeps their places: most sweeps meet only a few moving
+    // platforms, not the whole list.
     const cPtrArray<cInstance>& list = level->mActiveList;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        cInstance* object = list.items[i];
+    const std::vector<uint32_t>* places = everyObject ? nullptr : &level->mSweepIndex.Places(list, mask);
+    const uint32_t walked = places != nullptr ? static_cast<uint32_t>(places->size()) : list.count;
+    for (uint32_t p = 0; p < walked; ++p) {
+        cInstance* object = list.items[places != nullptr ? (*places)[p] : p];
         if (object == nullptr || object == ignored || (object->mState & kStateEnabled) == 0 ||
             (object->mClassWord & mask) == 0)
             continue;
@@ -562,6 +569,21 @@ bool SweepAgainstGeometry(cContact& result, const float start[2], const float en
             result = MakeContact(normal, time, object);
     }
     return result.line != nullptr || result.object != nullptr;
+}
+
+} // namespace
+
+bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
+                          uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny)
+{
+    return Sweep(result, start, end, motion, mask, ignored, skipSome, level, acceptAny, false);
+}
+
+bool SweepAgainstGeometryAllObjects(cContact& result, const float start[2], const float end[2],
+                                    const float motion[2], uint16_t mask, const cInstance* ignored, bool skipSome,
+                                    cLevel* level, bool acceptAny)
+{
+    return Sweep(result, start, end, motion, mask, ignored, skipSome, level, acceptAny, true);
 }
 
 void SnapToGround(uint16_t mask, cUnit* unit, float step)

@@ -70,8 +70,17 @@ void RespondPair(const cKinematic& r, float velocityR[2], const cKinematic& q, f
 // acceptAny every line in range becomes the result, hit or not (time 1,
 // normal (0, 0) when not), and a one-way object's top edge counts whichever
 // way the motion meets it. True when a line or an object was found.
+//
+// The objects are walked through the level's class index (the places of
+// the active list's objects whose class word meets the mask), not the whole
+// list: the same objects in the same order.
 bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
                           uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny);
+// The same sweep walking every object of the active list: what the indexed
+// sweep must match, kept for the tests that hold it to that.
+bool SweepAgainstGeometryAllObjects(cContact& result, const float start[2], const float end[2],
+                                    const float motion[2], uint16_t mask, const cInstance* ignored, bool skipSome,
+                                    cLevel* level, bool acceptAny);
 
 // Moves the unit vertically onto the geometry of the mask within step
 // units: with step > 0 its collision box's top edge is swept down by box

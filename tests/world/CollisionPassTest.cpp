@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "world/CollisionLine.h"
 #include "world/Dynamic.h"
 #include "world/Kinematic.h"
 #include "world/Level.h"
@@ -355,6 +356,103 @@ TEST_F(CollisionPassTest, GridFindsThePairsOfTheFullWalkInItsOrder)
     // The levels did what they are for: many pairs, much object code.
     EXPECT_GT(pairsSeen, 5000u);
     EXPECT_GT(callsSeen, 2000u);
+}
+
+// --- the sweep through the class index ------------------------------------------------------
+
+std::string Result(bool hit, const cContact& contact)
+{
+    std::ostringstream text;
+    text << hit << ' ' << contact.time << ' ' << contact.normal[0] << ',' << contact.normal[1] << ' '
+         << NumberOf(contact.object) << ' ' << contact.line;
+    return text.str();
+}
+
+TEST_F(CollisionPassTest, IndexedSweepMeetsWhatTheFullWalkMeets)
+{
+    // Between sweeps the level changes the way play changes it: class words
+    // set, widened, narrowed and copied, objects switched off and on, moved,
+    // removed (leaving gaps or closing them) and added.
+    uint64_t objectsMet = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Twin twin;
+        ASSERT_TRUE(twin.level.mCollisionGrid.Setup(1000, 1000));
+        std::vector<cCollisionLine> lines;
+        for (int k = 0; k < 6; ++k) {
+            cCollisionLine line{};
+            line.x1 = static_cast<float>(40 * k);
+            line.y1 = 200;
+            line.x2 = line.x1 + 30;
+            line.y2 = k % 2 == 0 ? 200.0f : 190.0f;
+            line.flags = static_cast<uint8_t>(k % 3 == 0 ? 0 : kLineSolid);
+            lines.push_back(line);
+        }
+        ASSERT_TRUE(twin.level.mCollisionGrid.SetLines(lines));
+        const LevelKind kind = {"sweeps", 120, 300, 40, 1000000, false, false};
+        Populate(twin, kind, seed);
+        uint32_t random = seed * 7919u;
+        for (int step = 0; step < 400; ++step) {
+            const auto& objects = twin.objects;
+            const uint32_t changes = 1 + Next(random) % 3;
+            for (uint32_t change = 0; change < changes; ++change) {
+                cInstance& some = *objects[Next(random) % objects.size()];
+                switch (Next(random) % 10) {
+                case 0:
+                case 1:
+                    some.mClassWord = static_cast<uint16_t>(1u << (Next(random) % 4));
+                    break;
+                case 2:
+                    some.mClassWord |= static_cast<uint16_t>(1u << (Next(random) % 8));
+                    break;
+                case 3:
+                    some.mClassWord &= static_cast<uint16_t>(Next(random));
+                    break;
+                case 4:
+                    some.mClassWord = objects[Next(random) % objects.size()]->mClassWord;
+                    break;
+                case 5:
+                    some.mState = static_cast<uint16_t>(some.mState ^ kStateEnabled);
+                    break;
+                case 6:
+                    some.mPosition[0] = Uniform(random, 0, 300);
+                    some.mPosition[1] = Uniform(random, 0, 300);
+                    break;
+                case 7:
+                    PtrArrayRemove(twin.level.mActiveList, &some);
+                    if (Next(random) % 2 == 0)
+                        PtrArrayCompact(twin.level.mActiveList);
+                    break;
+                case 8:
+                    PtrArrayPush(twin.level.mActiveList, &some);
+                    break;
+                default:
+                    break;
+                }
+            }
+            for (int sweep = 0; sweep < 3; ++sweep) {
+                const float start[2] = {Uniform(random, 0, 300), Uniform(random, 0, 300)};
+                const float end[2] = {start[0] + Uniform(random, -40, 40), start[1] + Uniform(random, -5, 5)};
+                const float motion[2] = {Uniform(random, -30, 30), Uniform(random, -60, 60)};
+                // Mostly the masks of play, which the index keeps between
+                // sweeps; now and then any mask.
+                const uint16_t masks[] = {98, 0x2, 0x6, static_cast<uint16_t>(Next(random) & 0xff)};
+                const uint16_t mask = masks[Next(random) % 16 == 0 ? 3 : Next(random) % 3];
+                const cInstance* ignored = objects[Next(random) % objects.size()].get();
+                const bool skipSome = Next(random) % 3 == 0;
+                const bool acceptAny = Next(random) % 5 == 0;
+                cContact byIndex;
+                cContact byWalk;
+                const bool hitByIndex = SweepAgainstGeometry(byIndex, start, end, motion, mask, ignored, skipSome,
+                                                             &twin.level, acceptAny);
+                const bool hitByWalk = SweepAgainstGeometryAllObjects(byWalk, start, end, motion, mask, ignored,
+                                                                      skipSome, &twin.level, acceptAny);
+                ASSERT_EQ(Result(hitByIndex, byIndex), Result(hitByWalk, byWalk)) << "step " << step;
+                objectsMet += byWalk.object != nullptr ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(objectsMet, 300u);  // the sweeps met objects, not only lines
 }
 
 } // namespace
