@@ -25,11 +25,12 @@
 // over their number), SDL's cost per body and tick, and their ratio. The
 // goal is that an enemy's whole tick (state, wave, probes, animation,
 // collision pass, active-area test) costs at most 40 times SDL's bare box
-// tests for one body; the table marks each scene "met" or "BELOW".
+// tests for one body, and a ground warrior's at most 20 times; the table
+// marks each scene "met" or "BELOW".
 //
-// A warrior's probes sweep against every active object of the level, not
-// only those near it, so its cost grows with everything else in the level:
-// the mixed scene costs more than its parts measured alone.
+// A warrior's probes sweep only the active objects whose class word meets
+// their mask (the moving platforms), and the collision pass meets only the
+// objects near each one, so a crowd of other objects costs a warrior little.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -68,6 +69,7 @@ namespace {
 
 constexpr int32_t kMapSize = 4096;
 constexpr double kGoalRatio = 40.0;
+constexpr double kWarriorGoalRatio = 20.0;  // ground warriors alone
 constexpr float kLedgeY = -150.0f;
 // The view: 800 x 600 centred here.
 constexpr float kViewCentre[2] = {0.0f, -250.0f};
@@ -512,7 +514,7 @@ int main(int argc, char** argv)
     if (empty == reporter.micros.end())
         return 0;
     std::printf("\n%-8s %8s %14s %14s %14s %8s  %s\n", "scene", "objects", "tick us", "ours ns/obj", "SDL ns/body",
-                "ratio", "goal (<= 40 x SDL)");
+                "ratio", "goal (x SDL)");
     for (const SceneInfo& scene : kScenes) {
         const auto ours = reporter.micros.find(std::string("Level/") + scene.name);
         const auto theirs = reporter.micros.find(std::string("SDL/") + scene.name);
@@ -522,8 +524,9 @@ int main(int argc, char** argv)
         const double oursPer = (ours->second - empty->second) * 1000.0 / objects;
         const double theirsPer = theirs->second * 1000.0 / objects;
         const double ratio = theirsPer > 0.0 ? oursPer / theirsPer : 0.0;
-        std::printf("%-8s %8.0f %14.1f %14.1f %14.2f %8.1f  %s\n", scene.name, objects, ours->second, oursPer,
-                    theirsPer, ratio, ratio <= kGoalRatio ? "met" : "BELOW");
+        const double goal = std::string(scene.name) == "warriors" ? kWarriorGoalRatio : kGoalRatio;
+        std::printf("%-8s %8.0f %14.1f %14.1f %14.2f %8.1f  <= %.0f %s\n", scene.name, objects, ours->second, oursPer,
+                    theirsPer, ratio, goal, ratio <= goal ? "met" : "BELOW");
     }
     return 0;
 }

@@ -33,8 +33,8 @@ int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t
     const int64_t shifted = v + half;
     if (shifted < 0)
         return 0;
-    if (shifted < total)
-        return static_cast<int32_t>(shifted / cellSize);
+    if (shifted < total)  // fits 32 bits here, and the 32-bit division is the cheaper one
+        return static_cast<int32_t>(shifted) / cellSize;
     return cells - 1;
 }
 

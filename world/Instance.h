@@ -9,6 +9,7 @@
 // 32-bit words with bytes blue, green, red, alpha in memory order (ARGB).
 #include <cstdint>
 
+#include "world/ClassWord.h"
 #include "world/Proto.h"
 #include "world/PropertyStream.h"
 
@@ -117,7 +118,7 @@ public:
     // column, first row, last column, last row (32 bits: maps wider than 255
     // cells are common).
     int32_t mCells[4] = {0, 0, 0, 0};
-    uint16_t mClassWord = 0;
+    cClassWord mClassWord;  // 0 at first
     cLevel* mLevel = nullptr;
 
 protected:

@@ -348,6 +348,7 @@ void cLevel::Update()
         if (object == nullptr)
             continue;
         mSpawnList.items[k] = nullptr;
+        ++mSpawnList.changes;
         object->Init();
         if (IsDoomed(object))
             continue;  // removed itself in its Init
@@ -363,6 +364,7 @@ void cLevel::Update()
         }
     }
     mSpawnList.count = 0;
+    ++mSpawnList.changes;
     FlushRemovals(true);
     --mUpdating;
 

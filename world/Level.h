@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "world/ClassIndex.h"
 #include "world/CollisionGrid.h"
 #include "world/Proto.h"
 #include "world/PtrArray.h"
@@ -168,6 +169,7 @@ public:
     std::unique_ptr<cParticleSystem> mParticles;
     cLevelSettings mSettings;
     std::string mLoadError;  // why the last Load failed; empty after a good one
+    cClassIndex mSweepIndex;  // the active list's objects by class, for SweepAgainstGeometry
 
 private:
     void Release();

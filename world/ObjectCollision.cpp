@@ -1,10 +1,15 @@
 #include "world/ObjectCollision.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "world/CollisionGrid.h"
 #include "world/Instance.h"
 #include "world/Kinematic.h"
 #include "world/Level.h"
 #include "world/ObjectFlags.h"
+#include "world/PairGrid.h"
 #include "world/Proto.h"
 #include "world/SweptCollision.h"
 #include "world/Unit.h"
@@ -174,12 +179,291 @@ void RespondPair(const cKinematic& r, float velocityR[2], const cKinematic& q, f
     velocityQ[1] -= d[1] * shareQ;
 }
 
-void CollideDynamicObjects(cLevel* level)
+namespace {
+
+// One pair of the pass, R at some place of the list and Q at place j after
+// it. Returns whether a contact reached ApplyContact: after that the code of
+// either object may have changed anything, so the caller must look again.
+bool CollidePair(cInstance* r, cKinematic* kr, cInstance* q, cContactList& touches,
+                 std::vector<cFoundPair>* found)
+{
+    if (q == nullptr)
+        return false;
+    cKinematic* kq = q->AsKinematic();
+    const bool rTouchesQ = kr != nullptr && IsRunning(*q) && (kr->mTouchMask & q->mClassWord) != 0;
+    const bool qTouchesR = kq != nullptr && IsRunning(*r) && (kq->mTouchMask & r->mClassWord) != 0;
+    if (!rTouchesQ && !qTouchesR)
+        return false;
+
+    float velocityR[2];
+    float velocityQ[2];
+    r->GetVelocity(velocityR);
+    q->GetVelocity(velocityQ);
+    float minR[2], maxR[2], minQ[2], maxQ[2];
+    SweptWorldBox(*r, velocityR, minR, maxR);
+    SweptWorldBox(*q, velocityQ, minQ, maxQ);
+    if (!OverlapStrict(minR, maxR, minQ, maxQ))
+        return false;
+    if (found != nullptr)
+        found->push_back(cFoundPair{r, q});
+    float normal[2];
+    float time;
+    if (!TestPair(*r, velocityR, *q, velocityQ, normal, &time))
+        return false;
+
+    const bool rResponds = kr != nullptr && (kr->mResponseMask & q->mClassWord) != 0;
+    const bool qResponds = kq != nullptr && (kq->mResponseMask & r->mClassWord) != 0;
+    const float back[2] = {-normal[0], -normal[1]};
+    bool called = false;
+    if (rResponds && qResponds) {
+        RespondPair(*kr, velocityR, *kq, velocityQ, normal, time);
+        const float positionR[2] = {r->mPosition[0], r->mPosition[1]};
+        const float positionQ[2] = {q->mPosition[0], q->mPosition[1]};
+        r->ApplyContact(MakeContact(normal, time, q), positionR, velocityR);
+        q->ApplyContact(MakeContact(back, time, r), positionQ, velocityQ);
+        called = true;
+    } else if (rResponds) {
+        float position[2] = {r->mPosition[0], r->mPosition[1]};
+        RespondToObject(*kr, position, velocityR, *q, normal, time);
+        r->ApplyContact(MakeContact(normal, time, q), position, velocityR);
+        called = true;
+    } else if (qResponds) {
+        float position[2] = {q->mPosition[0], q->mPosition[1]};
+        RespondToObject(*kq, position, velocityQ, *r, back, time);
+        q->ApplyContact(MakeContact(back, time, r), position, velocityQ);
+        called = true;
+    }
+    touches.Insert(MakeContact(normal, time, q));
+    return called;
+}
+
+// After all partners of R: each touched pair hears OnTouch, partner first.
+void TellTouches(cInstance* r, cContactList& touches)
+{
+    for (int32_t k = 0; k < touches.Count(); ++k) {
+        cInstance* partner = touches[k].object;
+        partner->OnTouch(r);
+        r->OnTouch(partner);
+    }
+    touches.Clear();
+}
+
+// What the pair conditions and the broad phase read of an object, taken
+// when the pass starts and again whenever object code has run: between
+// those moments nothing can change it.
+struct PassEntry {
+    cPairGrid::Box box{};     // the world box swept by the velocity
+    uint16_t classWord = 0;
+    uint16_t touchMask = 0;   // of a kinematic
+    uint8_t present = 0;      // an object stands at this place
+    uint8_t kinematic = 0;
+    uint8_t running = 0;
+
+    bool operator==(const PassEntry& other) const
+    {
+        return std::memcmp(&box, &other.box, sizeof(box)) == 0 && classWord == other.classWord &&
+               touchMask == other.touchMask && present == other.present && kinematic == other.kinematic &&
+               running == other.running;
+    }
+};
+
+PassEntry EntryOf(cInstance* object)
+{
+    PassEntry entry;
+    if (object == nullptr)
+        return entry;
+    entry.present = 1;
+    float velocity[2];
+    object->GetVelocity(velocity);
+    SweptWorldBox(*object, velocity, entry.box.min, entry.box.max);
+    entry.classWord = object->mClassWord;
+    if (const cKinematic* kinematic = object->AsKinematic()) {
+        entry.kinematic = 1;
+        entry.touchMask = kinematic->mTouchMask;
+    }
+    entry.running = IsRunning(*object) ? 1 : 0;
+    return entry;
+}
+
+// The conditions CollidePair tests before its narrow phase, on entries.
+bool MayPair(const PassEntry& r, const PassEntry& q)
+{
+    if (q.present == 0)
+        return false;
+    const bool rTouchesQ = r.kinematic != 0 && q.running != 0 && (r.touchMask & q.classWord) != 0;
+    const bool qTouchesR = q.kinematic != 0 && r.running != 0 && (q.touchMask & r.classWord) != 0;
+    if (!rTouchesQ && !qTouchesR)
+        return false;
+    return OverlapStrict(r.box.min, r.box.max, q.box.min, q.box.max);
+}
+
+// The working storage of the grid pass, kept between passes so that a tick
+// allocates nothing once the lists have reached their size.
+struct PassScratch {
+    // Every touch mask of a kinematic and every class word of a running
+    // object met in the pass. An object whose class word meets no touch mask
+    // and whose touch mask meets no class word has no partner: it stays out
+    // of the grid. They only grow during the pass, and the grid is built
+    // again when they do.
+    uint16_t touchMasks = 0;
+    uint16_t classWords = 0;
+    std::vector<PassEntry> entries;
+    std::vector<cPairGrid::Box> boxes;
+    std::vector<uint8_t> present;
+    std::vector<uint32_t> candidates;
+    cPairGrid grid;
+    bool busy = false;
+};
+
+// Adds what the entry can touch and be touched as; true when that is new.
+bool Note(PassScratch& scratch, const PassEntry& entry)
+{
+    const auto touchMasks = static_cast<uint16_t>(scratch.touchMasks | (entry.kinematic != 0 ? entry.touchMask : 0));
+    const auto classWords = static_cast<uint16_t>(scratch.classWords | (entry.running != 0 ? entry.classWord : 0));
+    const bool grown = touchMasks != scratch.touchMasks || classWords != scratch.classWords;
+    scratch.touchMasks = touchMasks;
+    scratch.classWords = classWords;
+    return grown;
+}
+
+// Whether the entry may have a partner among those noted.
+bool MayHavePartner(const PassScratch& scratch, const PassEntry& entry)
+{
+    if (entry.present == 0)
+        return false;
+    const bool touched = entry.running != 0 && (entry.classWord & scratch.touchMasks) != 0;
+    const bool touches = entry.kinematic != 0 && (entry.touchMask & scratch.classWords) != 0;
+    return touched || touches;
+}
+
+void BuildPassGrid(PassScratch& scratch)
+{
+    const size_t count = scratch.entries.size();
+    scratch.boxes.resize(count);
+    scratch.present.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        scratch.boxes[k] = scratch.entries[k].box;
+        scratch.present[k] = MayHavePartner(scratch, scratch.entries[k]) ? 1 : 0;
+    }
+    scratch.grid.Build(scratch.boxes.data(), scratch.present.data(), static_cast<uint32_t>(count));
+}
+
+// Brings the entries after place `from` up to date with the list; changed
+// ones leave their cells.
+void Refresh(PassScratch& scratch, const cPtrArray<cInstance>& list, uint32_t from)
+{
+    std::vector<PassEntry>& entries = scratch.entries;
+    const uint32_t known = static_cast<uint32_t>(entries.size());
+    const uint32_t count = list.count;
+    if (count > known)
+        entries.resize(count);
+    bool grown = false;
+    for (uint32_t k = from + 1; k < entries.size(); ++k) {
+        const PassEntry now = k < count ? EntryOf(list.items[k]) : PassEntry{};
+        if (k < known && now == entries[k])
+            continue;
+        entries[k] = now;
+        grown = Note(scratch, now) || grown;
+        if (!grown)
+            scratch.grid.Replace(k, now.box, MayHavePartner(scratch, now));
+    }
+    if (grown || scratch.grid.StrayCount() > 32 + entries.size() / 8)
+        BuildPassGrid(scratch);
+}
+
+// The partners R may have after place `after`, ascending.
+void Gather(PassScratch& scratch, const PassEntry& r, uint32_t after)
+{
+    std::vector<uint32_t>& candidates = scratch.candidates;
+    candidates.clear();
+    if (Note(scratch, r))
+        BuildPassGrid(scratch);
+    if (!MayHavePartner(scratch, r))
+        return;
+    scratch.grid.Query(r.box.min, r.box.max, after, candidates);
+    uint32_t kept = 0;
+    for (uint32_t j : candidates) {
+        if (j < scratch.entries.size() && MayPair(r, scratch.entries[j]))
+            candidates[kept++] = j;
+    }
+    candidates.resize(kept);
+    std::sort(candidates.begin(), candidates.end());
+}
+
+void GridPass(cLevel* level, std::vector<cFoundPair>* found, PassScratch& scratch)
+{
+    // Touch handlers may add to the list (a folder coming into view), so it
+    // is read afresh at every step.
+    const cPtrArray<cInstance>& list = level->mActiveList;
+    scratch.entries.clear();
+    scratch.entries.reserve(list.count);
+    scratch.touchMasks = 0;
+    scratch.classWords = 0;
+    for (uint32_t k = 0; k < list.count; ++k) {
+        scratch.entries.push_back(EntryOf(list.items[k]));
+        Note(scratch, scratch.entries.back());
+    }
+    BuildPassGrid(scratch);
+
+    cContactList touches;
+    bool stale = false;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        if (stale) {
+            Refresh(scratch, list, i);
+            stale = false;
+        }
+        cInstance* r = list.items[i];
+        if (r == nullptr)
+            continue;
+        cKinematic* kr = r->AsKinematic();
+        Gather(scratch, EntryOf(r), i);
+        // Walked by place: a contact gathers R's partners afresh after the
+        // place reached, which clears the list under the walk.
+        for (size_t p = 0; p < scratch.candidates.size(); ++p) {
+            const uint32_t j = scratch.candidates[p];
+            if (j >= list.count)
+                break;
+            if (!CollidePair(r, kr, list.items[j], touches, found))
+                continue;
+            Refresh(scratch, list, i);
+            Gather(scratch, EntryOf(r), j);
+            p = static_cast<size_t>(-1);
+        }
+        if (touches.Count() > 0) {
+            TellTouches(r, touches);
+            stale = true;
+        }
+    }
+}
+
+} // namespace
+
+void CollideDynamicObjects(cLevel* level, std::vector<cFoundPair>* found)
 {
     if (level == nullptr)
         return;
-    // Touch handlers may add to the list (a folder coming into view), so it
-    // is read afresh at every step.
+    static PassScratch shared;
+    if (shared.busy) {
+        // Object code started another pass from inside this one.
+        PassScratch own;
+        own.busy = true;
+        GridPass(level, found, own);
+        return;
+    }
+    shared.busy = true;
+    GridPass(level, found, shared);
+    shared.busy = false;
+}
+
+void CollideDynamicObjects(cLevel* level)
+{
+    CollideDynamicObjects(level, nullptr);
+}
+
+void CollideDynamicObjectsAllPairs(cLevel* level, std::vector<cFoundPair>* found)
+{
+    if (level == nullptr)
+        return;
     const cPtrArray<cInstance>& list = level->mActiveList;
     cContactList touches;
     for (uint32_t i = 0; i < list.count; ++i) {
@@ -187,61 +471,16 @@ void CollideDynamicObjects(cLevel* level)
         if (r == nullptr)
             continue;
         cKinematic* kr = r->AsKinematic();
-        for (uint32_t j = i + 1; j < list.count; ++j) {
-            cInstance* q = list.items[j];
-            if (q == nullptr)
-                continue;
-            cKinematic* kq = q->AsKinematic();
-            const bool rTouchesQ = kr != nullptr && IsRunning(*q) && (kr->mTouchMask & q->mClassWord) != 0;
-            const bool qTouchesR = kq != nullptr && IsRunning(*r) && (kq->mTouchMask & r->mClassWord) != 0;
-            if (!rTouchesQ && !qTouchesR)
-                continue;
-
-            float velocityR[2];
-            float velocityQ[2];
-            r->GetVelocity(velocityR);
-            q->GetVelocity(velocityQ);
-            float minR[2], maxR[2], minQ[2], maxQ[2];
-            SweptWorldBox(*r, velocityR, minR, maxR);
-            SweptWorldBox(*q, velocityQ, minQ, maxQ);
-            if (!OverlapStrict(minR, maxR, minQ, maxQ))
-                continue;
-            float normal[2];
-            float time;
-            if (!TestPair(*r, velocityR, *q, velocityQ, normal, &time))
-                continue;
-
-            const bool rResponds = kr != nullptr && (kr->mResponseMask & q->mClassWord) != 0;
-            const bool qResponds = kq != nullptr && (kq->mResponseMask & r->mClassWord) != 0;
-            const float back[2] = {-normal[0], -normal[1]};
-            if (rResponds && qResponds) {
-                RespondPair(*kr, velocityR, *kq, velocityQ, normal, time);
-                const float positionR[2] = {r->mPosition[0], r->mPosition[1]};
-                const float positionQ[2] = {q->mPosition[0], q->mPosition[1]};
-                r->ApplyContact(MakeContact(normal, time, q), positionR, velocityR);
-                q->ApplyContact(MakeContact(back, time, r), positionQ, velocityQ);
-            } else if (rResponds) {
-                float position[2] = {r->mPosition[0], r->mPosition[1]};
-                RespondToObject(*kr, position, velocityR, *q, normal, time);
-                r->ApplyContact(MakeContact(normal, time, q), position, velocityR);
-            } else if (qResponds) {
-                float position[2] = {q->mPosition[0], q->mPosition[1]};
-                RespondToObject(*kq, position, velocityQ, *r, back, time);
-                q->ApplyContact(MakeContact(back, time, r), position, velocityQ);
-            }
-            touches.Insert(MakeContact(normal, time, q));
-        }
-        for (int32_t k = 0; k < touches.Count(); ++k) {
-            cInstance* partner = touches[k].object;
-            partner->OnTouch(r);
-            r->OnTouch(partner);
-        }
-        touches.Clear();
+        for (uint32_t j = i + 1; j < list.count; ++j)
+            CollidePair(r, kr, list.items[j], touches, found);
+        TellTouches(r, touches);
     }
 }
 
-bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
-                          uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny)
+namespace {
+
+bool Sweep(cContact& result, const float start[2], const float end[2], const float motion[2], uint16_t mask,
+           const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny, bool everyObject)
 {
     result = cContact{};
     result.time = kNothingHit;
@@ -287,9 +526,14 @@ bool SweepAgainstGeometry(cContact& result, const float start[2], const float en
         });
     }
 
+    // Only the objects whose class word meets the mask can count, and the
+    // level keeps their places: most sweeps meet only a few moving
+    // platforms, not the whole list.
     const cPtrArray<cInstance>& list = level->mActiveList;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        cInstance* object = list.items[i];
+    const std::vector<uint32_t>* places = everyObject ? nullptr : &level->mSweepIndex.Places(list, mask);
+    const uint32_t walked = places != nullptr ? static_cast<uint32_t>(places->size()) : list.count;
+    for (uint32_t p = 0; p < walked; ++p) {
+        cInstance* object = list.items[places != nullptr ? (*places)[p] : p];
         if (object == nullptr || object == ignored || (object->mState & kStateEnabled) == 0 ||
             (object->mClassWord & mask) == 0)
             continue;
@@ -325,6 +569,21 @@ bool SweepAgainstGeometry(cContact& result, const float start[2], const float en
             result = MakeContact(normal, time, object);
     }
     return result.line != nullptr || result.object != nullptr;
+}
+
+} // namespace
+
+bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
+                          uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny)
+{
+    return Sweep(result, start, end, motion, mask, ignored, skipSome, level, acceptAny, false);
+}
+
+bool SweepAgainstGeometryAllObjects(cContact& result, const float start[2], const float end[2],
+                                    const float motion[2], uint16_t mask, const cInstance* ignored, bool skipSome,
+                                    cLevel* level, bool acceptAny)
+{
+    return Sweep(result, start, end, motion, mask, ignored, skipSome, level, acceptAny, true);
 }
 
 void SnapToGround(uint16_t mask, cUnit* unit, float step)

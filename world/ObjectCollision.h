@@ -5,6 +5,7 @@
 // as its step 2, between the updates and the moves. cKinematic::Move (the
 // motion against the collision lines) is in world/Kinematic.h.
 #include <cstdint>
+#include <vector>
 
 #include "world/Contact.h"
 
@@ -20,7 +21,25 @@ class cUnit;
 // bodies when both templates are solid, a feet strip against a one-way top
 // edge when one is), a response where the response masks agree, and after
 // all of R's partners each touched pair hears OnTouch, partner first.
+//
+// R's later partners are found on a grid of the swept boxes built for the
+// pass, not by walking the rest of the list, in the same order and with the
+// same outcome: the grid is brought up to date whenever object code
+// (ApplyContact, OnTouch) has run, since that code may move, switch off,
+// add or remove objects.
 void CollideDynamicObjects(cLevel* level);
+
+// A pair of the pass that got past the pair conditions and the broad phase,
+// R first.
+struct cFoundPair {
+    cInstance* r;
+    cInstance* q;
+};
+// The pass above, telling found (when not null) each pair it tests in turn.
+void CollideDynamicObjects(cLevel* level, std::vector<cFoundPair>* found);
+// The same pass walking every later object of the list for each object:
+// what the grid's pass must match, kept for the tests that hold it to that.
+void CollideDynamicObjectsAllPairs(cLevel* level, std::vector<cFoundPair>* found);
 
 // The response of one kinematic object to a contact with another object,
 // whose velocity o is other's GetVelocity; normal n points towards the
@@ -51,8 +70,17 @@ void RespondPair(const cKinematic& r, float velocityR[2], const cKinematic& q, f
 // acceptAny every line in range becomes the result, hit or not (time 1,
 // normal (0, 0) when not), and a one-way object's top edge counts whichever
 // way the motion meets it. True when a line or an object was found.
+//
+// The objects are walked through the level's class index (the places of
+// the active list's objects whose class word meets the mask), not the whole
+// list: the same objects in the same order.
 bool SweepAgainstGeometry(cContact& result, const float start[2], const float end[2], const float motion[2],
                           uint16_t mask, const cInstance* ignored, bool skipSome, cLevel* level, bool acceptAny);
+// The same sweep walking every object of the active list: what the indexed
+// sweep must match, kept for the tests that hold it to that.
+bool SweepAgainstGeometryAllObjects(cContact& result, const float start[2], const float end[2],
+                                    const float motion[2], uint16_t mask, const cInstance* ignored, bool skipSome,
+                                    cLevel* level, bool acceptAny);
 
 // Moves the unit vertically onto the geometry of the mask within step
 // units: with step > 0 its collision box's top edge is swept down by box

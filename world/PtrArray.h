@@ -16,6 +16,10 @@ struct cPtrArray {
     T** items = nullptr;
     uint8_t growable = 1;
     uint32_t count = 0;
+    // Raised by every operation below that changes the entries, so that
+    // what is derived from them (the level's class index) can tell it went
+    // stale. Code that writes entries directly raises it too.
+    uint32_t changes = 0;
 };
 
 // Reallocates a growable array to newCapacity, keeping its first `keep`
@@ -40,6 +44,7 @@ bool PtrArrayReserve(cPtrArray<T>& array, uint32_t newCapacity, uint32_t keep)
     array.items = items;
     array.capacity = newCapacity;
     array.count = keep;
+    ++array.changes;
     return true;
 }
 
@@ -55,6 +60,7 @@ bool PtrArrayPush(cPtrArray<T>& array, T* item)
             return false;
     }
     array.items[array.count++] = item;
+    ++array.changes;
     return true;
 }
 
@@ -81,6 +87,7 @@ void PtrArrayRemove(cPtrArray<T>& array, const T* item)
     for (uint32_t i = 0; i < array.count; ++i) {
         if (array.items[i] == item) {
             array.items[i] = nullptr;
+            ++array.changes;
             return;
         }
     }
@@ -96,4 +103,5 @@ void PtrArrayCompact(cPtrArray<T>& array)
             array.items[kept++] = array.items[i];
     }
     array.count = kept;
+    ++array.changes;
 }
