@@ -239,17 +239,17 @@ TEST_F(HeroShadowTest, SlopedPiecesFollowTheLineWithAnAlphaAtEachEnd)
         const uint32_t aL = static_cast<uint32_t>(AlphaAt(dL));
         const uint32_t aR = static_cast<uint32_t>(AlphaAt(dR));
         const float h = static_cast<float>(kShadowHeight);
-        struct Corner {
+        struct ShadowCorner {
             float x, y, u, v;
             uint32_t alpha;
         };
-        const Corner corners[4] = {
+        const ShadowCorner corners[4] = {
             {pieceLeft, yL - 0.6f * h, u0 / 64.0f, 0.0f, aL},
             {pieceRight, yR - 0.6f * h, u1 / 64.0f, 0.0f, aR},
             {pieceRight, yR + 0.4f * h, u1 / 64.0f, 1.0f, aR},
             {pieceLeft, yL + 0.4f * h, u0 / 64.0f, 1.0f, aL},
         };
-        for (const Corner& corner : corners) {
+        for (const ShadowCorner& corner : corners) {
             bool found = false;
             for (const Zest::ColoredTriVertex& v : quad.vertices) {
                 if (v.mX != corner.x || v.mY != corner.y)

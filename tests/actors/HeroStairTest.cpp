@@ -17,11 +17,11 @@
 namespace actortest {
 namespace {
 
-constexpr const char* kRopeImage = "data\\objects\\stair\\rope.tga";
+constexpr const char* kStairRopeImage = "data\\objects\\stair\\rope.tga";
 constexpr uint16_t kLadder = cHeroStair::kHanging | cHeroStair::kFixed;
 constexpr uint16_t kRope = cHeroStair::kHanging;
 constexpr uint16_t kBridge = 0;
-constexpr float kPi = 3.1415927f;
+constexpr float kStairPi = 3.1415927f;
 
 class HeroStairTest : public LevelTest {
 protected:
@@ -29,7 +29,7 @@ protected:
     {
         LevelTest::SetUp();
         WriteHeroData();
-        ASSERT_TRUE(fixtures::WriteAnimationStrip(kRopeImage, 1));
+        ASSERT_TRUE(fixtures::WriteAnimationStrip(kStairRopeImage, 1));
         SetLines({{-1000, 0, 1000, 0, 0}});
     }
 
@@ -50,7 +50,7 @@ protected:
             ObjectSpec spec;
             spec.type = cStair::kTypeId;
             spec.flags = kProtoUpdated | kProtoSolid;
-            spec.image = kRopeImage;
+            spec.image = kStairRopeImage;
             spec.frameCount = 1;
             spec.position[0] = point.first;
             spec.position[1] = point.second;
@@ -345,7 +345,7 @@ TEST_F(HeroStairTest, PumpingARopeLadderSwingsItAndTheSwingDiesDown)
         late = std::max(late, std::fabs(mHero->mSwingAngle));
     }
     EXPECT_GT(peak, 0.5f);
-    EXPECT_LT(peak, kPi / 2.0f);
+    EXPECT_LT(peak, kStairPi / 2.0f);
     EXPECT_LT(late, peak * 0.6f);
 }
 

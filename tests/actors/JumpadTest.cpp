@@ -21,7 +21,7 @@
 namespace actortest {
 namespace {
 
-constexpr double kPiD = 3.14159265358979323846;
+constexpr double kJumpadPiD = 3.14159265358979323846;
 
 // One kind's .ini file.
 struct PadData {
@@ -190,8 +190,8 @@ TEST_F(JumpadTest, FlatPadPushTurnsWithItsAngleWhileTheKickDoesNot)
         {90.0f, {-12.0f, -3.0f}},
         {180.0f, {-3.0f, 12.0f}},
         {-90.0f, {12.0f, 3.0f}},
-        {30.0f, {static_cast<float>(3 * std::cos(kPiD / 6) - 12 * std::sin(kPiD / 6)),
-                 static_cast<float>(-12 * std::cos(kPiD / 6) - 3 * std::sin(kPiD / 6))}},
+        {30.0f, {static_cast<float>(3 * std::cos(kJumpadPiD / 6) - 12 * std::sin(kJumpadPiD / 6)),
+                 static_cast<float>(-12 * std::cos(kJumpadPiD / 6) - 3 * std::sin(kJumpadPiD / 6))}},
     };
     std::vector<cJumpad*> pads;
     for (const Row& row : rows) {
@@ -246,13 +246,13 @@ TEST_F(JumpadTest, SpherePadThrowsAwayFromItsCentreAndWobblesFromBelow)
     };
     const Row rows[] = {
         {{0, -100}, 0.0, true},               // straight above
-        {{100, -100}, -kPiD / 4, true},       // above, right
-        {{-100, -100}, kPiD / 4, true},       // above, left
-        {{100, 0}, -kPiD / 2, true},          // at the centre's height, right
-        {{-100, 0}, kPiD / 2, true},          // at the centre's height, left
-        {{100, 100}, -3 * kPiD / 4, false},   // below, right
-        {{-100, 100}, 3 * kPiD / 4, false},   // below, left
-        {{0, 100}, kPiD, false},              // straight below
+        {{100, -100}, -kJumpadPiD / 4, true},       // above, right
+        {{-100, -100}, kJumpadPiD / 4, true},       // above, left
+        {{100, 0}, -kJumpadPiD / 2, true},          // at the centre's height, right
+        {{-100, 0}, kJumpadPiD / 2, true},          // at the centre's height, left
+        {{100, 100}, -3 * kJumpadPiD / 4, false},   // below, right
+        {{-100, 100}, 3 * kJumpadPiD / 4, false},   // below, left
+        {{0, 100}, kJumpadPiD, false},              // straight below
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "d = (" << row.d[0] << ", " << row.d[1] << ")");
@@ -388,10 +388,10 @@ std::vector<double> ExpectedOffsets(const OffsetCase& c, int ticks)
     if (r > 0) {
         const double fade = static_cast<double>(r) / d.time;
         if (d.deformPeriod > 0) {
-            const double phi = kPiD * r / d.deformPeriod;
+            const double phi = kJumpadPiD * r / d.deformPeriod;
             if (d.sphere != 0) {
                 const double dx = std::sin(phi) * c.wobble[0] * w * d.deformDelta * fade;
-                const double dy = std::sin(phi + kPiD) * c.wobble[1] * h * d.deformDelta * fade;
+                const double dy = std::sin(phi + kJumpadPiD) * c.wobble[1] * h * d.deformDelta * fade;
                 const double signs[8] = {dx, dy, -dx, dy, -dx, -dy, dx, -dy};
                 for (int k = 0; k < 8; ++k)
                     out[k] += signs[k];
@@ -402,7 +402,7 @@ std::vector<double> ExpectedOffsets(const OffsetCase& c, int ticks)
             }
         }
         if (d.bobPeriod > 0) {
-            const double v = std::cos(kPiD * r / d.bobPeriod) * d.bobDelta * fade;
+            const double v = std::cos(kJumpadPiD * r / d.bobPeriod) * d.bobDelta * fade;
             if (d.skew == 0) {
                 for (int k = 1; k < 8; k += 2)
                     out[k] += v;
@@ -417,7 +417,7 @@ std::vector<double> ExpectedOffsets(const OffsetCase& c, int ticks)
     }
     if (d.breathPeriod > 0) {
         const int phase = (10 * ticks) % d.breathPeriod;
-        const double psi = 2 * kPiD * phase / d.breathPeriod;
+        const double psi = 2 * kJumpadPiD * phase / d.breathPeriod;
         const double bx = std::cos(psi) * w * d.breathDelta;
         const double by = std::sin(psi) * h * d.breathDelta;
         const double signs[8] = {bx, by, -bx, by, -bx, -by, bx, -by};

@@ -14,8 +14,6 @@
 namespace {
 
 using displaytest::DisplayImageTest;
-using displaytest::Format;
-using displaytest::kFormats;
 using Zest::Color;
 using Zest::Rect;
 
@@ -32,8 +30,8 @@ const char* RouteName(Route r)
     return "?";
 }
 
-constexpr uint32_t kBackground = 0xFF404040u;
-const Color kWhite(255, 255, 255);
+constexpr uint32_t kRouteBackground = 0xFF404040u;
+const Color kRouteWhite(255, 255, 255);
 
 using Operation = std::function<void(Zest::Image* dest, Zest::Image* source)>;
 
@@ -57,77 +55,77 @@ const Zest::Span kSpans[2] = {{2, 1, 4}, {3, 2, 3}};
 const std::vector<uint8_t> kCoverage(64, 255);
 
 const Row kTable[] = {
-    {"FillRect", [](Zest::Image* d, Zest::Image*) { d->FillRect(Rect(1, 1, 3, 3), kWhite, 0); }, "FillRect",
+    {"FillRect", [](Zest::Image* d, Zest::Image*) { d->FillRect(Rect(1, 1, 3, 3), kRouteWhite, 0); }, "FillRect",
      Route::kSurface, Route::kMemory, Route::kMemory},
-    {"DrawLine", [](Zest::Image* d, Zest::Image*) { d->DrawLine(1, 1, 6, 4, kWhite, 0); }, "DrawLine",
+    {"DrawLine", [](Zest::Image* d, Zest::Image*) { d->DrawLine(1, 1, 6, 4, kRouteWhite, 0); }, "DrawLine",
      Route::kSurface, Route::kMemory, Route::kMemory},
-    {"DrawLineAA", [](Zest::Image* d, Zest::Image*) { d->DrawLineAA(1, 1, 6, 4, kWhite, 0); }, "DrawLine",
+    {"DrawLineAA", [](Zest::Image* d, Zest::Image*) { d->DrawLineAA(1, 1, 6, 4, kRouteWhite, 0); }, "DrawLine",
      Route::kSurface, Route::kMemory, Route::kMemory},
-    {"Blt", [](Zest::Image* d, Zest::Image* s) { d->Blt(s, 2, 2, Rect(0, 0, 4, 4), kWhite, 0); }, "Blt",
+    {"Blt", [](Zest::Image* d, Zest::Image* s) { d->Blt(s, 2, 2, Rect(0, 0, 4, 4), kRouteWhite, 0); }, "Blt",
      Route::kSurface, Route::kMemory, Route::kMemory},
-    {"BltMirror", [](Zest::Image* d, Zest::Image* s) { d->BltMirror(s, 2, 2, Rect(0, 0, 4, 4), kWhite, 0); },
+    {"BltMirror", [](Zest::Image* d, Zest::Image* s) { d->BltMirror(s, 2, 2, Rect(0, 0, 4, 4), kRouteWhite, 0); },
      "BltMirror", Route::kSurface, Route::kSurface, Route::kSurface},
     {"BltF",
-     [](Zest::Image* d, Zest::Image* s) { d->BltF(s, 2.0f, 2.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kWhite, 0); },
+     [](Zest::Image* d, Zest::Image* s) { d->BltF(s, 2.0f, 2.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kRouteWhite, 0); },
      "Blt", Route::kSurface, Route::kMemory, Route::kMemory},
     {"BltRotated",
      [](Zest::Image* d, Zest::Image* s) {
-         d->BltRotated(s, 2.0f, 2.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kWhite, 0, 0.5, 2.0f, 2.0f);
+         d->BltRotated(s, 2.0f, 2.0f, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kRouteWhite, 0, 0.5, 2.0f, 2.0f);
      },
      "BltRotated", Route::kSurface, Route::kMemory, Route::kMemory},
     {"StretchBlt fast",
      [](Zest::Image* d, Zest::Image* s) {
-         d->StretchBlt(s, Rect(0, 0, 8, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kWhite, 0, true);
+         d->StretchBlt(s, Rect(0, 0, 8, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kRouteWhite, 0, true);
      },
      "StretchBlt", Route::kSurface, Route::kSurface, Route::kSurface},
     {"StretchBlt filtered",
      [](Zest::Image* d, Zest::Image* s) {
-         d->StretchBlt(s, Rect(0, 0, 8, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kWhite, 0, false);
+         d->StretchBlt(s, Rect(0, 0, 8, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kRouteWhite, 0, false);
      },
      "StretchBlt", Route::kSurface, Route::kMemory, Route::kMemory},
     {"StretchBltMirror",
      [](Zest::Image* d, Zest::Image* s) {
-         d->StretchBltMirror(s, Rect(0, 0, 8, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kWhite, 0, false);
+         d->StretchBltMirror(s, Rect(0, 0, 8, 8), Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), kRouteWhite, 0, false);
      },
      "StretchBlt mirrored", Route::kSurface, Route::kSurface, Route::kSurface},
     {"BltTransformed",
      [](Zest::Image* d, Zest::Image* s) {
-         d->BltTransformed(s, 4.0f, 4.0f, Zest::Matrix3(), Rect(0, 0, 8, 8), kWhite, 0, Rect(0, 0, 4, 4), false);
+         d->BltTransformed(s, 4.0f, 4.0f, Zest::Matrix3(), Rect(0, 0, 8, 8), kRouteWhite, 0, Rect(0, 0, 4, 4), false);
      },
      "BltTransformed centred", Route::kSurface, Route::kSurface, Route::kSurface},
     {"BltTriangles",
-     [](Zest::Image* d, Zest::Image* s) { d->BltTriangles(s, kTriangle, 1, Rect(0, 0, 8, 8), kWhite, 0, 0, 0, false); },
+     [](Zest::Image* d, Zest::Image* s) { d->BltTriangles(s, kTriangle, 1, Rect(0, 0, 8, 8), kRouteWhite, 0, 0, 0, false); },
      "BltTriangles", Route::kSurface, Route::kSurface, Route::kSurface},
     {"FillSpansMasked",
-     [](Zest::Image* d, Zest::Image*) { d->FillSpansMasked(kSpans, 2, kWhite, 0, kCoverage.data(), 0, 0, 8, 8); },
+     [](Zest::Image* d, Zest::Image*) { d->FillSpansMasked(kSpans, 2, kRouteWhite, 0, kCoverage.data(), 0, 0, 8, 8); },
      "Blt", Route::kSurface, Route::kSurface, Route::kSurface},
     {"FillPoly",
      [](Zest::Image* d, Zest::Image*) {
          const int32_t points[6] = {1, 1, 6, 1, 3, 6};
-         d->FillPoly(points, 3, nullptr, kWhite, 0, 0, 0);
+         d->FillPoly(points, 3, nullptr, kRouteWhite, 0, 0, 0);
      },
      "FillPoly", Route::kNothing, Route::kNothing, Route::kNothing},
     {"BltDualTexture",
      [](Zest::Image* d, Zest::Image* s) {
-         d->BltDualTexture(s, 1, 1, 4, 4, Rect(0, 0, 4, 4), kWhite, 0, s, 0, 0, 1, 1, 0);
+         d->BltDualTexture(s, 1, 1, 4, 4, Rect(0, 0, 4, 4), kRouteWhite, 0, s, 0, 0, 1, 1, 0);
      },
      "BltDualTexture", Route::kSurface, Route::kMemory, Route::kMemory},
     {"StretchBltUV",
-     [](Zest::Image* d, Zest::Image* s) { d->StretchBltUV(s, 1, 1, 4, 4, kWhite, 0, false, 0, 0, 1, 1); },
+     [](Zest::Image* d, Zest::Image* s) { d->StretchBltUV(s, 1, 1, 4, 4, kRouteWhite, 0, false, 0, 0, 1, 1); },
      "StretchBltUV", Route::kSurface, Route::kMemory, Route::kMemory},
     {"BltColoredTriangles",
      [](Zest::Image* d, Zest::Image* s) {
-         d->BltColoredTriangles(s, kColoredTriangle, 1, Rect(0, 0, 8, 8), kWhite, 0, 0, 0, false);
+         d->BltColoredTriangles(s, kColoredTriangle, 1, Rect(0, 0, 8, 8), kRouteWhite, 0, 0, 0, false);
      },
      "BltColoredTriangles", Route::kNothing, Route::kNothing, Route::kNothing},
     {"BltColoredTrianglesDual",
      [](Zest::Image* d, Zest::Image* s) {
-         d->BltColoredTrianglesDual(s, kDualTriangle, 1, Rect(0, 0, 8, 8), kWhite, 0, 0, 0, false, s, 0);
+         d->BltColoredTrianglesDual(s, kDualTriangle, 1, Rect(0, 0, 8, 8), kRouteWhite, 0, 0, 0, false, s, 0);
      },
      "BltColoredTrianglesDual", Route::kNothing, Route::kNothing, Route::kNothing},
 };
 
-class RouteTable : public DisplayImageTest, public ::testing::WithParamInterface<Format> {
+class RouteTable : public DisplayImageTest, public ::testing::WithParamInterface<displaytest::Format> {
 protected:
     // A source of colours unlike the background, opaque.
     Zest::MemoryImage* Source()
@@ -141,7 +139,7 @@ protected:
     // Runs the row on a fresh 8 x 8 image and tells which way it went.
     Route Observe(const Row& row, bool transparent)
     {
-        std::vector<uint32_t> pixels(64, kBackground);
+        std::vector<uint32_t> pixels(64, kRouteBackground);
         if (transparent)
             pixels[63] = 0x00000000u;
         Zest::DDImage* dest = MakeImage(8, 8, pixels);
@@ -156,7 +154,7 @@ protected:
             std::vector<uint32_t> onSurface = ReadSurface(dest->mSurface.get());
             size_t compared = transparent ? onSurface.size() - 1 : onSurface.size();
             for (size_t i = 0; i < compared; ++i)
-                if (onSurface[i] != Native(kBackground))
+                if (onSurface[i] != Native(kRouteBackground))
                     return Route::kSurface;
             return Route::kNothing;
         }
@@ -196,7 +194,7 @@ TEST_P(RouteTable, InThreeDModeAndOnTheThreeDTarget)
         ASSERT_EQ(v, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RouteTable, ::testing::ValuesIn(kFormats), displaytest::FormatName);
+INSTANTIATE_TEST_SUITE_P(Formats, RouteTable, ::testing::ValuesIn(displaytest::kFormats), displaytest::FormatName);
 
 // --- the routes' own cases ---------------------------------------------------------------
 
@@ -208,7 +206,7 @@ TEST_F(DisplayImageTest, CursorBuffersTakeTheSurfaceBlitInThreeDMode)
     Zest::MemoryImage* source = MakeMemoryImage(2, 2, std::vector<uint32_t>(4, 0xFF0000FFu));
     for (Zest::DDImage* area : {mDisplay->mOldCursorAreaImage, mDisplay->mNewCursorAreaImage}) {
         PaintSurface(area->mSurface.get(), 0);
-        area->Blt(source, 3, 4, Rect(0, 0, 2, 2), kWhite, 0);
+        area->Blt(source, 3, 4, Rect(0, 0, 2, 2), kRouteWhite, 0);
         EXPECT_EQ(SurfacePixel(area->mSurface.get(), 3, 4), 0x001Fu);
         EXPECT_EQ(SurfacePixel(area->mSurface.get(), 5, 4), 0u);
         EXPECT_EQ(area->mSurface.get(), area == mDisplay->mOldCursorAreaImage ? mDisplay->mOldCursorArea.get()
@@ -228,13 +226,13 @@ TEST_F(DisplayImageTest, KeyedSurfaceCopyOntoTheThreeDTarget)
     Zest::DDImage* source = MakeImage(2, 1, {0x00000000u, 0xFF0000FFu});
     ASSERT_TRUE(source->GenerateDDSurface());
 
-    screen->Blt(source, 10, 20, Rect(0, 0, 2, 1), kWhite, 0);
+    screen->Blt(source, 10, 20, Rect(0, 0, 2, 1), kRouteWhite, 0);
     EXPECT_TRUE(mDisplay->mRoute.mCalls.empty());
     EXPECT_EQ(SurfacePixel(mDisplay->GetDrawSurface(), 10, 20), 0x00808080u);
     EXPECT_EQ(SurfacePixel(mDisplay->GetDrawSurface(), 11, 20), 0x000000FFu);
 
     screen->Blt(source, 10, 20, Rect(0, 0, 2, 1), Color(255, 0, 0), 0);
-    screen->Blt(source, 10, 20, Rect(0, 0, 2, 1), kWhite, 1);
+    screen->Blt(source, 10, 20, Rect(0, 0, 2, 1), kRouteWhite, 1);
     EXPECT_EQ(mDisplay->mRoute.mCalls, (std::vector<std::string>{"Blt", "Blt"}));
 }
 
@@ -256,7 +254,7 @@ TEST_F(DisplayImageTest, FloatBlitOnTheThreeDTargetFollowsTheClip)
     };
     for (const Case& c : cases) {
         mDisplay->mRoute.mCalls.clear();
-        screen->BltF(source, c.mX, c.mY, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kWhite, 0);
+        screen->BltF(source, c.mX, c.mY, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), kRouteWhite, 0);
         EXPECT_EQ(mDisplay->mRoute.mCalls, c.mCalls) << c.mX;
     }
 }
@@ -265,21 +263,21 @@ TEST_F(DisplayImageTest, FloatBlitOnTheThreeDTargetFollowsTheClip)
 TEST_F(DisplayImageTest, TransformedBlitOnAnUnknownSixteenBitLayoutDrawsNothing)
 {
     Start(plat::PixelFormat{plat::DDPF_RGB_, 16, 0x001Fu, 0x07E0u, 0xF800u, 0});
-    Zest::DDImage* dest = MakeFilled(8, 8, kBackground);
+    Zest::DDImage* dest = MakeFilled(8, 8, kRouteBackground);
     Zest::MemoryImage* source = MakeMemoryImage(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
-    dest->BltTransformed(source, 4.0f, 4.0f, Zest::Matrix3(), Rect(0, 0, 8, 8), kWhite, 0, Rect(0, 0, 4, 4), false);
+    dest->BltTransformed(source, 4.0f, 4.0f, Zest::Matrix3(), Rect(0, 0, 8, 8), kRouteWhite, 0, Rect(0, 0, 4, 4), false);
     ASSERT_NE(dest->mBits, nullptr);
-    EXPECT_EQ(dest->mBits[27], kBackground);
+    EXPECT_EQ(dest->mBits[27], kRouteBackground);
     EXPECT_EQ(dest->mLockCount, 0);
     for (uint32_t v : ReadSurface(dest->mSurface.get()))
-        ASSERT_EQ(v, Native(kBackground));
+        ASSERT_EQ(v, Native(kRouteBackground));
 }
 
 TEST_F(DisplayImageTest, MaskedSpansWithoutSpansDoNothingNotEvenALock)
 {
     Start(plat::kFormatX1R5G5B5);
-    Zest::DDImage* dest = MakeFilled(8, 8, kBackground);
-    dest->FillSpansMasked(kSpans, 0, kWhite, 0, kCoverage.data(), 0, 0, 8, 8);
+    Zest::DDImage* dest = MakeFilled(8, 8, kRouteBackground);
+    dest->FillSpansMasked(kSpans, 0, kRouteWhite, 0, kCoverage.data(), 0, 0, 8, 8);
     EXPECT_EQ(dest->mSurface, nullptr);
     ASSERT_NE(dest->mBits, nullptr);
 }
@@ -323,7 +321,7 @@ TEST_P(RouteTable, MaskedSpansWeighFullCoverageAs255)
 {
     Start(GetParam().mFormat);
     Zest::DDImage* dest = MakeFilled(8, 8, 0xFF000000u);
-    dest->FillSpansMasked(kSpans, 2, kWhite, 0, kCoverage.data(), 0, 0, 8, 8);
+    dest->FillSpansMasked(kSpans, 2, kRouteWhite, 0, kCoverage.data(), 0, 0, 8, 8);
     const uint32_t masks[3] = {mFormat.redMask, mFormat.greenMask, mFormat.blueMask};
     uint32_t colour = 0;
     uint32_t expected = 0;
@@ -343,12 +341,12 @@ TEST_P(RouteTable, MaskedSpansWeighFullCoverageAs255)
 TEST_P(RouteTable, BlitInAnUnknownModeDrawsNothingAndFreesTheMemoryCopy)
 {
     Start(GetParam().mFormat);
-    Zest::DDImage* dest = MakeFilled(8, 8, kBackground);
+    Zest::DDImage* dest = MakeFilled(8, 8, kRouteBackground);
     ASSERT_TRUE(dest->GenerateDDSurface());
-    dest->Blt(Source(), 0, 0, Rect(0, 0, 4, 4), kWhite, 2);
+    dest->Blt(Source(), 0, 0, Rect(0, 0, 4, 4), kRouteWhite, 2);
     EXPECT_EQ(dest->mBits, nullptr);
     for (uint32_t v : ReadSurface(dest->mSurface.get()))
-        ASSERT_EQ(v, Native(kBackground));
+        ASSERT_EQ(v, Native(kRouteBackground));
 }
 
 } // namespace

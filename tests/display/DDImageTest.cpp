@@ -17,7 +17,6 @@ namespace {
 
 using displaytest::DisplayImageFormatTest;
 using displaytest::DisplayImageTest;
-using displaytest::kFormats;
 
 // Each format's read-back of white and of (0x12, 0x34, 0x56): the low bits
 // of every channel come back zero.
@@ -145,7 +144,7 @@ TEST_P(DisplayImageFormatTest, LocksAreCountedAndOnlyTheLastUnlockReleasesTheSur
     image->mSurface->Unlock(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DisplayImageFormatTest, ::testing::ValuesIn(kFormats), displaytest::FormatName);
+INSTANTIATE_TEST_SUITE_P(Formats, DisplayImageFormatTest, ::testing::ValuesIn(displaytest::kFormats), displaytest::FormatName);
 
 // A 32-bit desktop with blue in the high byte: the key is compared and
 // written in the surface's own layout, so a visible pixel whose colour,

@@ -10,20 +10,18 @@
 
 namespace {
 
-using displaytest::Format;
-using displaytest::kFormats;
 
-constexpr uint32_t kBackground = 0xFF203040u;
+constexpr uint32_t kCursorBackground = 0xFF203040u;
 constexpr uint32_t kSentinel = 0xFF00FF00u;
 const uint32_t kRows[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
 
-class SoftwareCursorTest : public displaytest::DisplayImageTest, public ::testing::WithParamInterface<Format> {
+class SoftwareCursorTest : public displaytest::DisplayImageTest, public ::testing::WithParamInterface<displaytest::Format> {
 protected:
     void SetUp() override
     {
         DisplayImageTest::SetUp();
         Start(GetParam().mFormat);
-        PaintSurface(mDisplay->GetDrawSurface(), Native(kBackground));
+        PaintSurface(mDisplay->GetDrawSurface(), Native(kCursorBackground));
     }
 
     // An 8 x 8 cursor of one colour per row of cels.
@@ -61,15 +59,15 @@ TEST_P(SoftwareCursorTest, ThePresentedFrameCarriesTheCursorAndTheDrawBufferDoes
     // The image is centred on the mouse: columns and rows 46 to 53, 36 to 43.
     EXPECT_EQ(Shown(46, 36), Native(kRows[0]));
     EXPECT_EQ(Shown(53, 43), Native(kRows[0]));
-    EXPECT_EQ(Shown(45, 36), Native(kBackground));
-    EXPECT_EQ(Shown(54, 44), Native(kBackground));
+    EXPECT_EQ(Shown(45, 36), Native(kCursorBackground));
+    EXPECT_EQ(Shown(54, 44), Native(kCursorBackground));
     EXPECT_TRUE(mDisplay->mCursorShown);
-    EXPECT_EQ(SurfacePixel(mDisplay->GetDrawSurface(), 50, 40), Native(kBackground));
+    EXPECT_EQ(SurfacePixel(mDisplay->GetDrawSurface(), 50, 40), Native(kCursorBackground));
 
     // Without an image the next frame has no cursor.
     EXPECT_TRUE(mDisplay->SetCursorImage(nullptr));
     ASSERT_TRUE(mDisplay->Redraw(nullptr));
-    EXPECT_EQ(Shown(50, 40), Native(kBackground));
+    EXPECT_EQ(Shown(50, 40), Native(kCursorBackground));
     EXPECT_FALSE(mDisplay->mCursorShown);
 }
 
@@ -118,15 +116,15 @@ TEST_P(SoftwareCursorTest, TheCursorIsClippedToThePresentationRectangle)
             for (int32_t x = 0; x < 64; ++x) {
                 bool inside = x >= c.mSaved.mX && x < c.mSaved.mX + c.mSaved.mWidth && y >= c.mSaved.mY &&
                               y < c.mSaved.mY + c.mSaved.mHeight;
-                ASSERT_EQ(saved[static_cast<size_t>(y * 64 + x)], Native(inside ? kBackground : kSentinel))
+                ASSERT_EQ(saved[static_cast<size_t>(y * 64 + x)], Native(inside ? kCursorBackground : kSentinel))
                     << x << ", " << y;
             }
         // The visible part of the cursor reached the frame; the draw buffer
         // is whole again.
         EXPECT_EQ(Shown(c.mOnCursor.x, c.mOnCursor.y), Native(kRows[0]));
-        EXPECT_EQ(Shown(c.mBeside.x, c.mBeside.y), Native(kBackground));
+        EXPECT_EQ(Shown(c.mBeside.x, c.mBeside.y), Native(kCursorBackground));
         for (uint32_t v : ReadSurface(mDisplay->GetDrawSurface()))
-            ASSERT_EQ(v, Native(kBackground));
+            ASSERT_EQ(v, Native(kCursorBackground));
     }
 }
 
@@ -141,25 +139,25 @@ TEST_P(SoftwareCursorTest, TheCursorThreadMovesTheCursorOnTheScreen)
     mDisplay->MoveCursor(90, 70);
     EXPECT_EQ(mDisplay->mCursorX.load(), 90);
     EXPECT_EQ(Shown(90, 70), Native(kRows[0]));
-    EXPECT_EQ(Shown(50, 40), Native(kBackground));
+    EXPECT_EQ(Shown(50, 40), Native(kCursorBackground));
 
     // An overlapping move: the part of the old place that the new cursor
     // does not cover shows the frame, none of the old cursor is left.
     mDisplay->MoveCursor(94, 72);
-    EXPECT_EQ(Shown(86, 66), Native(kBackground));
-    EXPECT_EQ(Shown(89, 67), Native(kBackground));
+    EXPECT_EQ(Shown(86, 66), Native(kCursorBackground));
+    EXPECT_EQ(Shown(89, 67), Native(kCursorBackground));
     EXPECT_EQ(Shown(90, 68), Native(kRows[0]));
     EXPECT_EQ(Shown(97, 75), Native(kRows[0]));
-    EXPECT_EQ(Shown(98, 76), Native(kBackground));
+    EXPECT_EQ(Shown(98, 76), Native(kCursorBackground));
     // What lies under the cursor now is the frame.
     std::vector<uint32_t> under = ReadSurface(mDisplay->mOldCursorArea.get());
     for (uint32_t v : under)
-        ASSERT_EQ(v, Native(kBackground));
+        ASSERT_EQ(v, Native(kCursorBackground));
 
     // The next frame takes the cursor where the mouse is.
     ASSERT_TRUE(mDisplay->Redraw(nullptr));
     EXPECT_EQ(Shown(94, 72), Native(kRows[0]));
-    EXPECT_EQ(Shown(86, 66), Native(kBackground));
+    EXPECT_EQ(Shown(86, 66), Native(kCursorBackground));
 }
 
 // The cursor thread never builds the image's caches: when the main thread
@@ -179,13 +177,13 @@ TEST_P(SoftwareCursorTest, WithoutItsCachesTheCursorWaitsForTheNextFrame)
     EXPECT_EQ(mDisplay->mNextCursorX.load(), 90);
     EXPECT_EQ(mDisplay->mCursorX.load(), 50);
     EXPECT_EQ(Shown(50, 40), Native(kRows[0]));
-    EXPECT_EQ(Shown(90, 70), Native(kBackground));
+    EXPECT_EQ(Shown(90, 70), Native(kCursorBackground));
 
     ASSERT_TRUE(mDisplay->Redraw(nullptr));
     EXPECT_EQ(Shown(90, 70), Native(kRows[0]));
-    EXPECT_EQ(Shown(50, 40), Native(kBackground));
+    EXPECT_EQ(Shown(50, 40), Native(kCursorBackground));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SoftwareCursorTest, ::testing::ValuesIn(kFormats), displaytest::FormatName);
+INSTANTIATE_TEST_SUITE_P(Formats, SoftwareCursorTest, ::testing::ValuesIn(displaytest::kFormats), displaytest::FormatName);
 
 } // namespace

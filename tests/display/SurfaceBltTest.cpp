@@ -174,7 +174,7 @@ std::vector<uint32_t> FewColours(std::mt19937& rng, int32_t width, int32_t heigh
     return p;
 }
 
-enum class Kind { kCached, kMirror, kOpaque, kVolatile, kAdditive, kAdditiveMirror };
+enum class BltKind { kCached, kMirror, kOpaque, kVolatile, kAdditive, kAdditiveMirror };
 
 const Color kColours[] = {
     Color::White,
@@ -188,15 +188,15 @@ const Color kColours[] = {
 TEST(SurfaceBlt, EveryPathFollowsItsFormulasInEveryLayout)
 {
     std::mt19937 rng(2024);
-    const Kind kinds[] = {Kind::kCached, Kind::kMirror, Kind::kOpaque, Kind::kVolatile, Kind::kAdditive,
-                          Kind::kAdditiveMirror};
+    const BltKind kinds[] = {BltKind::kCached, BltKind::kMirror, BltKind::kOpaque, BltKind::kVolatile, BltKind::kAdditive,
+                          BltKind::kAdditiveMirror};
     for (const Format& f : AllFormats()) {
         NativeDisplay display = DisplayFor(f.mFormat);
-        for (Kind kind : kinds)
+        for (BltKind kind : kinds)
             for (int round = 0; round < 24; ++round) {
                 const int32_t sw = 5 + static_cast<int32_t>(rng() % 40), sh = 2 + static_cast<int32_t>(rng() % 9);
                 const bool palette = round % 4 == 3;
-                const bool opaqueOnly = kind == Kind::kOpaque;
+                const bool opaqueOnly = kind == BltKind::kOpaque;
                 std::vector<uint32_t> argb = palette ? FewColours(rng, sw, sh)
                                                      : RandomPicture(rng, sw, sh, !opaqueOnly, round % 3 != 0);
                 if (opaqueOnly)
@@ -207,7 +207,7 @@ TEST(SurfaceBlt, EveryPathFollowsItsFormulasInEveryLayout)
                     ASSERT_TRUE(image->Palletize());
                 }
                 image->UpdateAlphaFlags();
-                const Color color = kind == Kind::kOpaque || kind == Kind::kVolatile
+                const Color color = kind == BltKind::kOpaque || kind == BltKind::kVolatile
                                         ? Color::White
                                         : kColours[static_cast<size_t>(round) % std::size(kColours)];
 
@@ -223,11 +223,11 @@ TEST(SurfaceBlt, EveryPathFollowsItsFormulasInEveryLayout)
                 std::vector<uint32_t> native(argb.size());
                 for (size_t i = 0; i < argb.size(); ++i)
                     native[i] = Zest::ARGBToNative(argb[i], display);
-                bool mirror = kind == Kind::kMirror || kind == Kind::kAdditiveMirror;
+                bool mirror = kind == BltKind::kMirror || kind == BltKind::kAdditiveMirror;
                 std::vector<uint32_t> expected;
                 switch (kind) {
-                case Kind::kCached:
-                case Kind::kMirror:
+                case BltKind::kCached:
+                case BltKind::kMirror:
                     expected = Expected(s, before, sw, sh, x, y, sr, mirror, [&](uint32_t d, size_t i) {
                         return CachedPixel(f.mFormat, d, native[i], color);
                     });
@@ -236,7 +236,7 @@ TEST(SurfaceBlt, EveryPathFollowsItsFormulasInEveryLayout)
                     else
                         draw::NormalBlt(s.Pixels(), display, *image, x, y, sr, color, BltPath::kCachedAlpha);
                     break;
-                case Kind::kOpaque: {
+                case BltKind::kOpaque: {
                     const bool keyed = image->mHasTrans;
                     expected = Expected(s, before, sw, sh, x, y, sr, false, [&](uint32_t d, size_t i) {
                         return OpaquePixel(f.mFormat, d, native[i], keyed);
@@ -244,14 +244,14 @@ TEST(SurfaceBlt, EveryPathFollowsItsFormulasInEveryLayout)
                     draw::NormalBlt(s.Pixels(), display, *image, x, y, sr, color, BltPath::kOpaque);
                     break;
                 }
-                case Kind::kVolatile:
+                case BltKind::kVolatile:
                     expected = Expected(s, before, sw, sh, x, y, sr, false, [&](uint32_t d, size_t i) {
                         return VolatilePixel(f.mFormat, d, argb[i]);
                     });
                     draw::NormalBlt(s.Pixels(), display, *image, x, y, sr, color, BltPath::kVolatile);
                     break;
-                case Kind::kAdditive:
-                case Kind::kAdditiveMirror:
+                case BltKind::kAdditive:
+                case BltKind::kAdditiveMirror:
                     expected = Expected(s, before, sw, sh, x, y, sr, mirror, [&](uint32_t d, size_t i) {
                         return AddedPixel(f.mFormat, d, native[i], color);
                     });

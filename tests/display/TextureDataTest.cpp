@@ -226,7 +226,7 @@ protected:
     }
 };
 
-struct FormatCase {
+struct TextureFormatCase {
     const char* name;
     uint32_t pixel;       // every pixel of the image
     bool palettized;
@@ -236,13 +236,13 @@ struct FormatCase {
     int32_t want;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextureFormatCase& c, std::ostream* os) { *os << c.name; }
 
-class TextureFormatTest : public TextureDataTest, public ::testing::WithParamInterface<FormatCase> {};
+class TextureFormatTest : public TextureDataTest, public ::testing::WithParamInterface<TextureFormatCase> {};
 
 TEST_P(TextureFormatTest, TheImageGetsItsFormat)
 {
-    const FormatCase& c = GetParam();
+    const TextureFormatCase& c = GetParam();
     StartWith(c.offered, c.alphaPalette);
     std::vector<uint32_t> pixels(12, c.pixel);
     pixels[5] = (c.pixel & 0xFF000000u) | 0x00123456u;  // a second colour of the same alpha
@@ -262,16 +262,16 @@ const std::vector<plat::PixelFormat> kOnlyA8{plat::kTextureFormatA8R8G8B8};
 INSTANTIATE_TEST_SUITE_P(
     Choice, TextureFormatTest,
     ::testing::Values(
-        FormatCase{"OpaqueIs565", 0xFF336699u, false, 0, {}, true, Zest::TEXFMT_R5G6B5},
-        FormatCase{"OpaqueAskingFor8888", 0xFF336699u, false, 8, {}, true, Zest::TEXFMT_A8R8G8B8},
-        FormatCase{"AlphaIs8888", 0x80336699u, false, 0, {}, true, Zest::TEXFMT_A8R8G8B8},
-        FormatCase{"AlphaAskingFor4444", 0x80336699u, false, 4, {}, true, Zest::TEXFMT_A4R4G4B4},
-        FormatCase{"AlphaAskingFor4444Without4444", 0x80336699u, false, 4, kOnlyA8, true, Zest::TEXFMT_A8R8G8B8},
-        FormatCase{"AlphaWithout8888", 0x80336699u, false, 0, kOnlyA4, true, Zest::TEXFMT_A4R4G4B4},
-        FormatCase{"TransparentIs8888", 0x00336699u, false, 0, {}, true, Zest::TEXFMT_A8R8G8B8},
-        FormatCase{"PalettizedIsPal8", 0x80336699u, true, 0, {}, true, Zest::TEXFMT_PAL8},
-        FormatCase{"PalettizedWithoutAlphaPalettes", 0x80336699u, true, 0, {}, false, Zest::TEXFMT_A8R8G8B8}),
-    [](const ::testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
+        TextureFormatCase{"OpaqueIs565", 0xFF336699u, false, 0, {}, true, Zest::TEXFMT_R5G6B5},
+        TextureFormatCase{"OpaqueAskingFor8888", 0xFF336699u, false, 8, {}, true, Zest::TEXFMT_A8R8G8B8},
+        TextureFormatCase{"AlphaIs8888", 0x80336699u, false, 0, {}, true, Zest::TEXFMT_A8R8G8B8},
+        TextureFormatCase{"AlphaAskingFor4444", 0x80336699u, false, 4, {}, true, Zest::TEXFMT_A4R4G4B4},
+        TextureFormatCase{"AlphaAskingFor4444Without4444", 0x80336699u, false, 4, kOnlyA8, true, Zest::TEXFMT_A8R8G8B8},
+        TextureFormatCase{"AlphaWithout8888", 0x80336699u, false, 0, kOnlyA4, true, Zest::TEXFMT_A4R4G4B4},
+        TextureFormatCase{"TransparentIs8888", 0x00336699u, false, 0, {}, true, Zest::TEXFMT_A8R8G8B8},
+        TextureFormatCase{"PalettizedIsPal8", 0x80336699u, true, 0, {}, true, Zest::TEXFMT_PAL8},
+        TextureFormatCase{"PalettizedWithoutAlphaPalettes", 0x80336699u, true, 0, {}, false, Zest::TEXFMT_A8R8G8B8}),
+    [](const ::testing::TestParamInfo<TextureFormatCase>& param) { return std::string(param.param.name); });
 
 TEST_F(TextureDataTest, PalettizedImageWithoutPal8GetsTexelsFromItsPalette)
 {

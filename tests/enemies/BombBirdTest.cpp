@@ -22,7 +22,7 @@ using hazardtest::HazardTest;
 constexpr const char* kBombIni = "DATA\\OBJECTS\\RIDE_BOMB\\ride_bomb.ini";
 constexpr float kSpeed = 4.0f;
 
-struct Placement {
+struct BirdPlacement {
     int16_t rangeX = -1;
     int16_t rangeY = 0;
     uint16_t halfPeriod = 0;
@@ -31,7 +31,7 @@ struct Placement {
     uint8_t kind = 0;
 };
 
-struct PresetData {
+struct BirdPresetData {
     bool bomb = true;       // a bomb image and a "fly_bomb" picture
     bool sleep = false;     // a "sleep" picture
     std::string stun = "BIRD_STUN";
@@ -49,7 +49,7 @@ protected:
 
     // A kind's .ini: 20 x 20 boxes centred on the position, a start speed
     // of 4 reached at once, and the pictures the case asks for.
-    void WritePreset(const char* iniPath, const PresetData& data = PresetData())
+    void WritePreset(const char* iniPath, const BirdPresetData& data = BirdPresetData())
     {
         fixtures::IniWriter ini;
         const std::string strip = "DATA\\OBJECTS\\RIDE_BOMB\\fly.tga";
@@ -76,7 +76,7 @@ protected:
         IniFreeCache();
     }
 
-    cBombBird* AddBird(float x, float y, const Placement& p = Placement())
+    cBombBird* AddBird(float x, float y, const BirdPlacement& p = BirdPlacement())
     {
         leveltools::PropertyRecords properties;
         properties.Short(cEnemyUnit::kRangeXProperty, p.rangeX).Short(cEnemyUnit::kRangeYProperty, p.rangeY);
@@ -113,7 +113,7 @@ TEST_F(BombBirdTest, FlightStartsJustOutsideTheFarEdgeOnItsWave)
 {
     struct Case {
         const char* name;
-        Placement placement;
+        BirdPlacement placement;
         float direction;
         uint32_t phase;
     } cases[] = {
@@ -148,7 +148,7 @@ TEST_F(BombBirdTest, FlightStartsJustOutsideTheFarEdgeOnItsWave)
 TEST_F(BombBirdTest, CrossesEdgeToEdgeOnTheWaveThenWaitsOutOfSight)
 {
     WritePreset(kBombIni);
-    const Placement placement = {1, 30, 400, 0, 0, 0};
+    const BirdPlacement placement = {1, 30, 400, 0, 0, 0};
     cBombBird* bird = AddBird(0.0f, 0.0f, placement);
     StartWithoutHero({});
     bird->Reset();
@@ -176,7 +176,7 @@ TEST_F(BombBirdTest, CrossesEdgeToEdgeOnTheWaveThenWaitsOutOfSight)
 TEST_F(BombBirdTest, RepeatsAfterTheDelayWhileItsPlacementStaysInView)
 {
     WritePreset(kBombIni);
-    const Placement placement = {-1, 0, 0, 200, 0, 0};
+    const BirdPlacement placement = {-1, 0, 0, 200, 0, 0};
     cBombBird* bird = AddBird(0.0f, 0.0f, placement);
     StartWithoutHero({});
     bird->Reset();
@@ -340,7 +340,7 @@ TEST_F(BombBirdTest, AMineBlastABulletAndTheFrozenCatsTouchEachKillIt)
         SCOPED_TRACE(static_cast<int>(hit));
         TearDown();
         SetUp();
-        PresetData data;
+        BirdPresetData data;
         data.sleep = true;  // the freeze itself leaves it alive
         WritePreset(kBombIni, data);
         WriteHeroData();
@@ -407,7 +407,7 @@ TEST_F(BombBirdTest, FreezeOrSleepWithoutASleepPictureKillsWithoutCountOrSound)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        PresetData data;
+        BirdPresetData data;
         data.sleep = c.sleepPicture;
         WritePreset(kBombIni, data);
         cBombBird* bird = AddBird(0.0f, 0.0f);
@@ -432,10 +432,10 @@ TEST_F(BombBirdTest, FreezeOrSleepWithoutASleepPictureKillsWithoutCountOrSound)
 
 TEST_F(BombBirdTest, AFrozenBirdGlidesToAHaltAndPicksUpAgain)
 {
-    PresetData data;
+    BirdPresetData data;
     data.sleep = true;  // frozen, it lives
     WritePreset(kBombIni, data);
-    const Placement placement = {1, 30, 400, 0, 0, 0};
+    const BirdPlacement placement = {1, 30, 400, 0, 0, 0};
     cBombBird* bird = AddBird(0.0f, 0.0f, placement);
     StartWithoutHero({});
     bird->Reset();
@@ -490,7 +490,7 @@ TEST_F(BombBirdTest, EachKindTakesItsOwnPreset)
         TearDown();
         SetUp();
         WritePreset(c.file);
-        Placement placement;
+        BirdPlacement placement;
         placement.kind = c.kind;
         cBombBird* bird = AddBird(0.0f, 0.0f, placement);
         StartWithoutHero({});
@@ -514,7 +514,7 @@ TEST_F(BombBirdTest, EachKindTakesItsOwnPreset)
 TEST_F(BombBirdTest, AKindBeyondTheTableSwitchesTheBirdOff)
 {
     WritePreset(kBombIni);
-    Placement placement;
+    BirdPlacement placement;
     placement.kind = 4;
     cBombBird* bird = AddBird(0.0f, 0.0f, placement);
     placement.kind = 0;
@@ -528,7 +528,7 @@ TEST_F(BombBirdTest, AKindBeyondTheTableSwitchesTheBirdOff)
 
 TEST_F(BombBirdTest, SoundNamesAreCutTo31Characters)
 {
-    PresetData data;
+    BirdPresetData data;
     data.stun = std::string(40, 'S');
     WritePreset(kBombIni, data);
     cBombBird* bird = AddBird(0.0f, 0.0f);
@@ -543,7 +543,7 @@ TEST_F(BombBirdTest, SoundNamesAreCutTo31Characters)
 // a bomb.
 TEST_F(BombBirdTest, DrawsItsFrameAndTheCarriedBombUnderItsBoxTintedOnlyItselfWhileFrozen)
 {
-    PresetData data;
+    BirdPresetData data;
     data.sleep = true;
     WritePreset(kBombIni, data);
     // A bomb picture of 8 x 12.
@@ -637,7 +637,7 @@ TEST_F(BombBirdTest, DrawsItsFrameAndTheCarriedBombUnderItsBoxTintedOnlyItselfWh
 // pass: the bird dies once, counted, and the cat bounces off unhurt.
 TEST_F(BombBirdTest, TheCatLandingOnAFlyingBirdStompsItAndBounces)
 {
-    PresetData data;
+    BirdPresetData data;
     data.impulseVel = 6.0f;
     WritePreset(kBombIni, data);
     cBombBird* bird = AddBird(0.0f, -40.0f);
@@ -695,7 +695,7 @@ TEST_F(BombBirdTest, FreezeOrSleepOnADeadBirdChangesNothing)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        PresetData data;
+        BirdPresetData data;
         data.sleep = c.sleepPicture;
         WritePreset(kBombIni, data);
         cBombBird* bird = AddBird(0.0f, -200.0f);

@@ -42,7 +42,7 @@ struct FishData {
     int32_t dropMin = 0;
 };
 
-struct Placement {
+struct WarriorPlacement {
     int16_t rangeX = 0;
     int16_t rangeY = 0;
     uint32_t startDelay = 0;
@@ -103,7 +103,7 @@ protected:
         IniFreeCache();
     }
 
-    cFishWarrior* AddFish(float x, float y, const Placement& p = Placement())
+    cFishWarrior* AddFish(float x, float y, const WarriorPlacement& p = WarriorPlacement())
     {
         leveltools::PropertyRecords properties;
         properties.Short(cEnemyUnit::kRangeXProperty, p.rangeX).Short(cEnemyUnit::kRangeYProperty, p.rangeY);
@@ -161,7 +161,7 @@ TEST_F(FishWarriorTest, ResetChoosesTheFirstStateAndAnimation)
         data.idle = c.idle;
         data.swim = c.swim;
         WritePreset(kFishIni, data);
-        Placement placement;
+        WarriorPlacement placement;
         placement.startDelay = c.startDelay;
         placement.rangeX = c.rangeX;
         cFishWarrior* fish = AddFish(100.0f, 0.0f, placement);
@@ -210,7 +210,7 @@ TEST_F(FishWarriorTest, ResetPutsTheFishOnItsWaveWithItsMasksAndSpikes)
         FishData data;
         data.params = c.params;
         WritePreset(kFishIni, data);
-        Placement placement;
+        WarriorPlacement placement;
         placement.rangeY = c.rangeY;
         placement.startDelay = c.startDelay;
         placement.halfPeriod = 400;
@@ -236,7 +236,7 @@ TEST_F(FishWarriorTest, ResetPutsTheFishOnItsWaveWithItsMasksAndSpikes)
 TEST_F(FishWarriorTest, AHovererBobsOnItsWave)
 {
     WritePreset(kFishIni, FishData{.params = {{"damp_y", 1.0f}, {"delay_damp_x", 1.0f}}});
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeY = 25;
     placement.halfPeriod = 300;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
@@ -297,7 +297,7 @@ TEST_F(FishWarriorTest, AHovererTurnsToFaceTheCat)
 TEST_F(FishWarriorTest, APatrolWithoutADelayTurnsAtOnceAtEachEnd)
 {
     WritePreset(kFishIni, FishData{.params = {{"velocity_x", 4.0f}, {"max_velocity_x", 4.0f}, {"damp_y", 1.0f}}});
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeX = 100;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
     StartWithoutHero({});
@@ -329,7 +329,7 @@ TEST_F(FishWarriorTest, APatrolWithADelayPausesUntilTheDelayAndALoopHavePassed)
     data.swimFrames = 7;  // a loop of seven ticks outlasts the delay's end
     data.params = {{"velocity_x", 4.0f}, {"max_velocity_x", 4.0f}, {"delay_damp_x", 0.5f}, {"damp_y", 1.0f}};
     WritePreset(kFishIni, data);
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeX = 100;
     placement.delay = 200;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
@@ -371,7 +371,7 @@ TEST_F(FishWarriorTest, AFreeJumperLeapsOutAndBackThenTurnsAbout)
                    {"jump_damp_x", 1.0f},    {"jump_damp_y", 1.0f},  {"damp_y", 1.0f},
                    {"velocity_y", 1.0f},     {"max_velocity_y", 3.0f}, {"delay_damp_x", 1.0f}};
     WritePreset(kFishIni, data);
-    Placement placement;
+    WarriorPlacement placement;
     placement.jumpRange = -50;  // a positive push: upward
     placement.jumpPower = 150;
     placement.delay = 100;
@@ -440,7 +440,7 @@ TEST_F(FishWarriorTest, AJumpAttackerLeapsOnlyAtTheCatWithinReach)
     };
     std::vector<cFishWarrior*> fish;
     for (const Case& c : cases) {
-        Placement placement;
+        WarriorPlacement placement;
         placement.jumpRange = c.jumpRange;
         fish.push_back(AddFish(c.x, c.y, placement));
     }
@@ -467,7 +467,7 @@ TEST_F(FishWarriorTest, BackIntoTheBandItPicksUpTheWaveWithoutAJerk)
 {
     WritePreset(kFishIni,
                 FishData{.params = {{"damp_y", 1.0f}, {"velocity_y", 1.0f}, {"max_velocity_y", 3.0f}, {"delay_damp_x", 1.0f}}});
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeY = 20;
     placement.halfPeriod = 400;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
@@ -535,7 +535,7 @@ TEST_F(FishWarriorTest, AGroundExploderGoesUpAtItsFirstCollisionLine)
         data.params = {{"damp_y", 1.0f}, {"delay_damp_x", 1.0f}, {"terrain_expl", explodes ? 1.0f : 0.0f}};
         data.dropMin = 3;
         WritePreset(kKamikazeIni, data);
-        Placement placement;
+        WarriorPlacement placement;
         placement.kind = 4;
         placement.rangeY = 200;  // a wide band: nothing holds it back
         cFishWarrior* fish = AddFish(0.0f, -60.0f, placement);
@@ -562,7 +562,7 @@ TEST_F(FishWarriorTest, AnyHitKillsOnceAndTheFishDriftsOutOfThePicture)
     data.dropMin = 3;
     data.params = {{"damage_on_contact", 1.0f}};
     WritePreset(kFishIni, data);
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeX = 50;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
     StartWithoutHero({});
@@ -624,7 +624,7 @@ TEST_F(FishWarriorTest, FreezeAndSleepKillOnlyAFishWithoutASleepPicture)
         data.params = {{"velocity_x", 2.0f}, {"max_velocity_x", 2.0f}, {"move_damp_x", 1.0f},
                        {"delay_damp_x", 0.5f}};
         WritePreset(kFishIni, data);
-        Placement placement;
+        WarriorPlacement placement;
         placement.rangeX = 200;
         cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
         StartWithoutHero({});
@@ -669,7 +669,7 @@ TEST_F(FishWarriorTest, AJumpingFishFallsAsleepWhenItsJumpEnds)
     data.params = {{"impulse_jump_y", 2.0f}, {"start_jump", 1.0f}, {"finish_jump", -1.0f},
                    {"jump_damp_x", 1.0f},    {"jump_damp_y", 1.0f}, {"damp_y", 1.0f}};
     WritePreset(kFishIni, data);
-    Placement placement;
+    WarriorPlacement placement;
     placement.jumpRange = -30;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
     StartWithoutHero({});
@@ -694,7 +694,7 @@ TEST_F(FishWarriorTest, TiltsAlongItsJumpAndIsDrawnTurnedByTheTilt)
     data.params = {{"can_jump_rotate", 1.0f}, {"max_velocity_x", 4.0f}, {"jump_damp_x", 1.0f},
                    {"jump_damp_y", 1.0f},     {"start_jump", 0.0f}};
     WritePreset(kFishIni, data);
-    Placement placement;
+    WarriorPlacement placement;
     placement.jumpRange = -500;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
     StartWithoutHero({});
@@ -766,7 +766,7 @@ TEST_F(FishWarriorTest, EachKindTakesItsOwnPreset)
         TearDown();
         SetUp();
         WritePreset(c.file, FishData{.params = {{"velocity_x", 1.5f}, {"delta_jump_attack", 12.0f}}});
-        Placement placement;
+        WarriorPlacement placement;
         placement.kind = c.kind;
         cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
         cFishWarrior* second = AddFish(100.0f, 0.0f, placement);
@@ -793,7 +793,7 @@ TEST_F(FishWarriorTest, EachKindTakesItsOwnPreset)
 TEST_F(FishWarriorTest, AKindBeyondTheTableIsSwitchedOffAndLogged)
 {
     WritePreset(kFishIni);
-    Placement placement;
+    WarriorPlacement placement;
     placement.kind = 5;
     cFishWarrior* stray = AddFish(0.0f, 0.0f, placement);
     placement.kind = 0;
@@ -863,7 +863,7 @@ TEST_F(FishWarriorTest, TheCatWithinBoostReachSpeedsThePatrolUp)
                                               {"boost_x", 1.0f},
                                               {"max_boost_x", 5.0f},
                                               {"move_damp_x", 1.0f}}});
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeX = 100;
     placement.boostReach = 150;
     cFishWarrior* fish = AddFish(0.0f, -20.0f, placement);
@@ -911,7 +911,7 @@ TEST_F(FishWarriorTest, AStartDelayHoldsTheFirstMove)
         SetUp();
         WritePreset(kFishIni, FishData{.params = {{"velocity_x", 1.0f}, {"max_velocity_x", 1.0f},
                                                   {"impulse_jump_y", 1.0f}, {"jump_damp_y", 1.0f}}});
-        Placement placement;
+        WarriorPlacement placement;
         placement.rangeX = c.rangeX;
         placement.jumpRange = c.jumpRange;
         placement.startDelay = 150;
@@ -944,7 +944,7 @@ TEST_F(FishWarriorTest, ADamageOnJumpFishIsSpikyOnlyWhileItJumps)
     WritePreset(kFishIni, FishData{.params = {{"damage_on_jump", 1.0f}, {"impulse_jump_y", 1.0f},
                                               {"start_jump", 1.0f}, {"finish_jump", -1.0f},
                                               {"jump_damp_y", 1.0f}, {"damp_y", 1.0f}}});
-    Placement placement;
+    WarriorPlacement placement;
     placement.jumpRange = -20;
     placement.delay = 100;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
@@ -972,7 +972,7 @@ TEST_F(FishWarriorTest, TheFlySoundLoopsWhileItLivesAndAReturnStartsFromThePlace
 {
     UseRecordedSounds({"FISH_FLY"});
     WritePreset(kFishIni, FishData{.params = {{"velocity_x", 2.0f}, {"max_velocity_x", 2.0f}}});
-    Placement placement;
+    WarriorPlacement placement;
     placement.rangeX = 100;
     cFishWarrior* fish = AddFish(0.0f, 0.0f, placement);
     StartWithoutHero({});

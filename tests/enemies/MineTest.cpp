@@ -25,7 +25,7 @@ constexpr uint16_t kFishType = 1119;
 constexpr uint16_t kBirdType = 1122;
 constexpr uint16_t kWarriorType = 1107;
 
-struct DamageCall {
+struct MineDamageCall {
     float amount;
     cInstance* source;
     float push[2];
@@ -37,7 +37,7 @@ struct DamageCall {
 // kinematic object of the given template type with a 20 x 20 collision box
 // centred on its position, touching mines, writing down every damage it is
 // asked to take.
-class StandIn : public cKinematic {
+class MineStandIn : public cKinematic {
 public:
     void Init() override
     {
@@ -54,7 +54,7 @@ public:
         return true;
     }
 
-    std::vector<DamageCall> mCalls;
+    std::vector<MineDamageCall> mCalls;
 };
 
 struct Swing {
@@ -85,7 +85,7 @@ protected:
     {
         HazardTest::SetUp();
         for (uint16_t type : {kFishType, kBirdType, kWarriorType})
-            RegisterObjectType(type, &CreateObjectOf<StandIn>);
+            RegisterObjectType(type, &CreateObjectOf<MineStandIn>);
         WriteMineData();
     }
 
@@ -165,10 +165,10 @@ protected:
         return false;
     }
 
-    StandIn* AddStandIn(uint16_t type, float x, float y)
+    MineStandIn* AddStandIn(uint16_t type, float x, float y)
     {
         const float box[4] = {-10.0f, -10.0f, 20.0f, 20.0f};
-        auto* object = dynamic_cast<StandIn*>(Place(type, x, y, box, kProtoSolid | kProtoUpdated));
+        auto* object = dynamic_cast<MineStandIn*>(Place(type, x, y, box, kProtoSolid | kProtoUpdated));
         EXPECT_NE(object, nullptr);
         return object;
     }
@@ -376,7 +376,7 @@ TEST_F(MineTest, OnlyTheCatAFishOrABirdSetsTheMineOff)
         if (auto* unit = dynamic_cast<cEnemyUnit*>(toucher)) {
             EXPECT_TRUE(Dead(unit));
         } else {
-            EXPECT_TRUE(static_cast<StandIn*>(toucher)->mCalls.empty());
+            EXPECT_TRUE(static_cast<MineStandIn*>(toucher)->mCalls.empty());
         }
         EXPECT_EQ(Dead(near[k]), cases[k].explodes);
         EXPECT_FALSE(Dead(far[k]));
@@ -455,10 +455,10 @@ TEST_F(MineTest, TheBlastHurtsAndPushesByDistance)
     };
     const int count = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
     cMine* mine = AddMine(1000.0f, 1000.0f);
-    std::vector<StandIn*> objects;
+    std::vector<MineStandIn*> objects;
     for (int k = 0; k < count; ++k)
         objects.push_back(AddStandIn(cases[k].type, 1200.0f, 1000.0f));
-    StandIn* off = AddStandIn(kFishType, 1200.0f, 1000.0f);
+    MineStandIn* off = AddStandIn(kFishType, 1200.0f, 1000.0f);
     StartWithoutHero({}, 1000.0f, 1000.0f);
 
     float centre[2];
@@ -480,11 +480,11 @@ TEST_F(MineTest, TheBlastHurtsAndPushesByDistance)
         const Case& c = cases[k];
         SCOPED_TRACE("type " + std::to_string(c.type) + " at (" + std::to_string(c.dx) + ", " +
                      std::to_string(c.dy) + ")");
-        StandIn* object = objects[k];
+        MineStandIn* object = objects[k];
         ASSERT_EQ(object->mCalls.size(), c.hurt ? 1u : 0u);
         if (!c.hurt)
             continue;
-        const DamageCall& call = object->mCalls[0];
+        const MineDamageCall& call = object->mCalls[0];
         EXPECT_EQ(call.amount, -1.0f);
         EXPECT_EQ(call.source, mine);
         EXPECT_TRUE(call.propagate);
@@ -504,8 +504,8 @@ TEST_F(MineTest, TheBlastHurtsAndPushesByDistance)
 TEST_F(MineTest, ASpentMineIgnoresFurtherTouches)
 {
     cMine* mine = AddMine(0.0f, 0.0f);
-    StandIn* fish = AddStandIn(kFishType, 60.0f, 0.0f);
-    StandIn* bird = AddStandIn(kBirdType, -60.0f, 0.0f);
+    MineStandIn* fish = AddStandIn(kFishType, 60.0f, 0.0f);
+    MineStandIn* bird = AddStandIn(kBirdType, -60.0f, 0.0f);
     StartWithoutHero({});
     actortest::PlayedSounds().clear();
 

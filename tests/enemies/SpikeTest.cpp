@@ -21,7 +21,7 @@ using actortest::ObjectSpec;
 constexpr int16_t kKindProperty = 145;
 
 // One damage an object was asked to take.
-struct DamageCall {
+struct SpikeDamageCall {
     float amount;
     cInstance* source;
     float push[2];
@@ -32,7 +32,7 @@ struct DamageCall {
 // units, rolling items, bullets): a kinematic object that touches hazards,
 // never moves, carries the class word the test gives it and writes down
 // every damage it is asked to take.
-class StandIn : public cKinematic {
+class SpikeStandIn : public cKinematic {
 public:
     static constexpr uint16_t kTypeId = 60001;
 
@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-    std::vector<DamageCall> mCalls;
+    std::vector<SpikeDamageCall> mCalls;
 };
 
 class SpikeTest : public LevelTest {
@@ -52,7 +52,7 @@ protected:
     {
         LevelTest::SetUp();
         RegisterEnemyTypes();
-        RegisterObjectType(StandIn::kTypeId, &CreateObjectOf<StandIn>);
+        RegisterObjectType(SpikeStandIn::kTypeId, &CreateObjectOf<SpikeStandIn>);
     }
 
     // A zone of the kind whose collision box is offset and size from the
@@ -75,14 +75,14 @@ protected:
     }
 
     // A 20 x 20 stand-in standing at the point.
-    StandIn* AddStandIn(float x, float y)
+    SpikeStandIn* AddStandIn(float x, float y)
     {
         ObjectSpec spec;
-        spec.type = StandIn::kTypeId;
+        spec.type = SpikeStandIn::kTypeId;
         spec.flags = kProtoSolid | kProtoUpdated;
         spec.position[0] = x;
         spec.position[1] = y;
-        auto* object = dynamic_cast<StandIn*>(AddObject(spec));
+        auto* object = dynamic_cast<SpikeStandIn*>(AddObject(spec));
         EXPECT_NE(object, nullptr);
         object->mCollisionOffset[0] = -10.0f;
         object->mCollisionOffset[1] = -20.0f;
@@ -261,7 +261,7 @@ TEST_F(SpikeTest, InTheLevelOnlyTheHeroAndEnemyClassObjectsAreHurt)
         {kClassStation, false},
         {0, false},
     };
-    std::vector<StandIn*> standIns;
+    std::vector<SpikeStandIn*> standIns;
     for (int k = 0; k < 6; ++k)
         standIns.push_back(AddStandIn(100.0f + 50.0f * static_cast<float>(k), 0.0f));
     StartLevel();
@@ -269,7 +269,7 @@ TEST_F(SpikeTest, InTheLevelOnlyTheHeroAndEnemyClassObjectsAreHurt)
         standIns[k]->mClassWord = others[k].classWord;
     FinishRespawn();
     ReadyHero();
-    for (StandIn* object : standIns)
+    for (SpikeStandIn* object : standIns)
         object->mCalls.clear();
 
     ASSERT_EQ(mHero->mDeathState, 0);
@@ -283,9 +283,9 @@ TEST_F(SpikeTest, InTheLevelOnlyTheHeroAndEnemyClassObjectsAreHurt)
     EXPECT_EQ(mContext->mHealth, 4.0f);  // invulnerable
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE("class word " + std::to_string(others[k].classWord));
-        const std::vector<DamageCall>& calls = standIns[k]->mCalls;
+        const std::vector<SpikeDamageCall>& calls = standIns[k]->mCalls;
         ASSERT_EQ(calls.size(), others[k].hurt ? 3u : 0u);
-        for (const DamageCall& call : calls) {
+        for (const SpikeDamageCall& call : calls) {
             EXPECT_EQ(call.amount, -1.0f);
             EXPECT_EQ(call.source, zone);
             EXPECT_EQ(call.push[0], 0.0f);

@@ -23,7 +23,7 @@ namespace {
 
 using hazardtest::HazardTest;
 
-constexpr float kBox[4] = {-16.0f, -16.0f, 32.0f, 32.0f};
+constexpr float kTrapBox[4] = {-16.0f, -16.0f, 32.0f, 32.0f};
 constexpr float kTrapX = 0.0f;
 constexpr float kTrapY = -100.0f;
 
@@ -82,7 +82,7 @@ protected:
 
     cTrap* AddTrap(const TrapSettings& s, uint16_t flags = kProtoUpdated)
     {
-        auto* trap = dynamic_cast<cTrap*>(Place(cTrap::kTypeId, kTrapX, kTrapY, kBox, flags, TrapRecords(s)));
+        auto* trap = dynamic_cast<cTrap*>(Place(cTrap::kTypeId, kTrapX, kTrapY, kTrapBox, flags, TrapRecords(s)));
         EXPECT_NE(trap, nullptr);
         return trap;
     }
@@ -586,10 +586,10 @@ TEST_F(TrapTest, ProjectileTakesThePictureOnItsOwnTemplate)
     spec.image = image;
     spec.position[0] = kTrapX;
     spec.position[1] = kTrapY;
-    spec.boxOffset[0] = kBox[0];
-    spec.boxOffset[1] = kBox[1];
-    spec.size[0] = kBox[2];
-    spec.size[1] = kBox[3];
+    spec.boxOffset[0] = kTrapBox[0];
+    spec.boxOffset[1] = kTrapBox[1];
+    spec.size[0] = kTrapBox[2];
+    spec.size[1] = kTrapBox[3];
     spec.properties = TrapRecords(TrapSettings());
     auto* trap = dynamic_cast<cTrap*>(AddObject(spec));
     ASSERT_NE(trap, nullptr);

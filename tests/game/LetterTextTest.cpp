@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kLetterPi = 3.14159265f;
 
 // Keeps every sample it is asked to play instead of playing it.
 class SoundLogApp : public Zest::ZestAppBase {
@@ -422,10 +422,10 @@ TEST_F(LetterTextTest, TheMessageAnimationsAndTheLetterSound)
         int step;
     };
     const std::vector<Row> rows = {
-        {"MessageAppear", MessageAppear(), 14, 40, 400, 0.25f, 150, 15.0f, 2 * kPi, 31, 2},
-        {"MessageDisappear", MessageDisappear(), 8, 0, 500, 0.25f, 150, 15.0f, 2 * kPi, 0, 1},
-        {"SecretAppear", SecretAppear(), 10, 40, 300, 0.0f, 0, -1.0f, -2 * kPi, 0, 1},
-        {"SecretDisappear", SecretDisappear(), 10, 40, 300, 0.0f, 0, -1.0f, 2 * kPi, 0, 1},
+        {"MessageAppear", MessageAppear(), 14, 40, 400, 0.25f, 150, 15.0f, 2 * kLetterPi, 31, 2},
+        {"MessageDisappear", MessageDisappear(), 8, 0, 500, 0.25f, 150, 15.0f, 2 * kLetterPi, 0, 1},
+        {"SecretAppear", SecretAppear(), 10, 40, 300, 0.0f, 0, -1.0f, -2 * kLetterPi, 0, 1},
+        {"SecretDisappear", SecretDisappear(), 10, 40, 300, 0.0f, 0, -1.0f, 2 * kLetterPi, 0, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -470,7 +470,7 @@ TEST(LetterAnimTest, ApplyLetterAnimOverTimeForEachFlagCombination)
     };
     // Duration 400, bounce 0.25 over 150 ms, offset (20, -10); the letter
     // stands at (6, -4) from the centre.
-    const float half = 0.25f * 2 * kPi;
+    const float half = 0.25f * 2 * kLetterPi;
     const std::vector<Row> rows = {
         // Scale with a bounce: from 16 times down to 1 over 250 ms, then up
         // to 1.25 and back over the last 150.
@@ -490,7 +490,7 @@ TEST(LetterAnimTest, ApplyLetterAnimOverTimeForEachFlagCombination)
         // The bounce flag alone does nothing.
         {"bounce only", 4, 15.0f, 100, 1.0f, 0, 6, -4, 255},
         // Rotation from the full amplitude (2 pi) down to none.
-        {"rotate", 1, 15.0f, 100, 1.0f, 0.5625f * 2 * kPi, 6, -4, 255},
+        {"rotate", 1, 15.0f, 100, 1.0f, 0.5625f * 2 * kLetterPi, 6, -4, 255},
         {"rotate", 1, 15.0f, 200, 1.0f, half, 6, -4, 255},
         {"rotate", 1, 15.0f, 400, 1.0f, 0, 6, -4, 255},
         // Fade, rounded to the nearest step.

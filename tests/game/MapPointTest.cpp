@@ -95,7 +95,7 @@ struct PointData {
 };
 
 // Smallest rectangle of a recorded quad: left, top, right, bottom.
-std::vector<float> Rect(const QuadCall& quad)
+std::vector<float> QuadRect(const QuadCall& quad)
 {
     float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
     for (const Zest::ColoredTriVertex& v : quad.vertices) {
@@ -444,7 +444,7 @@ TEST_F(MapPointTest, TheBadgeIsDrawnAtItsScaleAfterTheFlag)
         ASSERT_EQ(quads.size(), c.current != 0 ? 3u : 1u);
         const QuadCall& drawn = quads.back();
         EXPECT_EQ(drawn.image, badge->image);
-        const std::vector<float> rect = Rect(drawn);
+        const std::vector<float> rect = QuadRect(drawn);
         EXPECT_FLOAT_EQ(rect[0], 1000.0f - 18.0f * c.scale);
         EXPECT_FLOAT_EQ(rect[1], 450.0f - 26.0f * c.scale);
         EXPECT_FLOAT_EQ(rect[2], 1000.0f + (36.0f - 18.0f) * c.scale);
@@ -458,9 +458,9 @@ TEST_F(MapPointTest, TheBadgeIsDrawnAtItsScaleAfterTheFlag)
             // The pole's first cel at its hot spot, then the waving flag.
             const cAnimation* stock = Animation(*point, kMapPointFlagStock);
             EXPECT_EQ(quads[0].image, stock->image);
-            EXPECT_EQ(Rect(quads[0]), (std::vector<float>{998.0f, 390.0f, 1002.0f, 430.0f}));
+            EXPECT_EQ(QuadRect(quads[0]), (std::vector<float>{998.0f, 390.0f, 1002.0f, 430.0f}));
             EXPECT_EQ(quads[1].image, Animation(*point, kMapPointFlag)->image);
-            EXPECT_EQ(Rect(quads[1]), (std::vector<float>{1002.0f, 390.0f, 1022.0f, 405.0f}));
+            EXPECT_EQ(QuadRect(quads[1]), (std::vector<float>{1002.0f, 390.0f, 1022.0f, 405.0f}));
         }
         // A locked point shows no stars, current or not.
         EXPECT_TRUE(frame.mTarget.mImages.empty());
@@ -489,7 +489,7 @@ TEST_F(MapPointTest, QuadsAreDrawnAsTheObjectsImage)
     for (const QuadCall& quad : frame.mTarget.mQuads)
         EXPECT_EQ(quad.mode, Zest::DRAWMODE_ADDITIVE);
     // x: 100 - 0.5 * 100 + 400 = 450; y: 300 - 0.5 * 50 + 300 = 575.
-    EXPECT_EQ(Rect(frame.mTarget.mQuads[2]), (std::vector<float>{430.0f, 545.0f, 470.0f, 575.0f}));
+    EXPECT_EQ(QuadRect(frame.mTarget.mQuads[2]), (std::vector<float>{430.0f, 545.0f, 470.0f, 575.0f}));
     // Frame 2 of the flag: the v coordinates of its third quarter.
     float vMin = 1.0f, vMax = 0.0f;
     for (const Zest::ColoredTriVertex& v : frame.mTarget.mQuads[1].vertices) {

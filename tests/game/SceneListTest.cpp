@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kScenePi = 3.14159265358979f;
 
 // One key of a scene file; scale and type can be left out of the file.
 struct Key {
@@ -262,9 +262,9 @@ TEST_F(SceneListTest, KeyTypesByNameWithAnythingElseLinear)
         {"linear", SceneKeyLinear, 0.25f, 1},
         {"", SceneKeyLinear, 0.25f, 1},
         {"Sin", SceneKeyLinear, 0.25f, 1},
-        {"sin", SceneKeySin, std::sin(kPi / 8), 2},
-        {"cos", SceneKeyCos, 1 - std::cos(kPi / 8), 0},
-        {"tan", SceneKeyTan, (1 - std::sin(kPi / 4)) / 2, 1},
+        {"sin", SceneKeySin, std::sin(kScenePi / 8), 2},
+        {"cos", SceneKeyCos, 1 - std::cos(kScenePi / 8), 0},
+        {"tan", SceneKeyTan, (1 - std::sin(kScenePi / 4)) / 2, 1},
     };
     fixtures::IniWriter ini;
     ini.Section("main");
@@ -282,12 +282,12 @@ TEST_F(SceneListTest, KeyTypesByNameWithAnythingElseLinear)
         SCOPED_TRACE(c.name);
         const SceneObject& o = *mList.scenes[0]->objects[i];
         EXPECT_EQ(o.startKey.type, c.type);
-        EXPECT_FLOAT_EQ(o.endKey.angle, kPi);  // degrees to radians
+        EXPECT_FLOAT_EQ(o.endKey.angle, kScenePi);  // degrees to radians
         SceneKey out;
         InterpolateSceneKey(o.endKey, o.startKey, out, 0.25f);
         EXPECT_NEAR(out.x, 100 * c.eased, 1e-4);
         EXPECT_FLOAT_EQ(out.y, 40.0f);
-        EXPECT_NEAR(out.angle, kPi * c.eased, 1e-5);
+        EXPECT_NEAR(out.angle, kScenePi * c.eased, 1e-5);
         EXPECT_NEAR(out.scale, 1 + 4 * c.eased, 1e-5);
         EXPECT_NEAR(out.alpha, 200 * c.eased, 1e-3);
         EXPECT_EQ(out.frame, c.frame);
@@ -322,7 +322,7 @@ TEST_F(SceneListTest, AnImpulseKeyHoldsItsStartValuesForTheWholeSpan)
         InterpolateSceneKey(still.endKey, still.startKey, out, t);
         EXPECT_FLOAT_EQ(out.x, 100.0f);
         EXPECT_FLOAT_EQ(out.y, 200.0f);
-        EXPECT_FLOAT_EQ(out.angle, kPi / 2);
+        EXPECT_FLOAT_EQ(out.angle, kScenePi / 2);
         EXPECT_FLOAT_EQ(out.scale, 2.0f);
         EXPECT_FLOAT_EQ(out.alpha, 100.0f);
         EXPECT_EQ(out.frame, 1);

@@ -36,7 +36,7 @@ using Props = std::vector<std::pair<std::string, std::string>>;
 using testsupport::RecordingImage;
 using testsupport::SizedImage;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHordePi = 3.14159265f;
 constexpr float kSeparationTurn = 0.0031415929f;
 constexpr float kAvoidTurn = 0.015707964f;
 
@@ -154,10 +154,10 @@ TEST_F(SpriteHordeTest, MakingDrawsInTheWrittenOrder)
     EXPECT_EQ(squad.mWanderTimer, 496);
     EXPECT_EQ(squad.mOwnTargetY, 50.0f + 13082.0f * 200.0f / 32768.0f);
     EXPECT_EQ(squad.mOwnTargetX, 100.0f + 10998.0f * 400.0f / 32768.0f);
-    EXPECT_EQ(squad.mFish[0].mHeading, 16123.0f * (2.0f * kPi) / 32768.0f);
+    EXPECT_EQ(squad.mFish[0].mHeading, 16123.0f * (2.0f * kHordePi) / 32768.0f);
     EXPECT_EQ(squad.mFish[0].mX, startX + 3.0f - 30.0f);
     EXPECT_EQ(squad.mFish[0].mY, startY + 33.0f - 30.0f);
-    EXPECT_EQ(squad.mFish[0].mPhase, 14771.0f * (2.0f * kPi) / 32768.0f);
+    EXPECT_EQ(squad.mFish[0].mPhase, 14771.0f * (2.0f * kHordePi) / 32768.0f);
     for (int32_t j = 0; j < squad.mFishCount; ++j) {
         const HordeFish& fish = squad.mFish[static_cast<size_t>(j)];
         EXPECT_GE(fish.mX, startX - 30.0f);
@@ -531,14 +531,14 @@ TEST_F(SpriteHordeTest, DrawsEachFishAndItsGlint)
     };
     const Case cases[] = {
         {0.0f, 255, true, 0},          // at the glint's edge
-        {kPi, 255, true, 0},           // facing the other way
-        {0.5f * kPi, 255, true, 0},
-        {0.1f * kPi, 255, true, 254},  // the peak: 255 * 255 / 256
-        {1.9f * kPi, 255, true, 254},
-        {0.05f * kPi, 255, true, 179},  // sin(pi / 4) * 255 = 180.3
-        {0.1f * kPi, 128, true, 127},
-        {0.1f * kPi, 1, true, 0},       // 1 * 255 / 256
-        {0.1f * kPi, 255, false, 0},    // no gloss image
+        {kHordePi, 255, true, 0},           // facing the other way
+        {0.5f * kHordePi, 255, true, 0},
+        {0.1f * kHordePi, 255, true, 254},  // the peak: 255 * 255 / 256
+        {1.9f * kHordePi, 255, true, 254},
+        {0.05f * kHordePi, 255, true, 179},  // sin(pi / 4) * 255 = 180.3
+        {0.1f * kHordePi, 128, true, 127},
+        {0.1f * kHordePi, 1, true, 0},       // 1 * 255 / 256
+        {0.1f * kHordePi, 255, false, 0},    // no gloss image
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.heading) + " alpha " + std::to_string(c.alpha));
@@ -559,7 +559,7 @@ TEST_F(SpriteHordeTest, DrawsEachFishAndItsGlint)
         // which stands at the middle of the scaled fish.
         Zest::Transform t;
         t.Scale(2, 2);
-        t.Rotate(kPi - c.heading);
+        t.Rotate(kHordePi - c.heading);
         const Zest::Matrix3& m = t.GetMatrix();
         auto line = [&](int alpha, int mode) {
             Zest::Color colour(255, 255, 255, alpha);

@@ -25,7 +25,7 @@ using Zest::sSpriteSkew;
 using Zest::sSpriteWater;
 using Zest::sSpriteWave;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kWaterPi = 3.14159265358979f;
 
 // The recording target, which also keeps the numbers of the texture draws
 // and the vertices of the triangle batches.
@@ -74,7 +74,7 @@ public:
 };
 
 // A software picture whose every pixel is the given word.
-std::unique_ptr<Zest::MemoryImage> Picture(int32_t width, int32_t height, uint32_t pixel)
+std::unique_ptr<Zest::MemoryImage> SolidPicture(int32_t width, int32_t height, uint32_t pixel)
 {
     auto image = std::make_unique<Zest::MemoryImage>(nullptr);
     image->Create(width, height);
@@ -106,7 +106,7 @@ std::unique_ptr<T> Make(uint32_t subtype, Props props, Zest::Image* image,
     return std::unique_ptr<T>(sprite);
 }
 
-Props Rect(int x, int y, int w, int h)
+Props AreaProps(int x, int y, int w, int h)
 {
     return {{"_intX", std::to_string(x)}, {"_intY", std::to_string(y)}, {"_intWidth", std::to_string(w)},
             {"_intHeight", std::to_string(h)}};
@@ -148,13 +148,13 @@ void GiveWaterImages(sSpriteWater* water, void* context)
 
 std::unique_ptr<sSpriteWater> Water(Props props, Zest::Image* image, WaterImages images)
 {
-    return Make<sSpriteWater>(4, Rect(10, 20, 40, 20) + props, image, GiveWaterImages, &images);
+    return Make<sSpriteWater>(4, AreaProps(10, 20, 40, 20) + props, image, GiveWaterImages, &images);
 }
 
 TEST(WaterSpritesTest, WaterReadsItsKeys)
 {
-    auto picture = Picture(40, 20, 0xFF808080u);
-    auto texture = Picture(20, 10, 0xFF0000FFu);
+    auto picture = SolidPicture(40, 20, 0xFF808080u);
+    auto texture = SolidPicture(20, 10, 0xFF0000FFu);
     auto water = Water({{"_floatTexScaleX", "1.5"},
                         {"_floatTexScaleY", "2"},
                         {"_intVelocity", "300"},
@@ -167,14 +167,14 @@ TEST(WaterSpritesTest, WaterReadsItsKeys)
     EXPECT_EQ(water->mVelocity, 300);
     // The colour that follows the alpha sets it back to opaque.
     EXPECT_EQ(water->mWaterColor.ToARGB(), 0xFF563412u);
-    EXPECT_NEAR(water->mAngle, kPi / 4, 1e-6);
+    EXPECT_NEAR(water->mAngle, kWaterPi / 4, 1e-6);
     EXPECT_EQ(water->mCounter, 0);
     EXPECT_EQ(water->mMaskedImage, nullptr);  // no mask
 }
 
 TEST(WaterSpritesTest, WaterScrollsAlongItsAngle)
 {
-    // Picture 40 x 20, texture 20 x 10, scale 1: A = 2, B = 2. The texture
+    // SolidPicture 40 x 20, texture 20 x 10, scale 1: A = 2, B = 2. The texture
     // travels one width every 100 updates along the angle.
     struct Case {
         const char* angle;
@@ -187,9 +187,9 @@ TEST(WaterSpritesTest, WaterScrollsAlongItsAngle)
         {"90", 0, 0.0f, 0.0f},     {"90", 40, 0.0f, 0.4f},   {"90", 230, 0.0f, 0.3f},
         {"180", 30, -0.3f, 0.0f},  {"60", 20, 0.1f, 0.173205f},
     };
-    auto picture = Picture(40, 20, 0xFF808080u);
-    auto texture = Picture(20, 10, 0xFF0000FFu);
-    auto mask = Picture(40, 20, 0xFFFF0000u);
+    auto picture = SolidPicture(40, 20, 0xFF808080u);
+    auto texture = SolidPicture(20, 10, 0xFF0000FFu);
+    auto mask = SolidPicture(40, 20, 0xFFFF0000u);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("angle ") + c.angle + " after " + std::to_string(c.updates));
         auto water = Water({{"_floatTexScaleX", "1"},
@@ -223,15 +223,15 @@ TEST(WaterSpritesTest, WaterScrollsAlongItsAngle)
 
 TEST(WaterSpritesTest, TheMaskedCopyTakesItsAlphaFromAMaskOfTheSameSize)
 {
-    auto picture = Picture(4, 2, 0xFF336699u);
-    auto texture = Picture(2, 2, 0xFFFFFFFFu);
-    auto mask = Picture(4, 2, 0xFF400000u);
+    auto picture = SolidPicture(4, 2, 0xFF336699u);
+    auto texture = SolidPicture(2, 2, 0xFFFFFFFFu);
+    auto mask = SolidPicture(4, 2, 0xFF400000u);
     mask->GetBits()[5] = 0xFFC01234u;
     mask->OnBitsChanged();
-    auto other = Picture(3, 2, 0xFF400000u);
+    auto other = SolidPicture(3, 2, 0xFF400000u);
 
     // The picture drawn into a blank image of its size, as the copy is made.
-    auto drawn = Picture(4, 2, 0);
+    auto drawn = SolidPicture(4, 2, 0);
     {
         Zest::Graphics g(drawn.get());
         g.DrawImage(picture.get(), 0, 0);
@@ -256,8 +256,8 @@ TEST(WaterSpritesTest, TheMaskedCopyTakesItsAlphaFromAMaskOfTheSameSize)
 
 TEST(WaterSpritesTest, WaterWithoutAMaskStretchesTheTextureOverThePicture)
 {
-    auto picture = Picture(40, 20, 0xFF808080u);
-    auto texture = Picture(20, 10, 0xFF0000FFu);
+    auto picture = SolidPicture(40, 20, 0xFF808080u);
+    auto texture = SolidPicture(20, 10, 0xFF0000FFu);
     auto water = Water({{"_floatTexScaleX", "0.5"}, {"_floatTexScaleY", "3"}, {"_intVelocity", "50"}},
                        picture.get(), {nullptr, texture.get()});
     for (int i = 0; i < 10; ++i)
@@ -284,8 +284,8 @@ TEST(WaterSpritesTest, WaterWithoutAMaskStretchesTheTextureOverThePicture)
 
 TEST(WaterSpritesTest, WaterWithoutPictureTextureOrVelocity)
 {
-    auto picture = Picture(40, 20, 0xFF808080u);
-    auto texture = Picture(20, 10, 0xFF0000FFu);
+    auto picture = SolidPicture(40, 20, 0xFF808080u);
+    auto texture = SolidPicture(20, 10, 0xFF0000FFu);
     struct Case {
         const char* name;
         Zest::Image* image;
@@ -327,14 +327,14 @@ TEST(WaterSpritesTest, WaterWithoutPictureTextureOrVelocity)
 float Sway(float amplitude, int32_t phase, int32_t clock)
 {
     return amplitude * std::sin(static_cast<float>(static_cast<uint32_t>(phase) + static_cast<uint32_t>(clock)) *
-                                kPi / 2000.0f);
+                                kWaterPi / 2000.0f);
 }
 
 TEST(WaterSpritesTest, CausticSwaysTwoMirroredStripsAndDrawsThemAdditively)
 {
-    auto picture = Picture(16, 16, 0xFFFFFFFFu);
+    auto picture = SolidPicture(16, 16, 0xFFFFFFFFu);
     gRandomSeed.state = 777;
-    auto caustic = Make<sSpriteCaustic>(8, Rect(10, 20, 100, 50) + Props{{"_colorItemSpr", "65280"}}, picture.get());
+    auto caustic = Make<sSpriteCaustic>(8, AreaProps(10, 20, 100, 50) + Props{{"_colorItemSpr", "65280"}}, picture.get());
 
     // The same meshes built by hand from the same generator state: the
     // first mesh's phases are drawn before the second's.
@@ -395,9 +395,9 @@ TEST(WaterSpritesTest, CausticSwaysTwoMirroredStripsAndDrawsThemAdditively)
 
 TEST(WaterSpritesTest, WaveBobsEveryVertexOfItsGrid)
 {
-    auto picture = Picture(16, 16, 0xFFFFFFFFu);
+    auto picture = SolidPicture(16, 16, 0xFFFFFFFFu);
     gRandomSeed.state = 4242;
-    auto wave = Make<sSpriteWave>(9, Rect(0, 100, 50, 30), picture.get());
+    auto wave = Make<sSpriteWave>(9, AreaProps(0, 100, 50, 30), picture.get());
     ASSERT_EQ(wave->mMesh.mColumns, 5);
     ASSERT_EQ(wave->mMesh.mRows, 1);
 
@@ -438,8 +438,8 @@ TEST(WaterSpritesTest, WaveBobsEveryVertexOfItsGrid)
 
 TEST(WaterSpritesTest, CausticAndWaveWithoutAPictureDrawNothing)
 {
-    auto caustic = Make<sSpriteCaustic>(8, Rect(0, 0, 100, 50), nullptr);
-    auto wave = Make<sSpriteWave>(9, Rect(0, 0, 100, 50), nullptr);
+    auto caustic = Make<sSpriteCaustic>(8, AreaProps(0, 0, 100, 50), nullptr);
+    auto wave = Make<sSpriteWave>(9, AreaProps(0, 0, 100, 50), nullptr);
     for (int i = 0; i < 5; ++i) {
         caustic->Update(0);
         wave->Update(0);
@@ -455,12 +455,12 @@ TEST(WaterSpritesTest, CausticAndWaveWithoutAPictureDrawNothing)
 
 std::unique_ptr<sSpriteSkew> Skew(Zest::Image* image, Props props)
 {
-    return Make<sSpriteSkew>(10, Rect(100, 50, 40, 20) + props, image);
+    return Make<sSpriteSkew>(10, AreaProps(100, 50, 40, 20) + props, image);
 }
 
 TEST(WaterSpritesTest, SkewStartsAsTwoTrianglesWithPhasesFromOneDraw)
 {
-    auto picture = Picture(8, 8, 0xFFFFFFFFu);
+    auto picture = SolidPicture(8, 8, 0xFFFFFFFFu);
     gRandomSeed.state = 99;
     cRandomSeed expected{99};
     const float f = static_cast<float>(expected.Next()) / 32767.0f;
@@ -491,7 +491,7 @@ TEST(WaterSpritesTest, SkewStartsAsTwoTrianglesWithPhasesFromOneDraw)
 
 TEST(WaterSpritesTest, APushInsideSetsTheSpringGoing)
 {
-    auto picture = Picture(8, 8, 0xFFFFFFFFu);
+    auto picture = SolidPicture(8, 8, 0xFFFFFFFFu);
     auto skew = Skew(picture.get(), {{"_intSide", "1"}});
     skew->Push(120, 60, 10, 0);
     EXPECT_FLOAT_EQ(skew->mImpulse[0], 10);
@@ -523,7 +523,7 @@ TEST(WaterSpritesTest, APushInsideSetsTheSpringGoing)
 
 TEST(WaterSpritesTest, APushOutsideChangesNothing)
 {
-    auto picture = Picture(8, 8, 0xFFFFFFFFu);
+    auto picture = SolidPicture(8, 8, 0xFFFFFFFFu);
     auto skew = Skew(picture.get(), {{"_intSide", "0"}});
     // Outside each edge once, and on the edge (which counts as inside).
     skew->Push(99, 60, 10, 5);
@@ -545,7 +545,7 @@ TEST(WaterSpritesTest, APushOutsideChangesNothing)
 
 TEST(WaterSpritesTest, EachSideMovesItsTwoCorners)
 {
-    auto picture = Picture(8, 8, 0xFFFFFFFFu);
+    auto picture = SolidPicture(8, 8, 0xFFFFFFFFu);
     // Offset (1, 2), along noise 10, across noise 100.
     struct Case {
         int side;
@@ -585,7 +585,7 @@ TEST(WaterSpritesTest, EachSideMovesItsTwoCorners)
 
 TEST(WaterSpritesTest, NoiseFollowsItsPeriodAndAPeriodOfZeroKeepsItStill)
 {
-    auto picture = Picture(8, 8, 0xFFFFFFFFu);
+    auto picture = SolidPicture(8, 8, 0xFFFFFFFFu);
     gRandomSeed.state = 5;
     auto skew = Skew(picture.get(), {{"_intNoisePeriodX", "0"},
                                      {"_intNoisePeriodY", "500"},
@@ -595,7 +595,7 @@ TEST(WaterSpritesTest, NoiseFollowsItsPeriodAndAPeriodOfZeroKeepsItStill)
     int32_t phase = skew->mPhaseAcross;
     EXPECT_EQ(skew->mPhaseAlong, 0);
     for (int step = 1; step <= 120; ++step) {
-        const float expected = std::cos(static_cast<float>(phase) * 2 * kPi / 500.0f) * 3;
+        const float expected = std::cos(static_cast<float>(phase) * 2 * kWaterPi / 500.0f) * 3;
         skew->Update(0);
         phase = (phase + 10) % 500;
         EXPECT_EQ(skew->mCurNoiseAlong, 0.0f);

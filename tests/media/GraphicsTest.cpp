@@ -13,7 +13,7 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-const Zest::Color kRed(255, 0, 0, 255);
+const Zest::Color kGraphicsRed(255, 0, 0, 255);
 
 // --- state ------------------------------------------------------------------
 
@@ -48,7 +48,7 @@ TEST(GraphicsStateTest, PopRestoresWhatPushSaved)
 {
     RecordingImage dest(20, 20);
     Zest::Graphics g(&dest);
-    g.SetColor(kRed);
+    g.SetColor(kGraphicsRed);
     g.Translate(1, 1);
     g.ClipRect(0, 0, 5, 5);
 
@@ -68,7 +68,7 @@ TEST(GraphicsStateTest, PopRestoresWhatPushSaved)
     EXPECT_FALSE(g.GetTintImages());
 
     g.PopState();
-    EXPECT_EQ(g.GetColor(), kRed);
+    EXPECT_EQ(g.GetColor(), kGraphicsRed);
 
     // An empty stack leaves the state alone.
     g.SetColor(Zest::Color(1, 2, 3));
@@ -80,7 +80,7 @@ TEST(GraphicsStateTest, CopyTakesTheStateButNotTheStack)
 {
     RecordingImage dest(20, 20);
     Zest::Graphics g(&dest);
-    g.SetColor(kRed);
+    g.SetColor(kGraphicsRed);
     g.PushState();
     g.Translate(3, 4);
     g.ClipRect(0, 0, 8, 8);
@@ -259,7 +259,7 @@ TEST(GraphicsShapeTest, SoftwareImageKeepsPixelsOutsideTheClip)
     Zest::MemoryImage image(nullptr);
     image.Create(8, 8);
     Zest::Graphics g(&image);
-    g.SetColor(kRed);
+    g.SetColor(kGraphicsRed);
     g.ClipRect(2, 2, 4, 4);
     g.FillRect(0, 0, 8, 8);
     g.DrawLine(7, -5, 7, 20);
@@ -339,7 +339,7 @@ TEST(GraphicsImageTest, ImagesAreDrawnWhiteUnlessTinted)
     SizedImage src(4, 4);
     RecordingImage dest(20, 20);
     Zest::Graphics g(&dest);
-    g.SetColor(kRed);
+    g.SetColor(kGraphicsRed);
     g.SetDrawMode(Zest::DRAWMODE_ADDITIVE);
     g.DrawImage(&src, 0, 0);
     g.SetTintImages(true);
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Zest::Graphics& g, Zest::Image* s) {
                         Zest::TriVertex tri[3];
                         g.SetTintImages(true);
-                        g.SetColor(kRed);
+                        g.SetColor(kGraphicsRed);
                         g.DrawTexturedTriangles(s, tri, 1);
                     },
                     {"BltTriangles 1 clip 0,0,10,10 ffff0000 m0 offset 1,2"}},

@@ -22,11 +22,11 @@ using Zest::Rect;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-const std::vector<std::pair<uint32_t, char>> kLegend = {{kBlack, '.'}, {kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}};
+constexpr uint32_t kFontBlack = 0xFF000000u;
+constexpr uint32_t kFontRed = 0xFFFF0000u;
+constexpr uint32_t kFontGreen = 0xFF00FF00u;
+constexpr uint32_t kFontBlue = 0xFF0000FFu;
+const std::vector<std::pair<uint32_t, char>> kLegend = {{kFontBlack, '.'}, {kFontRed, 'R'}, {kFontGreen, 'G'}, {kFontBlue, 'B'}};
 
 // Three glyphs side by side in an 8 x 4 picture: A red, B green, V blue.
 const char* const kFont =
@@ -47,7 +47,7 @@ protected:
         std::vector<uint32_t> pixels;
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 8; ++x)
-                pixels.push_back(x < 3 ? kRed : (x < 5 ? kGreen : kBlue));
+                pixels.push_back(x < 3 ? kFontRed : (x < 5 ? kFontGreen : kFontBlue));
         }
         WritePng("fonts/font.png", 8, 4, pixels);
     }
@@ -62,7 +62,7 @@ protected:
 
     std::vector<std::string> Draw(ImageFont& font, int width, int height, int x, int y, const std::string& text)
     {
-        auto canvas = MakeCanvas(mApp.get(), width, height, kBlack);
+        auto canvas = MakeCanvas(mApp.get(), width, height, kFontBlack);
         Zest::Graphics g(canvas.get());
         font.DrawString(&g, x, y, text, Color::White, Rect(0, 0, width, height));
         return Picture(canvas.get(), kLegend);
@@ -137,7 +137,7 @@ TEST_F(ImageFontTest, KerningMovesTheNextGlyph)
 TEST_F(ImageFontTest, ReportsEachGlyphAndTheWidth)
 {
     auto font = Make(kFont);
-    auto canvas = MakeCanvas(mApp.get(), 20, 8, kBlack);
+    auto canvas = MakeCanvas(mApp.get(), 20, 8, kFontBlack);
     Zest::Graphics g(canvas.get());
     std::vector<Rect> rects{Rect(9, 9, 9, 9)};
     int32_t width = -1;
@@ -361,7 +361,7 @@ TEST_F(DrawRecordTest, OnePoolHoldsAtMostSoManyGlyphs)
 {
     auto font = Make(kFont);
     std::string text(ImageFont::kDrawPoolSize + 3, 'A');
-    auto canvas = MakeCanvas(mApp.get(), 4, 4, kBlack);
+    auto canvas = MakeCanvas(mApp.get(), 4, 4, kFontBlack);
     Zest::Graphics g(canvas.get());
     std::vector<Rect> rects;
     int32_t width = 0;
@@ -381,7 +381,7 @@ TEST_F(ImageFontTest, ThreadsShareTheDrawPoolSafely)
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t) {
         threads.emplace_back([&, t] {
-            auto canvas = MakeCanvas(nullptr, 24, 4, kBlack);
+            auto canvas = MakeCanvas(nullptr, 24, 4, kFontBlack);
             Zest::Graphics g(canvas.get());
             for (int i = 0; i < 50; ++i)
                 font->DrawString(&g, 0, 3, "ABVAB", Color::White, Rect());
@@ -396,7 +396,7 @@ TEST_F(ImageFontTest, ThreadsShareTheDrawPoolSafely)
 
 TEST_F(ImageFontTest, AFontFromOnePictureAndAWidthFile)
 {
-    auto picture = MakeCanvas(nullptr, 8, 4, kRed);
+    auto picture = MakeCanvas(nullptr, 8, 4, kFontRed);
     WriteText("fonts/widths.txt", "3 4\nA 3\nB 2\nV 3\n");
     ImageFont font(picture.get(), "fonts/widths.txt");
     ASSERT_TRUE(font.mFontData->mInitialized);

@@ -24,19 +24,19 @@ namespace {
 using fixtures::BitWriter;
 using fixtures::GifLayout;
 using fixtures::MakeGif;
-using ImageLib::Image;
+using LibImage = ImageLib::Image;
 using testutil::ChangeDirectory;
 using testutil::TempFolder;
 
-std::vector<uint32_t> Pixels(const Image& image)
+std::vector<uint32_t> LibPixels(const LibImage& image)
 {
     const uint32_t* bits = image.GetBits();
     return std::vector<uint32_t>(bits, bits + size_t(image.mWidth) * size_t(image.mHeight));
 }
 
-std::unique_ptr<Image> MakeImage(int width, int height, uint32_t (*pixel)(int x, int y))
+std::unique_ptr<LibImage> MakeImage(int width, int height, uint32_t (*pixel)(int x, int y))
 {
-    auto image = std::make_unique<Image>();
+    auto image = std::make_unique<LibImage>();
     EXPECT_TRUE(image->Create(width, height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -163,7 +163,7 @@ GifLayout Layout(int width, int height, std::vector<uint8_t> indices, std::vecto
     return layout;
 }
 
-std::unique_ptr<Image> ReadGifBytes(const std::vector<uint8_t>& bytes)
+std::unique_ptr<LibImage> ReadGifBytes(const std::vector<uint8_t>& bytes)
 {
     WriteBytes("pic.gif", bytes);
     return ImageLib::ReadGIF("pic.gif");
@@ -184,12 +184,12 @@ TEST(ImageBlock, RefusesSizesThatDoNotFitA32BitByteCount)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ImageLib::ImageSizeFits(c.width, c.height), c.fits) << c.width << " x " << c.height;
-    Image image;
+    LibImage image;
     EXPECT_FALSE(image.Create(70000, 70000));
     EXPECT_EQ(image.GetBits(), nullptr);
     EXPECT_EQ(image.mWidth, 0);
     ASSERT_TRUE(image.Create(3, 2));
-    EXPECT_EQ(Pixels(image), std::vector<uint32_t>(6, 0));
+    EXPECT_EQ(LibPixels(image), std::vector<uint32_t>(6, 0));
 }
 
 // --- PNG -----------------------------------------------------------------------
@@ -202,7 +202,7 @@ TEST_F(ImageFileTest, PngWrittenAndReadBackGivesTheSameWords)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->mWidth, 7);
     EXPECT_EQ(back->mHeight, 5);
-    EXPECT_EQ(Pixels(*back), Pixels(*image));
+    EXPECT_EQ(LibPixels(*back), LibPixels(*image));
     // Only the finished file is left.
     EXPECT_EQ(testutil::ListNames(mFolder.Path()), (std::vector<std::string>{"round.png"}));
 }
@@ -213,7 +213,7 @@ TEST_F(ImageFileTest, FailedWritesAreReportedAndLeaveNothing)
     EXPECT_FALSE(ImageLib::WritePNG("no/such/folder/a.png", image.get()));
     EXPECT_FALSE(ImageLib::WriteJPEG("no/such/folder/a.jpg", image.get()));
     EXPECT_FALSE(ImageLib::WritePNG("a.png", nullptr));
-    Image empty;
+    LibImage empty;
     EXPECT_FALSE(ImageLib::WriteJPEG("a.jpg", &empty));
     EXPECT_TRUE(testutil::ListNames(mFolder.Path()).empty());
 }
@@ -257,7 +257,7 @@ TEST_F(ImageFileTest, PngColourTypesAllComeOutAsArgb)
         WriteBytes("case.png", c.file);
         auto image = ImageLib::ReadPNG("case.png");
         ASSERT_NE(image, nullptr) << c.what;
-        EXPECT_EQ(Pixels(*image), c.expected) << c.what;
+        EXPECT_EQ(LibPixels(*image), c.expected) << c.what;
     }
 }
 
@@ -315,8 +315,8 @@ TEST_F(ImageFileTest, JpegWrittenAndReadBackIsCloseAndOpaque)
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->mWidth, 16);
     ASSERT_EQ(back->mHeight, 16);
-    std::vector<uint32_t> original = Pixels(*image);
-    std::vector<uint32_t> decoded = Pixels(*back);
+    std::vector<uint32_t> original = LibPixels(*image);
+    std::vector<uint32_t> decoded = LibPixels(*back);
     for (size_t i = 0; i < decoded.size(); ++i) {
         EXPECT_EQ(decoded[i] >> 24, 0xFFu);
         for (int shift : {0, 8, 16}) {
@@ -332,7 +332,7 @@ TEST_F(ImageFileTest, GreyJpegGivesOpaqueGreyPixels)
     WriteBytes("grey.jpg", EncodeGreyJpeg(8, 8, [](int, int) -> uint8_t { return 0x90; }));
     auto image = ImageLib::ReadJPEG("grey.jpg");
     ASSERT_NE(image, nullptr);
-    for (uint32_t p : Pixels(*image)) {
+    for (uint32_t p : LibPixels(*image)) {
         EXPECT_EQ(p >> 24, 0xFFu);
         EXPECT_EQ(p >> 16 & 0xFF, p & 0xFF);
         EXPECT_EQ(p >> 8 & 0xFF, p & 0xFF);
@@ -387,12 +387,12 @@ TEST_F(ImageFileTest, GifDecodesColoursTransparencyAndLocalTables)
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->mWidth, 4);
         EXPECT_EQ(image->mHeight, 3);
-        EXPECT_EQ(Pixels(*image), Expected(*layout, layout->indices));
+        EXPECT_EQ(LibPixels(*image), Expected(*layout, layout->indices));
     }
     auto image = ReadGifBytes(MakeGif(transparent));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixels(*image)[5], 0x00000000u);
-    EXPECT_EQ(Pixels(*image)[1], 0xFFFF0000u);
+    EXPECT_EQ(LibPixels(*image)[5], 0x00000000u);
+    EXPECT_EQ(LibPixels(*image)[1], 0xFFFF0000u);
 }
 
 TEST_F(ImageFileTest, InterlacedGifRowsComeOutInDisplayOrder)
@@ -412,7 +412,7 @@ TEST_F(ImageFileTest, InterlacedGifRowsComeOutInDisplayOrder)
         layout.interlaced = true;
         auto image = ReadGifBytes(MakeGif(layout));
         ASSERT_NE(image, nullptr) << height;
-        EXPECT_EQ(Pixels(*image), Expected(layout, display)) << height;
+        EXPECT_EQ(LibPixels(*image), Expected(layout, display)) << height;
     }
 }
 
@@ -434,7 +434,7 @@ TEST_F(ImageFileTest, GifThatFillsTheCodeTableDecodesCompletely)
         layout.codesWhileFull = codesWhileFull;
         auto image = ReadGifBytes(MakeGif(layout));
         ASSERT_NE(image, nullptr) << codesWhileFull;
-        EXPECT_EQ(Pixels(*image), Expected(layout, layout.indices)) << codesWhileFull;
+        EXPECT_EQ(LibPixels(*image), Expected(layout, layout.indices)) << codesWhileFull;
     }
 }
 
@@ -471,7 +471,7 @@ TEST_F(ImageFileTest, BadLzwCodesEndTheDecodingEarly)
     for (const Case& c : cases) {
         auto image = ReadGifBytes(MakeGif(layout, &c.data));
         ASSERT_NE(image, nullptr) << c.what;
-        EXPECT_EQ(Pixels(*image), c.expected) << c.what;
+        EXPECT_EQ(LibPixels(*image), c.expected) << c.what;
     }
 }
 
@@ -532,7 +532,7 @@ TEST_F(ImageFileTest, Jpeg2000FilesReadOnlyWhileTheCodecIsLoaded)
         auto image = ImageLib::ReadImage(name, false);
         ASSERT_NE(image, nullptr) << name;
         EXPECT_EQ(image->mWidth, 3);
-        EXPECT_EQ(Pixels(*image), expected) << name;
+        EXPECT_EQ(LibPixels(*image), expected) << name;
     }
     EXPECT_EQ(ImageLib::ReadJPEG2000("junk.j2k"), nullptr);
     EXPECT_EQ(ImageLib::ReadJPEG2000("pic.gif"), nullptr);
@@ -611,8 +611,8 @@ TEST_F(ImageFileTest, AlphaFilesAreMergedOrStandAlone)
     auto color = MakeImage(2, 2, [](int x, int y) { return 0xFF000000u | uint32_t(x * 0x400000 + y * 0x40); });
     auto alpha = MakeImage(2, 2, [](int x, int y) { return 0xFF000000u | uint32_t(x * 0x30 + y * 0x60) * 0x010101u; });
     auto small = MakeImage(1, 1, [](int, int) { return 0xFF777777u; });
-    std::vector<uint32_t> colorWords = Pixels(*color);
-    std::vector<uint32_t> alphaWords = Pixels(*alpha);
+    std::vector<uint32_t> colorWords = LibPixels(*color);
+    std::vector<uint32_t> alphaWords = LibPixels(*alpha);
 
     std::vector<uint32_t> merged;
     for (size_t i = 0; i < 4; ++i)
@@ -625,9 +625,9 @@ TEST_F(ImageFileTest, AlphaFilesAreMergedOrStandAlone)
     ASSERT_TRUE(ImageLib::WritePNG("images/_cat.png", alpha.get()));
     auto image = ImageLib::ReadImage("images/cat.png", true);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixels(*image), merged);
+    EXPECT_EQ(LibPixels(*image), merged);
     // Without the flag the alpha file is not looked at.
-    EXPECT_EQ(Pixels(*ImageLib::ReadImage("images/cat.png", false)), colorWords);
+    EXPECT_EQ(LibPixels(*ImageLib::ReadImage("images/cat.png", false)), colorWords);
 
     // The alpha file follows the same rules: a TGA of that name serves too.
     plat::DeleteFile("images/_cat.png");
@@ -635,22 +635,22 @@ TEST_F(ImageFileTest, AlphaFilesAreMergedOrStandAlone)
     image = ImageLib::ReadImage("images/cat.png", true);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->mWidth, 2);
-    EXPECT_EQ(Pixels(*image), Pixels(*ImageLib::ReadImage("images/cat.png", false)));  // 2 x 1 against 2 x 2
+    EXPECT_EQ(LibPixels(*image), LibPixels(*ImageLib::ReadImage("images/cat.png", false)));  // 2 x 1 against 2 x 2
 
     plat::DeleteFile("images/_cat.tga");
     ASSERT_TRUE(ImageLib::WritePNG("images/_cat.png", small.get()));
     plat::ClearResolverCache();
-    EXPECT_EQ(Pixels(*ImageLib::ReadImage("images/cat.png", true)), colorWords);
+    EXPECT_EQ(LibPixels(*ImageLib::ReadImage("images/cat.png", true)), colorWords);
 
     plat::DeleteFile("images/cat.png");
     ASSERT_TRUE(ImageLib::WritePNG("images/_cat.png", alpha.get()));
     plat::ClearResolverCache();
-    EXPECT_EQ(Pixels(*ImageLib::ReadImage("images/cat.png", true)), alone);
+    EXPECT_EQ(LibPixels(*ImageLib::ReadImage("images/cat.png", true)), alone);
     ImageLib::gAlphaImageColor = 0xFF123456;  // only the colour bits count
     std::vector<uint32_t> tinted;
     for (uint32_t a : alone)
         tinted.push_back((a & 0xFF000000) | 0x123456);
-    EXPECT_EQ(Pixels(*ImageLib::ReadImage("images/cat.png", true)), tinted);
+    EXPECT_EQ(LibPixels(*ImageLib::ReadImage("images/cat.png", true)), tinted);
     EXPECT_EQ(ImageLib::ReadImage("images/dog.png", true), nullptr);
 }
 
@@ -669,10 +669,10 @@ TEST_F(ImageFileTest, ImagesAreReadFromTheArchive)
     ASSERT_TRUE(mLayer->AddArchive("main.pak"));
     auto back = ImageLib::ReadImage("data/images/cat.png", false);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(Pixels(*back), Pixels(*image));
+    EXPECT_EQ(LibPixels(*back), LibPixels(*image));
     auto alphaOnly = ImageLib::ReadImage("data/images/cat.gif", true);
     ASSERT_NE(alphaOnly, nullptr);
-    EXPECT_EQ(Pixels(*alphaOnly), (std::vector<uint32_t>{0x00FFFFFF, 0x00FFFFFF}));
+    EXPECT_EQ(LibPixels(*alphaOnly), (std::vector<uint32_t>{0x00FFFFFF, 0x00FFFFFF}));
 }
 
 } // namespace

@@ -39,7 +39,7 @@ public:
 using Points = std::set<std::pair<int, int>>;
 
 // Opaque, with red = 80 x and green = 80 y, so every pixel names its place.
-std::vector<uint32_t> Ramp(int width, int height, uint32_t alpha = 0xFF)
+std::vector<uint32_t> PixelRamp(int width, int height, uint32_t alpha = 0xFF)
 {
     std::vector<uint32_t> pixels;
     for (int y = 0; y < height; ++y)
@@ -188,7 +188,7 @@ TEST(MemoryImageBltTest, PalettizedSourceIsReadThroughItsPalette)
 TEST(MemoryImageRotatedTest, IntegralPositionDropsFirstColumnAndLastRowAndColumn)
 {
     Picture dest(10, 10, 0u);
-    Picture source(4, 4, Ramp(4, 4));
+    Picture source(4, 4, PixelRamp(4, 4));
     dest.BltF(&source, 2, 2, Rect(0, 0, 4, 4), kWide, Color::White, 0);
     Points expected = {{3, 2}, {4, 2}, {3, 3}, {4, 3}, {3, 4}, {4, 4}};
     EXPECT_EQ(dest.Changed(0), expected);
@@ -201,7 +201,7 @@ TEST(MemoryImageRotatedTest, IntegralPositionDropsFirstColumnAndLastRowAndColumn
 TEST(MemoryImageRotatedTest, HalfPixelPositionMixesNeighbours)
 {
     Picture dest(10, 10, 0u);
-    Picture source(4, 4, Ramp(4, 4));
+    Picture source(4, 4, PixelRamp(4, 4));
     dest.BltF(&source, 2.5f, 2, Rect(0, 0, 4, 4), kWide, Color::White, 0);
     EXPECT_EQ(dest.Changed(0),
               (Points{{3, 2}, {4, 2}, {5, 2}, {3, 3}, {4, 3}, {5, 3}, {3, 4}, {4, 4}, {5, 4}}));
@@ -215,7 +215,7 @@ TEST(MemoryImageRotatedTest, HalfPixelPositionMixesNeighbours)
 TEST(MemoryImageRotatedTest, TranslucentSourceKeepsAStraightResult)
 {
     Picture dest(10, 10, 0u);
-    Picture source(4, 4, Ramp(4, 4, 0x80));
+    Picture source(4, 4, PixelRamp(4, 4, 0x80));
     dest.BltF(&source, 2.5f, 2, Rect(0, 0, 4, 4), kWide, Color::White, 0);
     // Weights 63 and 64: W = 127, N = 127.
     EXPECT_EQ(dest.At(3, 2), 0x7E280000u);
@@ -225,7 +225,7 @@ TEST(MemoryImageRotatedTest, EveryModeButNormalAdds)
 {
     for (int mode : {1, 2, 7}) {
         Picture dest(10, 10, 0x80101010u);
-        Picture source(4, 4, Ramp(4, 4));
+        Picture source(4, 4, PixelRamp(4, 4));
         dest.BltF(&source, 2.5f, 2, Rect(0, 0, 4, 4), kWide, Color::White, mode);
         EXPECT_EQ(dest.At(3, 2), 0x80371010u) << mode;
     }
@@ -243,7 +243,7 @@ TEST(MemoryImageRotatedTest, TintScalesWeightsAndChannels)
 TEST(MemoryImageRotatedTest, ClipLimitsTheDrawnBox)
 {
     Picture dest(10, 10, 0u);
-    Picture source(4, 4, Ramp(4, 4));
+    Picture source(4, 4, PixelRamp(4, 4));
     dest.BltF(&source, 2.5f, 2, Rect(0, 0, 4, 4), Rect(4, 3, 1, 1), Color::White, 0);
     EXPECT_EQ(dest.Changed(0), (Points{{4, 3}}));
 }

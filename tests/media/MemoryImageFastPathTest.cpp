@@ -33,23 +33,23 @@ uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
 // A picture held as plain words, and the same as a software image.
-struct Pixels {
+struct PixelGrid {
     int32_t w = 0, h = 0;
     std::vector<uint32_t> v;
     uint32_t& At(int32_t x, int32_t y) { return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
     bool Contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < w && y < h; }
 };
 
-std::unique_ptr<MemoryImage> ImageOf(const Pixels& p)
+std::unique_ptr<MemoryImage> ImageOf(const PixelGrid& p)
 {
     auto image = std::make_unique<MemoryImage>(nullptr);
     image->SetBits(p.v.data(), p.w, p.h, true);
     return image;
 }
 
-Pixels PixelsOf(MemoryImage& image)
+PixelGrid PixelsOf(MemoryImage& image)
 {
-    Pixels p{image.mWidth, image.mHeight, {}};
+    PixelGrid p{image.mWidth, image.mHeight, {}};
     const uint32_t* bits = image.GetBits();
     p.v.assign(bits, bits + static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
     return p;
@@ -57,9 +57,9 @@ Pixels PixelsOf(MemoryImage& image)
 
 // Random pixels: opaque, transparent or translucent in the given shares
 // (percent), the colours anything.
-Pixels RandomPixels(std::mt19937& rng, int32_t w, int32_t h, int opaque, int transparent)
+PixelGrid RandomPixels(std::mt19937& rng, int32_t w, int32_t h, int opaque, int transparent)
 {
-    Pixels p{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h))};
+    PixelGrid p{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h))};
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<uint32_t> word;
     for (uint32_t& q : p.v) {
@@ -71,7 +71,7 @@ Pixels RandomPixels(std::mt19937& rng, int32_t w, int32_t h, int opaque, int tra
     return p;
 }
 
-bool HasPartialAlpha(const Pixels& p)
+bool HasPartialAlpha(const PixelGrid& p)
 {
     return std::any_of(p.v.begin(), p.v.end(), [](uint32_t q) { return A(q) != 0 && A(q) != 255; });
 }
@@ -80,7 +80,7 @@ bool HasPartialAlpha(const Pixels& p)
 
 uint32_t SatOf(const uint8_t* table, int32_t n) { return table[std::clamp(n, 0, 511)]; }
 
-void AdditiveCopy(Pixels& d, const Pixels& s, int32_t x, int32_t y, const Rect& S, const Color& color,
+void AdditiveCopy(PixelGrid& d, const PixelGrid& s, int32_t x, int32_t y, const Rect& S, const Color& color,
                   const uint8_t* table)
 {
     bool hasAlpha = HasPartialAlpha(s);
@@ -93,7 +93,7 @@ void AdditiveCopy(Pixels& d, const Pixels& s, int32_t x, int32_t y, const Rect& 
             int32_t sx = S.mX + i, sy = S.mY + j, dx = x + i, dy = y + j;
             if (!s.Contains(sx, sy) || !d.Contains(dx, dy))
                 continue;
-            uint32_t p = const_cast<Pixels&>(s).At(sx, sy);
+            uint32_t p = const_cast<PixelGrid&>(s).At(sx, sy);
             uint32_t sc[3] = {R(p), G(p), B(p)};
             uint32_t sa = A(p);
             uint32_t k[3];
@@ -123,7 +123,7 @@ uint32_t CopyBlendOf(uint32_t d, uint32_t p)
                 ((B(d) * (256 - w)) >> 8) + ((B(p) * w) >> 8));
 }
 
-void NearestStretch(Pixels& d, const Pixels& s, const Rect& K, const RectD& Sd)
+void NearestStretch(PixelGrid& d, const PixelGrid& s, const Rect& K, const RectD& Sd)
 {
     for (int32_t i = 0; i < K.mHeight; ++i)
         for (int32_t j = 0; j < K.mWidth; ++j) {
@@ -132,7 +132,7 @@ void NearestStretch(Pixels& d, const Pixels& s, const Rect& K, const RectD& Sd)
             int32_t sy = Trunc(Sd.mY + i * Sd.mHeight / K.mHeight);
             if (!d.Contains(x, y) || !s.Contains(sx, sy))
                 continue;
-            uint32_t p = const_cast<Pixels&>(s).At(sx, sy);
+            uint32_t p = const_cast<PixelGrid&>(s).At(sx, sy);
             if (A(p) != 0)
                 d.At(x, y) = CopyBlendOf(d.At(x, y), p);
         }
@@ -187,7 +187,7 @@ uint32_t AfterLast(const MemoryImage& image)
 // The two passes as written: every source row into its cells, the rows into
 // the destination's rows, then each cell onto its pixel. `after` is the word
 // read after the last pixel.
-void FilteredStretch(Pixels& d, const Pixels& s, uint32_t after, const Rect& K, const RectD& Sd)
+void FilteredStretch(PixelGrid& d, const PixelGrid& s, uint32_t after, const Rect& K, const RectD& Sd)
 {
     auto word = [&](size_t i) { return i < s.v.size() ? s.v[i] : after; };
     int32_t colBase = Trunc(std::floor(Sd.mX)), rowBase = Trunc(std::floor(Sd.mY));
@@ -260,9 +260,9 @@ void FilteredStretch(Pixels& d, const Pixels& s, uint32_t after, const Rect& K, 
         }
 }
 
-void ExpectSamePicture(const Pixels& expected, MemoryImage& image, const char* what, int round)
+void ExpectSamePicture(const PixelGrid& expected, MemoryImage& image, const char* what, int round)
 {
-    Pixels got = PixelsOf(image);
+    PixelGrid got = PixelsOf(image);
     ASSERT_EQ(got.v.size(), expected.v.size());
     auto differ = std::mismatch(got.v.begin(), got.v.end(), expected.v.begin());
     if (differ.first == got.v.end())
@@ -283,11 +283,11 @@ void ExpectSamePicture(const Pixels& expected, MemoryImage& image, const char* w
 // cover too).
 TEST(MemoryImageFastPathTest, AdditiveCopyMatchesTheFormulaForEveryValue)
 {
-    Pixels source{256, 256, {}};
+    PixelGrid source{256, 256, {}};
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t c = 0; c < 256; ++c)
             source.v.push_back(Pack(a, c, c, c));
-    Pixels opaqueSource = source;
+    PixelGrid opaqueSource = source;
     for (uint32_t& p : opaqueSource.v)
         p |= 0xFF000000u;
     const Color colours[] = {Color::White, Color(200, 100, 255, 255), Color(255, 255, 255, 128), Color(37, 254, 1, 99)};
@@ -295,7 +295,7 @@ TEST(MemoryImageFastPathTest, AdditiveCopyMatchesTheFormulaForEveryValue)
     for (int i = 0; i < 512; ++i)
         standard[i] = static_cast<uint8_t>(std::min(i, 255));
     int round = 0;
-    for (const Pixels* src : {&source, &opaqueSource}) {
+    for (const PixelGrid* src : {&source, &opaqueSource}) {
         auto srcImage = ImageOf(*src);
         for (const Color& colour : colours) {
             // The opaque source's sums do not depend on its alpha: one
@@ -303,7 +303,7 @@ TEST(MemoryImageFastPathTest, AdditiveCopyMatchesTheFormulaForEveryValue)
             bool opaque = src == &opaqueSource;
             uint32_t step = colour.IsWhite() ? 1 : 9;
             for (uint32_t d = 0; d < (opaque ? 1 : 86); d += step) {
-                Pixels dest{256, 256, {}};
+                PixelGrid dest{256, 256, {}};
                 for (uint32_t i = 0; i < 65536; ++i) {
                     uint32_t v = opaque ? i >> 8 : d;
                     dest.v.push_back(Pack(v * 7, v, v + 86, v + 172));
@@ -327,8 +327,8 @@ TEST(MemoryImageFastPathTest, AdditiveCopyMatchesTheFormulaOnRandomPictures)
     for (int i = 0; i < 512; ++i)
         standard[i] = static_cast<uint8_t>(std::min(i, 255));
     for (int round = 0; round < 400; ++round) {
-        Pixels src = RandomPixels(rng, size(rng), size(rng), coin(rng) == 0 ? 100 : 40, 20);
-        Pixels dest = RandomPixels(rng, size(rng), size(rng), coin(rng) == 0 ? 100 : 50, 20);
+        PixelGrid src = RandomPixels(rng, size(rng), size(rng), coin(rng) == 0 ? 100 : 40, 20);
+        PixelGrid dest = RandomPixels(rng, size(rng), size(rng), coin(rng) == 0 ? 100 : 50, 20);
         Rect S(place(rng) / 4, place(rng) / 4, size(rng), size(rng));
         int32_t x = place(rng), y = place(rng);
         Color colour = coin(rng) < 2 ? Color::White : Color(byte(rng), byte(rng), byte(rng), byte(rng));
@@ -350,8 +350,8 @@ TEST(MemoryImageFastPathTest, AdditiveCopyReadsTheApplicationsTable)
     for (int i = 0; i < 512; ++i)
         app.mSaturationTable[i] = static_cast<uint8_t>(255 - std::min(i, 255) / 2);
     std::mt19937 rng(77);
-    Pixels src = RandomPixels(rng, 40, 30, 50, 20);
-    Pixels dest = RandomPixels(rng, 50, 40, 100, 0);
+    PixelGrid src = RandomPixels(rng, 40, 30, 50, 20);
+    PixelGrid dest = RandomPixels(rng, 50, 40, 100, 0);
     auto srcImage = ImageOf(src);
     auto destImage = ImageOf(dest);
     destImage->mApp = &app;
@@ -368,14 +368,14 @@ TEST(MemoryImageFastPathTest, AdditiveCopyReadsTheApplicationsTable)
 // destination pixel.
 TEST(MemoryImageFastPathTest, NearestStretchMatchesTheFormulaForEveryAlpha)
 {
-    Pixels source{256, 256, {}};
+    PixelGrid source{256, 256, {}};
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t c = 0; c < 256; ++c)
             source.v.push_back(Pack(a, c, 255 - c, c ^ 0x5A));
     auto srcImage = ImageOf(source);
     int round = 0;
     for (uint32_t da = 0; da < 256; da += 3) {
-        Pixels dest{256, 256, {}};
+        PixelGrid dest{256, 256, {}};
         for (uint32_t i = 0; i < 65536; ++i)
             dest.v.push_back(Pack(i % 7 == 0 ? 255 : da, i * 13, i * 7, i >> 8));
         auto destImage = ImageOf(dest);
@@ -387,7 +387,7 @@ TEST(MemoryImageFastPathTest, NearestStretchMatchesTheFormulaForEveryAlpha)
 }
 
 struct StretchCase {
-    Pixels src, dest;
+    PixelGrid src, dest;
     Rect D, S, clip;
 };
 
@@ -436,8 +436,8 @@ TEST(MemoryImageFastPathTest, StretchWorkersMatchTheFormulaOnFractionalRectangle
     std::uniform_real_distribution<double> frac(-3.0, 40.0), extent(0.3, 45.0);
     std::uniform_int_distribution<int32_t> size(1, 60), place(-15, 40);
     for (int round = 0; round < 600; ++round) {
-        Pixels src = RandomPixels(rng, size(rng) / 2 + 1, size(rng) / 2 + 1, 40, 20);
-        Pixels dest = RandomPixels(rng, size(rng), size(rng), round % 3 == 0 ? 100 : 50, 20);
+        PixelGrid src = RandomPixels(rng, size(rng) / 2 + 1, size(rng) / 2 + 1, 40, 20);
+        PixelGrid dest = RandomPixels(rng, size(rng), size(rng), round % 3 == 0 ? 100 : 50, 20);
         Rect K(place(rng), place(rng), size(rng), size(rng));
         RectD Sd(frac(rng), frac(rng), extent(rng), extent(rng));
         auto srcImage = ImageOf(src);
@@ -466,7 +466,7 @@ TEST(MemoryImageFastPathTest, CopiesWithinOneImageMatchTheFormula)
     for (int i = 0; i < 512; ++i)
         standard[i] = static_cast<uint8_t>(std::min(i, 255));
     for (int round = 0; round < 300; ++round) {
-        Pixels pixels = RandomPixels(rng, size(rng) + 8, size(rng) + 8, round % 2 == 0 ? 100 : 40, 20);
+        PixelGrid pixels = RandomPixels(rng, size(rng) + 8, size(rng) + 8, round % 2 == 0 ? 100 : 40, 20);
         auto image = ImageOf(pixels);
         Rect S(place(rng), place(rng), size(rng), size(rng));
         Rect D(place(rng), place(rng), size(rng), size(rng));
@@ -485,7 +485,7 @@ TEST(MemoryImageFastPathTest, CopiesWithinOneImageMatchTheFormula)
                 if (fast) {
                     NearestStretch(pixels, pixels, K, Sd);
                 } else {
-                    Pixels before = pixels;
+                    PixelGrid before = pixels;
                     FilteredStretch(pixels, before, AfterLast(*image), K, Sd);
                 }
             }

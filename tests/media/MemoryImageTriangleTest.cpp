@@ -22,7 +22,7 @@ struct RasterCall {
     bool vertexColours;
 };
 
-std::vector<RasterCall>& Calls()
+std::vector<RasterCall>& RasterCalls()
 {
     static std::vector<RasterCall> calls;
     return calls;
@@ -35,7 +35,7 @@ namespace Zest {
 void SWDrawTriangles(const Rect& clip, const Color& color, const SWTriVertex* vertices, int count,
                      MemoryImage* texture, void* bits, int pitch, int format, bool bilinear, bool vertexColours)
 {
-    Calls().push_back({clip, color, std::vector<SWTriVertex>(vertices, vertices + count), texture, bits, pitch, format,
+    RasterCalls().push_back({clip, color, std::vector<SWTriVertex>(vertices, vertices + count), texture, bits, pitch, format,
                        bilinear, vertexColours});
 }
 
@@ -60,7 +60,7 @@ class TriangleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Calls().clear();
+        RasterCalls().clear();
         mDest.Create(32, 16);
         mSource.Create(8, 4);
     }
@@ -73,8 +73,8 @@ TEST_F(TriangleTest, TransformedCopyIsAStripOfFourCorners)
     Zest::Matrix3 matrix;
     int before = mDest.mBitsChangedCount;
     mDest.BltTransformed(&mSource, 10, 20, matrix, Rect(1, 2, 30, 10), Color(1, 2, 3, 4), 0, Rect(2, 0, 4, 2), true);
-    ASSERT_EQ(Calls().size(), 1u);
-    const RasterCall& call = Calls()[0];
+    ASSERT_EQ(RasterCalls().size(), 1u);
+    const RasterCall& call = RasterCalls()[0];
     ASSERT_EQ(call.vertices.size(), 4u);
     // Centred on the position, moved by half a pixel; u and v in fractions
     // of the whole image.
@@ -99,9 +99,9 @@ TEST_F(TriangleTest, MatrixTurnsTheCornersAboutTheCentre)
     Zest::Matrix3 matrix;
     matrix.Scale(2, 3);
     mDest.BltTransformed(&mSource, 0.5f, 0.5f, matrix, Rect(0, 0, 32, 16), Color::White, 0, Rect(0, 0, 8, 4), false);
-    ASSERT_EQ(Calls().size(), 1u);
-    ExpectVertex(Calls()[0].vertices[0], -8, -6, 0, 0, 0xFFFFFFFF);
-    ExpectVertex(Calls()[0].vertices[3], 8, 6, 1, 1, 0xFFFFFFFF);
+    ASSERT_EQ(RasterCalls().size(), 1u);
+    ExpectVertex(RasterCalls()[0].vertices[0], -8, -6, 0, 0, 0xFFFFFFFF);
+    ExpectVertex(RasterCalls()[0].vertices[3], 8, 6, 1, 1, 0xFFFFFFFF);
 }
 
 TEST_F(TriangleTest, ForcedOpaqueDestinationIgnoresAlpha)
@@ -109,8 +109,8 @@ TEST_F(TriangleTest, ForcedOpaqueDestinationIgnoresAlpha)
     mDest.ForceAlphaFlags(false, false);
     mDest.BltTransformed(&mSource, 0, 0, Zest::Matrix3(), Rect(0, 0, 32, 16), Color::White, 0, Rect(0, 0, 8, 4),
                          false);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0].format, Zest::kPixelFormat888);
+    ASSERT_EQ(RasterCalls().size(), 1u);
+    EXPECT_EQ(RasterCalls()[0].format, Zest::kPixelFormat888);
 
     // Flags computed from the pixels are not enough.
     MemoryImage opaque(nullptr);
@@ -118,7 +118,7 @@ TEST_F(TriangleTest, ForcedOpaqueDestinationIgnoresAlpha)
     opaque.SetBits(pixels.data(), 2, 2, true);
     opaque.BltTransformed(&mSource, 0, 0, Zest::Matrix3(), Rect(0, 0, 2, 2), Color::White, 0, Rect(0, 0, 8, 4),
                           false);
-    EXPECT_EQ(Calls()[1].format, Zest::kPixelFormat8888);
+    EXPECT_EQ(RasterCalls()[1].format, Zest::kPixelFormat8888);
 }
 
 TEST_F(TriangleTest, OnlySoftwareImagesAreTransformed)
@@ -127,7 +127,7 @@ TEST_F(TriangleTest, OnlySoftwareImagesAreTransformed)
     plain.mWidth = 8;
     plain.mHeight = 4;
     mDest.BltTransformed(&plain, 0, 0, Zest::Matrix3(), Rect(0, 0, 32, 16), Color::White, 0, Rect(0, 0, 8, 4), false);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(RasterCalls().empty());
 }
 
 TEST_F(TriangleTest, TrianglesGoOneByOneWithTheOffset)
@@ -137,13 +137,13 @@ TEST_F(TriangleTest, TrianglesGoOneByOneWithTheOffset)
         {1, 1, 0.5f, 0.5f, 0}, {5, 1, 1, 0.5f, 0xFF00FF00}, {1, 5, 0.5f, 1, 0},
     };
     mDest.BltTriangles(&mSource, triangles, 2, Rect(0, 0, 32, 16), Color::White, 1, 10, 20, false);
-    ASSERT_EQ(Calls().size(), 2u);
-    ASSERT_EQ(Calls()[0].vertices.size(), 3u);
-    ExpectVertex(Calls()[0].vertices[1], 14, 20, 1, 0, 0);
-    EXPECT_FALSE(Calls()[0].vertexColours);
-    ExpectVertex(Calls()[1].vertices[1], 15, 21, 1, 0.5f, 0xFF00FF00);
-    EXPECT_TRUE(Calls()[1].vertexColours);
-    EXPECT_EQ(Calls()[1].texture, &mSource);
+    ASSERT_EQ(RasterCalls().size(), 2u);
+    ASSERT_EQ(RasterCalls()[0].vertices.size(), 3u);
+    ExpectVertex(RasterCalls()[0].vertices[1], 14, 20, 1, 0, 0);
+    EXPECT_FALSE(RasterCalls()[0].vertexColours);
+    ExpectVertex(RasterCalls()[1].vertices[1], 15, 21, 1, 0.5f, 0xFF00FF00);
+    EXPECT_TRUE(RasterCalls()[1].vertexColours);
+    EXPECT_EQ(RasterCalls()[1].texture, &mSource);
     EXPECT_TRUE(mSource.mDrawn);
 }
 
@@ -151,9 +151,9 @@ TEST_F(TriangleTest, TrianglesWithoutASourceAreUntextured)
 {
     const Zest::TriVertex triangle[3] = {{0, 0, 0, 0, 0xFFFFFFFF}, {4, 0, 0, 0, 0}, {0, 4, 0, 0, 0}};
     mDest.BltTriangles(nullptr, triangle, 1, Rect(0, 0, 32, 16), Color::White, 0, 0, 0, true);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0].texture, nullptr);
-    EXPECT_TRUE(Calls()[0].vertexColours);
+    ASSERT_EQ(RasterCalls().size(), 1u);
+    EXPECT_EQ(RasterCalls()[0].texture, nullptr);
+    EXPECT_TRUE(RasterCalls()[0].vertexColours);
 }
 
 } // namespace

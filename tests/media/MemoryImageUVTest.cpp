@@ -14,9 +14,9 @@ using Zest::Color;
 using Zest::MemoryImage;
 using Zest::Rect;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kUvRed = 0xFFFF0000u;
+constexpr uint32_t kUvBlue = 0xFF0000FFu;
+constexpr uint32_t kUvBlack = 0xFF000000u;
 
 std::unique_ptr<MemoryImage> Pixels(int32_t width, int32_t height, const std::vector<uint32_t>& argb)
 {
@@ -38,7 +38,7 @@ std::vector<uint32_t> Row(MemoryImage& image, int32_t y)
 
 TEST(MemoryImageUVTest, StretchedRangeWrapsAroundTheTexture)
 {
-    auto texture = Pixels(2, 1, {kRed, kBlue});
+    auto texture = Pixels(2, 1, {kUvRed, kUvBlue});
     struct Case {
         float x;
         float width;
@@ -49,28 +49,28 @@ TEST(MemoryImageUVTest, StretchedRangeWrapsAroundTheTexture)
     const Case cases[] = {
         // Twice across four pixels, every centre on a texel's centre: red,
         // blue, red, blue.
-        {0, 4, 0, 2, {kRed, kBlue, kRed, kBlue}},
+        {0, 4, 0, 2, {kUvRed, kUvBlue, kUvRed, kUvBlue}},
         // Scrolled by a quarter of the texture.
-        {0, 4, 0.5f, 2.5f, {kBlue, kRed, kBlue, kRed}},
+        {0, 4, 0.5f, 2.5f, {kUvBlue, kUvRed, kUvBlue, kUvRed}},
         // Negative coordinates wrap the same way.
-        {0, 4, -2, 0, {kRed, kBlue, kRed, kBlue}},
+        {0, 4, -2, 0, {kUvRed, kUvBlue, kUvRed, kUvBlue}},
         // Pixels whose centres lie in [1, 3): columns 1 and 2.
-        {1, 2, 0, 1, {kBlack, kRed, kBlue, kBlack}},
+        {1, 2, 0, 1, {kUvBlack, kUvRed, kUvBlue, kUvBlack}},
         // Centres in [0.6, 2.6) are columns 1 and 2, sampled 0.4 texels
         // past a texel's centre: weights 154 and 102 of 256.
-        {0.6f, 2, 0, 1, {kBlack, 0xFF990066u, 0xFF660099u, kBlack}},
+        {0.6f, 2, 0, 1, {kUvBlack, 0xFF990066u, 0xFF660099u, kUvBlack}},
         // Partly outside the image: only what falls inside, each pixel a
         // quarter of the way between the two texels.
-        {-2, 4, 0, 1, {0xFF4000BFu, 0xFF4000BFu, kBlack, kBlack}},
+        {-2, 4, 0, 1, {0xFF4000BFu, 0xFF4000BFu, kUvBlack, kUvBlack}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " width " << c.width << " range " << c.left << ".."
                                         << c.right);
-        auto dest = Filled(4, 2, kBlack);
+        auto dest = Filled(4, 2, kUvBlack);
         dest->StretchBltUV(texture.get(), c.x, 0, c.width, 1, Color::White, Zest::DRAWMODE_NORMAL, false, c.left, 0,
                            c.right, 1);
         EXPECT_EQ(Row(*dest, 0), c.row);
-        EXPECT_EQ(Row(*dest, 1), std::vector<uint32_t>(4, kBlack));
+        EXPECT_EQ(Row(*dest, 1), std::vector<uint32_t>(4, kUvBlack));
         EXPECT_TRUE(texture->mDrawn);
     }
 }
@@ -86,14 +86,14 @@ TEST(MemoryImageUVTest, StretchedRangeIsTintedAndBlendedByMode)
         uint32_t expected;
     };
     const Case cases[] = {
-        {"plain", Color(255, 255, 255), Zest::DRAWMODE_NORMAL, kBlack, 0xFF0064C8u},
-        {"tinted", Color(255, 128, 0), Zest::DRAWMODE_NORMAL, kBlack, 0xFF003200u},
+        {"plain", Color(255, 255, 255), Zest::DRAWMODE_NORMAL, kUvBlack, 0xFF0064C8u},
+        {"tinted", Color(255, 128, 0), Zest::DRAWMODE_NORMAL, kUvBlack, 0xFF003200u},
         // Half alpha over black: each channel (s x 128) >> 8.
-        {"half alpha", Color(255, 255, 255, 128), Zest::DRAWMODE_NORMAL, kBlack, 0xFF003264u},
+        {"half alpha", Color(255, 255, 255, 128), Zest::DRAWMODE_NORMAL, kUvBlack, 0xFF003264u},
         {"additive", Color(255, 255, 255), Zest::DRAWMODE_ADDITIVE, 0xFF101010u, 0xFF1074D8u},
         {"additive saturates", Color(255, 255, 255), Zest::DRAWMODE_ADDITIVE, 0xFF808080u, 0xFF80E4FFu},
-        {"additive at half alpha", Color(255, 255, 255, 128), Zest::DRAWMODE_ADDITIVE, kBlack, 0xFF003264u},
-        {"other modes draw nothing", Color(255, 255, 255), 2, kBlack, kBlack},
+        {"additive at half alpha", Color(255, 255, 255, 128), Zest::DRAWMODE_ADDITIVE, kUvBlack, 0xFF003264u},
+        {"other modes draw nothing", Color(255, 255, 255), 2, kUvBlack, kUvBlack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(MemoryImageUVTest, DualTextureTakesTheSecondColourThroughTheImagesAlpha)
     // The image: opaque, half and clear pixels; the second texture: red
     // then blue across the drawn part.
     auto image = Pixels(2, 2, {0xFF123456u, 0x80123456u, 0x00123456u, 0xFF123456u});
-    auto second = Pixels(2, 1, {kRed, kBlue});
+    auto second = Pixels(2, 1, {kUvRed, kUvBlue});
     struct Case {
         const char* name;
         Color color;
@@ -118,22 +118,22 @@ TEST(MemoryImageUVTest, DualTextureTakesTheSecondColourThroughTheImagesAlpha)
         std::vector<uint32_t> row2;
     };
     const Case cases[] = {
-        {"spanned once", Color::White, 0, 1, {kBlack, kRed, 0xFF00007Fu, kBlack},
-         {kBlack, kBlack, kBlue, kBlack}},
-        {"scrolled by half the texture", Color::White, 0.5f, 1.5f, {kBlack, kBlue, 0xFF7F0000u, kBlack},
-         {kBlack, kBlack, kRed, kBlack}},
+        {"spanned once", Color::White, 0, 1, {kUvBlack, kUvRed, 0xFF00007Fu, kUvBlack},
+         {kUvBlack, kUvBlack, kUvBlue, kUvBlack}},
+        {"scrolled by half the texture", Color::White, 0.5f, 1.5f, {kUvBlack, kUvBlue, 0xFF7F0000u, kUvBlack},
+         {kUvBlack, kUvBlack, kUvRed, kUvBlack}},
         // The colour's alpha weighs in; its channels do not.
-        {"half alpha", Color(0, 0, 0, 128), 0, 1, {kBlack, 0xFF7F0000u, 0xFF00003Fu, kBlack},
-         {kBlack, kBlack, 0xFF00007Fu, kBlack}},
+        {"half alpha", Color(0, 0, 0, 128), 0, 1, {kUvBlack, 0xFF7F0000u, 0xFF00003Fu, kUvBlack},
+         {kUvBlack, kUvBlack, 0xFF00007Fu, kUvBlack}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dest = Filled(4, 3, kBlack);
+        auto dest = Filled(4, 3, kUvBlack);
         Zest::Graphics g(dest.get());
         g.SetTintImages(true);
         g.SetColor(c.color);
         g.DrawImageDualTexture(image.get(), 1, 1, second.get(), c.left2, 0, c.right2, 1);
-        EXPECT_EQ(Row(*dest, 0), std::vector<uint32_t>(4, kBlack));
+        EXPECT_EQ(Row(*dest, 0), std::vector<uint32_t>(4, kUvBlack));
         EXPECT_EQ(Row(*dest, 1), c.row1);
         EXPECT_EQ(Row(*dest, 2), c.row2);
     }
@@ -142,12 +142,12 @@ TEST(MemoryImageUVTest, DualTextureTakesTheSecondColourThroughTheImagesAlpha)
 TEST(MemoryImageUVTest, DualTextureIsClippedToTheDestination)
 {
     auto image = Filled(3, 3, 0xFFFFFFFFu);
-    auto second = Filled(1, 1, kRed);
-    auto dest = Filled(2, 2, kBlack);
+    auto second = Filled(1, 1, kUvRed);
+    auto dest = Filled(2, 2, kUvBlack);
     dest->BltDualTexture(image.get(), -1, -1, 3, 3, Rect(0, 0, 3, 3), Color::White, Zest::DRAWMODE_NORMAL,
                          second.get(), 0, 0, 1, 1, 0);
-    EXPECT_EQ(Row(*dest, 0), (std::vector<uint32_t>{kRed, kRed}));
-    EXPECT_EQ(Row(*dest, 1), (std::vector<uint32_t>{kRed, kRed}));
+    EXPECT_EQ(Row(*dest, 0), (std::vector<uint32_t>{kUvRed, kUvRed}));
+    EXPECT_EQ(Row(*dest, 1), (std::vector<uint32_t>{kUvRed, kUvRed}));
     EXPECT_EQ(dest->GetBits()[4], Zest::kBitsSentinel);
 }
 

@@ -21,7 +21,7 @@ using Zest::ResourceManagerException;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kLoadRed = 0xFFFF0000u;
 
 // A sound manager that writes down what it is asked and holds a few ids.
 class RecordingSoundManager : public Zest::SoundManager {
@@ -78,7 +78,7 @@ protected:
         FontAppTest::SetUp();
         mSounds = new RecordingSoundManager(3);
         mApp->mSoundManager = mSounds;
-        WriteSolidPng("images/a.png", 4, 2, kRed);
+        WriteSolidPng("images/a.png", 4, 2, kLoadRed);
         WriteSolidPng("images/b.png", 8, 4, 0xFF00FF00u);
         WriteSolidPng("fonts/glyphs.png", 4, 4, 0xFFFFFFFFu);
         WriteText("fonts/font.txt", kFontDescriptor);
@@ -255,7 +255,7 @@ TEST_F(ResourceLoadTest, AMissingAlphaPictureIsNamed)
 
 TEST_F(ResourceLoadTest, AnAlphaGridCoversEveryCel)
 {
-    WriteSolidPng("images/sheet.png", 128, 64, kRed);
+    WriteSolidPng("images/sheet.png", 128, 64, kLoadRed);
     std::vector<uint32_t> grid(32 * 32, 0xFF000000u);
     grid[0] = 0xFF0000FFu;          // top-left of every cel opaque
     grid[31 * 32 + 31] = 0xFF000080u;  // bottom-right half
@@ -279,7 +279,7 @@ TEST_F(ResourceLoadTest, AnAlphaGridCoversEveryCel)
 
 TEST_F(ResourceLoadTest, AnAlphaGridMustFitOneCel)
 {
-    WriteSolidPng("images/sheet.png", 128, 64, kRed);
+    WriteSolidPng("images/sheet.png", 128, 64, kLoadRed);
     WriteSolidPng("images/grid.png", 32, 32, 0xFF0000FFu);
     ParseGroups("<Resources id=\"Game\"><SetDefaults path=\"images\"/>"
                 "<Image path=\"sheet.png\" alphagrid=\"grid.png\" cols=\"3\" rows=\"2\"/></Resources>");

@@ -206,12 +206,12 @@ TEST_F(ManifestTest, ImageAttributes)
     EXPECT_TRUE(Image("nobits").mPurgeBits);
 }
 
-struct AnimCase {
+struct ManifestAnimCase {
     const char* word;
     int32_t type;
 };
 
-class AnimTypeTest : public ManifestTest, public ::testing::WithParamInterface<AnimCase> {};
+class AnimTypeTest : public ManifestTest, public ::testing::WithParamInterface<ManifestAnimCase> {};
 
 TEST_P(AnimTypeTest, AnimationWordsIgnoreCase)
 {
@@ -220,8 +220,8 @@ TEST_P(AnimTypeTest, AnimationWordsIgnoreCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnimTypeTest,
-                         ::testing::Values(AnimCase{"none", 0}, AnimCase{"ONCE", 1}, AnimCase{"PingPong", 2},
-                                           AnimCase{"loop", 3}));
+                         ::testing::Values(ManifestAnimCase{"none", 0}, ManifestAnimCase{"ONCE", 1}, ManifestAnimCase{"PingPong", 2},
+                                           ManifestAnimCase{"loop", 3}));
 
 TEST_F(ManifestTest, AnimationsCountTheCelsOfTheLongerSide)
 {

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "platform/sdl/SdlKeys.h"
+#include "tests/platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,7 @@ namespace {
 using namespace plat;
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name)
-    {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (mOld)
-            setenv(mName.c_str(), mOld->c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::optional<std::string> mOld;
-};
+using testutil::ScopedEnv;
 
 // Every test gets a test clock and its own runtime folder, so broadcasts of
 // tests running side by side in other processes never meet.

@@ -24,9 +24,9 @@ using Zest::MemoryImage;
 using Zest::Rect;
 using Zest::SWTriVertex;
 
-class Picture : public MemoryImage {
+class RobustPicture : public MemoryImage {
 public:
-    Picture(int width, int height, uint32_t seed) : MemoryImage(nullptr)
+    RobustPicture(int width, int height, uint32_t seed) : MemoryImage(nullptr)
     {
         std::mt19937 random(seed);
         std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
@@ -62,7 +62,7 @@ TEST(RobustnessTest, WildVerticesNeverWriteOutsideTheClip)
 {
     Zest::InitTriangleDispatchTable();
     std::mt19937 random(0xB16B00B5);
-    Picture texture(5, 7, 0x1234);
+    RobustPicture texture(5, 7, 0x1234);
     const Rect clip(8, 6, 40, 30);
     const int formats[4] = {0x8888, 0x888, 0x565, 0x555};
     for (int round = 0; round < 4000; ++round) {

@@ -19,9 +19,9 @@ namespace {
 std::vector<std::string> gLog;
 
 // A kinematic box 20 x 20 around its position, solid, enabled and active.
-class Body : public cKinematic {
+class CollidingBody : public cKinematic {
 public:
-    Body(std::string name, cLevel* level) : mName(std::move(name))
+    CollidingBody(std::string name, cLevel* level) : mName(std::move(name))
     {
         mLevel = level;
         mCollisionOffset[0] = -10;
@@ -66,7 +66,7 @@ public:
         mOwnProto.mFlags = kProtoSolid;
         mState = kStateEnabled | kStateActive;
     }
-    void OnTouch(cInstance* other) override { gLog.push_back(mName + " touched by " + Body::NameOf(other)); }
+    void OnTouch(cInstance* other) override { gLog.push_back(mName + " touched by " + CollidingBody::NameOf(other)); }
     void GetVelocity(float out[2]) const override
     {
         out[0] = velocity[0];
@@ -79,9 +79,9 @@ public:
     bool platform = false;
 };
 
-std::string Body::NameOf(cInstance* object)
+std::string CollidingBody::NameOf(cInstance* object)
 {
-    if (auto* body = dynamic_cast<Body*>(object))
+    if (auto* body = dynamic_cast<CollidingBody*>(object))
         return body->mName;
     if (auto* thing = dynamic_cast<Thing*>(object))
         return thing->mName;
@@ -109,7 +109,7 @@ protected:
     cLevel mLevel;
 };
 
-cCollisionLine Line(float x1, float y1, float x2, float y2, uint8_t flags)
+cCollisionLine WallLine(float x1, float y1, float x2, float y2, uint8_t flags)
 {
     cCollisionLine line;
     line.x1 = x1;
@@ -138,8 +138,8 @@ TEST(ObjectResponseTest, PairsShareTheImpulseByMass)
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.massR << " against " << c.massQ);
-        Body r("R", nullptr);
-        Body q("Q", nullptr);
+        CollidingBody r("R", nullptr);
+        CollidingBody q("Q", nullptr);
         r.mMass = c.massR;
         q.mMass = c.massQ;
         // Head on along x: relative speed 8, so the change is 8 in all.
@@ -156,8 +156,8 @@ TEST(ObjectResponseTest, PairsShareTheImpulseByMass)
 
 TEST(ObjectResponseTest, PairsMovingApartKeepTheirSpeeds)
 {
-    Body r("R", nullptr);
-    Body q("Q", nullptr);
+    CollidingBody r("R", nullptr);
+    CollidingBody q("Q", nullptr);
     float velocityR[2] = {-2, 0};
     float velocityQ[2] = {3, 0};
     const float normal[2] = {-1, 0};
@@ -176,8 +176,8 @@ TEST(ObjectResponseTest, PairsMovingApartKeepTheirSpeeds)
 
 TEST(ObjectResponseTest, RestitutionAndFrictionAreTheMeansOfThePair)
 {
-    Body r("R", nullptr);
-    Body q("Q", nullptr);
+    CollidingBody r("R", nullptr);
+    CollidingBody q("Q", nullptr);
     r.mRestitution = 1.0f;
     q.mRestitution = 0.0f;
     r.mFriction = 1.0f;
@@ -195,7 +195,7 @@ TEST(ObjectResponseTest, RestitutionAndFrictionAreTheMeansOfThePair)
 
 TEST(ObjectResponseTest, AMovingPlatformCarriesTheResponder)
 {
-    Body rider("rider", nullptr);
+    CollidingBody rider("rider", nullptr);
     Thing platform("platform", nullptr);
     platform.platform = true;
     platform.velocity[0] = 2;
@@ -220,7 +220,7 @@ TEST(ObjectResponseTest, AMovingPlatformCarriesTheResponder)
 
 TEST(ObjectResponseTest, AnotherObjectActsAsAMovingWall)
 {
-    Body pushed("pushed", nullptr);
+    CollidingBody pushed("pushed", nullptr);
     Thing press("press", nullptr);
     press.velocity[0] = -3;
     float position[2] = {0, 0};
@@ -243,8 +243,8 @@ TEST(ObjectResponseTest, AnotherObjectActsAsAMovingWall)
 
 TEST_F(ObjectCollisionTest, HeadOnPairSplitsByMassAndBothHearTheTouch)
 {
-    Body r("R", &mLevel);
-    Body q("Q", &mLevel);
+    CollidingBody r("R", &mLevel);
+    CollidingBody q("Q", &mLevel);
     r.mClassWord = kClassRolling;
     q.mClassWord = kClassEnemy;
     r.mTouchMask = r.mResponseMask = kClassEnemy;
@@ -272,7 +272,7 @@ TEST_F(ObjectCollisionTest, HeadOnPairSplitsByMassAndBothHearTheTouch)
 
 TEST_F(ObjectCollisionTest, TouchesNeedAMaskThatMeetsAClassWord)
 {
-    Body hero("hero", &mLevel);
+    CollidingBody hero("hero", &mLevel);
     hero.mClassWord = 0x0001;
     hero.mTouchMask = kClassStation | kClassHazard;  // no line bits: Move would do nothing
     Thing coin("coin", &mLevel);
@@ -298,7 +298,7 @@ TEST_F(ObjectCollisionTest, TouchesNeedAMaskThatMeetsAClassWord)
 
 TEST_F(ObjectCollisionTest, TouchesComeInTimeOrderAfterAllPartners)
 {
-    Body r("R", &mLevel);
+    CollidingBody r("R", &mLevel);
     r.mTouchMask = kClassBox;
     r.Place(0, 0, 10, 0);
     Thing late("late", &mLevel);
@@ -318,8 +318,8 @@ TEST_F(ObjectCollisionTest, TouchesComeInTimeOrderAfterAllPartners)
 
 TEST_F(ObjectCollisionTest, OnlyTheSideWhoseMaskMeetsResponds)
 {
-    Body r("R", &mLevel);
-    Body q("Q", &mLevel);
+    CollidingBody r("R", &mLevel);
+    CollidingBody q("Q", &mLevel);
     r.mClassWord = kClassRolling;
     q.mClassWord = kClassEnemy;
     r.mTouchMask = kClassEnemy;
@@ -358,7 +358,7 @@ TEST_F(ObjectCollisionTest, OneWayObjectsCarryOnlyWhatComesDown)
         Thing platform("platform", &mLevel);
         platform.mOwnProto.mFlags = 0;
         platform.mClassWord = kClassElevator;
-        Body body("body", &mLevel);
+        CollidingBody body("body", &mLevel);
         body.mTouchMask = body.mResponseMask = kClassElevator;
         body.Place(0, c.y, 0, c.vy);
         Activate({&body, &platform});
@@ -375,8 +375,8 @@ TEST_F(ObjectCollisionTest, OneWayObjectsCarryOnlyWhatComesDown)
 
 TEST_F(ObjectCollisionTest, BoxesThatDoNotMeetAreNotTested)
 {
-    Body r("R", &mLevel);
-    Body q("Q", &mLevel);
+    CollidingBody r("R", &mLevel);
+    CollidingBody q("Q", &mLevel);
     r.mTouchMask = kClassEnemy;
     q.mClassWord = kClassEnemy;
     r.Place(0, 0, 15, 0);
@@ -391,7 +391,7 @@ TEST_F(ObjectCollisionTest, BoxesThatDoNotMeetAreNotTested)
 
 TEST_F(ObjectCollisionTest, SweepWithNothingInRange)
 {
-    SetLines({Line(500, 400, 600, 400, kLineSolid)});  // far away
+    SetLines({WallLine(500, 400, 600, 400, kLineSolid)});  // far away
     cContact result;
     result.time = 0.25f;
     const float start[2] = {-5, 50};
@@ -410,8 +410,8 @@ TEST_F(ObjectCollisionTest, SweepMeetsTheEarliestLine)
 {
     // A solid floor at 120 and a one-way floor at 100, both walkable from
     // above, and a ceiling at 20 drawn from right to left, walkable from below.
-    SetLines({Line(-100, 120, 100, 120, kLineSolid), Line(-100, 100, 100, 100, 0),
-              Line(100, 20, -100, 20, kLineSolid)});
+    SetLines({WallLine(-100, 120, 100, 120, kLineSolid), WallLine(-100, 100, 100, 100, 0),
+              WallLine(100, 20, -100, 20, kLineSolid)});
     const cCollisionLine* lines = mLevel.mCollisionGrid.mLines.data();
     const float start[2] = {-5, 50};
     const float end[2] = {5, 50};
@@ -446,7 +446,7 @@ TEST_F(ObjectCollisionTest, SweepMeetsTheEarliestLine)
 TEST_F(ObjectCollisionTest, SweepAcceptingAnyLineInRange)
 {
     // The line's box meets the sweep's, but the segment passes by it.
-    SetLines({Line(4, 160, 30, 60, kLineSolid)});
+    SetLines({WallLine(4, 160, 30, 60, kLineSolid)});
     const float start[2] = {-5, 50};
     const float end[2] = {5, 50};
     const float down[2] = {0, 100};
@@ -499,8 +499,8 @@ TEST_F(ObjectCollisionTest, SweepMeetsObjectsOfTheMask)
 TEST_F(ObjectCollisionTest, SnapToGround)
 {
     // A floor at 100 and a ceiling at -90 (drawn from right to left).
-    SetLines({Line(-100, 100, 100, 100, kLineSolid), Line(100, -90, -100, -90, kLineSolid)});
-    Body unit("unit", &mLevel);
+    SetLines({WallLine(-100, 100, 100, 100, kLineSolid), WallLine(100, -90, -100, -90, kLineSolid)});
+    CollidingBody unit("unit", &mLevel);
     unit.Place(0, 40, 0, 0);  // box 30 .. 50
     SnapToGround(kTouchSolidLines, &unit, 80);
     EXPECT_FLOAT_EQ(unit.mPosition[1], 90);  // box bottom on the floor

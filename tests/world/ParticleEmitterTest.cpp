@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kSeed = 77;
-constexpr float kStill[2] = {0, 0};
+constexpr uint32_t kEmitterSeed = 77;
+constexpr float kEmitterStill[2] = {0, 0};
 
 cEmitterShape Point(float x, float y)
 {
@@ -31,7 +31,7 @@ protected:
     {
         ResetWorldGlobals();
         BuildSinCosTables();
-        Zest::SeedRandom(kSeed);
+        Zest::SeedRandom(kEmitterSeed);
         mSystem.Init(4, 100);
     }
     void TearDown() override
@@ -62,7 +62,7 @@ protected:
         return emitter;
     }
 
-    cParticleType mType{kStill, nullptr, kParticleAlive, 1.0f, 0.5f, 1};
+    cParticleType mType{kEmitterStill, nullptr, kParticleAlive, 1.0f, 0.5f, 1};
     cParticleSystem mSystem;
 };
 
@@ -221,7 +221,7 @@ TEST_F(ParticleEmitterTest, WhenEveryEmitterRunsTheFirstIsTakenOver)
         mSystem.Update();
     EXPECT_GT(first->mEmitted, 0);
     first->mHeadType = &mType;
-    cParticleType other(kStill, nullptr, kParticleAlive | kParticleAdditive, 1.0f, 0.5f, 1);
+    cParticleType other(kEmitterStill, nullptr, kParticleAlive | kParticleAdditive, 1.0f, 0.5f, 1);
     ASSERT_TRUE(first->Start(0, Point(5, 5), Point(0, 0), 2, &other, 100, 0, 0));
     EXPECT_EQ(first->mEmitted, 0);
     EXPECT_EQ(first->mClock, 0);
@@ -280,7 +280,7 @@ TEST_F(ParticleEmitterTest, AtMostFiveTypesAndOnlyOnesThatCanRun)
     EXPECT_EQ(emitter->mTypeCount, 5);
 
     cParticleEmitter* other = StartEmitter(-1, 10);
-    cParticleType wobbly(kStill, nullptr, kParticleAlive | kParticleWobble, 1, 0.5f, 1);
+    cParticleType wobbly(kEmitterStill, nullptr, kParticleAlive | kParticleWobble, 1, 0.5f, 1);
     EXPECT_FALSE(other->AddType(&wobbly));
     EXPECT_FALSE(other->AddType(nullptr));
     EXPECT_EQ(other->mTypeCount, 1);
@@ -298,7 +298,7 @@ TEST_F(ParticleEmitterTest, AtMostFiveTypesAndOnlyOnesThatCanRun)
         EXPECT_TRUE(s);
 }
 
-struct RefusedCase {
+struct RefusedEmitterCase {
     const char* name;
     uint16_t flags;
     float middle;
@@ -308,12 +308,12 @@ struct RefusedCase {
     float rate;
 };
 
-class ParticleEmitterRefusedTest : public ParticleEmitterTest, public ::testing::WithParamInterface<RefusedCase> {};
+class ParticleEmitterRefusedTest : public ParticleEmitterTest, public ::testing::WithParamInterface<RefusedEmitterCase> {};
 
 TEST_P(ParticleEmitterRefusedTest, StartRefusesWhatCouldNotRunAndTheEmitterStaysQuiet)
 {
-    const RefusedCase& c = GetParam();
-    cParticleType type(kStill, nullptr, c.flags, 1.0f, c.middle, 1);
+    const RefusedEmitterCase& c = GetParam();
+    cParticleType type(kEmitterStill, nullptr, c.flags, 1.0f, c.middle, 1);
     type.mWobblePeriod = c.wobblePeriod;
 
     cParticleEmitter* emitter = StartEmitter(-1, 100);  // running before the refused start
@@ -339,19 +339,19 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     InvalidInputs, ParticleEmitterRefusedTest,
-    ::testing::Values(RefusedCase{"NullType", 1, 0.5f, 0, true, 100, 10},
-                      RefusedCase{"NoAliveBit", kParticleAdditive, 0.5f, 0, false, 100, 10},
-                      RefusedCase{"MiddleZero", 1, 0.0f, 0, false, 100, 10},
-                      RefusedCase{"MiddleNegative", 1, -0.5f, 0, false, 100, 10},
-                      RefusedCase{"MiddleNaN", 1, kNaN, 0, false, 100, 10},
-                      RefusedCase{"WobblePeriodZero", kParticleAlive | kParticleWobble, 0.5f, 0, false, 100, 10},
-                      RefusedCase{"WobblePeriodNegative", kParticleAlive | kParticleWobble, 0.5f, -500, false, 100, 10},
-                      RefusedCase{"LifetimeZero", 1, 0.5f, 0, false, 0, 10},
-                      RefusedCase{"LifetimeNegative", 1, 0.5f, 0, false, -20, 10},
-                      RefusedCase{"RateNaN", 1, 0.5f, 0, false, 100, kNaN},
-                      RefusedCase{"RateInfinite", 1, 0.5f, 0, false, 100, kInf},
-                      RefusedCase{"RateNegative", 1, 0.5f, 0, false, 100, -1}),
-    [](const ::testing::TestParamInfo<RefusedCase>& test) { return std::string(test.param.name); });
+    ::testing::Values(RefusedEmitterCase{"NullType", 1, 0.5f, 0, true, 100, 10},
+                      RefusedEmitterCase{"NoAliveBit", kParticleAdditive, 0.5f, 0, false, 100, 10},
+                      RefusedEmitterCase{"MiddleZero", 1, 0.0f, 0, false, 100, 10},
+                      RefusedEmitterCase{"MiddleNegative", 1, -0.5f, 0, false, 100, 10},
+                      RefusedEmitterCase{"MiddleNaN", 1, kNaN, 0, false, 100, 10},
+                      RefusedEmitterCase{"WobblePeriodZero", kParticleAlive | kParticleWobble, 0.5f, 0, false, 100, 10},
+                      RefusedEmitterCase{"WobblePeriodNegative", kParticleAlive | kParticleWobble, 0.5f, -500, false, 100, 10},
+                      RefusedEmitterCase{"LifetimeZero", 1, 0.5f, 0, false, 0, 10},
+                      RefusedEmitterCase{"LifetimeNegative", 1, 0.5f, 0, false, -20, 10},
+                      RefusedEmitterCase{"RateNaN", 1, 0.5f, 0, false, 100, kNaN},
+                      RefusedEmitterCase{"RateInfinite", 1, 0.5f, 0, false, 100, kInf},
+                      RefusedEmitterCase{"RateNegative", 1, 0.5f, 0, false, 100, -1}),
+    [](const ::testing::TestParamInfo<RefusedEmitterCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ParticleEmitterTest, AnEmbeddedEmitterIsSteppedByItsOwnerIntoTheNamedSystem)
 {
@@ -450,7 +450,7 @@ TEST_F(ParticleEmitterTest, NewParticlesTakeOffsetInheritedVelocityColourAndLife
 
 TEST_F(ParticleEmitterTest, FromAnArcTheAngleBecomesTheRotationOnlyForTypesThatAskForIt)
 {
-    cParticleType pointing(kStill, nullptr, kParticleAlive | kParticleArcAngle, 1, 0.5f, 1);
+    cParticleType pointing(kEmitterStill, nullptr, kParticleAlive | kParticleArcAngle, 1, 0.5f, 1);
     cEmitterShape arc;
     arc.SetArc(0, 0, 10, 10, 2, 2, 1.0f, 2.0f);
     cParticleEmitter* emitter = mSystem.FindFreeEmitter();

@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr uint32_t kSeed = 20240611;
+constexpr uint32_t kShapeSeed = 20240611;
 
 // The uniform values the next draws will give, with the generator put back
 // where it was so the code under test draws the same ones.
 std::vector<float> NextRand01(int count)
 {
-    Zest::SeedRandom(kSeed);
+    Zest::SeedRandom(kShapeSeed);
     std::vector<float> values;
     for (int i = 0; i < count; ++i)
         values.push_back(static_cast<float>(Zest::RandomInt() % 10000) / 10000.0f);
-    Zest::SeedRandom(kSeed);
+    Zest::SeedRandom(kShapeSeed);
     return values;
 }
 
@@ -27,7 +27,7 @@ std::vector<float> NextRand01(int count)
 int DrawsMade(int limit = 8)
 {
     int32_t next = Zest::RandomInt();
-    Zest::SeedRandom(kSeed);
+    Zest::SeedRandom(kShapeSeed);
     for (int i = 0; i < limit; ++i) {
         if (Zest::RandomInt() == next)
             return i;
@@ -92,7 +92,7 @@ TEST_F(ParticleShapeTest, SampleDrawsInTheWrittenOrder)
         line.s2 = 2;
         line.s3 = 10;
         line.s4 = -20;
-        Zest::SeedRandom(kSeed);
+        Zest::SeedRandom(kShapeSeed);
         line.Sample(out);
         EXPECT_EQ(out[0], 1 + 10 * r[0]);
         EXPECT_EQ(out[1], 2 + -20 * r[0]);
@@ -101,7 +101,7 @@ TEST_F(ParticleShapeTest, SampleDrawsInTheWrittenOrder)
 
     cEmitterShape rect;
     rect.SetRect(0, 0, 100, 50);
-    Zest::SeedRandom(kSeed);
+    Zest::SeedRandom(kShapeSeed);
     rect.Sample(out);
     EXPECT_EQ(out[0], 100 * r[0]);
     EXPECT_EQ(out[1], 50 * r[1]);
@@ -113,7 +113,7 @@ TEST_F(ParticleShapeTest, SampleDrawsInTheWrittenOrder)
         other.type = type;
         other.s1 = 7;
         out[0] = out[1] = 5;
-        Zest::SeedRandom(kSeed);
+        Zest::SeedRandom(kShapeSeed);
         other.Sample(out);
         EXPECT_EQ(out[0], 0);
         EXPECT_EQ(out[1], 0);
@@ -134,7 +134,7 @@ TEST_F(ParticleShapeTest, TriangleFoldsItsFarHalfParallelogramDoesNot)
     cEmitterShape parallelogram = triangle;
     parallelogram.type = kShapeParallelogram;
 
-    Zest::SeedRandom(kSeed);
+    Zest::SeedRandom(kShapeSeed);
     bool farHalfSeen = false;
     for (int i = 0; i < 400; ++i) {
         float out[2];
@@ -170,7 +170,7 @@ TEST_F(ParticleShapeTest, RingTakesItsRadiusFromAThirdDrawOnlyWhenTheRadiiDiffer
 
     cEmitterShape ring;
     ring.SetRing(100, 200, 2, 10, 2, 1);
-    Zest::SeedRandom(kSeed);
+    Zest::SeedRandom(kShapeSeed);
     ring.Sample(out);
     float radius = 2 + (10 - 2) * r[2];
     EXPECT_EQ(out[0], 100 + dx * radius * 2);

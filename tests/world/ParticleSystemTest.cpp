@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kStill[2] = {0, 0};
+constexpr float kSystemStill[2] = {0, 0};
 
 class ParticleSystemTest : public ::testing::Test {
 protected:
@@ -71,7 +71,7 @@ TEST_F(ParticleSystemTest, InitMakesIdlePoolsOwnedByTheSystem)
 
 TEST_F(ParticleSystemTest, AParticleWhoseAgeEqualsItsLifetimeLivesOneMoreStep)
 {
-    cParticleType type(kStill, nullptr, kParticleAlive, 1, 0.5f, 1);
+    cParticleType type(kSystemStill, nullptr, kParticleAlive, 1, 0.5f, 1);
     Place(type, 0, 0, 0, 0, 30);
     for (int step = 1; step <= 3; ++step) {
         mSystem.Update();
@@ -122,7 +122,7 @@ class ParticleFloorTest : public ParticleSystemTest, public ::testing::WithParam
 TEST_P(ParticleFloorTest, DiesOnTheWrongSideOfItsFloorAfterMoving)
 {
     const FloorCase& c = GetParam();
-    cParticleType type(kStill, nullptr, c.flags, 1, 0.5f, 1);
+    cParticleType type(kSystemStill, nullptr, c.flags, 1, 0.5f, 1);
     Place(type, 0, c.y, 0, c.vy);
     mSystem.Update();
     EXPECT_EQ(mSystem.mHead == nullptr, c.dies);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ParticleSystemTest, AWobblingParticleSwaysOnTheSineTable)
 {
-    cParticleType type(kStill, nullptr, kParticleAlive | kParticleWobble, 1, 0.5f, 1);
+    cParticleType type(kSystemStill, nullptr, kParticleAlive | kParticleWobble, 1, 0.5f, 1);
     type.mWobblePeriod = 500;
     type.mWobbleAmplitude = 0.05f;
     cParticle* p = Place(type, 0, 0, 0, 0, 10000000);
@@ -160,7 +160,7 @@ TEST_F(ParticleSystemTest, AWobblingParticleSwaysOnTheSineTable)
 
 TEST_F(ParticleSystemTest, ClearKillsEverythingAndStopsThePool)
 {
-    cParticleType type(kStill, nullptr, kParticleAlive, 1, 0.5f, 1);
+    cParticleType type(kSystemStill, nullptr, kParticleAlive, 1, 0.5f, 1);
     cEmitterShape point;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(mSystem.FindFreeEmitter()->Start(-1, point, point, 1000, &type, 1000, 0, 0));
@@ -178,7 +178,7 @@ TEST_F(ParticleSystemTest, ClearKillsEverythingAndStopsThePool)
 
 TEST_F(ParticleSystemTest, TheLiveListStaysLinkedThroughDeathsAtEitherEnd)
 {
-    cParticleType type(kStill, nullptr, kParticleAlive, 1, 0.5f, 1);
+    cParticleType type(kSystemStill, nullptr, kParticleAlive, 1, 0.5f, 1);
     cParticle* a = Place(type, 0, 0, 0, 0, 5);   // dies first step
     cParticle* b = Place(type, 0, 0, 0, 0, 100);
     cParticle* c = Place(type, 0, 0, 0, 0, 5);   // dies first step

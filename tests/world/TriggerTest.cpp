@@ -15,7 +15,7 @@ using worldtest::WorldTest;
 namespace {
 
 // The hero as the world sees it: an object with a box of four 16-bit values.
-class TestHero : public cDynamic, public cLevelHero {
+class TriggerHero : public cDynamic, public cLevelHero {
 public:
     cInstance* HeroObject() override { return this; }
     void GetHeroBox(int16_t box[4]) const override
@@ -68,7 +68,7 @@ protected:
 
     cLevel mLevel;
     CountingContext mContext;
-    TestHero mHero;
+    TriggerHero mHero;
     cProto mTemplate{kSecretTriggerType};
     cFolder mFolder;
     cSecretTrigger mFirst;
