@@ -68,6 +68,23 @@ SurfaceResult CheckDrawPrimitive(bool inScene, PrimitiveType type, uint32_t fvf,
     return DD_OK_;
 }
 
+SurfaceResult CheckSetTexture(int32_t stage, const std::shared_ptr<Surface>& texture)
+{
+    if (Device3DCallFails("SetTexture"))
+        return DDERR_GENERIC_;
+    if (stage < 0 || stage >= kTextureStages)
+        return D3DERR_INVALIDCALL_;
+    if (texture) {
+        SurfaceDesc desc;
+        SurfaceResult result = texture->GetSurfaceDesc(desc);
+        if (SurfaceFailed(result))
+            return result;
+        if (!IsTextureFormat(desc.pixelFormat))
+            return DDERR_INVALIDPIXELFORMAT_;
+    }
+    return DD_OK_;
+}
+
 bool IsTextureFormat(const PixelFormat& f)
 {
     auto same = [&](const PixelFormat& k) {

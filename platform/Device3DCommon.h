@@ -166,6 +166,10 @@ SurfaceResult CheckRenderTarget(const std::shared_ptr<Surface>& target);
 SurfaceResult CheckDrawPrimitive(bool inScene, PrimitiveType type, uint32_t fvf, const void* vertices,
                                  int32_t vertexCount, int32_t& stride);
 
+// What SetTexture checks: the configured failure, the stage, and that a
+// texture (none clears the stage) has one of the formats below.
+SurfaceResult CheckSetTexture(int32_t stage, const std::shared_ptr<Surface>& texture);
+
 // The four formats a texture may have: 32-bit and 16-bit RGB with or without
 // alpha as listed, and 8-bit palettes.
 bool IsTextureFormat(const PixelFormat& f);

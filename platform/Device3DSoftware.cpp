@@ -208,18 +208,9 @@ public:
 
     SurfaceResult SetTexture(int32_t stage, std::shared_ptr<Surface> texture) override
     {
-        if (Device3DCallFails("SetTexture"))
-            return DDERR_GENERIC_;
-        if (stage < 0 || stage >= kTextureStages)
-            return D3DERR_INVALIDCALL_;
-        if (texture) {
-            SurfaceDesc desc;
-            SurfaceResult result = texture->GetSurfaceDesc(desc);
-            if (SurfaceFailed(result))
-                return result;
-            if (!IsTextureFormat(desc.pixelFormat))
-                return DDERR_INVALIDPIXELFORMAT_;
-        }
+        SurfaceResult checked = CheckSetTexture(stage, texture);
+        if (SurfaceFailed(checked))
+            return checked;
         Device3DCall call;
         call.kind = Device3DCall::Kind::kSetTexture;
         call.stage = stage;

@@ -393,18 +393,9 @@ public:
 
     SurfaceResult SetTexture(int32_t stage, std::shared_ptr<Surface> texture) override
     {
-        if (Device3DCallFails("SetTexture"))
-            return DDERR_GENERIC_;
-        if (stage < 0 || stage >= kTextureStages)
-            return D3DERR_INVALIDCALL_;
-        if (texture) {
-            SurfaceDesc desc;
-            SurfaceResult result = texture->GetSurfaceDesc(desc);
-            if (SurfaceFailed(result))
-                return result;
-            if (!IsTextureFormat(desc.pixelFormat))
-                return DDERR_INVALIDPIXELFORMAT_;
-        }
+        SurfaceResult checked = CheckSetTexture(stage, texture);
+        if (SurfaceFailed(checked))
+            return checked;
         mTexture[static_cast<size_t>(stage)] = std::move(texture);
         return DD_OK_;
     }
