@@ -156,6 +156,19 @@ struct PixelLayout {
 // One vertex as the layout packs it.
 RecordedVertex DecodeVertex(uint32_t fvf, const uint8_t* p);
 
+// Whether a viewport lies wholly on a target of this size.
+inline bool ViewportFits(const Viewport& v, int32_t width, int32_t height)
+{
+    return v.width > 0 && v.height > 0 && v.x >= 0 && v.y >= 0 && v.x + v.width <= width && v.y + v.height <= height;
+}
+
+// A rectangle cut to the view (empty where they do not meet).
+inline RectI ClipToView(const RectI& r, const RectI& view)
+{
+    return RectI{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
+                 std::min(r.bottom, view.bottom)};
+}
+
 // Whether a surface can be drawn on: one made for 3-D whose pixel layout the
 // devices write.
 SurfaceResult CheckRenderTarget(const std::shared_ptr<Surface>& target);

@@ -91,8 +91,7 @@ public:
 
     SurfaceResult SetViewport(const Viewport& viewport) override
     {
-        if (viewport.width <= 0 || viewport.height <= 0 || viewport.x < 0 || viewport.y < 0 ||
-            viewport.x + viewport.width > mTargetWidth || viewport.y + viewport.height > mTargetHeight)
+        if (!ViewportFits(viewport, mTargetWidth, mTargetHeight))
             return D3DERR_INVALIDCALL_;
         mViewport = viewport;
         Device3DCall call;
@@ -135,9 +134,7 @@ public:
         RectI whole = view;
         int32_t count = rectCount > 0 ? rectCount : 1;
         for (int32_t i = 0; i < count; ++i) {
-            const RectI& r = rectCount > 0 ? rects[i] : whole;
-            RectI f{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
-                    std::min(r.bottom, view.bottom)};
+            RectI f = ClipToView(rectCount > 0 ? rects[i] : whole, view);
             for (int32_t y = f.top; y < f.bottom; ++y) {
                 auto* row = static_cast<uint8_t*>(target.Desc().surface) + static_cast<size_t>(y) * target.Desc().pitch;
                 for (int32_t x = f.left; x < f.right; ++x)

@@ -306,8 +306,7 @@ public:
 
     SurfaceResult SetViewport(const Viewport& viewport) override
     {
-        if (viewport.width <= 0 || viewport.height <= 0 || viewport.x < 0 || viewport.y < 0 ||
-            viewport.x + viewport.width > mTarget->Width() || viewport.y + viewport.height > mTarget->Height())
+        if (!ViewportFits(viewport, mTarget->Width(), mTarget->Height()))
             return D3DERR_INVALIDCALL_;
         mViewport = viewport;
         return DD_OK_;
@@ -341,9 +340,7 @@ public:
         RectI view = ViewRect();
         int32_t count = rectCount > 0 ? rectCount : 1;
         for (int32_t i = 0; i < count; ++i) {
-            const RectI& r = rectCount > 0 ? rects[i] : view;
-            RectI f{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
-                    std::min(r.bottom, view.bottom)};
+            RectI f = ClipToView(rectCount > 0 ? rects[i] : view, view);
             if (f.left >= f.right || f.top >= f.bottom)
                 continue;
             glScissor(f.left, GlRowOf(f.top, f.bottom, mTarget->Height()), f.right - f.left, f.bottom - f.top);
