@@ -191,44 +191,12 @@ std::vector<Device3DCall> TakeDevice3DCalls()
     return calls;
 }
 
-namespace swdev {
-
-RecordedVertex DecodeVertex(uint32_t fvf, const uint8_t* p)
-{
-    RecordedVertex v;
-    v.x = ReadFloat(p);
-    v.y = ReadFloat(p + 4);
-    v.z = ReadFloat(p + 8);
-    v.rhw = ReadFloat(p + 12);
-    p += 16;
-    if (fvf & D3DFVF_DIFFUSE_) {
-        v.diffuse = ReadWord(p);
-        p += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR_) {
-        v.specular = ReadWord(p);
-        p += 4;
-    }
-    uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK_) >> 8;
-    if (sets >= 1) {
-        v.u0 = ReadFloat(p);
-        v.v0 = ReadFloat(p + 4);
-    }
-    if (sets >= 2) {
-        v.u1 = ReadFloat(p + 8);
-        v.v1 = ReadFloat(p + 12);
-    }
-    return v;
-}
-
-} // namespace swdev
-
 RecordedVertex ReadRecordedVertex(const Device3DCall& call, int32_t index)
 {
     int32_t stride = VertexStride(call.fvf);
     if (stride == 0 || index < 0 || static_cast<size_t>(index + 1) * stride > call.vertices.size())
         return {};
-    return swdev::DecodeVertex(call.fvf, call.vertices.data() + static_cast<size_t>(index) * stride);
+    return DecodeVertex(call.fvf, call.vertices.data() + static_cast<size_t>(index) * stride);
 }
 
 SurfaceResult QueryDirect3D(SurfaceDevice& device, std::shared_ptr<Direct3D>& out)

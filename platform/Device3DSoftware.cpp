@@ -20,9 +20,6 @@ using namespace swdev;
 
 namespace {
 
-constexpr size_t kRenderStates = 256;
-constexpr size_t kStageStates = 32;
-
 // Locks a surface for the length of a draw call.
 class LockedSurface {
 public:
@@ -49,34 +46,6 @@ class SoftwareDevice3D final : public Device3D {
 public:
     explicit SoftwareDevice3D(std::shared_ptr<Surface> target) : mTarget(std::move(target))
     {
-        mRender.fill(0);
-        mRender[static_cast<size_t>(RenderState::kZEnable)] = 0;
-        mRender[static_cast<size_t>(RenderState::kZWriteEnable)] = 1;
-        mRender[static_cast<size_t>(RenderState::kSrcBlend)] = D3DBLEND_ONE_;
-        mRender[static_cast<size_t>(RenderState::kDestBlend)] = D3DBLEND_ZERO_;
-        mRender[static_cast<size_t>(RenderState::kCullMode)] = D3DCULL_CCW_;
-        mRender[static_cast<size_t>(RenderState::kLighting)] = 1;
-        mRender[static_cast<size_t>(RenderState::kDiffuseMaterialSource)] = D3DMCS_COLOR1_;
-        mRender[static_cast<size_t>(RenderState::kSpecularMaterialSource)] = D3DMCS_COLOR2_;
-        mRender[static_cast<size_t>(RenderState::kAmbientMaterialSource)] = D3DMCS_MATERIAL_;
-        mRender[static_cast<size_t>(RenderState::kEmissiveMaterialSource)] = D3DMCS_MATERIAL_;
-        mRender[static_cast<size_t>(RenderState::kVertexBlend)] = D3DVBLEND_DISABLE_;
-        for (size_t s = 0; s < kTextureStages; ++s) {
-            auto& st = mStage[s];
-            st.fill(0);
-            st[static_cast<size_t>(StageState::kColorOp)] = s == 0 ? D3DTOP_MODULATE_ : D3DTOP_DISABLE_;
-            st[static_cast<size_t>(StageState::kColorArg1)] = D3DTA_TEXTURE_;
-            st[static_cast<size_t>(StageState::kColorArg2)] = D3DTA_CURRENT_;
-            st[static_cast<size_t>(StageState::kAlphaOp)] = s == 0 ? D3DTOP_SELECTARG1_ : D3DTOP_DISABLE_;
-            st[static_cast<size_t>(StageState::kAlphaArg1)] = D3DTA_TEXTURE_;
-            st[static_cast<size_t>(StageState::kAlphaArg2)] = D3DTA_CURRENT_;
-            st[static_cast<size_t>(StageState::kTexCoordIndex)] = static_cast<uint32_t>(s);
-            st[static_cast<size_t>(StageState::kAddressU)] = D3DTADDRESS_WRAP_;
-            st[static_cast<size_t>(StageState::kAddressV)] = D3DTADDRESS_WRAP_;
-            st[static_cast<size_t>(StageState::kMagFilter)] = D3DTFG_POINT_;
-            st[static_cast<size_t>(StageState::kMinFilter)] = D3DTFN_POINT_;
-            st[static_cast<size_t>(StageState::kMipFilter)] = D3DTFP_NONE_;
-        }
         ResetViewport();
     }
 
@@ -122,8 +91,7 @@ public:
 
     SurfaceResult SetViewport(const Viewport& viewport) override
     {
-        if (viewport.width <= 0 || viewport.height <= 0 || viewport.x < 0 || viewport.y < 0 ||
-            viewport.x + viewport.width > mTargetWidth || viewport.y + viewport.height > mTargetHeight)
+        if (!ViewportFits(viewport, mTargetWidth, mTargetHeight))
             return D3DERR_INVALIDCALL_;
         mViewport = viewport;
         Device3DCall call;
@@ -166,9 +134,7 @@ public:
         RectI whole = view;
         int32_t count = rectCount > 0 ? rectCount : 1;
         for (int32_t i = 0; i < count; ++i) {
-            const RectI& r = rectCount > 0 ? rects[i] : whole;
-            RectI f{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
-                    std::min(r.bottom, view.bottom)};
+            RectI f = ClipToView(rectCount > 0 ? rects[i] : whole, view);
             for (int32_t y = f.top; y < f.bottom; ++y) {
                 auto* row = static_cast<uint8_t*>(target.Desc().surface) + static_cast<size_t>(y) * target.Desc().pitch;
                 for (int32_t x = f.left; x < f.right; ++x)
@@ -202,10 +168,9 @@ public:
 
     SurfaceResult SetRenderState(RenderState state, uint32_t value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (index >= kRenderStates)
-            return D3DERR_INVALIDCALL_;
-        mRender[index] = value;
+        SurfaceResult result = mStates.SetRender(state, value);
+        if (SurfaceFailed(result))
+            return result;
         Device3DCall call;
         call.kind = Device3DCall::Kind::kSetRenderState;
         call.state = static_cast<uint32_t>(state);
@@ -216,19 +181,14 @@ public:
 
     SurfaceResult GetRenderState(RenderState state, uint32_t& value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (index >= kRenderStates)
-            return D3DERR_INVALIDCALL_;
-        value = mRender[index];
-        return DD_OK_;
+        return mStates.GetRender(state, value);
     }
 
     SurfaceResult SetTextureStageState(int32_t stage, StageState state, uint32_t value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (stage < 0 || stage >= kTextureStages || index >= kStageStates)
-            return D3DERR_INVALIDCALL_;
-        mStage[static_cast<size_t>(stage)][index] = value;
+        SurfaceResult result = mStates.SetStage(stage, state, value);
+        if (SurfaceFailed(result))
+            return result;
         Device3DCall call;
         call.kind = Device3DCall::Kind::kSetTextureStageState;
         call.stage = stage;
@@ -240,27 +200,14 @@ public:
 
     SurfaceResult GetTextureStageState(int32_t stage, StageState state, uint32_t& value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (stage < 0 || stage >= kTextureStages || index >= kStageStates)
-            return D3DERR_INVALIDCALL_;
-        value = mStage[static_cast<size_t>(stage)][index];
-        return DD_OK_;
+        return mStates.GetStage(stage, state, value);
     }
 
     SurfaceResult SetTexture(int32_t stage, std::shared_ptr<Surface> texture) override
     {
-        if (Device3DCallFails("SetTexture"))
-            return DDERR_GENERIC_;
-        if (stage < 0 || stage >= kTextureStages)
-            return D3DERR_INVALIDCALL_;
-        if (texture) {
-            SurfaceDesc desc;
-            SurfaceResult result = texture->GetSurfaceDesc(desc);
-            if (SurfaceFailed(result))
-                return result;
-            if (!IsTextureFormat(desc.pixelFormat))
-                return DDERR_INVALIDPIXELFORMAT_;
-        }
+        SurfaceResult checked = CheckSetTexture(stage, texture);
+        if (SurfaceFailed(checked))
+            return checked;
         Device3DCall call;
         call.kind = Device3DCall::Kind::kSetTexture;
         call.stage = stage;
@@ -273,25 +220,16 @@ public:
     SurfaceResult DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, int32_t vertexCount,
                                 uint32_t) override
     {
-        if (Device3DCallFails("DrawPrimitive"))
-            return DDERR_GENERIC_;
-        if (!mInScene)
-            return D3DERR_SCENE_NOT_IN_SCENE_;
-        auto kind = static_cast<uint32_t>(type);
-        if (kind < static_cast<uint32_t>(PrimitiveType::kPointList) ||
-            kind > static_cast<uint32_t>(PrimitiveType::kTriangleFan))
-            return D3DERR_INVALIDPRIMITIVETYPE_;
-        int32_t stride = VertexStride(fvf);
-        if (stride == 0)
-            return D3DERR_INVALIDVERTEXTYPE_;
-        if (vertexCount < 0 || (vertexCount > 0 && vertices == nullptr))
-            return D3DERR_INVALIDCALL_;
+        int32_t stride = 0;
+        SurfaceResult checked = CheckDrawPrimitive(mInScene, type, fvf, vertices, vertexCount, stride);
+        if (SurfaceFailed(checked))
+            return checked;
         const auto* bytes = static_cast<const uint8_t*>(vertices);
         size_t size = static_cast<size_t>(vertexCount) * static_cast<size_t>(stride);
 
         Device3DCall call;
         call.kind = Device3DCall::Kind::kDrawPrimitive;
-        call.value = kind;
+        call.value = static_cast<uint32_t>(type);
         call.fvf = fvf;
         call.vertexCount = vertexCount;
         RecordDraw(std::move(call), bytes, size);
@@ -301,11 +239,8 @@ public:
     }
 
 private:
-    uint32_t RS(RenderState s) const { return mRender[static_cast<size_t>(s)]; }
-    uint32_t SS(int32_t stage, StageState s) const
-    {
-        return mStage[static_cast<size_t>(stage)][static_cast<size_t>(s)];
-    }
+    uint32_t RS(RenderState s) const { return mStates.Render(s); }
+    uint32_t SS(int32_t stage, StageState s) const { return mStates.Stage(stage, s); }
 
     void ResetViewport()
     {
@@ -334,8 +269,7 @@ private:
         t.height = desc.height;
         t.addressU = SS(stage, StageState::kAddressU);
         t.addressV = SS(stage, StageState::kAddressV);
-        t.bilinear = SS(stage, StageState::kMagFilter) >= D3DTFG_LINEAR_ ||
-                     SS(stage, StageState::kMinFilter) >= D3DTFN_LINEAR_;
+        t.bilinear = mStates.Bilinear(stage);
         t.palette = (desc.pixelFormat.flags & DDPF_PALETTEINDEXED8_) != 0;
         if (!t.palette) {
             if (!t.layout.Init(desc.pixelFormat))
@@ -377,22 +311,7 @@ private:
         if (st->scissor.left >= st->scissor.right || st->scissor.top >= st->scissor.bottom)
             return DD_OK_;
 
-        // Stage states; a disabled colour op ends the cascade there.
-        int32_t stages = 0;
-        for (int32_t s = 0; s < kTextureStages; ++s) {
-            StageOps& ops = st->ops[s];
-            ops.colorOp = SS(s, StageState::kColorOp);
-            ops.colorArg1 = SS(s, StageState::kColorArg1);
-            ops.colorArg2 = SS(s, StageState::kColorArg2);
-            ops.alphaOp = SS(s, StageState::kAlphaOp);
-            ops.alphaArg1 = SS(s, StageState::kAlphaArg1);
-            ops.alphaArg2 = SS(s, StageState::kAlphaArg2);
-            if (ops.colorOp == D3DTOP_DISABLE_)
-                break;
-            stages = s + 1;
-        }
-        for (int32_t s = stages; s < kTextureStages; ++s)
-            st->ops[s].colorOp = D3DTOP_DISABLE_;
+        int32_t stages = mStates.Cascade(st->ops);
 
         LockedSurface textures[kTextureStages];
         for (int32_t s = 0; s < stages; ++s) {
@@ -451,33 +370,19 @@ private:
                 const Texture& t = st->tex[s];
                 if (!t.present)
                     continue;
-                uint32_t index = SS(s, StageState::kTexCoordIndex) & 0xFFFFu;
-                double u = index < sets ? (index == 0 ? rv.u0 : rv.u1) : 0.0;
-                double w = index < sets ? (index == 0 ? rv.v0 : rv.v1) : 0.0;
-                double offset = t.bilinear ? 0.5 : 0.0;
-                v.a[kU0 + 2 * s] = u * t.width - offset;
-                v.a[kV0 + 2 * s] = w * t.height - offset;
+                uint32_t index = SS(s, StageState::kTexCoordIndex);
+                v.a[kU0 + 2 * s] = TexelCoord(rv, sets, index, 0, t.width, t.bilinear);
+                v.a[kV0 + 2 * s] = TexelCoord(rv, sets, index, 1, t.height, t.bilinear);
             }
         }
         for (int32_t s = 0; s < kTextureStages; ++s) {
             const Texture& t = st->tex[s];
-            if (!t.present || verts.empty())
+            if (!t.present)
                 continue;
             for (int axis = 0; axis < 2; ++axis) {
-                uint32_t mode = axis == 0 ? t.addressU : t.addressV;
-                double period = axis == 0 ? t.width : t.height;
-                if (mode == D3DTADDRESS_MIRROR_)
-                    period *= 2;
-                else if (mode != D3DTADDRESS_WRAP_)
-                    continue;
                 int k = kU0 + 2 * s + axis;
-                double low = verts[0].a[k];
-                for (const RasterVertex& v : verts)
-                    low = std::min(low, v.a[k]);
-                double shift = std::floor(low / period) * period;
-                if (std::isfinite(shift))
-                    for (RasterVertex& v : verts)
-                        v.a[k] -= shift;
+                MoveNearOrigin(verts.size(), axis == 0 ? t.addressU : t.addressV, axis == 0 ? t.width : t.height,
+                               [&](size_t i) -> double& { return verts[i].a[k]; });
             }
         }
 
@@ -491,8 +396,7 @@ private:
     int32_t mTargetHeight = 0;
     Viewport mViewport;
     bool mInScene = false;
-    std::array<uint32_t, kRenderStates> mRender{};
-    std::array<std::array<uint32_t, kStageStates>, kTextureStages> mStage{};
+    Device3DStates mStates;
     std::shared_ptr<Surface> mTexture[kTextureStages];
 };
 

@@ -27,25 +27,9 @@
 #include <vector>
 
 #include "platform/Device3D.h"
+#include "platform/Device3DCommon.h"
 
 namespace plat::swdev {
-
-inline float ReadFloat(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
-
-inline uint32_t ReadWord(const uint8_t* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// One vertex as the layout packs it.
-RecordedVertex DecodeVertex(uint32_t fvf, const uint8_t* p);
 
 // Whether a palette's entries carry alpha in their flags byte.
 bool PaletteCarriesAlpha(const Palette& palette);
@@ -58,115 +42,9 @@ bool Drawing();
 
 // --- pixel formats ---------------------------------------------------------------
 
-// One channel of a pixel layout: where it lies and how its values widen to
-// eight bits (by repeating the bits, so the largest value becomes 255).
-struct Channel {
-    uint32_t mask = 0;
-    int32_t shift = 0;
-    int32_t bits = 0;
-    std::array<uint8_t, 256> widen{};
+using Channel = PixelChannel;
+using Layout = PixelLayout;
 
-    void Init(uint32_t m)
-    {
-        mask = m;
-        shift = 0;
-        bits = 0;
-        if (m == 0)
-            return;
-        while (!((m >> shift) & 1u))
-            ++shift;
-        while (shift + bits < 32 && ((m >> (shift + bits)) & 1u))
-            ++bits;
-        int32_t n = std::min(bits, 8);
-        if (n == 8)
-            return;  // read as it is
-        for (uint32_t x = 0; x < (1u << n); ++x) {
-            uint32_t v = x << (8 - n);
-            for (int32_t filled = n; filled < 8; filled += n)
-                v |= v >> n;
-            widen[x] = static_cast<uint8_t>(v);
-        }
-    }
-
-    uint32_t Read(uint32_t pixel) const
-    {
-        uint32_t v = ((pixel & mask) >> shift) & 0xFFu;
-        return bits >= 8 ? v : widen[v];
-    }
-    uint32_t Write(uint32_t value) const
-    {
-        return bits == 0 ? 0u : (((value >> (8 - std::min(bits, 8))) << shift) & mask);
-    }
-};
-
-// A layout the device reads or writes: channel masks of at most 8 bits each.
-struct Layout {
-    int32_t bytes = 4;
-    Channel ch[4];  // blue, green, red, alpha
-    bool hasAlpha = false;
-
-    bool Init(const PixelFormat& f)
-    {
-        if (!(f.flags & DDPF_RGB_) || (f.flags & DDPF_PALETTEINDEXED8_) || (f.bitCount != 16 && f.bitCount != 32))
-            return false;
-        bytes = static_cast<int32_t>(f.bitCount / 8);
-        ch[0].Init(f.blueMask);
-        ch[1].Init(f.greenMask);
-        ch[2].Init(f.redMask);
-        hasAlpha = (f.flags & DDPF_ALPHAPIXELS_) && f.alphaMask != 0;
-        ch[3].Init(hasAlpha ? f.alphaMask : 0u);
-        for (int i = 0; i < 4; ++i)
-            if (ch[i].bits > 8 || (i < 3 && ch[i].bits == 0))
-                return false;
-        return true;
-    }
-
-    uint32_t Load(const uint8_t* p) const
-    {
-        if (bytes == 4)
-            return ReadWord(p);
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-
-    void Store(uint8_t* p, uint32_t pixel) const
-    {
-        if (bytes == 4) {
-            std::memcpy(p, &pixel, 4);
-        } else {
-            auto v = static_cast<uint16_t>(pixel);
-            std::memcpy(p, &v, 2);
-        }
-    }
-
-    // To and from 8-bit b, g, r, a; a layout without alpha reads as opaque.
-    void Unpack(uint32_t pixel, int32_t* c) const
-    {
-        c[0] = static_cast<int32_t>(ch[0].Read(pixel));
-        c[1] = static_cast<int32_t>(ch[1].Read(pixel));
-        c[2] = static_cast<int32_t>(ch[2].Read(pixel));
-        c[3] = hasAlpha ? static_cast<int32_t>(ch[3].Read(pixel)) : 255;
-    }
-
-    uint32_t Pack(const int32_t* c) const
-    {
-        uint32_t p = ch[0].Write(static_cast<uint32_t>(c[0])) | ch[1].Write(static_cast<uint32_t>(c[1])) |
-                     ch[2].Write(static_cast<uint32_t>(c[2]));
-        if (hasAlpha)
-            p |= ch[3].Write(static_cast<uint32_t>(c[3]));
-        return p;
-    }
-
-    bool IsArgb32() const
-    {
-        return bytes == 4 && ch[0].mask == 0xFFu && ch[1].mask == 0xFF00u && ch[2].mask == 0xFF0000u &&
-               (!hasAlpha || ch[3].mask == 0xFF000000u);
-    }
-};
-
-bool IsTextureFormat(const PixelFormat& f);
-SurfaceResult CheckRenderTarget(const std::shared_ptr<Surface>& target);
 
 // --- fragment arithmetic -----------------------------------------------------------
 
@@ -220,22 +98,6 @@ int32_t Address(int64_t i, int32_t size, uint32_t mode);
 // off for bilinear sampling), as b, g, r, a. Bilinear blends down each of the
 // two columns first, then across.
 void Sample(const Texture& t, int64_t u, int64_t v, int32_t* out);
-
-struct StageOps {
-    uint32_t colorOp = D3DTOP_DISABLE_;
-    uint32_t colorArg1 = D3DTA_TEXTURE_;
-    uint32_t colorArg2 = D3DTA_CURRENT_;
-    uint32_t alphaOp = D3DTOP_DISABLE_;
-    uint32_t alphaArg1 = D3DTA_TEXTURE_;
-    uint32_t alphaArg2 = D3DTA_CURRENT_;
-};
-
-constexpr uint32_t kArgSelectMask = 0x0Fu;
-constexpr uint32_t kArgComplement = 0x10u;
-constexpr uint32_t kArgAlphaReplicate = 0x20u;
-constexpr uint32_t kArgSpecular = 4u;
-
-bool UsesTexture(const StageOps& s);
 
 // What one draw call shades with.
 struct DrawState {

@@ -93,37 +93,14 @@ public:
             Setup(poly[0], poly[i - 1], poly[i]);
     }
 
-    // Stepping along the major axis from the pixel holding the start to the
-    // one holding the end, that last pixel left out, as a diamond-exit rule
-    // draws joined strips without doubling their joints.
+    // The line's pixels within the scissor (Device3DCommon.h).
     void Line(const RasterVertex& a, const RasterVertex& b)
     {
-        double dx = b.x - a.x;
-        double dy = b.y - a.y;
-        if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
-            return;
-        bool xMajor = std::fabs(dx) >= std::fabs(dy);
-        double from = xMajor ? a.x : a.y;
-        double along = xMajor ? dx : dy;
-        auto pixel = [](double c) { return static_cast<int64_t>(std::floor(std::clamp(c, -1e9, 1e9) + 0.5)); };
-        int64_t first = pixel(from);
-        int64_t last = pixel(xMajor ? b.x : b.y);
-        if (first == last)
-            return;
-        // The pixels from first towards last, last left out, within the
-        // scissor; each is drawn once, so the order does not matter.
-        int64_t low = first < last ? first : last + 1;
-        int64_t high = first < last ? last - 1 : first;
-        low = std::max<int64_t>(low, xMajor ? mSt.scissor.left : mSt.scissor.top);
-        high = std::min<int64_t>(high, (xMajor ? mSt.scissor.right : mSt.scissor.bottom) - 1);
-        for (int64_t major = low; major <= high; ++major) {
-            double t = std::clamp((static_cast<double>(major) - from) / along, 0.0, 1.0);
-            int64_t minor = pixel(xMajor ? a.y + t * dy : a.x + t * dx);
-            int64_t px = xMajor ? major : minor;
-            int64_t py = xMajor ? minor : major;
-            if (py >= INT32_MIN && py <= INT32_MAX && px >= INT32_MIN && px <= INT32_MAX)
-                Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py), a, b, t);
-        }
+        StepLine(a.x, a.y, b.x, b.y, mSt.scissor.left, mSt.scissor.right - 1, mSt.scissor.top,
+                 mSt.scissor.bottom - 1, [&](int64_t px, int64_t py, double t) {
+                     if (py >= INT32_MIN && py <= INT32_MAX && px >= INT32_MIN && px <= INT32_MAX)
+                         Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py), a, b, t);
+                 });
     }
 
     void Point(const RasterVertex& a)
@@ -344,43 +321,15 @@ void RasterizePrimitives(const DrawState& st, const RasterSetup& setup, Primitiv
     raster.UseAttributes(setup.specular, st.tex[0].present, st.tex[1].present);
     const auto count = static_cast<int32_t>(verts.size());
     const uint32_t cull = setup.cull;
-    auto triangle = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-        // Clockwise on screen (y down) has a positive cross product.
-        double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        if ((cull == D3DCULL_CCW_ && cross < 0) || (cull == D3DCULL_CW_ && cross > 0))
-            return;
-        raster.Triangle(a, b, c);
-    };
-    switch (type) {
-    case PrimitiveType::kTriangleList:
-        for (int32_t i = 0; i + 2 < count; i += 3)
-            triangle(verts[i], verts[i + 1], verts[i + 2]);
-        break;
-    case PrimitiveType::kTriangleStrip:
-        for (int32_t i = 0; i + 2 < count; ++i) {
-            if (i % 2 == 0)
-                triangle(verts[i], verts[i + 1], verts[i + 2]);
-            else
-                triangle(verts[i + 1], verts[i], verts[i + 2]);
-        }
-        break;
-    case PrimitiveType::kTriangleFan:
-        for (int32_t i = 1; i + 1 < count; ++i)
-            triangle(verts[0], verts[i], verts[i + 1]);
-        break;
-    case PrimitiveType::kLineList:
-        for (int32_t i = 0; i + 1 < count; i += 2)
-            raster.Line(verts[i], verts[i + 1]);
-        break;
-    case PrimitiveType::kLineStrip:
-        for (int32_t i = 0; i + 1 < count; ++i)
-            raster.Line(verts[i], verts[i + 1]);
-        break;
-    case PrimitiveType::kPointList:
-        for (const RasterVertex& v : verts)
-            raster.Point(v);
-        break;
-    }
+    SplitPrimitive(
+        type, count,
+        [&](int32_t i, int32_t j, int32_t k) {
+            const RasterVertex &a = verts[i], &b = verts[j], &c = verts[k];
+            if (!Culled(cull, a.x, a.y, b.x, b.y, c.x, c.y))
+                raster.Triangle(a, b, c);
+        },
+        [&](int32_t i, int32_t j) { raster.Line(verts[i], verts[j]); },
+        [&](int32_t i) { raster.Point(verts[i]); });
 }
 
 } // namespace plat::swdev

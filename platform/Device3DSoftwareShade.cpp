@@ -8,34 +8,6 @@
 
 namespace plat::swdev {
 
-bool IsTextureFormat(const PixelFormat& f)
-{
-    auto same = [&](const PixelFormat& k) {
-        return f.bitCount == k.bitCount && f.redMask == k.redMask && f.greenMask == k.greenMask &&
-               f.blueMask == k.blueMask && ((f.flags & DDPF_ALPHAPIXELS_) ? f.alphaMask : 0u) == k.alphaMask;
-    };
-    if ((f.flags & DDPF_PALETTEINDEXED8_) && f.bitCount == 8)
-        return true;
-    return (f.flags & DDPF_RGB_) &&
-           (same(kTextureFormatA8R8G8B8) || same(kTextureFormatA4R4G4B4) || same(kTextureFormatR5G6B5));
-}
-
-SurfaceResult CheckRenderTarget(const std::shared_ptr<Surface>& target)
-{
-    if (!target)
-        return D3DERR_INVALIDCALL_;
-    SurfaceDesc desc;
-    SurfaceResult result = target->GetSurfaceDesc(desc);
-    if (SurfaceFailed(result))
-        return result;
-    if (!(desc.caps & DDSCAPS_3DDEVICE_))
-        return D3DERR_INVALIDCALL_;
-    Layout layout;
-    if (!layout.Init(desc.pixelFormat))
-        return DDERR_INVALIDPIXELFORMAT_;
-    return DD_OK_;
-}
-
 int32_t Address(int64_t i, int32_t size, uint32_t mode)
 {
     switch (mode) {
@@ -116,15 +88,6 @@ inline int32_t Operate(uint32_t op, int32_t a, int32_t b)
     case D3DTOP_ADD_: return std::min(255, a + b);
     default: return Mul8(a, b);
     }
-}
-
-bool UsesTexture(const StageOps& s)
-{
-    auto tex = [](uint32_t arg) { return (arg & kArgSelectMask) == D3DTA_TEXTURE_; };
-    bool color = tex(s.colorArg1) || (s.colorOp != D3DTOP_SELECTARG1_ && tex(s.colorArg2));
-    bool alpha = s.alphaOp != D3DTOP_DISABLE_ &&
-                 (tex(s.alphaArg1) || (s.alphaOp != D3DTOP_SELECTARG1_ && tex(s.alphaArg2)));
-    return color || alpha;
 }
 
 inline int32_t Factor(uint32_t f, int k, const int32_t* src, const int32_t* dst)

@@ -9,6 +9,8 @@
 // and combines the stages in integers as the software device does.
 #include "platform/sdl/GlInternal.h"
 
+#include "platform/Device3DCommon.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,13 +18,6 @@
 
 namespace plat {
 namespace {
-
-constexpr size_t kRenderStates = 256;
-constexpr size_t kStageStates = 32;
-constexpr uint32_t kArgSelectMask = 0x0Fu;
-constexpr uint32_t kArgComplement = 0x10u;
-constexpr uint32_t kArgAlphaReplicate = 0x20u;
-constexpr uint32_t kArgSpecular = 4u;
 
 // One prepared vertex: position in pixels, diffuse r g b a and specular
 // r g b in 0..255, texel coordinates of stage 0 and 1.
@@ -33,60 +28,6 @@ struct GlVertex {
     float tex[4];
 };
 static_assert(sizeof(GlVertex) == 13 * sizeof(float));
-
-float ReadFloat(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
-
-uint32_t ReadWord(const uint8_t* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-RecordedVertex Decode(uint32_t fvf, const uint8_t* p)
-{
-    RecordedVertex v;
-    v.x = ReadFloat(p);
-    v.y = ReadFloat(p + 4);
-    v.z = ReadFloat(p + 8);
-    v.rhw = ReadFloat(p + 12);
-    p += 16;
-    if (fvf & D3DFVF_DIFFUSE_) {
-        v.diffuse = ReadWord(p);
-        p += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR_) {
-        v.specular = ReadWord(p);
-        p += 4;
-    }
-    uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK_) >> 8;
-    if (sets >= 1) {
-        v.u0 = ReadFloat(p);
-        v.v0 = ReadFloat(p + 4);
-    }
-    if (sets >= 2) {
-        v.u1 = ReadFloat(p + 8);
-        v.v1 = ReadFloat(p + 12);
-    }
-    return v;
-}
-
-bool IsTextureFormat(const PixelFormat& f)
-{
-    auto same = [&](const PixelFormat& k) {
-        return f.bitCount == k.bitCount && f.redMask == k.redMask && f.greenMask == k.greenMask &&
-               f.blueMask == k.blueMask && ((f.flags & DDPF_ALPHAPIXELS_) ? f.alphaMask : 0u) == k.alphaMask;
-    };
-    if ((f.flags & DDPF_PALETTEINDEXED8_) && f.bitCount == 8)
-        return true;
-    return (f.flags & DDPF_RGB_) &&
-           (same(kTextureFormatA8R8G8B8) || same(kTextureFormatA4R4G4B4) || same(kTextureFormatR5G6B5));
-}
 
 GLenum BlendFactor(uint32_t f)
 {
@@ -265,21 +206,6 @@ std::string FragmentSource(const ShaderKey& key)
     return src;
 }
 
-GLuint CompileShader(GLenum kind, const std::string& source)
-{
-    GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 struct Program {
     GLuint id = 0;
     GLint scale = -1;
@@ -301,24 +227,7 @@ const Program* GetProgram(const ShaderKey& key)
     if (it != programs.end())
         return it->second.id != 0 ? &it->second : nullptr;
     Program p;
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FragmentSource(key));
-    if (vs != 0 && fs != 0) {
-        p.id = glCreateProgram();
-        glAttachShader(p.id, vs);
-        glAttachShader(p.id, fs);
-        glLinkProgram(p.id);
-        GLint ok = 0;
-        glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(p.id);
-            p.id = 0;
-        }
-    }
-    if (vs != 0)
-        glDeleteShader(vs);
-    if (fs != 0)
-        glDeleteShader(fs);
+    p.id = GlLinkProgram(kVertexShader, FragmentSource(key).c_str());
     if (p.id != 0) {
         glUseProgram(p.id);
         glUniform1i(glGetUniformLocation(p.id, "uTexture0"), 0);
@@ -334,52 +243,12 @@ const Program* GetProgram(const ShaderKey& key)
 
 // --- the device ------------------------------------------------------------------
 
-struct StageOps {
-    uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
-};
-
-bool UsesTexture(const StageOps& s)
-{
-    auto tex = [](uint32_t arg) { return (arg & kArgSelectMask) == D3DTA_TEXTURE_; };
-    bool color = tex(s.colorArg1) || (s.colorOp != D3DTOP_SELECTARG1_ && tex(s.colorArg2));
-    bool alpha = s.alphaOp != D3DTOP_DISABLE_ &&
-                 (tex(s.alphaArg1) || (s.alphaOp != D3DTOP_SELECTARG1_ && tex(s.alphaArg2)));
-    return color || alpha;
-}
-
 double Snap(double v) { return std::nearbyint(v * 256.0) / 256.0; }
 
 class GlDevice3D final : public Device3D {
 public:
     GlDevice3D(std::shared_ptr<GlTargetSurface> target, GlContext* gl) : mTarget(std::move(target)), mGl(gl)
     {
-        mRender.fill(0);
-        mRender[static_cast<size_t>(RenderState::kZWriteEnable)] = 1;
-        mRender[static_cast<size_t>(RenderState::kSrcBlend)] = D3DBLEND_ONE_;
-        mRender[static_cast<size_t>(RenderState::kDestBlend)] = D3DBLEND_ZERO_;
-        mRender[static_cast<size_t>(RenderState::kCullMode)] = D3DCULL_CCW_;
-        mRender[static_cast<size_t>(RenderState::kLighting)] = 1;
-        mRender[static_cast<size_t>(RenderState::kDiffuseMaterialSource)] = D3DMCS_COLOR1_;
-        mRender[static_cast<size_t>(RenderState::kSpecularMaterialSource)] = D3DMCS_COLOR2_;
-        mRender[static_cast<size_t>(RenderState::kAmbientMaterialSource)] = D3DMCS_MATERIAL_;
-        mRender[static_cast<size_t>(RenderState::kEmissiveMaterialSource)] = D3DMCS_MATERIAL_;
-        mRender[static_cast<size_t>(RenderState::kVertexBlend)] = D3DVBLEND_DISABLE_;
-        for (size_t s = 0; s < kTextureStages; ++s) {
-            auto& st = mStage[s];
-            st.fill(0);
-            st[static_cast<size_t>(StageState::kColorOp)] = s == 0 ? D3DTOP_MODULATE_ : D3DTOP_DISABLE_;
-            st[static_cast<size_t>(StageState::kColorArg1)] = D3DTA_TEXTURE_;
-            st[static_cast<size_t>(StageState::kColorArg2)] = D3DTA_CURRENT_;
-            st[static_cast<size_t>(StageState::kAlphaOp)] = s == 0 ? D3DTOP_SELECTARG1_ : D3DTOP_DISABLE_;
-            st[static_cast<size_t>(StageState::kAlphaArg1)] = D3DTA_TEXTURE_;
-            st[static_cast<size_t>(StageState::kAlphaArg2)] = D3DTA_CURRENT_;
-            st[static_cast<size_t>(StageState::kTexCoordIndex)] = static_cast<uint32_t>(s);
-            st[static_cast<size_t>(StageState::kAddressU)] = D3DTADDRESS_WRAP_;
-            st[static_cast<size_t>(StageState::kAddressV)] = D3DTADDRESS_WRAP_;
-            st[static_cast<size_t>(StageState::kMagFilter)] = D3DTFG_POINT_;
-            st[static_cast<size_t>(StageState::kMinFilter)] = D3DTFN_POINT_;
-            st[static_cast<size_t>(StageState::kMipFilter)] = D3DTFP_NONE_;
-        }
         ResetViewport();
     }
 
@@ -437,8 +306,7 @@ public:
 
     SurfaceResult SetViewport(const Viewport& viewport) override
     {
-        if (viewport.width <= 0 || viewport.height <= 0 || viewport.x < 0 || viewport.y < 0 ||
-            viewport.x + viewport.width > mTarget->Width() || viewport.y + viewport.height > mTarget->Height())
+        if (!ViewportFits(viewport, mTarget->Width(), mTarget->Height()))
             return D3DERR_INVALIDCALL_;
         mViewport = viewport;
         return DD_OK_;
@@ -472,9 +340,7 @@ public:
         RectI view = ViewRect();
         int32_t count = rectCount > 0 ? rectCount : 1;
         for (int32_t i = 0; i < count; ++i) {
-            const RectI& r = rectCount > 0 ? rects[i] : view;
-            RectI f{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
-                    std::min(r.bottom, view.bottom)};
+            RectI f = ClipToView(rectCount > 0 ? rects[i] : view, view);
             if (f.left >= f.right || f.top >= f.bottom)
                 continue;
             glScissor(f.left, GlRowOf(f.top, f.bottom, mTarget->Height()), f.right - f.left, f.bottom - f.top);
@@ -504,54 +370,29 @@ public:
 
     SurfaceResult SetRenderState(RenderState state, uint32_t value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (index >= kRenderStates)
-            return D3DERR_INVALIDCALL_;
-        mRender[index] = value;
-        return DD_OK_;
+        return mStates.SetRender(state, value);
     }
 
     SurfaceResult GetRenderState(RenderState state, uint32_t& value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (index >= kRenderStates)
-            return D3DERR_INVALIDCALL_;
-        value = mRender[index];
-        return DD_OK_;
+        return mStates.GetRender(state, value);
     }
 
     SurfaceResult SetTextureStageState(int32_t stage, StageState state, uint32_t value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (stage < 0 || stage >= kTextureStages || index >= kStageStates)
-            return D3DERR_INVALIDCALL_;
-        mStage[static_cast<size_t>(stage)][index] = value;
-        return DD_OK_;
+        return mStates.SetStage(stage, state, value);
     }
 
     SurfaceResult GetTextureStageState(int32_t stage, StageState state, uint32_t& value) override
     {
-        auto index = static_cast<size_t>(state);
-        if (stage < 0 || stage >= kTextureStages || index >= kStageStates)
-            return D3DERR_INVALIDCALL_;
-        value = mStage[static_cast<size_t>(stage)][index];
-        return DD_OK_;
+        return mStates.GetStage(stage, state, value);
     }
 
     SurfaceResult SetTexture(int32_t stage, std::shared_ptr<Surface> texture) override
     {
-        if (Device3DCallFails("SetTexture"))
-            return DDERR_GENERIC_;
-        if (stage < 0 || stage >= kTextureStages)
-            return D3DERR_INVALIDCALL_;
-        if (texture) {
-            SurfaceDesc desc;
-            SurfaceResult result = texture->GetSurfaceDesc(desc);
-            if (SurfaceFailed(result))
-                return result;
-            if (!IsTextureFormat(desc.pixelFormat))
-                return DDERR_INVALIDPIXELFORMAT_;
-        }
+        SurfaceResult checked = CheckSetTexture(stage, texture);
+        if (SurfaceFailed(checked))
+            return checked;
         mTexture[static_cast<size_t>(stage)] = std::move(texture);
         return DD_OK_;
     }
@@ -559,30 +400,18 @@ public:
     SurfaceResult DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, int32_t vertexCount,
                                 uint32_t) override
     {
-        if (Device3DCallFails("DrawPrimitive"))
-            return DDERR_GENERIC_;
-        if (!mInScene)
-            return D3DERR_SCENE_NOT_IN_SCENE_;
-        auto kind = static_cast<uint32_t>(type);
-        if (kind < static_cast<uint32_t>(PrimitiveType::kPointList) ||
-            kind > static_cast<uint32_t>(PrimitiveType::kTriangleFan))
-            return D3DERR_INVALIDPRIMITIVETYPE_;
-        int32_t stride = VertexStride(fvf);
-        if (stride == 0)
-            return D3DERR_INVALIDVERTEXTYPE_;
-        if (vertexCount < 0 || (vertexCount > 0 && vertices == nullptr))
-            return D3DERR_INVALIDCALL_;
+        int32_t stride = 0;
+        SurfaceResult checked = CheckDrawPrimitive(mInScene, type, fvf, vertices, vertexCount, stride);
+        if (SurfaceFailed(checked))
+            return checked;
         if (vertexCount == 0 || GlCallFails("GlDrawPrimitive"))
             return DD_OK_;
         return Draw(type, fvf, static_cast<const uint8_t*>(vertices), vertexCount, stride);
     }
 
 private:
-    uint32_t RS(RenderState s) const { return mRender[static_cast<size_t>(s)]; }
-    uint32_t SS(int32_t stage, StageState s) const
-    {
-        return mStage[static_cast<size_t>(stage)][static_cast<size_t>(s)];
-    }
+    uint32_t RS(RenderState s) const { return mStates.Render(s); }
+    uint32_t SS(int32_t stage, StageState s) const { return mStates.Stage(stage, s); }
 
     void ResetViewport() { mViewport = Viewport{0, 0, mTarget->Width(), mTarget->Height(), 0.0f, 1.0f}; }
 
@@ -638,29 +467,11 @@ private:
     // left out, each with the attributes at its place along the line.
     static void LinePixels(const GlVertex& a, const GlVertex& b, std::vector<GlVertex>& out)
     {
-        double dx = static_cast<double>(b.x) - a.x;
-        double dy = static_cast<double>(b.y) - a.y;
-        if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
-            return;
-        bool xMajor = std::fabs(dx) >= std::fabs(dy);
-        double from = xMajor ? a.x : a.y;
-        double along = xMajor ? dx : dy;
-        auto pixel = [](double c) { return static_cast<int64_t>(std::floor(std::clamp(c, -1e9, 1e9) + 0.5)); };
-        int64_t first = pixel(from);
-        int64_t last = pixel(xMajor ? b.x : b.y);
-        if (first == last)
-            return;
-        int64_t low = first < last ? first : last + 1;
-        int64_t high = first < last ? last - 1 : first;
         // Pixels beyond the guard square never reach a target.
-        low = std::max<int64_t>(low, -16384);
-        high = std::min<int64_t>(high, 16384);
-        for (int64_t major = low; major <= high; ++major) {
-            double t = std::clamp((static_cast<double>(major) - from) / along, 0.0, 1.0);
-            int64_t minor = pixel(xMajor ? a.y + t * dy : a.x + t * dx);
+        StepLine(a.x, a.y, b.x, b.y, -16384, 16384, -16384, 16384, [&](int64_t x, int64_t y, double t) {
             GlVertex p;
-            p.x = static_cast<float>(xMajor ? major : minor);
-            p.y = static_cast<float>(xMajor ? minor : major);
+            p.x = static_cast<float>(x);
+            p.y = static_cast<float>(y);
             auto mix = [t](float u, float v) { return static_cast<float>(u + (static_cast<double>(v) - u) * t); };
             for (int k = 0; k < 4; ++k)
                 p.diffuse[k] = mix(a.diffuse[k], b.diffuse[k]);
@@ -669,7 +480,7 @@ private:
             for (int k = 0; k < 4; ++k)
                 p.tex[k] = mix(a.tex[k], b.tex[k]);
             out.push_back(p);
-        }
+        });
     }
 
     SurfaceResult Draw(PrimitiveType type, uint32_t fvf, const uint8_t* bytes, int32_t count, int32_t stride)
@@ -678,18 +489,9 @@ private:
         if (view.left >= view.right || view.top >= view.bottom)
             return DD_OK_;
 
-        // Stage states; a disabled colour op ends the cascade there.
         ShaderKey key;
         StageOps ops[kTextureStages];
-        int32_t stages = 0;
-        for (int32_t s = 0; s < kTextureStages; ++s) {
-            ops[s] = StageOps{SS(s, StageState::kColorOp),   SS(s, StageState::kColorArg1),
-                              SS(s, StageState::kColorArg2), SS(s, StageState::kAlphaOp),
-                              SS(s, StageState::kAlphaArg1), SS(s, StageState::kAlphaArg2)};
-            if (ops[s].colorOp == D3DTOP_DISABLE_)
-                break;
-            stages = s + 1;
-        }
+        int32_t stages = mStates.Cascade(ops);
         SurfaceResult result = mTarget->PrepareForDrawing();
         if (SurfaceFailed(result))
             return result;
@@ -709,8 +511,7 @@ private:
                 continue;
             if (texture.get() == mTarget.get())
                 return DDERR_SURFACEBUSY_;
-            bilinear[s] = SS(s, StageState::kMagFilter) >= D3DTFG_LINEAR_ ||
-                          SS(s, StageState::kMinFilter) >= D3DTFN_LINEAR_;
+            bilinear[s] = mStates.Bilinear(s);
             k.sampled = bilinear[s] ? 2 : 1;
             k.addressU = SS(s, StageState::kAddressU);
             k.addressV = SS(s, StageState::kAddressV);
@@ -725,7 +526,7 @@ private:
         // Adding a specular colour of zero changes nothing.
         if (RS(RenderState::kSpecularEnable) != 0 && (fvf & D3DFVF_SPECULAR_))
             for (int32_t i = 0; i < count && !key.specular; ++i)
-                key.specular = (Decode(fvf, bytes + static_cast<size_t>(i) * stride).specular & 0xFFFFFFu) != 0;
+                key.specular = (DecodeVertex(fvf, bytes + static_cast<size_t>(i) * stride).specular & 0xFFFFFFu) != 0;
 
         // Vertices as the software device takes them.
         uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK_) >> 8;
@@ -734,7 +535,7 @@ private:
         std::vector<double> rawY(static_cast<size_t>(count));
         std::vector<std::array<double, 4>> texels(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
-            RecordedVertex rv = Decode(fvf, bytes + static_cast<size_t>(i) * stride);
+            RecordedVertex rv = DecodeVertex(fvf, bytes + static_cast<size_t>(i) * stride);
             GlVertex& v = verts[static_cast<size_t>(i)];
             rawX[static_cast<size_t>(i)] = rv.x;
             rawY[static_cast<size_t>(i)] = rv.y;
@@ -752,32 +553,19 @@ private:
                     texels[static_cast<size_t>(i)][2 * s] = texels[static_cast<size_t>(i)][2 * s + 1] = 0;
                     continue;
                 }
-                uint32_t index = SS(s, StageState::kTexCoordIndex) & 0xFFFFu;
-                double u = index < sets ? (index == 0 ? rv.u0 : rv.u1) : 0.0;
-                double w = index < sets ? (index == 0 ? rv.v0 : rv.v1) : 0.0;
-                double offset = bilinear[s] ? 0.5 : 0.0;
-                texels[static_cast<size_t>(i)][2 * s] = u * size[s][0] - offset;
-                texels[static_cast<size_t>(i)][2 * s + 1] = w * size[s][1] - offset;
+                uint32_t index = SS(s, StageState::kTexCoordIndex);
+                for (int axis = 0; axis < 2; ++axis)
+                    texels[static_cast<size_t>(i)][2 * s + axis] =
+                        TexelCoord(rv, sets, index, axis, size[s][axis], bilinear[s]);
             }
         }
         for (int32_t s = 0; s < kTextureStages; ++s) {
             if (key.stage[s].sampled == 0)
                 continue;
             for (int axis = 0; axis < 2; ++axis) {
-                uint32_t mode = axis == 0 ? key.stage[s].addressU : key.stage[s].addressV;
-                double period = size[s][axis];
-                if (mode == D3DTADDRESS_MIRROR_)
-                    period *= 2;
-                else if (mode != D3DTADDRESS_WRAP_)
-                    continue;
                 int k = 2 * s + axis;
-                double low = texels[0][k];
-                for (const auto& t : texels)
-                    low = std::min(low, t[k]);
-                double shift = std::floor(low / period) * period;
-                if (std::isfinite(shift))
-                    for (auto& t : texels)
-                        t[k] -= shift;
+                MoveNearOrigin(texels.size(), axis == 0 ? key.stage[s].addressU : key.stage[s].addressV,
+                               size[s][axis], [&](size_t i) -> double& { return texels[i][k]; });
             }
         }
         for (int32_t i = 0; i < count; ++i)
@@ -785,12 +573,10 @@ private:
                 verts[static_cast<size_t>(i)].tex[k] = static_cast<float>(texels[static_cast<size_t>(i)][k]);
 
         std::vector<GlVertex> out;
-        GLenum mode = GL_TRIANGLES;
         uint32_t cull = RS(RenderState::kCullMode);
         auto triangle = [&](int32_t a, int32_t b, int32_t c) {
             auto A = static_cast<size_t>(a), B = static_cast<size_t>(b), C = static_cast<size_t>(c);
-            double cross = (rawX[B] - rawX[A]) * (rawY[C] - rawY[A]) - (rawY[B] - rawY[A]) * (rawX[C] - rawX[A]);
-            if ((cull == D3DCULL_CCW_ && cross < 0) || (cull == D3DCULL_CW_ && cross > 0))
+            if (Culled(cull, rawX[A], rawY[A], rawX[B], rawY[B], rawX[C], rawY[C]))
                 return;
             for (size_t v : {A, B, C}) {
                 if (!std::isfinite(rawX[v]) || !std::isfinite(rawY[v]))
@@ -803,45 +589,23 @@ private:
                 out.push_back(g);
             }
         };
-        switch (type) {
-        case PrimitiveType::kTriangleList:
-            for (int32_t i = 0; i + 2 < count; i += 3)
-                triangle(i, i + 1, i + 2);
-            break;
-        case PrimitiveType::kTriangleStrip:
-            for (int32_t i = 0; i + 2 < count; ++i) {
-                if (i % 2 == 0)
-                    triangle(i, i + 1, i + 2);
-                else
-                    triangle(i + 1, i, i + 2);
-            }
-            break;
-        case PrimitiveType::kTriangleFan:
-            for (int32_t i = 1; i + 1 < count; ++i)
-                triangle(0, i, i + 1);
-            break;
-        case PrimitiveType::kLineList:
-            mode = GL_POINTS;
-            for (int32_t i = 0; i + 1 < count; i += 2)
-                LinePixels(verts[static_cast<size_t>(i)], verts[static_cast<size_t>(i) + 1], out);
-            break;
-        case PrimitiveType::kLineStrip:
-            mode = GL_POINTS;
-            for (int32_t i = 0; i + 1 < count; ++i)
-                LinePixels(verts[static_cast<size_t>(i)], verts[static_cast<size_t>(i) + 1], out);
-            break;
-        case PrimitiveType::kPointList:
-            mode = GL_POINTS;
-            for (const GlVertex& v : verts) {
+        bool triangles = type == PrimitiveType::kTriangleList || type == PrimitiveType::kTriangleStrip ||
+                         type == PrimitiveType::kTriangleFan;
+        GLenum mode = triangles ? GL_TRIANGLES : GL_POINTS;
+        SplitPrimitive(
+            type, count, triangle,
+            [&](int32_t i, int32_t j) {
+                LinePixels(verts[static_cast<size_t>(i)], verts[static_cast<size_t>(j)], out);
+            },
+            [&](int32_t i) {
+                const GlVertex& v = verts[static_cast<size_t>(i)];
                 if (!std::isfinite(v.x) || !std::isfinite(v.y))
-                    continue;
+                    return;
                 GlVertex p = v;
                 p.x = std::floor(v.x + 0.5f);
                 p.y = std::floor(v.y + 0.5f);
                 out.push_back(p);
-            }
-            break;
-        }
+            });
         if (out.empty())
             return DD_OK_;
 
@@ -902,8 +666,7 @@ private:
     GlContext* mGl;
     Viewport mViewport;
     bool mInScene = false;
-    std::array<uint32_t, kRenderStates> mRender{};
-    std::array<std::array<uint32_t, kStageStates>, kTextureStages> mStage{};
+    Device3DStates mStates;
     std::shared_ptr<Surface> mTexture[kTextureStages];
     GLuint mArray = 0;
     GLuint mBuffer = 0;
@@ -922,15 +685,9 @@ public:
         auto gl = std::dynamic_pointer_cast<GlTargetSurface>(target);
         if (!gl)
             return D3DERR_INVALIDCALL_;
-        SurfaceDesc desc;
-        SurfaceResult result = gl->GetSurfaceDesc(desc);
+        SurfaceResult result = CheckRenderTarget(gl);
         if (SurfaceFailed(result))
             return result;
-        if (!(desc.caps & DDSCAPS_3DDEVICE_))
-            return D3DERR_INVALIDCALL_;
-        GlLayout layout;
-        if (!layout.Init(desc.pixelFormat))
-            return DDERR_INVALIDPIXELFORMAT_;
         if (!mGl->OnOwnerThread())
             return DDERR_GENERIC_;
         out = std::make_shared<GlDevice3D>(std::move(gl), mGl);

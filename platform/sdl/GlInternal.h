@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Device3D.h"
+#include "platform/Device3DCommon.h"
 #include "platform/SurfaceCommon.h"
 
 namespace plat {
@@ -67,34 +68,42 @@ private:
     std::vector<GLuint> mDeadFramebuffers;
 };
 
-// Channel layout helpers shared by uploads and read-backs: widening as the
-// software device widens (bit repetition), narrowing by truncation.
-struct GlChannel {
-    uint32_t mask = 0;
-    int32_t shift = 0;
-    int32_t bits = 0;
-    void Init(uint32_t m);
-    uint32_t Read(uint32_t pixel) const;
-    uint32_t Write(uint32_t value) const;
-};
+// Pixel layouts for uploads and read-backs: widening as the software device
+// widens (bit repetition), narrowing by truncation.
+using GlLayout = PixelLayout;
 
-struct GlLayout {
-    int32_t bytes = 4;
-    GlChannel ch[4];  // blue, green, red, alpha
-    bool hasAlpha = false;
-    bool Init(const PixelFormat& format);
-    uint32_t Load(const uint8_t* p) const;
-    void Store(uint8_t* p, uint32_t pixel) const;
-    // ARGB with alpha 255 where the layout has none.
-    uint32_t ToArgb(uint32_t pixel) const;
-    uint32_t FromArgb(uint32_t argb) const;
-    uint32_t ChannelBits() const { return ch[0].mask | ch[1].mask | ch[2].mask | ch[3].mask; }
+// What both GL surfaces pass straight to the memory surface they wrap.
+class GlWrappedSurface : public Surface {
+public:
+    GlWrappedSurface(std::shared_ptr<Surface> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl) {}
+
+    SurfaceResult Flip(Surface* targetOverride, uint32_t flags) override
+    {
+        return mInner->Flip(targetOverride, flags);
+    }
+    SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override
+    {
+        return mInner->GetAttachedSurface(caps, out);
+    }
+    SurfaceResult GetSurfaceDesc(SurfaceDesc& out) override { return mInner->GetSurfaceDesc(out); }
+    SurfaceResult SetColorKey(uint32_t flags, const ColorKey* key) override { return mInner->SetColorKey(flags, key); }
+    SurfaceResult GetColorKey(uint32_t flags, ColorKey& out) override { return mInner->GetColorKey(flags, out); }
+    SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) override
+    {
+        return mInner->SetClipper(std::move(clipper));
+    }
+
+    Surface* Inner() const { return mInner.get(); }
+
+protected:
+    std::shared_ptr<Surface> mInner;
+    GlContext* mGl;
 };
 
 // A render target: the memory surface, and a texture with a framebuffer on
 // the card. Whichever side was written last is copied to the other before
 // that one is used.
-class GlTargetSurface final : public Surface {
+class GlTargetSurface final : public GlWrappedSurface {
 public:
     GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl);
     ~GlTargetSurface() override;
@@ -103,12 +112,6 @@ public:
     SurfaceResult Unlock(const RectI* rect) override;
     SurfaceResult Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
                       const BltFx* fx) override;
-    SurfaceResult Flip(Surface* targetOverride, uint32_t flags) override;
-    SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
-    SurfaceResult GetSurfaceDesc(SurfaceDesc& out) override;
-    SurfaceResult SetColorKey(uint32_t flags, const ColorKey* key) override;
-    SurfaceResult GetColorKey(uint32_t flags, ColorKey& out) override;
-    SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) override;
 
     // Before drawing on the card: the framebuffer exists and holds the
     // memory's picture. Binds it.
@@ -118,14 +121,11 @@ public:
     // The card's picture into memory, when it is newer.
     void CopyToMemory();
 
-    Surface* Inner() const { return mInner.get(); }
     int32_t Width() const { return mWidth; }
     int32_t Height() const { return mHeight; }
     const GlLayout& Layout() const { return mLayout; }
 
 private:
-    std::shared_ptr<Surface> mInner;
-    GlContext* mGl;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     GlLayout mLayout;
@@ -139,7 +139,7 @@ private:
 // A texture: the memory surface and, once drawn with, its picture on the
 // card, sent again when the pixels (a write lock or a blit) or the palette
 // changed.
-class GlTextureSurface final : public Surface {
+class GlTextureSurface final : public GlWrappedSurface {
 public:
     GlTextureSurface(std::shared_ptr<Surface> inner, GlContext* gl);
     ~GlTextureSurface() override;
@@ -148,22 +148,13 @@ public:
     SurfaceResult Unlock(const RectI* rect) override;
     SurfaceResult Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
                       const BltFx* fx) override;
-    SurfaceResult Flip(Surface* targetOverride, uint32_t flags) override;
-    SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
-    SurfaceResult GetSurfaceDesc(SurfaceDesc& out) override;
-    SurfaceResult SetColorKey(uint32_t flags, const ColorKey* key) override;
-    SurfaceResult GetColorKey(uint32_t flags, ColorKey& out) override;
-    SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) override;
     SurfaceResult SetPalette(std::shared_ptr<Palette> palette) override;
     SurfaceResult GetPalette(std::shared_ptr<Palette>& out) override;
 
-    Surface* Inner() const { return mInner.get(); }
     // The texture on the card, sent when out of date; 0 on failure.
     GLuint Bind(SurfaceResult& result);
 
 private:
-    std::shared_ptr<Surface> mInner;
-    GlContext* mGl;
     std::atomic<uint64_t> mGeneration{1};
     uint64_t mSentGeneration = 0;
     std::array<uint32_t, 256> mSentPalette{};
@@ -194,6 +185,10 @@ SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t
                            std::array<uint32_t, 256>* paletteOut);
 
 std::shared_ptr<Direct3D> CreateGlDirect3D(GlContext* gl);
+
+// A program from its two shaders' sources; 0 where either does not compile
+// or they do not link.
+GLuint GlLinkProgram(const char* vertex, const char* fragment);
 
 // Failing calls that only the GL device knows, for tests: "GlCreateContext"
 // (no context can be had) and "GlDrawPrimitive" (draws report success and

@@ -154,92 +154,6 @@ bool GlDeviceAvailable(std::string& description)
     return true;
 }
 
-// --- pixel layouts -------------------------------------------------------------------
-
-void GlChannel::Init(uint32_t m)
-{
-    mask = m;
-    shift = 0;
-    bits = 0;
-    if (m == 0)
-        return;
-    while (!((m >> shift) & 1u))
-        ++shift;
-    while (shift + bits < 32 && ((m >> (shift + bits)) & 1u))
-        ++bits;
-}
-
-uint32_t GlChannel::Read(uint32_t pixel) const
-{
-    if (bits == 0)
-        return 0;
-    uint32_t v = ((pixel & mask) >> shift) & 0xFFu;
-    int32_t n = std::min(bits, 8);
-    if (n == 8)
-        return v;
-    uint32_t w = v << (8 - n);
-    for (int32_t filled = n; filled < 8; filled += n)
-        w |= w >> n;
-    return w & 0xFFu;
-}
-
-uint32_t GlChannel::Write(uint32_t value) const
-{
-    return bits == 0 ? 0u : (((value >> (8 - std::min(bits, 8))) << shift) & mask);
-}
-
-bool GlLayout::Init(const PixelFormat& f)
-{
-    if (!(f.flags & DDPF_RGB_) || (f.flags & DDPF_PALETTEINDEXED8_) || (f.bitCount != 16 && f.bitCount != 32))
-        return false;
-    bytes = static_cast<int32_t>(f.bitCount / 8);
-    ch[0].Init(f.blueMask);
-    ch[1].Init(f.greenMask);
-    ch[2].Init(f.redMask);
-    hasAlpha = (f.flags & DDPF_ALPHAPIXELS_) && f.alphaMask != 0;
-    ch[3].Init(hasAlpha ? f.alphaMask : 0u);
-    for (int i = 0; i < 4; ++i)
-        if (ch[i].bits > 8 || (i < 3 && ch[i].bits == 0))
-            return false;
-    return true;
-}
-
-uint32_t GlLayout::Load(const uint8_t* p) const
-{
-    if (bytes == 4) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-void GlLayout::Store(uint8_t* p, uint32_t pixel) const
-{
-    if (bytes == 4) {
-        std::memcpy(p, &pixel, 4);
-    } else {
-        auto v = static_cast<uint16_t>(pixel);
-        std::memcpy(p, &v, 2);
-    }
-}
-
-uint32_t GlLayout::ToArgb(uint32_t pixel) const
-{
-    return ch[0].Read(pixel) | (ch[1].Read(pixel) << 8) | (ch[2].Read(pixel) << 16) |
-           ((hasAlpha ? ch[3].Read(pixel) : 255u) << 24);
-}
-
-uint32_t GlLayout::FromArgb(uint32_t argb) const
-{
-    uint32_t p = ch[0].Write(argb & 0xFFu) | ch[1].Write((argb >> 8) & 0xFFu) | ch[2].Write((argb >> 16) & 0xFFu);
-    if (hasAlpha)
-        p |= ch[3].Write(argb >> 24);
-    return p;
-}
-
 // --- surfaces ------------------------------------------------------------------------
 
 Surface* GlUnwrap(Surface* surface)
@@ -253,7 +167,8 @@ Surface* GlUnwrap(Surface* surface)
     return surface;
 }
 
-GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl)
+GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl)
+    : GlWrappedSurface(std::move(inner), gl)
 {
     SurfaceDesc desc;
     if (!SurfaceFailed(mInner->GetSurfaceDesc(desc))) {
@@ -293,24 +208,6 @@ SurfaceResult GlTargetSurface::Blt(const RectI* dstRect, Surface* src, const Rec
     return result;
 }
 
-SurfaceResult GlTargetSurface::Flip(Surface* targetOverride, uint32_t flags)
-{
-    return mInner->Flip(targetOverride, flags);
-}
-SurfaceResult GlTargetSurface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
-{
-    return mInner->GetAttachedSurface(caps, out);
-}
-SurfaceResult GlTargetSurface::GetSurfaceDesc(SurfaceDesc& out) { return mInner->GetSurfaceDesc(out); }
-SurfaceResult GlTargetSurface::SetColorKey(uint32_t flags, const ColorKey* key)
-{
-    return mInner->SetColorKey(flags, key);
-}
-SurfaceResult GlTargetSurface::GetColorKey(uint32_t flags, ColorKey& out) { return mInner->GetColorKey(flags, out); }
-SurfaceResult GlTargetSurface::SetClipper(std::shared_ptr<Clipper> clipper)
-{
-    return mInner->SetClipper(std::move(clipper));
-}
 
 SurfaceResult GlTargetSurface::PrepareForDrawing()
 {
@@ -384,7 +281,8 @@ void GlTargetSurface::CopyToMemory()
     mCardNewer = false;
 }
 
-GlTextureSurface::GlTextureSurface(std::shared_ptr<Surface> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl)
+GlTextureSurface::GlTextureSurface(std::shared_ptr<Surface> inner, GlContext* gl)
+    : GlWrappedSurface(std::move(inner), gl)
 {
 }
 
@@ -419,24 +317,6 @@ SurfaceResult GlTextureSurface::Blt(const RectI* dstRect, Surface* src, const Re
     return result;
 }
 
-SurfaceResult GlTextureSurface::Flip(Surface* targetOverride, uint32_t flags)
-{
-    return mInner->Flip(targetOverride, flags);
-}
-SurfaceResult GlTextureSurface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
-{
-    return mInner->GetAttachedSurface(caps, out);
-}
-SurfaceResult GlTextureSurface::GetSurfaceDesc(SurfaceDesc& out) { return mInner->GetSurfaceDesc(out); }
-SurfaceResult GlTextureSurface::SetColorKey(uint32_t flags, const ColorKey* key)
-{
-    return mInner->SetColorKey(flags, key);
-}
-SurfaceResult GlTextureSurface::GetColorKey(uint32_t flags, ColorKey& out) { return mInner->GetColorKey(flags, out); }
-SurfaceResult GlTextureSurface::SetClipper(std::shared_ptr<Clipper> clipper)
-{
-    return mInner->SetClipper(std::move(clipper));
-}
 SurfaceResult GlTextureSurface::SetPalette(std::shared_ptr<Palette> palette)
 {
     SurfaceResult result = mInner->SetPalette(std::move(palette));
@@ -564,25 +444,7 @@ SurfaceResult GlPalette::SetEntries(uint32_t, int32_t first, int32_t count, cons
 
 namespace {
 
-const char* const kPresentVertex = R"(#version 330 core
-const vec2 kCorners[4] = vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(1.0, 1.0));
-out vec2 vUv;
-void main()
-{
-    vec2 c = kCorners[gl_VertexID];
-    vUv = vec2(c.x, c.y);
-    gl_Position = vec4(c.x * 2.0 - 1.0, 1.0 - c.y * 2.0, 0.0, 1.0);
-}
-)";
-
-const char* const kPresentFragment = R"(#version 330 core
-uniform sampler2D uPicture;
-in vec2 vUv;
-out vec4 fragColor;
-void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
-)";
-
-GLuint Compile(GLenum kind, const char* source)
+GLuint CompileShader(GLenum kind, const char* source)
 {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -596,10 +458,12 @@ GLuint Compile(GLenum kind, const char* source)
     return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment)
+} // namespace
+
+GLuint GlLinkProgram(const char* vertex, const char* fragment)
 {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
     if (vs == 0 || fs == 0) {
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -619,6 +483,26 @@ GLuint Link(const char* vertex, const char* fragment)
     }
     return program;
 }
+
+namespace {
+
+const char* const kPresentVertex = R"(#version 330 core
+const vec2 kCorners[4] = vec2[4](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(1.0, 1.0));
+out vec2 vUv;
+void main()
+{
+    vec2 c = kCorners[gl_VertexID];
+    vUv = vec2(c.x, c.y);
+    gl_Position = vec4(c.x * 2.0 - 1.0, 1.0 - c.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragment = R"(#version 330 core
+uniform sampler2D uPicture;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
+)";
 
 class GlPresenter;
 std::mutex gPresentersMutex;
@@ -662,7 +546,7 @@ public:
         if (!layout.Init(format))
             return;
         if (mProgram == 0) {
-            mProgram = Link(kPresentVertex, kPresentFragment);
+            mProgram = GlLinkProgram(kPresentVertex, kPresentFragment);
             glGenVertexArrays(1, &mArray);
             glGenTextures(1, &mTexture);
             glBindTexture(GL_TEXTURE_2D, mTexture);
