@@ -30,6 +30,7 @@
 #include "platform/Files.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
+#include "tools/ProfileWriter.h"
 #include "world/WorldGlobals.h"
 
 namespace sampletreebench {
@@ -82,6 +83,15 @@ inline void ResetGame()
 
 // The game's application on the current folder, its Init done and its
 // loading thread started, as the program's entry does.
+// A player in the current folder, so the menu opens without asking for a name.
+inline void WritePlayer()
+{
+    const profiletools::Bytes bytes = profiletools::Join(
+        {profiletools::ProfileHeader(1, "Bench"), profiletools::NewProfileRecord("Bench", 0, 1)});
+    if (!plat::WriteFileAtomic("profile.dat", bytes.data(), bytes.size()))
+        std::abort();
+}
+
 inline std::unique_ptr<Zest::GameApp> Boot(const std::string& folder)
 {
     auto app = std::make_unique<Zest::GameApp>();

@@ -54,7 +54,6 @@
 #include "media/MemoryImage.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "tools/ProfileWriter.h"
 
 namespace {
 
@@ -62,15 +61,6 @@ using Zest::MemoryImage;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-// A player, so the menu opens without asking for a name.
-void WritePlayer()
-{
-    const profiletools::Bytes bytes = profiletools::Join(
-        {profiletools::ProfileHeader(1, "Bench"), profiletools::NewProfileRecord("Bench", 0, 1)});
-    if (!plat::WriteFileAtomic("profile.dat", bytes.data(), bytes.size()))
-        std::abort();
-}
 
 // The tree copied into a private folder; the game booted on it and run to
 // its main menu with the fade done, again when the start benchmark took it
@@ -104,7 +94,7 @@ struct MenuWorld {
     {
         if (app == nullptr) {
             sampletreebench::ResetGame();
-            WritePlayer();
+            sampletreebench::WritePlayer();
             app = sampletreebench::Boot(folder);
             sampletreebench::RunToTheOffer(*app);
             sampletreebench::ContinueToTheMainMenu(*app);
@@ -433,7 +423,7 @@ void BM_StartToTheMainMenusFirstFrame(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         sampletreebench::ResetGame();
-        WritePlayer();
+        sampletreebench::WritePlayer();
         state.ResumeTiming();
         auto app = sampletreebench::Boot(world.folder);
         sampletreebench::RunToTheOffer(*app);

@@ -42,21 +42,12 @@
 #include "platform/Clock.h"
 #include "platform/Device3D.h"
 #include "platform/Files.h"
-#include "tools/ProfileWriter.h"
 
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTableFrames = 100;
-
-void WritePlayer()
-{
-    const profiletools::Bytes bytes = profiletools::Join(
-        {profiletools::ProfileHeader(1, "Bench"), profiletools::NewProfileRecord("Bench", 0, 1)});
-    if (!plat::WriteFileAtomic("profile.dat", bytes.data(), bytes.size()))
-        std::abort();
-}
 
 struct World {
     std::string folder;
@@ -76,7 +67,7 @@ struct World {
         sampletreebench::CopyTree(folder);
         Zest::RegisterGameScreens();
         sampletreebench::ResetGame();
-        WritePlayer();
+        sampletreebench::WritePlayer();
         plat::SetDevice3DRecording(true, true);
         app = sampletreebench::Boot(folder);
         Drain(false);

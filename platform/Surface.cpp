@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <new>
 
 namespace plat {
@@ -661,6 +662,17 @@ uint32_t PresentedFrame::PixelAt(int32_t x, int32_t y) const
     if (at + bytes > pixels.size())
         return 0;
     return ReadPixel(pixels.data() + at, bytes);
+}
+
+void PresentedFrame::TakeWindowPixels(int32_t w, int32_t h, std::vector<uint8_t> rows)
+{
+    for (size_t i = 3; i < rows.size(); i += 4)
+        rows[i] = 0xFF;
+    width = w;
+    height = h;
+    format = kFormatX8R8G8B8;
+    pixels = std::move(rows);
+    presentCount = 0;
 }
 
 PixelFormat ScreenBackEnd::ModeFormat(int32_t bitsPerPixel) const

@@ -281,6 +281,9 @@ struct PresentedFrame {
 
     // The pixel value at (x, y), or 0 outside the frame.
     uint32_t PixelAt(int32_t x, int32_t y) const;
+    // Takes a window's read-back rows (32-bit, X8R8G8B8); the unused byte
+    // says nothing there, so it reads as opaque.
+    void TakeWindowPixels(int32_t w, int32_t h, std::vector<uint8_t> rows);
 };
 
 // What a test drives on the headless back end: a desktop of the window

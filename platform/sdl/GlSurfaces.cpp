@@ -605,13 +605,7 @@ public:
         for (int y = 0; y < h; ++y)
             std::memcpy(pixels.data() + static_cast<size_t>(y) * rowBytes,
                         rows.data() + static_cast<size_t>(h - 1 - y) * rowBytes, rowBytes);
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 0xFF;
-        out.width = w;
-        out.height = h;
-        out.format = kFormatX8R8G8B8;
-        out.pixels = std::move(pixels);
-        out.presentCount = 0;
+        out.TakeWindowPixels(w, h, std::move(pixels));
         return true;
     }
 

@@ -227,14 +227,7 @@ public:
         const SDL_Rect whole{0, 0, width, height};
         if (SDL_RenderReadPixels(renderer, &whole, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
             return false;
-        // X8R8G8B8: the unused byte says nothing, so it reads as opaque.
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 0xFF;
-        out.width = width;
-        out.height = height;
-        out.format = kFormatX8R8G8B8;
-        out.pixels = std::move(pixels);
-        out.presentCount = 0;
+        out.TakeWindowPixels(width, height, std::move(pixels));
         return true;
     }
 

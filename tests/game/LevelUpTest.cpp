@@ -61,6 +61,12 @@ public:
     std::vector<Draw> mDraws;
 };
 
+// The map fixture's writers of the map level and its data.
+struct MapFiles : maptest::MapMenuTest {
+    using MapMenuTest::WriteMapData;
+    using MapMenuTest::WriteMapLevel;
+};
+
 class LevelUpTest : public GameScreenTest {
 protected:
     void SetUp() override
@@ -223,6 +229,33 @@ protected:
             stars.push_back(std::to_string(index) + (bright ? "b" : "g"));
         }
         return stars;
+    }
+
+    // The application with the real world map behind a first level whose
+    // win the cheat keys have just started. The map's data comes first: the
+    // game level's bonus kinds then replace its lone lucky star with all of
+    // them.
+    void WinTheFirstLevelBeforeTheRealMap(cGame*& game)
+    {
+        Boot(gameapptest::SmallWindow());
+        ASSERT_GE(RunUntilFadeDone(1000, false), 0);
+        MapFiles::WriteMapData();
+        MapFiles::WriteMapLevel(maptest::MapSpec());
+        WriteLevel(LevelSpec());
+        WritePicture("data\\ui\\stats-star.tga", 8, 6);
+        RegisterMapTypes();
+        Zest::SetScreenMaker(Zest::SLOT_MAP,
+                             [](Zest::GameApp&, int32_t) -> Zest::Widget* { return new Zest::CMapMenu("mnMapMenu"); });
+        Zest::SetScreenMaker(Zest::SLOT_LOAD_LEVEL, gameapptest::StandIn("mnLoadLevel"));
+        mProfile = &AddPlayer(0, 0, 0);
+        game = MakeGame();
+        ASSERT_NE(game, nullptr);
+        game->Resize(0, 0, mApp->mWidth, mApp->mHeight);
+        mApp->mWidgetManager->AddWidget(game);
+        mApp->mWidgetManager->SetFocus(game);
+
+        for (const char c : std::string("qzadvance"))
+            Char(c);
     }
 
     cProfile* mProfile = nullptr;
@@ -772,39 +805,14 @@ TEST_F(LevelUpTest, AWonLevelLeadsThroughTheStatisticsToTheMap)
     EXPECT_EQ(mProfile->maxLevel, 3);
 }
 
-// The map fixture's writers of the map level and its data.
-struct MapFiles : maptest::MapMenuTest {
-    using MapMenuTest::WriteMapData;
-    using MapMenuTest::WriteMapLevel;
-};
-
 // The whole way from a level to the next in the application's loop, with
 // the real world map: the first level is won through the hero's win, the
 // statistics are left with Enter, the map comes with the next level's
 // point current, and Enter there starts that level.
 TEST_F(LevelUpTest, AWonLevelLeadsToTheMapWhichStartsTheNextLevel)
 {
-    Boot(gameapptest::SmallWindow());
-    ASSERT_GE(RunUntilFadeDone(1000, false), 0);
-    // The map's data first: the game level's bonus kinds then replace its
-    // lone lucky star with all of them.
-    MapFiles::WriteMapData();
-    MapFiles::WriteMapLevel(maptest::MapSpec());
-    WriteLevel(LevelSpec());
-    WritePicture("data\\ui\\stats-star.tga", 8, 6);
-    RegisterMapTypes();
-    Zest::SetScreenMaker(Zest::SLOT_MAP,
-                         [](Zest::GameApp&, int32_t) -> Zest::Widget* { return new Zest::CMapMenu("mnMapMenu"); });
-    Zest::SetScreenMaker(Zest::SLOT_LOAD_LEVEL, gameapptest::StandIn("mnLoadLevel"));
-    mProfile = &AddPlayer(0, 0, 0);
-    cGame* game = MakeGame();
-    ASSERT_NE(game, nullptr);
-    game->Resize(0, 0, mApp->mWidth, mApp->mHeight);
-    mApp->mWidgetManager->AddWidget(game);
-    mApp->mWidgetManager->SetFocus(game);
-
-    for (const char c : std::string("qzadvance"))
-        Char(c);
+    cGame* game = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WinTheFirstLevelBeforeTheRealMap(game));
     ASSERT_EQ(game->mEndState, Zest::EndLevelUp);
     // The win message leaves by itself, and the statistics come.
     for (int i = 0; i < 800 && Dialog() == nullptr; ++i)
@@ -846,25 +854,8 @@ TEST_F(LevelUpTest, AWonLevelLeadsToTheMapWhichStartsTheNextLevel)
 // new press of the same key acts on each.
 TEST_F(LevelUpTest, AKeyHeldFromTheScreenBeforeIsNoPressOnTheStatisticsOrTheMap)
 {
-    Boot(gameapptest::SmallWindow());
-    ASSERT_GE(RunUntilFadeDone(1000, false), 0);
-    MapFiles::WriteMapData();
-    MapFiles::WriteMapLevel(maptest::MapSpec());
-    WriteLevel(LevelSpec());
-    WritePicture("data\\ui\\stats-star.tga", 8, 6);
-    RegisterMapTypes();
-    Zest::SetScreenMaker(Zest::SLOT_MAP,
-                         [](Zest::GameApp&, int32_t) -> Zest::Widget* { return new Zest::CMapMenu("mnMapMenu"); });
-    Zest::SetScreenMaker(Zest::SLOT_LOAD_LEVEL, gameapptest::StandIn("mnLoadLevel"));
-    mProfile = &AddPlayer(0, 0, 0);
-    cGame* game = MakeGame();
-    ASSERT_NE(game, nullptr);
-    game->Resize(0, 0, mApp->mWidth, mApp->mHeight);
-    mApp->mWidgetManager->AddWidget(game);
-    mApp->mWidgetManager->SetFocus(game);
-
-    for (const char c : std::string("qzadvance"))
-        Char(c);
+    cGame* game = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WinTheFirstLevelBeforeTheRealMap(game));
     KeyDown(plat::VK_SPACE_);  // the jump, held
     for (int i = 0; i < 800 && Dialog() == nullptr; ++i)
         ASSERT_TRUE(UpdateOnly(1));
