@@ -21,13 +21,6 @@ using sampletreekit::TreeForm;
 
 constexpr size_t kFirstStartOffset = 1666;
 
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    plat::ReadWholeFile(path, bytes);
-    return bytes;
-}
-
 // The copy's file of that name (any case) in the folder, or "".
 std::string FindInCopy(const std::string& folder, const std::string& name)
 {
@@ -62,7 +55,7 @@ TEST_F(SampleRoadRefusal, ADamagedFirstLevelShowsItsReasonAndGoesBackToTheMap)
     profiletools::Bytes tom = profiletools::NewProfileRecord("Tom");
     tom[kFirstStartOffset] = 0;
     WriteProfiles({tom}, "Tom");
-    const std::vector<uint8_t> before = ReadFile(mTempDir + "/" + kProfileFileName);
+    const std::vector<uint8_t> before = sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName);
     ASSERT_FALSE(before.empty());
 
     BootOnCopy();
@@ -92,9 +85,9 @@ TEST_F(SampleRoadRefusal, ADamagedFirstLevelShowsItsReasonAndGoesBackToTheMap)
                                        Zest::SLOT_INTRO_STORY, Zest::SLOT_LOAD_LEVEL, Zest::SLOT_MAP}));
 
     CloseAndEnd();
-    EXPECT_EQ(ReadFile(mTempDir + "/" + kProfileFileName), before);
+    EXPECT_EQ(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName), before);
     // The damaged level is left as it was.
-    EXPECT_EQ(ReadFile(map), noise);
+    EXPECT_EQ(sampletreekit::FileBytes(map), noise);
 }
 
 } // namespace

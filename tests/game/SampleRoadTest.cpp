@@ -147,13 +147,6 @@ protected:
     bool mMap = false;
 };
 
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    plat::ReadWholeFile(path, bytes);
-    return bytes;
-}
-
 void CheckRoad(SampleRoad& road, const std::vector<std::string>& misses, const std::string& folder)
 {
     (void)road;
@@ -183,7 +176,7 @@ TEST_F(SampleRoad, PlainTreeRecordedThenReplayedByASecondProcess)
     EXPECT_EQ(mFrames.size(), kDrawAt.size());
 
     // The players' file: the new player.
-    const std::vector<uint8_t> profile = ReadFile(mTempDir + "/" + kProfileFileName);
+    const std::vector<uint8_t> profile = sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName);
     ResetProfileGlobals();
     ASSERT_TRUE(LoadProfiles());
     ASSERT_EQ(gProfiles.size(), 1u);
@@ -261,7 +254,7 @@ TEST_F(SampleRoadReplay, ReplaysTheDemoNamedByTheEnvironment)
     for (int n = 0; n < 20000 && Step(); ++n) {
     }
     mApp.reset();
-    const std::vector<uint8_t> profile = ReadFile(mTempDir + "/" + kProfileFileName);
+    const std::vector<uint8_t> profile = sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName);
     std::ofstream file(out);
     for (const std::string& line : Summary(mScreens, mFrames, profile))
         file << line << "\n";

@@ -55,6 +55,14 @@ enum class TreeForm {
     Packed,  // "main.pak" and only the files it does not hold
 };
 
+// A file's bytes, or none when it cannot be read.
+inline std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    plat::ReadWholeFile(path, bytes);
+    return bytes;
+}
+
 inline const char* FormName(TreeForm form) { return form == TreeForm::Plain ? "plain" : "packed"; }
 
 // The index keys of an archive ("DATA\\MAPS\\MAP1-1.MAP"), read with the

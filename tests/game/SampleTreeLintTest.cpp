@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -212,6 +213,11 @@ protected:
     void SetUp() override
     {
         GameAppTest::SetUp();
+        // The game mounts the copy's "main.pak" in a layer of this test, so
+        // later tests of the program do not read the tree's files through it.
+        mPakBefore = FindPakInterface();
+        mPak = std::make_unique<PakInterface>();
+        RegisterPakInterface(mPak.get());
         ResetActorGlobals();
         RegisterActorTypes();
         RegisterEnemyTypes();
@@ -231,6 +237,8 @@ protected:
         ResetActorGlobals();
         plat::SetMessageBoxHandler(nullptr);
         IniFreeCache();
+        RegisterPakInterface(mPakBefore);
+        mPak.reset();
         GameAppTest::TearDown();
     }
 
@@ -328,6 +336,8 @@ protected:
 
     std::mutex mBoxLock;
     std::vector<std::string> mBoxes;
+    PakInterface* mPakBefore = nullptr;
+    std::unique_ptr<PakInterface> mPak;
 };
 
 // Every item of the layout file builds through the factory; each object
