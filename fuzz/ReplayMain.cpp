@@ -1,18 +1,49 @@
 // Replays every file of a corpus folder through a fuzz target, so the corpus
-// runs as a normal test without libFuzzer.
+// runs as a normal test without libFuzzer. Every target is linked in under
+// its own name; the first argument picks one.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#define FUZZ_TARGET(name) extern "C" int name##_TestOneInput(const uint8_t* data, size_t size);
+#include "FuzzTargets.inc"
+#undef FUZZ_TARGET
+
+namespace {
+
+struct Target {
+    const char* name;
+    int (*testOneInput)(const uint8_t* data, size_t size);
+};
+
+#define FUZZ_TARGET(name) {#name, &name##_TestOneInput},
+const Target kTargets[] = {
+#include "FuzzTargets.inc"
+};
+#undef FUZZ_TARGET
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    int (*LLVMFuzzerTestOneInput)(const uint8_t*, size_t) = nullptr;
+    for (const Target& target : kTargets) {
+        if (argc > 1 && std::strcmp(argv[1], target.name) == 0)
+            LLVMFuzzerTestOneInput = target.testOneInput;
+    }
+    if (LLVMFuzzerTestOneInput == nullptr) {
+        std::fprintf(stderr, "usage: %s TARGET [CORPUS-FOLDER...]; targets:", argv[0]);
+        for (const Target& target : kTargets)
+            std::fprintf(stderr, " %s", target.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
     int count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::filesystem::path root(argv[i]);
         std::error_code ec;
         if (!std::filesystem::exists(root, ec))
