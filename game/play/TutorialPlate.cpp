@@ -16,13 +16,13 @@ constexpr int32_t kNameLength = 512;
 
 int32_t ReadInt(const char* section, const char* key)
 {
-    return IniReadInt(kTutorialIniPath, section, key) ? gIniInt : 0;
+    return IniReadInt(kTutorialPlateIniPath, section, key) ? gIniInt : 0;
 }
 
 std::string ReadString(const char* section, const char* key)
 {
     char value[kNameLength];
-    IniReadString(kTutorialIniPath, section, key, value, kNameLength);
+    IniReadString(kTutorialPlateIniPath, section, key, value, kNameLength);
     return value;
 }
 

@@ -21,7 +21,7 @@ class Graphics;
 class Image;
 } // namespace Zest
 
-inline constexpr const char* kTutorialIniPath = "DATA\\TUTORIAL\\tutorial.ini";
+inline constexpr const char* kTutorialPlateIniPath = "DATA\\TUTORIAL\\tutorial.ini";
 inline constexpr const char* kTutorialFolder = "DATA\\TUTORIAL\\";
 // Updates of a full fade in or out (10 ms each).
 inline constexpr int32_t kTutorialFadeSteps = 30;
