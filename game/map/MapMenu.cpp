@@ -13,9 +13,12 @@
 #include "game/map/MapPoint.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/LevelChoice.h"
+#include "game/screens/LoadingScreens.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Text.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "world/FlyerManager.h"
 #include "world/Folder.h"
 #include "world/ImageCache.h"
@@ -68,7 +71,11 @@ CMapMenu::CMapMenu(const std::string& itemName) : CBaseMenu(itemName)
     mHeldKeys.TakeHeldNow();
 
     CreateLevel();
-    LoadLevel(kMapLevelPath);
+    // A damaged map leaves an empty level; the first update says why and
+    // goes back to the menu. (Without the file the empty map stays, its
+    // menu button the way out.)
+    if (!LoadLevel(kMapLevelPath) && plat::FileExists(kMapLevelPath))
+        mMapError = mLevel != nullptr && !mLevel->mLoadError.empty() ? mLevel->mLoadError : "cannot be loaded";
 
     const float start[2] = {static_cast<float>(-(mLevel->mWidth / 2)), 0.0f};
     mCamera.Init(start, this);
@@ -466,6 +473,12 @@ void CMapMenu::DropPendingPoint()
 
 void CMapMenu::Update()
 {
+    if (!mMapError.empty()) {
+        const std::string text = LevelErrorText(kMapLevelPath, mMapError);
+        mMapError.clear();
+        gGameApp->MessageBoxNarrow(text, kLevelErrorCaption, plat::kMbOk | plat::kMbIconError);
+        FadeToScreen(SLOT_MAP, gGameApp, SLOT_MAIN_MENU);
+    }
     if (GameFadeDone()) {
         if (mMapState == MapStateOfferPurchase && mPointToBuy != nullptr) {
             auto* dialog = new CDialogBuyLevel("dlgBuyLevel", DIALOG_BUY_LEVEL, this, this, mPointToBuy->mPrice);

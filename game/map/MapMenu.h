@@ -191,6 +191,7 @@ private:
 
     std::vector<cMapPoint*> mPoints;
     cProfile mNoProfile;
+    std::string mMapError;  // why the map could not be loaded, until told
 };
 
 } // namespace Zest

@@ -737,6 +737,44 @@ TEST_F(MapMenuTest, AMapWithoutPointsShowsAndKeepsThePlayer)
     }
 }
 
+TEST_F(MapMenuTest, ADamagedMapSaysWhyAndGoesBackToTheMenu)
+{
+    BootWith();
+    cProfile& profile = AddPlayer(0, 2, 5);
+    const cProfile before = profile;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> noise(300);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> cut;
+    ASSERT_TRUE(plat::ReadWholeFile(Zest::kMapLevelPath, cut));
+    ASSERT_GT(cut.size(), 40u);
+    cut.resize(cut.size() / 2);
+    for (const Case& c : {Case{"random bytes", noise}, Case{"cut to half", cut}, Case{"empty", {}}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::WriteGameFile(Zest::kMapLevelPath, c.bytes));
+        plat::ClearResolverCache();
+        const int boxes = plat::MessageBoxCount();
+        CMapMenu* map = OpenMap();
+        EXPECT_EQ(plat::MessageBoxCount(), boxes);  // not before the screen runs
+        UpdateMap(map);
+        ASSERT_EQ(plat::MessageBoxCount(), boxes + 1);
+        EXPECT_EQ(plat::LastMessageBox().caption, "Level Error");
+        EXPECT_NE(plat::LastMessageBox().text.find("DATA\\MAPS\\map.map: "), std::string::npos)
+            << plat::LastMessageBox().text;
+        EXPECT_EQ(FadeTarget(), Zest::SLOT_MAIN_MENU);
+        UpdateMap(map, 20);
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);  // once
+        EXPECT_EQ(profile.world, before.world);
+        EXPECT_EQ(profile.level, before.level);
+        EXPECT_EQ(profile.stars, before.stars);
+        FinishFade();
+    }
+}
+
 TEST_F(MapMenuTest, MissingLayoutObjectsAreSkipped)
 {
     mMenuObjects = false;
