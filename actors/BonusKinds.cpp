@@ -1,6 +1,7 @@
 #include "actors/BonusKinds.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,12 @@ constexpr float kPi = 3.14159265f;
 int32_t ReadInt(const char* section, const char* key)
 {
     return IniReadInt(kBonusIniPath, section, key) ? gIniInt : 0;
+}
+
+// Times and periods are never negative.
+int32_t ReadTime(const char* section, const char* key)
+{
+    return IniHoldInt(ReadInt(section, key), 0, INT32_MAX, kBonusIniPath, section, key);
 }
 
 // Milliseconds to ticks of 10 ms, truncating; in 64 bits so that a large
@@ -68,7 +75,7 @@ void LoadBonusInfo(uint8_t kind, const char* section, cBonusInfo* out)
     std::memset(out->sound, 0, sizeof(out->sound));
     std::memcpy(out->sound, sound, std::min(std::strlen(sound), sizeof(out->sound) - 1));
     LoadAnimation(kBonusIniPath, &out->animation, section);
-    out->destroyTime = ReadInt(section, "destroy_time");
+    out->destroyTime = ReadTime(section, "destroy_time");
     LoadBonusGlow(&out->glow[0], section, 0);
     LoadBonusGlow(&out->glow[1], section, 1);
 }
@@ -81,16 +88,17 @@ bool LoadBonusGlow(cBonusGlow* layer, const char* section, int32_t d)
     if (name[0] == 0)
         return true;
     layer->image = gImageCache != nullptr ? gImageCache->GetImage(name, 0)->image : nullptr;
-    layer->rotationPeriod = MsToTicks(ReadInt(section, Key("glow_rotate_period", d).c_str()));
+    layer->rotationPeriod = MsToTicks(ReadTime(section, Key("glow_rotate_period", d).c_str()));
     static const char* const kChannels[4] = {"glow_r", "glow_g", "glow_b", "glow_a"};
     static const char* const kDeltas[4] = {"glow_delta_r", "glow_delta_g", "glow_delta_b", "glow_delta_a"};
     for (int32_t c = 0; c < 4; ++c)
         layer->colour[c] = ReadInt(section, Key(kChannels[c], d).c_str());
     for (int32_t c = 0; c < 4; ++c)
         layer->colourDelta[c] = ReadTruncated(section, Key(kDeltas[c], d).c_str());
-    layer->colourPeriod = MsToTicks(ReadInt(section, Key("glow_color_period", d).c_str()));
+    layer->colourPeriod = MsToTicks(ReadTime(section, Key("glow_color_period", d).c_str()));
     const bool sized = IniReadFloat(kBonusIniPath, section, Key("glow_size", d).c_str());
-    layer->size = sized ? gIniFloat : 0.0f;
+    layer->size = sized ? IniHoldFloat(gIniFloat, 0.0f, FLT_MAX, kBonusIniPath, section, Key("glow_size", d).c_str())
+                        : 0.0f;
     return sized;
 }
 

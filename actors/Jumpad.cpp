@@ -1,6 +1,7 @@
 #include "actors/Jumpad.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +51,13 @@ int32_t ReadInt(const char* iniPath, const char* section, const char* key)
     return IniReadInt(iniPath, section, key) ? gIniInt : 0;
 }
 
+// A time or period: a negative one in the file would become an endless
+// one in the unsigned field.
+uint32_t ReadTime(const char* iniPath, const char* section, const char* key)
+{
+    return static_cast<uint32_t>(IniHoldInt(ReadInt(iniPath, section, key), 0, INT32_MAX, iniPath, section, key));
+}
+
 float ReadFloat(const char* iniPath, const char* section, const char* key)
 {
     return IniReadFloat(iniPath, section, key) ? gIniFloat : 0.0f;
@@ -72,12 +80,12 @@ void cJumpadPreset::Load(const char* name, const char* iniPath)
     LoadAnimation(iniPath, &mIdle, "idle");
     LoadAnimation(iniPath, &mActive, "active");
     mSkew = static_cast<uint8_t>(ReadInt(iniPath, "offset", "skew"));
-    mBobPeriod = static_cast<uint32_t>(ReadInt(iniPath, "offset", "period"));
+    mBobPeriod = ReadTime(iniPath, "offset", "period");
     mBobDelta = ReadFloat(iniPath, "offset", "delta");
-    mTime = static_cast<uint32_t>(ReadInt(iniPath, "options", "time"));
-    mDeformPeriod = static_cast<uint32_t>(ReadInt(iniPath, "deform", "period"));
+    mTime = ReadTime(iniPath, "options", "time");
+    mDeformPeriod = ReadTime(iniPath, "deform", "period");
     mDeformDelta = ReadFloat(iniPath, "deform", "delta");
-    mBreathPeriod = static_cast<uint32_t>(ReadInt(iniPath, "breath", "period"));
+    mBreathPeriod = ReadTime(iniPath, "breath", "period");
     mBreathDelta = ReadFloat(iniPath, "breath", "delta");
     mAnimate = static_cast<uint8_t>(ReadInt(iniPath, "options", "animate"));
     mSphere = static_cast<uint8_t>(ReadInt(iniPath, "options", "sphere"));

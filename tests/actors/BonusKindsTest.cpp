@@ -103,6 +103,10 @@ TEST_F(BonusKindsTest, GlowKeysAgainstTheLoadedLayer)
         {"empty glow key", "[k]\nglow_size1=8\nglow1=", true, false, -1, -1.0f},
         {"other layer only", "[k]\nglow0=" + std::string(kGlowImage) + "\n", false, false, -1, -1.0f},
         {"missing image", "[k]\nglow1=nothing.tga\nglow_size1=4\n", true, false, 0, 4.0f},
+        // A size or period below zero, or a size that is no number, is held.
+        {"negative size and period", "[k]\n" + image + "glow_rotate_period1=-1000\nglow_size1=-8\n", true, true, 0,
+         0.0f},
+        {"size not a number", "[k]\n" + image + "glow_rotate_period1=1000\nglow_size1=nan\n", true, true, 100, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

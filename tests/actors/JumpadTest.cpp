@@ -500,6 +500,22 @@ TEST_F(JumpadTest, ATimeThatIsNoMultipleOfTenStopsAtZero)
     }
 }
 
+TEST_F(JumpadTest, NegativeTimesAndPeriodsAreHeldAtZero)
+{
+    cJumpad* pad = AddPad(PadSpec());
+    WriteKind(0, PadData());
+    PadData data;
+    data.time = -1;
+    data.bobPeriod = -30;
+    data.deformPeriod = -2147483647 - 1;
+    data.breathPeriod = -5;
+    Reload(pad, data);
+    EXPECT_EQ(pad->mPreset->mTime, 0u);
+    EXPECT_EQ(pad->mPreset->mBobPeriod, 0u);
+    EXPECT_EQ(pad->mPreset->mDeformPeriod, 0u);
+    EXPECT_EQ(pad->mPreset->mBreathPeriod, 0u);
+}
+
 // --- backs -----------------------------------------------------------------------------------
 
 TEST_F(JumpadTest, BacksInThePadsFolderGetItsAngleAndOffsetsEveryTick)
