@@ -3,10 +3,12 @@
 // and draws what it holds into a pixel buffer of our own, with text from the
 // system fonts, which is then copied to the window's surface.
 //
-// While the form runs it takes every event from SDL's queue. Input meant
-// for other windows (the game's, which owns the dialog) is dropped, as a
-// modal dialog's owner gets none; everything else for them is put back when
-// the form is done.
+// While the form runs it takes every event from SDL's queue. The keyboard is
+// the form's whatever window SDL names (SDL takes a moment to move its
+// keyboard focus to a new window, and a modal dialog has the keyboard
+// anyway); other input meant for other windows (the game's, which owns the
+// dialog) is dropped, as a modal dialog's owner gets none; everything else
+// for them is put back when the form is done.
 #include "platform/sdl/SdlBackend.h"
 
 #include <algorithm>
@@ -275,6 +277,11 @@ Uint32 WindowOfEvent(const SDL_Event& e)
     }
 }
 
+bool IsKeyboard(const SDL_Event& e)
+{
+    return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+}
+
 bool IsInput(const SDL_Event& e)
 {
     switch (e.type) {
@@ -374,7 +381,7 @@ bool RunSdlForm(FormModel& form)
             continue;
         do {
             const Uint32 target = WindowOfEvent(e);
-            if (target == id) {
+            if (target == id || IsKeyboard(e)) {
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     exposed = true;
                 Handle(form, e);

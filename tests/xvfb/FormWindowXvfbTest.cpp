@@ -4,8 +4,10 @@
 // "Close Now" is clicked.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +42,10 @@ bool WaitForWindow(xinput::XInput& input, const char* title, ScreenRect& where)
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < until) {
         if (input.FindWindow(title, where.x, where.y, where.width, where.height)) {
-            // Let the window take its first events before input arrives.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // SDL moves its keyboard focus to a new window only a moment
+            // after the window has it; keys before that are lost, as they
+            // would be for a player typing that fast.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -68,6 +72,7 @@ TEST(FormWindowsUnderX, TextTypedIntoJumpToTimeComesBack)
     if (!input.Usable())
         GTEST_SKIP() << "no XTest on this display";
     bool shown = false;
+    std::atomic<bool> answered{false};
     std::thread hand([&] {
         xinput::XInput own;
         ScreenRect where;
@@ -80,9 +85,18 @@ TEST(FormWindowsUnderX, TextTypedIntoJumpToTimeComesBack)
         for (const char* key : {"1", "2", "5", "9", "BackSpace", "Left", "Delete", "End", "0"})
             Tap(own, key);
         Tap(own, "Return");
+        // A prompt that never answers would hold the whole run: end it.
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (!answered.load() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!answered.load()) {
+            std::fprintf(stderr, "the prompt took no keys and never answered\n");
+            std::abort();
+        }
     });
     std::string text = "4:00";
     const bool confirmed = plat::ShowTextPrompt("Jump To Time", text);
+    answered.store(true);
     hand.join();
     ASSERT_TRUE(shown) << "the prompt never showed";
     EXPECT_TRUE(confirmed);
