@@ -349,9 +349,21 @@ bool RunSdlForm(FormModel& form)
             y += oy;
         }
     }
+    // The click that activates the window reaches it too, as on Windows:
+    // SDL would otherwise drop a click it reads together with the focus
+    // change, which a slow start makes likely.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The display's own pixels, not a texture: SDL would make the window
+    // anew for a GL renderer behind its surface, under the player's first
+    // click.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindow(form.Title().c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
     if (window == nullptr)
         return false;
+    if (SDL_GetWindowSurface(window) == nullptr) {
+        SDL_DestroyWindow(window);
+        return false;
+    }
     const Uint32 id = SDL_GetWindowID(window);
     // A modal dialog takes the keyboard from its owner.
     SDL_RaiseWindow(window);

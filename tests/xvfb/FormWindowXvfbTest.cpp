@@ -36,15 +36,15 @@ struct ScreenRect {
     int height = 0;
 };
 
-// Waits (up to ten seconds) for a window of this title to be shown.
+// Waits (up to half a minute: a program may start slowly under the
+// sanitizers) for a window of this title to be shown.
 bool WaitForWindow(xinput::XInput& input, const char* title, ScreenRect& where)
 {
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    const auto until = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < until) {
         if (input.FindWindow(title, where.x, where.y, where.width, where.height)) {
-            // SDL moves its keyboard focus to a new window only a moment
-            // after the window has it; keys before that are lost, as they
-            // would be for a player typing that fast.
+            // A moment for the window to take the keyboard, as a player's
+            // eye would give it.
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             return true;
         }
@@ -134,7 +134,8 @@ TEST(FormWindowsUnderX, TheReportOnlyRunEndsAtCloseNow)
     }
     int status = 0;
     pid_t ended = 0;
-    const auto until = Clock::now() + std::chrono::seconds(10);
+    // Generous: the run starts under the sanitizers on a busy machine.
+    const auto until = Clock::now() + std::chrono::seconds(30);
     while ((ended = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (ended == 0) {
