@@ -8,8 +8,10 @@
 #include "core/CrashCatcher.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -19,9 +21,13 @@
 #include "core/Common.h"
 #include "core/HTTPTransfer.h"
 #include "core/ZestAppBase.h"
+#include "platform/Backend.h"
+#include "platform/Clipboard.h"
 #include "platform/CrashSafeFile.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/SystemFont.h"
 
 namespace Zest {
 
@@ -66,6 +72,7 @@ const ExceptionName kExceptionNames[] = {
 };
 
 const char* const kHeaderText = "An unexpected error has occured!";
+const char* const kRequestText = "Please help out by providing as much information as you can about this crash.";
 const char* const kFailureText = "Failed to connect to server.";
 const char* const kBoundary = "---------------------------7d3e1f30eec";
 const char* const kCrashFileName = "crash.txt";
@@ -85,9 +92,18 @@ std::mutex gStateMutex;
 std::string gReportAddress;
 std::string gErrorTitle;
 std::string gReportText;
-std::string gUserText;  // no box of the platform takes typed text: it stays empty
+std::string gUserText;  // typed in the details window; empty behind a message box
 std::string gAttachmentPath;
 bool gAttach = false;
+// What the application object gives the upload; a report-only run has none
+// and takes these from the crashed run's arguments.
+std::string gProduct;
+std::string gVersion;
+std::map<std::string, std::string> gFields;
+std::string gReportProgram;
+
+// The longest user text the details window keeps.
+constexpr size_t kUserTextLimit = 8191;
 
 // The same report is built twice: into the fixed buffer inside the fault,
 // and into a string afterwards, when names can be demangled.
@@ -258,26 +274,7 @@ std::string MakeFormPart(const std::string& name, const std::string& value)
 // transfer, whose worker sends it.
 void SubmitCrashReport()
 {
-    CrashUpload upload;
-    {
-        std::lock_guard<std::mutex> lock(gStateMutex);
-        upload.userText = gUserText;
-        upload.errorTitle = gErrorTitle;
-        upload.errorText = gReportText;
-        upload.attach = gAttach;
-        if (gAttach) {
-            Buffer file;
-            if (ReadFileToBuffer(gAttachmentPath, file) && file.Data() != nullptr)
-                upload.attachment.assign(reinterpret_cast<const char*>(file.Data()),
-                                         static_cast<size_t>(file.ByteCount()));
-        }
-    }
-    if (ZestAppBase* app = gCrashApp) {
-        app->GetCrashReportFields(upload.fields);
-        upload.product = app->mProductName;
-        upload.version = app->mProductVersion;
-    }
-    gHTTPTransfer.SendRequest(BuildCrashReportRequest(upload, GetCrashReportAddress()));
+    gHTTPTransfer.SendRequest(BuildCrashReportRequest(CurrentCrashUpload(), GetCrashReportAddress()));
 }
 
 // Sends the report and waits for the transfer, offering a retry when it
@@ -298,6 +295,115 @@ void SendCrashReport()
             plat::kIdRetry)
             return;
     }
+}
+
+
+std::string Utf8FromWindows1252(const std::string& text)
+{
+    std::string out;
+    for (char ch : text) {
+        uint32_t code = plat::Windows1252ToUnicode(static_cast<unsigned char>(ch));
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Starts the report-only run on the report just written and waits for it;
+// false (the caller shows its box) when there is no display, no program to
+// start, or the run could not show its windows. A fault in that run ends it
+// and nothing more: it installs no catcher.
+bool StartReportOnlyRun(const std::string& title, ZestAppBase* app)
+{
+    std::string program;
+    CrashReportRun run;
+    {
+        std::lock_guard<std::mutex> lock(gStateMutex);
+        program = gReportProgram;
+        run.attachment = gAttach ? gAttachmentPath : std::string();
+    }
+    if (program.empty() || !plat::FormWindowsAvailable())
+        return false;
+    run.folder = plat::GetCurrentDirectory();
+    run.title = title;
+    run.address = GetCrashReportAddress();
+    if (app != nullptr) {
+        run.haveApp = true;
+        run.product = app->mProductName;
+        run.version = app->mProductVersion;
+        app->GetCrashReportFields(run.fields);
+        // A replayed run leaves the player's clipboard alone.
+        run.copyToClipboard = !app->mPlayingDemo;
+    }
+    int status = 0;
+    return plat::RunProgramAndWait(program, BuildCrashReportArguments(program, run), status) && status == 0;
+}
+
+const char* const kArgTitle = "-crashtitle=";
+const char* const kArgProduct = "-crashproduct=";
+const char* const kArgVersion = "-crashversion=";
+const char* const kArgAddress = "-crashaddress=";
+const char* const kArgAttach = "-crashattach=";
+const char* const kArgField = "-crashfield=";
+const char* const kArgApp = "-crashapp";
+const char* const kArgCopy = "-crashcopy";
+
+bool TakeValue(const std::string& arg, const char* name, std::string& value)
+{
+    const size_t length = std::char_traits<char>::length(name);
+    if (arg.compare(0, length, name) != 0)
+        return false;
+    value = arg.substr(length);
+    return true;
+}
+
+// The three windows in turn; false when the first could not be shown.
+bool ShowCrashForms(const std::string& report, bool haveApp)
+{
+    plat::FormModel crash = MakeCrashForm(report, haveApp, !GetCrashReportAddress().empty());
+    if (!plat::RunFormWindow(crash))
+        return false;
+    if (crash.Result() != kCrashButtonSend || !haveApp || GetCrashReportAddress().empty())
+        return true;
+    plat::FormModel details = MakeDetailsForm(haveApp);
+    if (!plat::RunFormWindow(details) || details.Result() != kDetailsContinue)
+        return true;
+    StartCrashReportUpload();
+    plat::FormModel progress = MakeProgressForm();
+    plat::RunFormWindow(progress);
+    // Whatever ended the window, no transfer outlives it.
+    gHTTPTransfer.Reset();
+    return true;
+}
+
+plat::FormControl MakeButton(int id, const char* text, plat::RectI rect, plat::FormFont font)
+{
+    plat::FormControl button;
+    button.kind = plat::FormControlKind::Button;
+    button.id = id;
+    button.text = text;
+    button.rect = rect;
+    button.font = font;
+    return button;
+}
+
+plat::FormControl MakeTextControl(int id, std::string text, plat::RectI rect, plat::FormFont font)
+{
+    plat::FormControl control;
+    control.kind = plat::FormControlKind::Text;
+    control.id = id;
+    control.text = std::move(text);
+    control.rect = rect;
+    control.font = font;
+    return control;
 }
 
 } // namespace
@@ -386,7 +492,10 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
             }
         }
     }
-    ShowCrashWindow(report, title);
+    // The windows, in a run of their own where a display can show them; the
+    // message box here otherwise.
+    if (!StartReportOnlyRun(title, app))
+        ShowCrashWindow(report, title);
 }
 
 bool InstallCrashCatcher()
@@ -468,6 +577,240 @@ std::string BuildCrashReportRequest(const CrashUpload& upload, const std::string
     request += "Connection: close\r\n";
     request += "\r\n";
     return request + body;
+}
+
+void SetCrashReportProgram(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    gReportProgram = path;
+}
+
+CrashUpload CurrentCrashUpload()
+{
+    CrashUpload upload;
+    {
+        std::lock_guard<std::mutex> lock(gStateMutex);
+        upload.userText = gUserText;
+        upload.errorTitle = gErrorTitle;
+        upload.errorText = gReportText;
+        upload.attach = gAttach;
+        upload.product = gProduct;
+        upload.version = gVersion;
+        upload.fields = gFields;
+        if (gAttach) {
+            Buffer file;
+            if (ReadFileToBuffer(gAttachmentPath, file) && file.Data() != nullptr)
+                upload.attachment.assign(reinterpret_cast<const char*>(file.Data()),
+                                         static_cast<size_t>(file.ByteCount()));
+        }
+    }
+    if (ZestAppBase* app = gCrashApp) {
+        upload.fields.clear();
+        app->GetCrashReportFields(upload.fields);
+        upload.product = app->mProductName;
+        upload.version = app->mProductVersion;
+    }
+    return upload;
+}
+
+void StartCrashReportUpload()
+{
+    SubmitCrashReport();
+}
+
+// --- the report-only run -----------------------------------------------------------------
+
+const char* const kCrashReportSwitch = "-crashreport=";
+
+std::vector<std::string> BuildCrashReportArguments(const std::string& program, const CrashReportRun& run)
+{
+    std::vector<std::string> args{program, kCrashReportSwitch + run.folder};
+    args.push_back(kArgTitle + run.title);
+    args.push_back(kArgProduct + run.product);
+    args.push_back(kArgVersion + run.version);
+    args.push_back(kArgAddress + run.address);
+    if (!run.attachment.empty())
+        args.push_back(kArgAttach + run.attachment);
+    for (const auto& field : run.fields)
+        args.push_back(kArgField + field.first + "=" + field.second);
+    if (run.haveApp)
+        args.push_back(kArgApp);
+    if (run.copyToClipboard)
+        args.push_back(kArgCopy);
+    return args;
+}
+
+bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReportRun& run)
+{
+    CrashReportRun parsed;
+    if (args.size() < 2 || !TakeValue(args[1], kCrashReportSwitch, parsed.folder) || parsed.folder.empty())
+        return false;
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string field;
+        if (TakeValue(arg, kArgTitle, parsed.title) || TakeValue(arg, kArgProduct, parsed.product) ||
+            TakeValue(arg, kArgVersion, parsed.version) || TakeValue(arg, kArgAddress, parsed.address) ||
+            TakeValue(arg, kArgAttach, parsed.attachment))
+            continue;
+        if (TakeValue(arg, kArgField, field)) {
+            const size_t equals = field.find('=');
+            if (equals == std::string::npos || equals == 0)
+                return false;
+            parsed.fields[field.substr(0, equals)] = field.substr(equals + 1);
+        } else if (arg == kArgApp) {
+            parsed.haveApp = true;
+        } else if (arg == kArgCopy) {
+            parsed.copyToClipboard = true;
+        } else {
+            return false;
+        }
+    }
+    run = std::move(parsed);
+    return true;
+}
+
+bool ReadCrashReportFile(const std::string& folder, std::string& report)
+{
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(folder + "/" + kCrashFileName, bytes))
+        return false;
+    report.assign(bytes.begin(), bytes.end());
+    // The file is the report and a line feed.
+    if (!report.empty() && report.back() == '\n')
+        report.pop_back();
+    return true;
+}
+
+int RunCrashReportOnly(const std::vector<std::string>& args)
+{
+    CrashReportRun run;
+    if (!ParseCrashReportArguments(args, run))
+        return 2;
+    std::string report;
+    if (!ReadCrashReportFile(run.folder, report)) {
+        std::fprintf(stderr, "no crash report in %s\n", run.folder.c_str());
+        return 3;
+    }
+    if (!plat::FormWindowsAvailable())
+        return 3;
+    SetCrashReportAddress(run.address);
+    {
+        std::lock_guard<std::mutex> lock(gStateMutex);
+        gErrorTitle = run.title;
+        gReportText = report;
+        gUserText.clear();
+        gProduct = run.product;
+        gVersion = run.version;
+        gFields = run.fields;
+        gAttach = !run.attachment.empty();
+        gAttachmentPath = run.attachment;
+    }
+    // The report goes on the clipboard as the window opens; this run
+    // answers for it while its windows are up.
+    if (run.copyToClipboard)
+        plat::GetClipboard().SetText(Utf8FromWindows1252(report));
+    return ShowCrashForms(report, run.haveApp) ? 0 : 3;
+}
+
+// --- the report windows ----------------------------------------------------------------------
+
+plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend)
+{
+    plat::FormModel form("Fatal Error!", 400, 300);
+    form.SetPosition(64, 64, false);
+    form.Add(MakeTextControl(kCrashHeaderText, kHeaderText, plat::FormRect(8, 8, 384, 84), plat::FormFont::Heading));
+    plat::FormControl text = MakeTextControl(kCrashReportText, report, plat::FormRect(8, 92, 384, 168),
+                                             plat::FormFont::Fixed);
+    text.border = true;
+    text.scrollBar = true;
+    form.Add(std::move(text));
+    plat::FormControl close;
+    if (canSend) {
+        plat::FormControl send =
+            MakeButton(kCrashButtonSend, "Send Report", plat::FormRect(8, 268, 188, 24), plat::FormFont::Heading);
+        send.enabled = haveApp;
+        form.Add(std::move(send));
+        close = MakeButton(kCrashButtonClose, "Close Now", plat::FormRect(204, 268, 188, 24), plat::FormFont::Heading);
+    } else {
+        close = MakeButton(kCrashButtonClose, "Close Now", plat::FormRect(8, 268, 384, 24), plat::FormFont::Heading);
+    }
+    close.isDefault = true;
+    close.isCancel = true;
+    form.Add(std::move(close));
+    return form;
+}
+
+plat::FormModel MakeDetailsForm(bool haveApp)
+{
+    plat::FormModel form("Error Details", 400, 300);
+    form.SetPosition(80, 80, false);
+    form.Add(MakeTextControl(kDetailsRequestText, kRequestText, plat::FormRect(8, 8, 384, 84), plat::FormFont::Heading));
+    plat::FormControl field;
+    field.kind = plat::FormControlKind::Edit;
+    field.id = kDetailsUserText;
+    field.rect = plat::FormRect(8, 92, 384, 168);
+    field.font = plat::FormFont::Dialog;
+    field.multiLine = true;
+    field.border = true;
+    field.scrollBar = true;
+    field.maxLength = kUserTextLimit;
+    form.Add(std::move(field));
+    plat::FormControl next =
+        MakeButton(kDetailsContinue, "Continue", plat::FormRect(8, 268, 188, 24), plat::FormFont::Heading);
+    next.enabled = haveApp;
+    form.Add(std::move(next));
+    plat::FormControl abort = MakeButton(kDetailsAbort, "Abort", plat::FormRect(204, 268, 188, 24), plat::FormFont::Heading);
+    abort.isCancel = true;
+    form.Add(std::move(abort));
+    form.SetFocus(kDetailsUserText);
+    form.onButton = [](plat::FormModel& f, int id) {
+        if (id == kDetailsContinue) {
+            std::lock_guard<std::mutex> lock(gStateMutex);
+            gUserText = f.Text(kDetailsUserText).substr(0, kUserTextLimit);
+        }
+        f.End(id);
+    };
+    return form;
+}
+
+plat::FormModel MakeProgressForm()
+{
+    plat::FormModel form("Submitting Report", 240, 64);
+    form.SetPosition(64, 64, false);
+    form.Add(MakeTextControl(kProgressText, "Please Wait", plat::FormRect(24, 10, 224, 24), plat::FormFont::DialogBold));
+    plat::FormControl abort = MakeButton(kProgressAbort, "Abort", plat::FormRect(72, 36, 96, 22), plat::FormFont::Dialog);
+    abort.isCancel = true;
+    form.Add(std::move(abort));
+    // The window stays until the next poll sees the transfer aborted.
+    form.onButton = [](plat::FormModel&, int) { gHTTPTransfer.Abort(); };
+    form.onClose = [](plat::FormModel&) { gHTTPTransfer.Abort(); };
+    form.SetTimer(kProgressPollTimer, 20);
+    form.SetTimer(kProgressDotsTimer, 1000);
+    auto dots = std::make_shared<int>(0);
+    form.onTimer = [dots](plat::FormModel& f, int id) {
+        if (id == kProgressDotsTimer) {
+            ++*dots;
+            std::string text = "Please Wait";
+            for (int i = 0; i < *dots % 10; ++i)
+                text += " .";
+            f.SetText(kProgressText, text);
+            return;
+        }
+        const int32_t result = gHTTPTransfer.GetResultCode();
+        if (result == HTTP_RESULT_IDLE || result == HTTP_RESULT_RUNNING)
+            return;
+        if (result == HTTP_RESULT_DONE || result == HTTP_RESULT_ABORTED) {
+            f.End(result);
+            return;
+        }
+        gHTTPTransfer.Reset();
+        if (plat::ShowMessageBox(kFailureText, "Connection Failed", plat::kMbRetryCancel | plat::kMbIconError) ==
+            plat::kIdRetry)
+            SubmitCrashReport();
+        else
+            f.End(result);
+    };
+    return form;
 }
 
 } // namespace Zest

@@ -10,13 +10,21 @@
 // goes to "crash.txt", its first line to standard error, and a demo being
 // recorded is closed and written. Only then does anything that
 // allocates, locks or shows a window run: the application is told, its
-// state is added and the file is written again, and the window is shown
-// (headless, its text goes to standard error).
+// state is added and the file is written again, and the window is shown.
+//
+// No window is made inside the faulting process: with a display, it starts
+// the program again in a report-only run (the arguments below), which shows
+// the report windows of our own window kit and may send the report, and
+// waits for it. Headless, or where that run cannot be started, the crashed
+// process shows a message box with the report (headless, its text goes to
+// standard error).
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/FaultHandler.h"
+#include "platform/FormWindow.h"
 
 namespace Zest {
 
@@ -53,6 +61,70 @@ enum : int {
 };
 void ShowCrashWindow(const std::string& report, const std::string& title);
 
+// The program that shows the report windows when started with the
+// report-only switch (the game itself); empty, the default, keeps the
+// report in the crashed process's message box.
+void SetCrashReportProgram(const std::string& path);
+
+// --- the report-only run ----------------------------------------------------------
+// What the crashed run hands over, each as one argument of its own.
+struct CrashReportRun {
+    std::string folder;  // where "crash.txt" lies
+    std::string title;   // "Exception at SSSS:OOOOOOOO"
+    std::string product;
+    std::string version;
+    std::string address;     // the report server; empty keeps sending off
+    std::string attachment;  // the file sent as the demo; empty for none
+    bool haveApp = false;    // the crashed run had its application object
+    bool copyToClipboard = false;
+    std::map<std::string, std::string> fields;  // the application's extra fields
+};
+// The switch that starts the report-only run; it comes first.
+extern const char* const kCrashReportSwitch;  // "-crashreport="
+// The program's argument vector for the run, its own name first.
+std::vector<std::string> BuildCrashReportArguments(const std::string& program, const CrashReportRun& run);
+// True when the arguments (the program's name first) are a report-only
+// run's; run then holds what they carry. Anything else is refused.
+bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReportRun& run);
+// The report the crashed run left in the folder, without the line feed the
+// file adds; false when there is none.
+bool ReadCrashReportFile(const std::string& folder, std::string& report);
+// The report-only run: shows the windows and returns 0 when they were
+// closed; 2 for arguments that are no report-only run, 3 when there is no
+// report or no window to show it in. It reads no settings, starts nothing
+// of the game and installs no catcher, so a fault in it just ends it.
+int RunCrashReportOnly(const std::vector<std::string>& args);
+
+// --- the report windows ---------------------------------------------------------------
+// The controls' ids besides the buttons above.
+enum : int {
+    kCrashHeaderText = 10,
+    kCrashReportText = 11,
+    kDetailsRequestText = 20,
+    kDetailsUserText = 21,
+    kDetailsContinue = 22,
+    kDetailsAbort = 23,
+    kProgressText = 30,
+    kProgressAbort = 31,
+    kProgressPollTimer = 0,
+    kProgressDotsTimer = 1,
+};
+// "Fatal Error!": the header, the report, and "Send Report" (disabled
+// without an application object) beside "Close Now" when reports can be
+// sent, else "Close Now" alone. Its result is the button's id.
+plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend);
+// "Error Details": the request, a field for the user's own words with the
+// keyboard, "Continue" (disabled without an application object, keeps the
+// words as the user text) and "Abort".
+plat::FormModel MakeDetailsForm(bool haveApp);
+// "Submitting Report": polls the transfer every 20 ms until it is done,
+// aborted or given up (after the "Connection Failed" box), and adds a dot
+// to "Please Wait" every second; "Abort" and the close box abort the
+// transfer.
+plat::FormModel MakeProgressForm();
+// Hands the upload of the last report to the transfer.
+void StartCrashReportUpload();
+
 // Where reports are sent: a host name with an optional ":port". It is a
 // deployment setting; empty (the default, and this program's value) keeps
 // sending off.
@@ -70,6 +142,8 @@ struct CrashUpload {
     bool attach = false;
     std::string attachment;  // the bytes of the attached demo file
 };
+// What an upload of the last report carries now.
+CrashUpload CurrentCrashUpload();
 // The whole HTTP request that posts the upload as a multipart form to
 // "/opulent_error.php" on the address.
 std::string BuildCrashReportRequest(const CrashUpload& upload, const std::string& address);

@@ -9,11 +9,22 @@
 #include "platform/Process.h"
 #include "platform/System.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 int main(int argc, char** argv)
 {
+    // The run a crashed game starts to show its report: nothing of the game
+    // starts, and no catcher is installed, so a fault there just ends it.
+    if (argc > 1 && std::string_view(argv[1]).starts_with(Zest::kCrashReportSwitch))
+        return Zest::RunCrashReportOnly(std::vector<std::string>(argv, argv + argc));
+
     // Before the application object exists, so a fault during start-up is
-    // reported too.
+    // reported too. The report's windows come from this program, started
+    // again after the fault.
     Zest::InstallCrashCatcher();
+    Zest::SetCrashReportProgram(plat::GetExecutablePath());
     plat::SetProcessCommandLine(plat::BuildCommandLine(argc, argv));
 
     // The world's factory learns the classes above it before any level loads,

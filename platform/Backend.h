@@ -22,6 +22,7 @@ class CursorService;
 class UrlLauncher;
 class SurfaceLibrary;
 struct BoxButton;
+class FormModel;
 namespace audio_detail {
 class Mixer;
 class AudioOutput;
@@ -44,6 +45,9 @@ struct Backend {
     // the chosen button's id.
     int (*showButtonBox)(std::string_view text, std::string_view caption, uint32_t style,
                          const BoxButton* buttons, size_t count);
+    // Shows a form of platform/FormWindow.h in a window of its own until it
+    // is done; false when it has no windows. May be null: no windows.
+    bool (*runForm)(FormModel& form);
 };
 
 extern const Backend kSdlBackend;       // platform/sdl/SdlBackend.cpp

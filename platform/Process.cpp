@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <link.h>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace plat {
 
@@ -32,6 +38,40 @@ std::string GetExecutablePath()
     if (n <= 0)
         return std::string();
     return std::string(buffer, static_cast<size_t>(n));
+}
+
+bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
+{
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv;
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return false;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    int result = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (result != 0)
+        return false;
+
+    int raw = 0;
+    pid_t ended;
+    while ((ended = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
+    }
+    if (ended != pid)
+        return false;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 255;
+    return true;
 }
 
 namespace {

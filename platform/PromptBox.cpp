@@ -31,6 +31,11 @@ int ShowListPrompt(const std::string& title, const std::vector<std::string>& lin
     }
     if (handler)
         return handler(title, lines);
+    if (FormWindowsAvailable()) {
+        FormModel form = MakeListPromptForm(title, lines);
+        if (RunFormWindow(form))
+            return ListPromptAnswer(form);
+    }
 
     if (!QuietPrompts()) {
         std::fprintf(stderr, "%s:\n", title.c_str());
@@ -54,6 +59,11 @@ bool ShowTextPrompt(const std::string& title, std::string& text)
     }
     if (handler)
         return handler(title, text);
+    if (FormWindowsAvailable()) {
+        FormModel form = MakeTextPromptForm(title, text);
+        if (RunFormWindow(form))
+            return TextPromptAnswer(form, text);
+    }
 
     if (!QuietPrompts())
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
@@ -62,6 +72,84 @@ bool ShowTextPrompt(const std::string& title, std::string& text)
         return false;
     text = gTexts.front();
     gTexts.pop_front();
+    return true;
+}
+
+int DialogUnitsToPixelsX(int units)
+{
+    return (units * 6 + 2) / 4;
+}
+
+int DialogUnitsToPixelsY(int units)
+{
+    return (units * 13 + 4) / 8;
+}
+
+FormModel MakeListPromptForm(const std::string& title, const std::vector<std::string>& lines)
+{
+    FormModel form(title, DialogUnitsToPixelsX(200), DialogUnitsToPixelsY(200));
+    form.SetPosition(DialogUnitsToPixelsX(10), DialogUnitsToPixelsY(10), true);
+    // The list fills the dialog less 10 pixels on each side.
+    FormControl list;
+    list.kind = FormControlKind::List;
+    list.id = kPromptControlId;
+    list.rect = FormRect(10, 10, form.ClientWidth() - 20, form.ClientHeight() - 20);
+    list.border = true;
+    list.scrollBar = true;
+    list.lines = lines;
+    form.Add(std::move(list));
+    form.SetFocus(kPromptControlId);
+    return form;
+}
+
+int ListPromptAnswer(const FormModel& form)
+{
+    const FormControl* list = form.Find(kPromptControlId);
+    if (!form.Done() || form.Result() != kPromptControlId || list == nullptr)
+        return -1;
+    return list->selected;
+}
+
+FormModel MakeTextPromptForm(const std::string& title, const std::string& text)
+{
+    FormModel form(title, DialogUnitsToPixelsX(200), DialogUnitsToPixelsY(50));
+    form.SetPosition(DialogUnitsToPixelsX(10), DialogUnitsToPixelsY(10), true);
+    FormControl field;
+    field.kind = FormControlKind::Edit;
+    field.id = kPromptControlId;
+    field.rect = FormRect(DialogUnitsToPixelsX(5), DialogUnitsToPixelsY(5), DialogUnitsToPixelsX(190),
+                          DialogUnitsToPixelsY(15));
+    field.border = true;
+    field.text = text;
+    form.Add(std::move(field));
+    // The buttons' x places are the dialog's; their size and row are ours.
+    const int buttonY = DialogUnitsToPixelsY(28);
+    const int buttonW = DialogUnitsToPixelsX(50);
+    const int buttonH = DialogUnitsToPixelsY(14);
+    FormControl ok;
+    ok.kind = FormControlKind::Button;
+    ok.id = kPromptOk;
+    ok.rect = FormRect(DialogUnitsToPixelsX(30), buttonY, buttonW, buttonH);
+    ok.text = "Ok";
+    ok.isDefault = true;
+    form.Add(std::move(ok));
+    FormControl cancel;
+    cancel.kind = FormControlKind::Button;
+    cancel.id = kPromptCancel;
+    cancel.rect = FormRect(DialogUnitsToPixelsX(100), buttonY, buttonW, buttonH);
+    cancel.text = "Cancel";
+    cancel.isCancel = true;
+    form.Add(std::move(cancel));
+    form.SetFocus(kPromptControlId);
+    form.SelectAll(kPromptControlId);
+    return form;
+}
+
+bool TextPromptAnswer(const FormModel& form, std::string& text)
+{
+    if (!form.Done() || form.Result() != kPromptOk)
+        return false;
+    text = form.Text(kPromptControlId);
     return true;
 }
 

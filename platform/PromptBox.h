@@ -1,11 +1,14 @@
 #pragma once
 // Two small modal prompts of the playback tools: pick one line of a list,
-// and edit one line of text. A back end with a window may install its own;
-// headless, the title and lines go to standard error and a scripted answer
-// comes back at once, so nothing ever waits in a test.
+// and edit one line of text. With a display they are dialogs of our own
+// window kit (platform/FormWindow.h); headless, the title and lines go to
+// standard error and a scripted answer comes back at once, so nothing ever
+// waits in a test. A test may install handlers of its own instead.
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/FormWindow.h"
 
 namespace plat {
 
@@ -30,5 +33,27 @@ void PushScriptedText(const std::string& text);
 void ClearScriptedPrompts();
 // Headless prompts also print to standard error unless silenced.
 void SetPromptsQuiet(bool quiet);
+
+// The prompts' dialogs, laid out in dialog units of the 8-point dialog font
+// ("Tahoma": 6 x 13 pixels a character cell at 96 dots per inch, so a
+// horizontal unit is 1.5 pixels and a vertical one 1.625), placed from the
+// client corner of the window that had the keyboard.
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+enum : int {
+    kPromptControlId = 100,  // the list, or the text field
+    kPromptOk = 1,
+    kPromptCancel = 2,
+};
+// "Marker List"-like: one list filling the dialog; a double-click or Enter
+// on a line picks it, closing picks none.
+FormModel MakeListPromptForm(const std::string& title, const std::vector<std::string>& lines);
+// The answer of a finished list form, as ShowListPrompt gives it.
+int ListPromptAnswer(const FormModel& form);
+// "Jump To Time"-like: a text field holding the start text, all of it
+// selected, a default "Ok" and a "Cancel".
+FormModel MakeTextPromptForm(const std::string& title, const std::string& text);
+// True when the text form was finished with "Ok"; text then holds the field.
+bool TextPromptAnswer(const FormModel& form, std::string& text);
 
 } // namespace plat

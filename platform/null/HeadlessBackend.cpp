@@ -14,6 +14,9 @@ namespace {
 
 bool AlwaysAvailable() { return true; }
 
+// Nothing to show a form in: its caller answers as scripted.
+bool NoFormWindow(FormModel&) { return false; }
+
 std::unique_ptr<CursorService> MakeCursorService()
 {
     return CreateHeadlessCursorService();
@@ -42,6 +45,7 @@ const Backend kHeadlessBackend = {
     &MakeSurfaceLibrary,
     &audio_detail::CreateHeadlessAudioOutput,
     &null::ShowHeadlessButtonBox,
+    &NoFormWindow,
 };
 
 } // namespace plat

@@ -73,6 +73,7 @@ const Backend kSdlBackend = {
     &CreateSdlSurfaceLibrary,
     &MakeAudioOutput,
     &ShowSdlButtonBox,
+    &RunSdlForm,
 };
 
 } // namespace plat

@@ -19,6 +19,11 @@ struct BoxButton;
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count);
 
+class FormModel;
+// The form in an SDL window of its own, drawn by us, until it is done; false
+// when no window could be made.
+bool RunSdlForm(FormModel& form);
+
 // True only on an X display where no window manager runs: nobody there
 // acts on SDL's request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);

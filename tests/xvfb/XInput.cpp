@@ -2,7 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include <cstring>
+#include <string>
 
 namespace xinput {
 
@@ -54,6 +58,78 @@ void XInput::Key(const char* keysymName, bool down)
         return;
     XTestFakeKeyEvent(mImpl->display, code, down ? True : False, CurrentTime);
     XSync(mImpl->display, False);
+}
+
+namespace {
+
+std::string TitleOf(Display* display, Window window)
+{
+    std::string title;
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netName, 0, 256, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr)
+        XFree(data);
+    if (title.empty()) {
+        XTextProperty name;
+        if (XGetWMName(display, window, &name) != 0 && name.value != nullptr) {
+            if (name.format == 8)
+                title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+            XFree(name.value);
+        }
+    }
+    return title;
+}
+
+bool Search(Display* display, Window window, const char* title, Window& found, int depth)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
+        TitleOf(display, window) == title) {
+        found = window;
+        return true;
+    }
+    if (depth > 3)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return false;
+    bool hit = false;
+    for (unsigned int i = 0; i < count && !hit; ++i)
+        hit = Search(display, children[i], title, found, depth + 1);
+    if (children != nullptr)
+        XFree(children);
+    return hit;
+}
+
+} // namespace
+
+bool XInput::FindWindow(const char* title, int& screenX, int& screenY, int& width, int& height)
+{
+    if (mImpl->display == nullptr)
+        return false;
+    Display* display = mImpl->display;
+    Window root = DefaultRootWindow(display);
+    Window found = 0;
+    if (!Search(display, root, title, found, 0))
+        return false;
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (XGetWindowAttributes(display, found, &attributes) == 0 ||
+        XTranslateCoordinates(display, found, root, 0, 0, &screenX, &screenY, &child) == 0)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
 }
 
 bool XInput::WindowManagerRuns()

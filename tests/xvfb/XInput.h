@@ -25,6 +25,10 @@ public:
     // Keys by their X names: "Return", "Alt_L", "space".
     void Key(const char* keysymName, bool down);
 
+    // The client area of the first viewable window with this title, in
+    // screen pixels; false while there is none.
+    bool FindWindow(const char* title, int& screenX, int& screenY, int& width, int& height);
+
     // Whether a window manager runs on the display (it has named its
     // check window on the root, as window managers do).
     bool WindowManagerRuns();

@@ -1,0 +1,412 @@
+// A form of platform/FormWindow.h in an SDL window of its own. The model
+// decides everything; this file turns SDL's events into the model's calls
+// and draws what it holds into a pixel buffer of our own, with text from the
+// system fonts, which is then copied to the window's surface.
+//
+// While the form runs it takes every event from SDL's queue. The keyboard is
+// the form's whatever window SDL names (SDL takes a moment to move its
+// keyboard focus to a new window, and a modal dialog has the keyboard
+// anyway); other input meant for other windows (the game's, which owns the
+// dialog) is dropped, as a modal dialog's owner gets none; everything else
+// for them is put back when the form is done.
+#include "platform/sdl/SdlBackend.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/FormWindow.h"
+#include "platform/SystemFont.h"
+#include "platform/sdl/SdlKeys.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint32_t kFace = 0xF0F0F0;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kTextColour = 0x000000;
+constexpr uint32_t kGreyText = 0x8C8C8C;
+constexpr uint32_t kEdge = 0x828790;
+constexpr uint32_t kButtonFace = 0xE1E1E1;
+constexpr uint32_t kButtonPressed = 0xCCE4F7;
+constexpr uint32_t kButtonEdge = 0xADADAD;
+constexpr uint32_t kDefaultEdge = 0x0078D7;
+constexpr uint32_t kSelection = 0x0078D7;
+constexpr uint32_t kTrack = 0xE8E8E8;
+constexpr uint32_t kThumb = 0xC2C2C2;
+
+// Heights as the system makes screen fonts: -points x 96 / 72.
+FontDesc DescOf(FormFont font)
+{
+    FontDesc desc;
+    switch (font) {
+    case FormFont::Dialog: desc.face = "Tahoma"; desc.height = -11; break;
+    case FormFont::DialogBold: desc.face = "Tahoma"; desc.height = -13; desc.weight = kFontWeightBold; break;
+    case FormFont::Heading: desc.face = "Arial"; desc.height = -12; desc.weight = kFontWeightBold; break;
+    case FormFont::Fixed: desc.face = "Courier New"; desc.height = -11; break;
+    }
+    return desc;
+}
+
+class FormFonts final : public FormMetrics {
+public:
+    SystemFont& Get(FormFont font)
+    {
+        auto& slot = mFonts[static_cast<size_t>(font)];
+        if (!slot)
+            slot = SystemFont::Create(DescOf(font));
+        return *slot;
+    }
+    int CharWidth(FormFont font, unsigned char c) override
+    {
+        const char ch = static_cast<char>(c);
+        return Get(font).TextWidth(std::string_view(&ch, 1));
+    }
+    int LineHeight(FormFont font) override { return Get(font).GetHeight(); }
+
+private:
+    std::unique_ptr<SystemFont> mFonts[4];
+};
+
+class Canvas {
+public:
+    Canvas(int width, int height) : mWidth(width), mHeight(height), mPixels(static_cast<size_t>(width) * height) {}
+
+    void Fill(RectI r, uint32_t rgb)
+    {
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, mWidth);
+        r.bottom = std::min(r.bottom, mHeight);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(&mPixels[static_cast<size_t>(y) * mWidth + r.left], std::max(0, r.right - r.left), rgb);
+    }
+    void Frame(const RectI& r, uint32_t rgb)
+    {
+        Fill({r.left, r.top, r.right, r.top + 1}, rgb);
+        Fill({r.left, r.bottom - 1, r.right, r.bottom}, rgb);
+        Fill({r.left, r.top, r.left + 1, r.bottom}, rgb);
+        Fill({r.right - 1, r.top, r.right, r.bottom}, rgb);
+    }
+    void Text(SystemFont& font, int x, int y, std::string_view text, uint32_t rgb, const RectI& clip)
+    {
+        TextTarget target;
+        target.bits = mPixels.data();
+        target.pitch = mWidth * 4;
+        target.width = mWidth;
+        target.height = mHeight;
+        target.format = kFormatX8R8G8B8;
+        font.DrawText(target, x, y, text, rgb, clip);
+    }
+    const uint32_t* Pixels() const { return mPixels.data(); }
+
+private:
+    int mWidth;
+    int mHeight;
+    std::vector<uint32_t> mPixels;
+};
+
+void DrawScrollBar(Canvas& canvas, const FormModel& form, const FormControl& c)
+{
+    const int edge = c.border ? kFormBorder : 0;
+    RectI bar{c.rect.right - edge - kFormScrollBarWidth, c.rect.top + edge, c.rect.right - edge, c.rect.bottom - edge};
+    canvas.Fill(bar, kTrack);
+    const int total = form.LineCount(c);
+    const int visible = form.VisibleLines(c);
+    if (total <= visible)
+        return;
+    const int height = bar.bottom - bar.top;
+    const int thumb = std::max(8, height * visible / total);
+    const int top = bar.top + (height - thumb) * c.topLine / std::max(1, total - visible);
+    canvas.Fill({bar.left + 2, top, bar.right - 2, top + thumb}, kThumb);
+}
+
+void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, const FormControl& c, bool focused)
+{
+    SystemFont& font = fonts.Get(c.font);
+    const RectI inner = form.Inner(c);
+    const int lh = form.LineHeight(c.font);
+    const auto lines = form.Lines(c);
+    const bool field = c.kind == FormControlKind::Edit;
+    const size_t selBegin = std::min(c.caret, c.anchor);
+    const size_t selEnd = std::max(c.caret, c.anchor);
+    const int shift = field && !c.multiLine ? c.scrollX : 0;
+    const int first = field && !c.multiLine ? 0 : c.topLine;
+    for (int i = first; i < static_cast<int>(lines.size()); ++i) {
+        const int y = inner.top + (i - first) * lh;
+        if (y >= inner.bottom)
+            break;
+        const auto [begin, end] = lines[static_cast<size_t>(i)];
+        const std::string_view line = std::string_view(c.text).substr(begin, end - begin);
+        const int x = inner.left - shift;
+        canvas.Text(font, x, y, line, c.enabled ? kTextColour : kGreyText, inner);
+        if (field && focused && selBegin < selEnd && selBegin < end && selEnd > begin) {
+            // The selected part again, light on the selection colour.
+            size_t from = std::max(selBegin, begin);
+            size_t to = std::min(selEnd, end);
+            int left = x + form.TextWidth(c.font, std::string_view(c.text).substr(begin, from - begin));
+            int right = left + form.TextWidth(c.font, std::string_view(c.text).substr(from, to - from));
+            RectI band{std::max(left, inner.left), y, std::min(right, inner.right), std::min(y + lh, inner.bottom)};
+            canvas.Fill(band, kSelection);
+            canvas.Text(font, left, y, std::string_view(c.text).substr(from, to - from), kWhite, band);
+        }
+    }
+    if (field && focused) {
+        int line = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].first <= c.caret)
+                line = static_cast<int>(i);
+        }
+        const size_t begin = lines[static_cast<size_t>(line)].first;
+        const int x = inner.left - shift + form.TextWidth(c.font, std::string_view(c.text).substr(begin, c.caret - begin));
+        const int y = inner.top + (line - first) * lh;
+        if (y >= inner.top && y + lh <= inner.bottom + lh && x >= inner.left && x < inner.right + 1)
+            canvas.Fill({x, y, x + 1, std::min(y + lh, inner.bottom)}, kTextColour);
+    }
+}
+
+void DrawForm(Canvas& canvas, FormFonts& fonts, const FormModel& form)
+{
+    canvas.Fill({0, 0, form.ClientWidth(), form.ClientHeight()}, kFace);
+    for (const FormControl& c : form.Controls()) {
+        const bool focused = form.FocusId() == c.id;
+        switch (c.kind) {
+        case FormControlKind::Text:
+        case FormControlKind::Edit: {
+            // A text the user cannot change keeps the face colour, as a
+            // read-only field does.
+            canvas.Fill(c.rect, c.kind == FormControlKind::Edit && c.enabled ? kWhite : kFace);
+            if (c.border)
+                canvas.Frame(c.rect, kEdge);
+            DrawTextLines(canvas, fonts, form, c, focused);
+            if (c.scrollBar)
+                DrawScrollBar(canvas, form, c);
+            break;
+        }
+        case FormControlKind::List: {
+            canvas.Fill(c.rect, kWhite);
+            if (c.border)
+                canvas.Frame(c.rect, kEdge);
+            const RectI inner = form.Inner(c);
+            const int lh = form.LineHeight(c.font);
+            SystemFont& font = fonts.Get(c.font);
+            for (int i = c.topLine; i < static_cast<int>(c.lines.size()); ++i) {
+                const int y = inner.top + (i - c.topLine) * lh;
+                if (y >= inner.bottom)
+                    break;
+                RectI row{inner.left, y, inner.right, std::min(y + lh, inner.bottom)};
+                const bool selected = i == c.selected;
+                if (selected)
+                    canvas.Fill(row, focused ? kSelection : kButtonEdge);
+                canvas.Text(font, inner.left + 2, y, c.lines[static_cast<size_t>(i)], selected ? kWhite : kTextColour,
+                            row);
+            }
+            if (c.scrollBar)
+                DrawScrollBar(canvas, form, c);
+            break;
+        }
+        case FormControlKind::Button: {
+            canvas.Fill(c.rect, c.pressed ? kButtonPressed : kButtonFace);
+            canvas.Frame(c.rect, c.isDefault || focused ? kDefaultEdge : kButtonEdge);
+            if (focused)
+                canvas.Frame({c.rect.left + 1, c.rect.top + 1, c.rect.right - 1, c.rect.bottom - 1}, kDefaultEdge);
+            SystemFont& font = fonts.Get(c.font);
+            const int x = (c.rect.left + c.rect.right - form.TextWidth(c.font, c.text)) / 2;
+            const int y = (c.rect.top + c.rect.bottom - form.LineHeight(c.font)) / 2;
+            canvas.Text(font, x, y, c.text, c.enabled ? kTextColour : kGreyText, c.rect);
+            break;
+        }
+        }
+    }
+}
+
+bool Present(SDL_Window* window, const Canvas& canvas, int width, int height)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr)
+        return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    const int w = std::min(width, surface->w);
+    const int h = std::min(height, surface->h);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, canvas.Pixels(), width * 4, surface->format->format, surface->pixels,
+                      surface->pitch);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    return SDL_UpdateWindowSurface(window) == 0;
+}
+
+bool KeyOf(SDL_Keycode sym, FormKey& key)
+{
+    switch (sym) {
+    case SDLK_BACKSPACE: key = FormKey::Backspace; return true;
+    case SDLK_DELETE: key = FormKey::Delete; return true;
+    case SDLK_LEFT: key = FormKey::Left; return true;
+    case SDLK_RIGHT: key = FormKey::Right; return true;
+    case SDLK_UP: key = FormKey::Up; return true;
+    case SDLK_DOWN: key = FormKey::Down; return true;
+    case SDLK_HOME: key = FormKey::Home; return true;
+    case SDLK_END: key = FormKey::End; return true;
+    case SDLK_PAGEUP: key = FormKey::PageUp; return true;
+    case SDLK_PAGEDOWN: key = FormKey::PageDown; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = FormKey::Enter; return true;
+    case SDLK_ESCAPE: key = FormKey::Escape; return true;
+    case SDLK_TAB: key = FormKey::Tab; return true;
+    case SDLK_SPACE: key = FormKey::Space; return true;
+    default: return false;
+    }
+}
+
+Uint32 WindowOfEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+    }
+}
+
+bool IsKeyboard(const SDL_Event& e)
+{
+    return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+}
+
+bool IsInput(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: return true;
+    default: return false;
+    }
+}
+
+void Handle(FormModel& form, const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            form.CloseBox();
+        break;
+    case SDL_KEYDOWN: {
+        FormKey key;
+        if (KeyOf(e.key.keysym.sym, key))
+            form.PressKey(key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+        break;
+    }
+    case SDL_TEXTINPUT:
+        form.TypeText(Windows1252FromUtf8(e.text.text));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            form.MouseDown(e.button.x, e.button.y, e.button.clicks >= 2);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            form.MouseUp(e.button.x, e.button.y);
+        break;
+    case SDL_MOUSEWHEEL: {
+        int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        form.MouseWheel(x, y, notches);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool RunSdlForm(FormModel& form)
+{
+    const int width = std::max(1, form.ClientWidth());
+    const int height = std::max(1, form.ClientHeight());
+    int x = form.X();
+    int y = form.Y();
+    if (form.RelativeToOwner()) {
+        if (SDL_Window* owner = SDL_GetKeyboardFocus()) {
+            int ox = 0, oy = 0;
+            SDL_GetWindowPosition(owner, &ox, &oy);
+            x += ox;
+            y += oy;
+        }
+    }
+    // The click that activates the window reaches it too, as on Windows:
+    // SDL would otherwise drop a click it reads together with the focus
+    // change, which a slow start makes likely.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The display's own pixels, not a texture: SDL would make the window
+    // anew for a GL renderer behind its surface, under the player's first
+    // click.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* window = SDL_CreateWindow(form.Title().c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
+    if (window == nullptr)
+        return false;
+    if (SDL_GetWindowSurface(window) == nullptr) {
+        SDL_DestroyWindow(window);
+        return false;
+    }
+    const Uint32 id = SDL_GetWindowID(window);
+    // A modal dialog takes the keyboard from its owner.
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    SDL_StartTextInput();
+
+    FormFonts fonts;
+    form.SetMetrics(&fonts);
+    Canvas canvas(width, height);
+    std::vector<SDL_Event> forOthers;
+    uint64_t drawn = ~uint64_t{0};
+    bool exposed = true;
+    while (!form.Done()) {
+        if (form.Revision() != drawn || exposed) {
+            DrawForm(canvas, fonts, form);
+            Present(window, canvas, width, height);
+            drawn = form.Revision();
+            exposed = false;
+        }
+        const int wait = form.RunTimers(SDL_GetTicks());
+        if (form.Done())
+            break;
+        if (form.Revision() != drawn)
+            continue;
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, wait < 0 ? 250 : std::max(1, wait)))
+            continue;
+        do {
+            const Uint32 target = WindowOfEvent(e);
+            if (target == id || IsKeyboard(e)) {
+                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    exposed = true;
+                Handle(form, e);
+            } else if (!IsInput(e)) {
+                forOthers.push_back(e);
+            }
+        } while (!form.Done() && SDL_PollEvent(&e));
+    }
+    form.SetMetrics(nullptr);
+    SDL_DestroyWindow(window);
+    for (SDL_Event& e : forOthers)
+        SDL_PushEvent(&e);
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,279 @@
+// The report-only run's command line, and the report windows as forms
+// driven by events without a window: what they show, what their buttons do,
+// and the user's own words reaching the upload.
+#include "core/CrashCatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/HTTPTransfer.h"
+#include "platform/Backend.h"
+#include "platform/MessageBox.h"
+#include "tests/core/AppFixture.h"
+#include "tests/core/LocalHttpServer.h"
+
+namespace {
+
+using plat::FormKey;
+using plat::FormModel;
+
+TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
+{
+    Zest::CrashReportRun run;
+    run.folder = "/tmp/a folder; with \"quotes\"";
+    run.title = "Exception at 0001:00000010";
+    run.product = "cat game $(rm -rf /)";
+    run.version = "1.0.0.0";
+    run.address = "reports.example:8080";
+    run.attachment = "demos/it's here.dmo";
+    run.haveApp = true;
+    run.copyToClipboard = true;
+    run.fields = {{"level", "map1-1"}, {"equation", "a=b c"}};
+    const std::vector<std::string> args = Zest::BuildCrashReportArguments("/usr/games/catgame", run);
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[0], "/usr/games/catgame");
+    EXPECT_EQ(args[1], "-crashreport=/tmp/a folder; with \"quotes\"");
+    EXPECT_NE(std::find(args.begin(), args.end(), "-crashproduct=cat game $(rm -rf /)"), args.end());
+    EXPECT_NE(std::find(args.begin(), args.end(), "-crashfield=equation=a=b c"), args.end());
+
+    Zest::CrashReportRun back;
+    ASSERT_TRUE(Zest::ParseCrashReportArguments(args, back));
+    EXPECT_EQ(back.folder, run.folder);
+    EXPECT_EQ(back.title, run.title);
+    EXPECT_EQ(back.product, run.product);
+    EXPECT_EQ(back.version, run.version);
+    EXPECT_EQ(back.address, run.address);
+    EXPECT_EQ(back.attachment, run.attachment);
+    EXPECT_EQ(back.fields, run.fields);
+    EXPECT_TRUE(back.haveApp);
+    EXPECT_TRUE(back.copyToClipboard);
+
+    // Without an application: no flags, nothing attached.
+    Zest::CrashReportRun bare;
+    bare.folder = "/tmp/x";
+    ASSERT_TRUE(Zest::ParseCrashReportArguments(Zest::BuildCrashReportArguments("catgame", bare), back));
+    EXPECT_FALSE(back.haveApp);
+    EXPECT_FALSE(back.copyToClipboard);
+    EXPECT_TRUE(back.attachment.empty());
+    EXPECT_TRUE(back.fields.empty());
+}
+
+TEST(CrashReportArguments, AnythingElseIsRefused)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"catgame"},
+        {"catgame", "-crashreport="},
+        {"catgame", "-changedir=/tmp"},
+        {"catgame", "-crashtitle=x", "-crashreport=/tmp"},  // the switch comes first
+        {"catgame", "-crashreport=/tmp", "-play=demo.dmo"},
+        {"catgame", "-crashreport=/tmp", "-crashfield=novalue"},
+        {"catgame", "-crashreport=/tmp", "-crashfield==value"},
+    };
+    for (const auto& args : refused) {
+        Zest::CrashReportRun run;
+        EXPECT_FALSE(Zest::ParseCrashReportArguments(args, run)) << args.back();
+        EXPECT_EQ(Zest::RunCrashReportOnly(args), 2) << args.back();
+    }
+}
+
+class CrashReportRunTest : public testsupport::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        plat::SetBackend(&plat::kHeadlessBackend);
+    }
+    void TearDown() override
+    {
+        Zest::SetCrashReportAddress("");
+        Zest::gHTTPTransfer.Reset();
+        plat::SetBackend(nullptr);
+        AppTest::TearDown();
+    }
+};
+
+TEST_F(CrashReportRunTest, AMissingReportIsRefusedAndHeadlessNothingShows)
+{
+    std::string report;
+    EXPECT_FALSE(Zest::ReadCrashReportFile(mTempDir, report));
+    const std::vector<std::string> args{"catgame", "-crashreport=" + mTempDir};
+    EXPECT_EQ(Zest::RunCrashReportOnly(args), 3);
+
+    {
+        std::ofstream file(mTempDir + "/crash.txt", std::ios::binary);
+        file << "Exception: report\n\n";
+    }
+    ASSERT_TRUE(Zest::ReadCrashReportFile(mTempDir, report));
+    EXPECT_EQ(report, "Exception: report\n");
+    // Without a display there is no window to show it in; nothing waits.
+    EXPECT_EQ(Zest::RunCrashReportOnly(args), 3);
+}
+
+TEST_F(CrashReportRunTest, TheCrashWindowOffersSendingOnlyWithAnAddress)
+{
+    FormModel alone = Zest::MakeCrashForm("the report\n", true, false);
+    EXPECT_EQ(alone.Title(), "Fatal Error!");
+    EXPECT_EQ(alone.ClientWidth(), 400);
+    EXPECT_EQ(alone.ClientHeight(), 300);
+    EXPECT_EQ(alone.Text(Zest::kCrashHeaderText), "An unexpected error has occured!");
+    EXPECT_EQ(alone.Text(Zest::kCrashReportText), "the report\n");
+    EXPECT_EQ(alone.Find(Zest::kCrashButtonSend), nullptr);
+    const plat::FormControl* close = alone.Find(Zest::kCrashButtonClose);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text, "Close Now");
+    EXPECT_EQ(close->rect.left, 8);
+    EXPECT_EQ(close->rect.top, 268);
+    EXPECT_EQ(close->rect.right - close->rect.left, 384);
+    EXPECT_EQ(close->rect.bottom - close->rect.top, 24);
+    alone.MouseDown(200, 280, false);
+    alone.MouseUp(200, 280);
+    EXPECT_TRUE(alone.Done());
+    EXPECT_EQ(alone.Result(), Zest::kCrashButtonClose);
+
+    struct Case {
+        bool haveApp;
+        bool sendEnabled;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        FormModel form = Zest::MakeCrashForm("the report\n", c.haveApp, true);
+        const plat::FormControl* send = form.Find(Zest::kCrashButtonSend);
+        ASSERT_NE(send, nullptr);
+        EXPECT_EQ(send->text, "Send Report");
+        EXPECT_EQ(send->enabled, c.sendEnabled);
+        EXPECT_EQ(send->rect.left, 8);
+        EXPECT_EQ(send->rect.right - send->rect.left, 188);
+        EXPECT_EQ(form.Find(Zest::kCrashButtonClose)->rect.left, 204);
+        form.MouseDown(100, 280, false);
+        form.MouseUp(100, 280);
+        EXPECT_EQ(form.Done(), c.sendEnabled);
+        form.CloseBox();
+        EXPECT_EQ(form.Result(), c.sendEnabled ? Zest::kCrashButtonSend : Zest::kCrashButtonClose);
+    }
+}
+
+TEST_F(CrashReportRunTest, TheDetailsTypedReachTheUpload)
+{
+    FormModel details = Zest::MakeDetailsForm(true);
+    EXPECT_EQ(details.Title(), "Error Details");
+    EXPECT_EQ(details.Text(Zest::kDetailsRequestText),
+              "Please help out by providing as much information as you can about this crash.");
+    EXPECT_EQ(details.FocusId(), Zest::kDetailsUserText);
+    details.TypeText("it fell");
+    details.PressKey(FormKey::Enter);  // a new line, not the button
+    details.TypeText("through the floor");
+    EXPECT_FALSE(details.Done());
+    const plat::RectI next = details.Find(Zest::kDetailsContinue)->rect;
+    details.MouseDown(next.left + 5, next.top + 5, false);
+    details.MouseUp(next.left + 5, next.top + 5);
+    ASSERT_TRUE(details.Done());
+    EXPECT_EQ(details.Result(), Zest::kDetailsContinue);
+
+    const Zest::CrashUpload upload = Zest::CurrentCrashUpload();
+    EXPECT_EQ(upload.userText, "it fell\nthrough the floor");
+    const std::string request = Zest::BuildCrashReportRequest(upload, "reports.example");
+    EXPECT_NE(request.find("name=\"usertext\"\r\n\r\nit fell\nthrough the floor\r\n"), std::string::npos);
+
+    // "Abort" keeps nothing; without an application "Continue" is off.
+    FormModel aborted = Zest::MakeDetailsForm(true);
+    aborted.TypeText("never mind");
+    aborted.PressKey(FormKey::Escape);
+    EXPECT_EQ(aborted.Result(), Zest::kDetailsAbort);
+    EXPECT_EQ(Zest::CurrentCrashUpload().userText, "it fell\nthrough the floor");
+    FormModel noApp = Zest::MakeDetailsForm(false);
+    EXPECT_FALSE(noApp.Find(Zest::kDetailsContinue)->enabled);
+}
+
+TEST_F(CrashReportRunTest, TheProgressTextGainsADotASecondUpToNine)
+{
+    Zest::gHTTPTransfer.Reset();  // idle: the poll leaves the window up
+    FormModel progress = Zest::MakeProgressForm();
+    EXPECT_EQ(progress.Title(), "Submitting Report");
+    EXPECT_EQ(progress.ClientWidth(), 240);
+    EXPECT_EQ(progress.ClientHeight(), 64);
+    EXPECT_EQ(progress.Text(Zest::kProgressText), "Please Wait");
+    uint32_t now = 5000;
+    progress.RunTimers(now);
+    std::vector<std::string> shown;
+    for (int second = 1; second <= 11; ++second) {
+        now += 1000;
+        progress.RunTimers(now);
+        shown.push_back(progress.Text(Zest::kProgressText));
+    }
+    EXPECT_FALSE(progress.Done());
+    EXPECT_EQ(shown[0], "Please Wait .");
+    EXPECT_EQ(shown[8], "Please Wait . . . . . . . . .");
+    EXPECT_EQ(shown[9], "Please Wait");
+    EXPECT_EQ(shown[10], "Please Wait .");
+}
+
+// Polls the form's timers as its window would, until it is done.
+bool RunUntilDone(FormModel& form)
+{
+    uint32_t now = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!form.Done() && std::chrono::steady_clock::now() < until) {
+        now += 20;
+        form.RunTimers(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return form.Done();
+}
+
+TEST_F(CrashReportRunTest, TheProgressWindowEndsWhenTheUploadIsDoneOrAborted)
+{
+    {
+        testsupport::LocalHttpServer server(
+            {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, testsupport::LocalHttpServer::After::Close});
+        Zest::SetCrashReportAddress(server.Address());
+        FormModel details = Zest::MakeDetailsForm(true);
+        details.TypeText("jumped twice");
+        details.PressKey(FormKey::Tab);
+        details.PressKey(FormKey::Enter);  // on "Continue"
+        ASSERT_EQ(details.Result(), Zest::kDetailsContinue);
+        Zest::StartCrashReportUpload();
+        FormModel progress = Zest::MakeProgressForm();
+        ASSERT_TRUE(RunUntilDone(progress));
+        EXPECT_EQ(progress.Result(), Zest::HTTP_RESULT_DONE);
+        ASSERT_TRUE(server.WaitForRequest());
+        EXPECT_NE(server.Request().find("name=\"usertext\"\r\n\r\njumped twice\r\n"), std::string::npos);
+        Zest::gHTTPTransfer.Reset();
+    }
+    {
+        testsupport::LocalHttpServer::Script script{"HTTP/1.1 200 OK\r\n\r\n", 0,
+                                                    testsupport::LocalHttpServer::After::Close};
+        script.waitForGo = true;
+        testsupport::LocalHttpServer server(script);
+        Zest::SetCrashReportAddress(server.Address());
+        Zest::StartCrashReportUpload();
+        FormModel progress = Zest::MakeProgressForm();
+        ASSERT_TRUE(server.WaitForRequest());
+        progress.PressKey(FormKey::Escape);  // "Abort": the window waits for the transfer to stop
+        EXPECT_FALSE(progress.Done());
+        ASSERT_TRUE(RunUntilDone(progress));
+        EXPECT_EQ(progress.Result(), Zest::HTTP_RESULT_ABORTED);
+        Zest::gHTTPTransfer.Reset();
+    }
+}
+
+TEST_F(CrashReportRunTest, AFailedUploadAsksToRetryThenGivesUp)
+{
+    testsupport::LocalHttpServer server({"HTTP/1.1 500 Oops\r\n\r\n", 0, testsupport::LocalHttpServer::After::Close});
+    Zest::SetCrashReportAddress(server.Address());
+    Zest::StartCrashReportUpload();
+    FormModel progress = Zest::MakeProgressForm();
+    const int boxes = plat::MessageBoxCount();
+    plat::PushScriptedAnswer(plat::kIdCancel);
+    ASSERT_TRUE(RunUntilDone(progress));
+    EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::LastMessageBox().caption, "Connection Failed");
+    EXPECT_EQ(plat::LastMessageBox().text, "Failed to connect to server.");
+    EXPECT_EQ(plat::LastMessageBox().style & plat::kMbTypeMask, plat::kMbRetryCancel);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The window kit's forms in real windows, driven by real X input: a text
+// typed into the "Jump To Time" prompt comes back from it, and the game
+// started in its report-only mode shows "Fatal Error!" and ends when
+// "Close Now" is clicked.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/CrashCatcher.h"
+#include "platform/PromptBox.h"
+#include "tests/xvfb/XInput.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Waits (up to half a minute: a program may start slowly under the
+// sanitizers) for a window of this title to be shown.
+bool WaitForWindow(xinput::XInput& input, const char* title, ScreenRect& where)
+{
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until) {
+        if (input.FindWindow(title, where.x, where.y, where.width, where.height)) {
+            // A moment for the window to take the keyboard, as a player's
+            // eye would give it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void Tap(xinput::XInput& input, const char* key)
+{
+    input.Key(key, true);
+    input.Key(key, false);
+}
+
+void Click(xinput::XInput& input, int x, int y)
+{
+    input.MovePointer(x, y);
+    input.Button(1, true);
+    input.Button(1, false);
+}
+
+TEST(FormWindowsUnderX, TextTypedIntoJumpToTimeComesBack)
+{
+    xinput::XInput input;
+    if (!input.Usable())
+        GTEST_SKIP() << "no XTest on this display";
+    bool shown = false;
+    std::atomic<bool> answered{false};
+    std::thread hand([&] {
+        xinput::XInput own;
+        ScreenRect where;
+        shown = WaitForWindow(own, "Jump To Time", where);
+        if (!shown)
+            return;
+        // The pointer rests on the dialog's empty corner; the start text is
+        // all selected, so the first key replaces it.
+        own.MovePointer(where.x + 4, where.y + where.height - 4);
+        for (const char* key : {"1", "2", "5", "9", "BackSpace", "Left", "Delete", "End", "0"})
+            Tap(own, key);
+        Tap(own, "Return");
+        // A prompt that never answers would hold the whole run: end it.
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (!answered.load() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!answered.load()) {
+            std::fprintf(stderr, "the prompt took no keys and never answered\n");
+            std::abort();
+        }
+    });
+    std::string text = "4:00";
+    const bool confirmed = plat::ShowTextPrompt("Jump To Time", text);
+    answered.store(true);
+    hand.join();
+    ASSERT_TRUE(shown) << "the prompt never showed";
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(text, "120");
+}
+
+TEST(FormWindowsUnderX, TheReportOnlyRunEndsAtCloseNow)
+{
+    xinput::XInput input;
+    if (!input.Usable())
+        GTEST_SKIP() << "no XTest on this display";
+    const std::string folder = std::filesystem::temp_directory_path() / ("catgame-report-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder + "/crash.txt", std::ios::binary);
+        file << "Exception: Access Violation (code 0xc0000005) at address 0000000000401000 in thread 1\n"
+                "Module: catgame\n\n";
+    }
+    Zest::CrashReportRun run;
+    run.folder = folder;
+    run.title = "Exception at 0001:00001000";
+    std::vector<std::string> args = Zest::BuildCrashReportArguments(CATGAME_PROGRAM, run);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, CATGAME_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+
+    ScreenRect where;
+    const bool shown = WaitForWindow(input, "Fatal Error!", where);
+    if (shown) {
+        // "Close Now" alone spans the bottom row: 8, 268, 384 x 24.
+        Click(input, where.x + 200, where.y + 280);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    // Generous: the run starts under the sanitizers on a busy machine.
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(shown) << "the report window never showed";
+    ASSERT_EQ(ended, child) << "the report-only run did not end at the click";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
