@@ -176,12 +176,16 @@ std::vector<std::pair<size_t, size_t>> FormModel::Lines(const FormControl& contr
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        // The paragraph [start, end), broken after the last space that fits,
-        // or inside a word longer than the line.
+        // A report written with CR LF line ends shows no CR.
+        size_t shown = end;
+        while (shown > start && text[shown - 1] == '\r')
+            --shown;
+        // The paragraph [start, shown), broken after the last space that
+        // fits, or inside a word longer than the line.
         size_t lineStart = start;
         int lineWidth = 0;
         size_t lastSpace = std::string::npos;
-        for (size_t i = start; i < end; ++i) {
+        for (size_t i = start; i < shown; ++i) {
             int w = TextWidth(control.font, std::string_view(&text[i], 1));
             if (lineWidth + w > width && i > lineStart) {
                 size_t breakAt = lastSpace != std::string::npos ? lastSpace + 1 : i;
@@ -194,7 +198,7 @@ std::vector<std::pair<size_t, size_t>> FormModel::Lines(const FormControl& contr
                 lastSpace = i;
             lineWidth += w;
         }
-        lines.emplace_back(lineStart, end);
+        lines.emplace_back(lineStart, shown);
         if (end >= text.size())
             break;
         start = end + 1;

@@ -186,6 +186,15 @@ TEST(FormFields, LongTextWrapsAtWordsAndScrollsToTheCaret)
     lines = form.Lines(notes);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].second, 24u);
+    // A report written with CR LF line ends breaks there and shows no CR.
+    form.SetText(kNotes, "one\r\ntwo\r\n\r\nthree");
+    lines = form.Lines(notes);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string crlf = form.Text(kNotes);
+    EXPECT_EQ(crlf.substr(lines[0].first, lines[0].second - lines[0].first), "one");
+    EXPECT_EQ(crlf.substr(lines[1].first, lines[1].second - lines[1].first), "two");
+    EXPECT_EQ(lines[2].first, lines[2].second);
+    EXPECT_EQ(crlf.substr(lines[3].first), "three");
     // Six lines of 16 pixels show in 100; the caret's line stays in view.
     form.SetText(kNotes, "");
     form.TypeText("x");
