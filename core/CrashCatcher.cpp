@@ -297,26 +297,6 @@ void SendCrashReport()
     }
 }
 
-
-std::string Utf8FromWindows1252(const std::string& text)
-{
-    std::string out;
-    for (char ch : text) {
-        uint32_t code = plat::Windows1252ToUnicode(static_cast<unsigned char>(ch));
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Starts the report-only run on the report just written and waits for it;
 // false (the caller shows its box) when there is no display, no program to
 // start, or the run could not show its windows. A fault in that run ends it
@@ -708,7 +688,7 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     // The report goes on the clipboard as the window opens; this run
     // answers for it while its windows are up.
     if (run.copyToClipboard)
-        plat::GetClipboard().SetText(Utf8FromWindows1252(report));
+        plat::GetClipboard().SetText(plat::Utf8FromWindows1252(report));
     return ShowCrashForms(report, run.haveApp) ? 0 : 3;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "platform/SystemFont.h"
 
 namespace Zest {
 
@@ -274,45 +275,12 @@ void ZestAppBase::SetSystemVolume(double volume)
 
 // --- clipboard ---------------------------------------------------------------------
 
-namespace {
-
-// Windows-1252 characters 0x80 to 0x9F; the rest of the code page is the
-// same as the first 256 Unicode characters. Unassigned bytes keep their value.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-std::string Cp1252ToUtf8(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        char16_t code = byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 void ZestAppBase::CopyToClipboard(const std::string& text)
 {
     // A replayed run must not touch the player's clipboard.
     if (mPlayingDemo)
         return;
-    plat::GetClipboard().SetText(Cp1252ToUtf8(text));
+    plat::GetClipboard().SetText(plat::Utf8FromWindows1252(text));
 }
 
 // --- display -------------------------------------------------------------------------

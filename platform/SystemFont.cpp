@@ -246,6 +246,26 @@ uint32_t Windows1252ToUnicode(uint8_t c)
     return c;
 }
 
+std::string Utf8FromWindows1252(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const uint32_t code = Windows1252ToUnicode(static_cast<uint8_t>(ch));
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
 int32_t ScreenDotsPerInch()
 {
     // The conventional desktop resolution; the game's layouts assume it.

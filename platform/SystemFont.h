@@ -123,5 +123,7 @@ int32_t ScreenDotsPerInch();
 // The Unicode character of a Windows-1252 byte; the five bytes without a
 // character stand for themselves.
 uint32_t Windows1252ToUnicode(uint8_t c);
+// Windows-1252 text as UTF-8, for the system's clipboard.
+std::string Utf8FromWindows1252(std::string_view text);
 
 } // namespace plat
