@@ -23,8 +23,27 @@ double ClampCoordinate(float v)
 
 // To the nearest whole unit, ties to even (the default rounding mode).
 int64_t NearestUnit(float v) { return static_cast<int64_t>(std::nearbyint(ClampCoordinate(v))); }
-int64_t FloorUnit(float v) { return static_cast<int64_t>(std::floor(ClampCoordinate(v))); }
-int64_t CeilUnit(float v) { return static_cast<int64_t>(std::ceil(ClampCoordinate(v))); }
+// Every moving object asks for its cells several times a tick, and floor and
+// ceil are library calls on the plain x86-64 target: inside the limit the
+// truncation is exact (a float's whole part is a float too), and one step
+// towards the wanted side gives the same whole number.
+int64_t FloorUnit(float v)
+{
+    if (v > -static_cast<float>(kCoordinateLimit) && v < static_cast<float>(kCoordinateLimit)) {
+        const int64_t whole = static_cast<int64_t>(v);
+        return whole - (static_cast<float>(whole) > v ? 1 : 0);
+    }
+    return static_cast<int64_t>(std::floor(ClampCoordinate(v)));
+}
+
+int64_t CeilUnit(float v)
+{
+    if (v > -static_cast<float>(kCoordinateLimit) && v < static_cast<float>(kCoordinateLimit)) {
+        const int64_t whole = static_cast<int64_t>(v);
+        return whole + (static_cast<float>(whole) < v ? 1 : 0);
+    }
+    return static_cast<int64_t>(std::ceil(ClampCoordinate(v)));
+}
 
 int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t cells)
 {
@@ -33,8 +52,11 @@ int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t
     const int64_t shifted = v + half;
     if (shifted < 0)
         return 0;
-    if (shifted < total)  // fits 32 bits here, and the 32-bit division is the cheaper one
-        return static_cast<int32_t>(shifted) / cellSize;
+    // Fits 32 bits here, and the 32-bit division is the cheaper one; the
+    // usual cell size, a constant, divides by a shift.
+    if (shifted < total)
+        return cellSize == cCollisionGrid::kCellSize ? static_cast<int32_t>(shifted) / cCollisionGrid::kCellSize
+                                                     : static_cast<int32_t>(shifted) / cellSize;
     return cells - 1;
 }
 
@@ -72,6 +94,8 @@ void cCollisionGrid::Release()
     mLines.clear();
     mCells.clear();
     mPool.clear();
+    mBounds.clear();
+    mBandWords.clear();
     mTotalWidth = mTotalHeight = mHalfWidth = mHalfHeight = 0;
     mCellWidth = mCellHeight = kCellSize;
     mColumns = mRows = 0;
@@ -144,6 +168,8 @@ bool cCollisionGrid::SetLines(std::vector<cCollisionLine> lines)
 {
     mLines.clear();
     mPool.clear();
+    mBounds.clear();
+    mBandWords.clear();
     mEntryCount = 0;
     for (cCollisionCell& cell : mCells)
         cell = cCollisionCell{};
@@ -192,7 +218,60 @@ bool cCollisionGrid::SetLines(std::vector<cCollisionLine> lines)
             }
         }
     }
+    IndexLines();
     return true;
+}
+
+void cCollisionGrid::IndexLines()
+{
+    using collision_grid_detail::BandOf;
+    mBounds.resize(mLines.size());
+    for (size_t i = 0; i < mLines.size(); ++i) {
+        const cCollisionLine& line = mLines[i];
+        cLineBounds& b = mBounds[i];
+        b.min[0] = line.x1 < line.x2 ? line.x1 : line.x2;
+        b.min[1] = line.y1 < line.y2 ? line.y1 : line.y2;
+        b.max[0] = line.x1 < line.x2 ? line.x2 : line.x1;
+        b.max[1] = line.y1 < line.y2 ? line.y2 : line.y1;
+        int32_t lastColumn, lastRow;
+        LineCells(line, b.firstColumn, lastColumn, b.firstRow, lastRow);
+    }
+
+    size_t words = 0;
+    for (const cCollisionCell& cell : mCells) {
+        if (cell.count >= kBandedCellMin)
+            words += size_t{2} * kBands * ((cell.count + 63) / 64);
+    }
+    mBandWords.assign(words, 0);
+    const float cellWidth = static_cast<float>(mCellWidth);
+    const float cellHeight = static_cast<float>(mCellHeight);
+    uint32_t next = 0;
+    for (int32_t row = 0; row < mRows; ++row) {
+        const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
+        for (int32_t column = 0; column < mColumns; ++column) {
+            cCollisionCell& cell =
+                mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) + static_cast<size_t>(column)];
+            cell.bands = cCollisionCell::kNoBands;
+            if (cell.count < kBandedCellMin)
+                continue;
+            cell.bands = next;
+            const uint32_t perSet = (cell.count + 63) / 64;
+            next += 2 * kBands * perSet;
+            uint64_t* sets = mBandWords.data() + cell.bands;
+            const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
+            for (uint32_t i = 0; i < cell.count; ++i) {
+                const cLineBounds& b = mBounds[static_cast<size_t>(mPool[cell.first + i] - mLines.data())];
+                const uint64_t bit = uint64_t{1} << (i % 64);
+                const uint32_t word = i / 64;
+                for (int32_t band = BandOf(b.min[0], columnStart, cellWidth);
+                     band <= BandOf(b.max[0], columnStart, cellWidth); ++band)
+                    sets[static_cast<uint32_t>(band) * perSet + word] |= bit;
+                for (int32_t band = BandOf(b.min[1], rowStart, cellHeight);
+                     band <= BandOf(b.max[1], rowStart, cellHeight); ++band)
+                    sets[static_cast<uint32_t>(kBands + band) * perSet + word] |= bit;
+            }
+        }
+    }
 }
 
 uint32_t cCollisionGrid::NextQueryStamp()
