@@ -8,12 +8,14 @@
 // The moving objects' query (ForEachLineMeetingBox) runs many times a tick
 // and a cell of a detailed floor holds dozens of lines, most far from a
 // small box. So every line keeps its bounding box beside the grid, and a
-// crowded cell is cut into bands, 8 columns and 8 rows: for each band a bit
-// set of the cell's entries whose box reaches into it. A query then takes
-// the cell's entries in the bands it covers, in the cell's own order.
-#include <bit>
-#include <cstddef>
+// crowded cell is cut into bands, 8 columns and 8 rows, each line's box
+// reaching over a run of them. For each band the cell keeps two bit sets of
+// its entries: those whose run starts at or before the band, and those
+// whose run ends at or after it. A query ANDs the sets of its own runs'
+// ends and gets the entries whose runs meet its own, in the cell's order.
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "world/CollisionLine.h"
@@ -53,6 +55,10 @@ public:
     // crowded: below that a straight walk over its entries is as quick. A
     // crowded cell's 16 sets take 16 words per 64 entries or part of them,
     // so all sets together take at most one word per entry.
+    // Bands per axis of a crowded cell, and the entries that make a cell
+    // crowded: below that a straight walk over its entries is as quick. A
+    // crowded cell's 32 sets take 32 words per 64 entries or part of them,
+    // so all sets together take at most two words per entry.
     static constexpr int32_t kBands = 8;
     static constexpr uint32_t kBandedCellMin = 16;
 
@@ -99,10 +105,18 @@ public:
     // meet them: cells row by row, in each cell its own order, each line in
     // the first cell that holds it. Neither stamps nor flags change.
     template <class Visit>
-    void ForEachLineMeetingBox(const float min[2], const float max[2], Visit&& visit) const;
+    void ForEachLineMeetingBox(const float min[2], const float max[2], Visit&& visit) const
+    {
+        using Callable = std::remove_reference_t<Visit>;
+        WalkLinesMeetingBox(
+            min, max, [](void* context, cCollisionLine& line) { (*static_cast<Callable*>(context))(line); },
+            const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
+    }
 
-    // The lines' end points stay as SetLines took them (flags and stamps
-    // change): the bounds and band sets are made from them.
+    // The walk behind ForEachLineMeetingBox, calling visit(context, line).
+    void WalkLinesMeetingBox(const float min[2], const float max[2], void (*visit)(void*, cCollisionLine&),
+                             void* context) const;
+
     std::vector<cCollisionLine> mLines;
     int32_t mTotalWidth = 0;   // columns * cell width
     int32_t mTotalHeight = 0;  // rows * cell height
@@ -116,9 +130,11 @@ public:
     std::vector<cCollisionCell> mCells;  // row by row
     std::vector<cCollisionLine*> mPool;
     std::vector<cLineBounds> mBounds;  // one per line, in line order
+    std::vector<uint32_t> mEntryLines;  // the line number of every pool entry
     // The band sets of the crowded cells: for a cell of n entries, w =
-    // ceil(n / 64) words per set, the column bands' sets first, then the
-    // rows'; bit i of a set stands for the cell's entry i.
+    // ceil(n / 64) words per set; the sets of the columns' starts, the
+    // columns' ends, the rows' starts, the rows' ends, 8 of each. Bit i of a
+    // set stands for the cell's entry i.
     std::vector<uint64_t> mBandWords;
     // Raised by every query. Lines keep the number of the last query that met
     // them; 32 bits and clearing on wrap mean a line is never skipped by a
@@ -148,92 +164,6 @@ void cCollisionGrid::ForEachLineInBox(const float min[2], const float max[2], bo
                     continue;
                 line->stamp = stamp;
                 visit(*line);
-            }
-        }
-    }
-}
-
-namespace collision_grid_detail {
-
-// The band of a coordinate in a cell that starts at the given coordinate:
-// 0 .. kBands - 1, clamped. It never falls as the coordinate grows, so a
-// point shared by two boxes lies in a band of both: the band ranges of
-// overlapping boxes meet.
-inline int32_t BandOf(float v, float cellStart, float cellSize)
-{
-    const float t = (v - cellStart) * (static_cast<float>(cCollisionGrid::kBands) / cellSize);
-    if (!(t >= 0.0f))
-        return 0;
-    if (t >= static_cast<float>(cCollisionGrid::kBands - 1))
-        return cCollisionGrid::kBands - 1;
-    return static_cast<int32_t>(t);
-}
-
-inline bool BoundsMeetBox(const cLineBounds& b, const float min[2], const float max[2])
-{
-    return b.min[0] < max[0] && b.max[0] > min[0] && b.min[1] < max[1] && b.max[1] > min[1];
-}
-
-} // namespace collision_grid_detail
-
-template <class Visit>
-void cCollisionGrid::ForEachLineMeetingBox(const float min[2], const float max[2], Visit&& visit) const
-{
-    using collision_grid_detail::BandOf;
-    using collision_grid_detail::BoundsMeetBox;
-    if (mCells.empty() || mLines.empty())
-        return;
-    int32_t firstColumn, lastColumn, firstRow, lastRow;
-    BoxCells(min, max, firstColumn, lastColumn, firstRow, lastRow);
-    const cCollisionLine* lines = mLines.data();
-    const cLineBounds* bounds = mBounds.data();
-    cCollisionLine* const* pool = mPool.data();
-    // A line lies in a block of cells; the query meets it first in the
-    // block's top left cell inside the query's block, and passes it over in
-    // the others.
-    auto meet = [&](uint32_t entry, int32_t column, int32_t row) {
-        cCollisionLine* line = pool[entry];
-        const cLineBounds& b = bounds[line - lines];
-        if (!BoundsMeetBox(b, min, max))
-            return;
-        if ((row != firstRow && b.firstRow != row) || (column != firstColumn && b.firstColumn != column))
-            return;
-        if ((line->flags & kLineOff) != 0)
-            return;
-        visit(*line);
-    };
-    for (int32_t row = firstRow; row <= lastRow; ++row) {
-        const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
-        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-            const cCollisionCell& cell =
-                mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) + static_cast<size_t>(column)];
-            if (cell.bands == cCollisionCell::kNoBands) {
-                for (uint32_t i = 0; i < cell.count; ++i)
-                    meet(cell.first + i, column, row);
-                continue;
-            }
-            const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
-            const float cellWidth = static_cast<float>(mCellWidth);
-            const float cellHeight = static_cast<float>(mCellHeight);
-            const int32_t c0 = BandOf(min[0], columnStart, cellWidth);
-            const int32_t c1 = BandOf(max[0], columnStart, cellWidth);
-            const int32_t r0 = BandOf(min[1], rowStart, cellHeight);
-            const int32_t r1 = BandOf(max[1], rowStart, cellHeight);
-            const uint32_t words = (cell.count + 63) / 64;
-            const uint64_t* sets = mBandWords.data() + cell.bands;
-            for (uint32_t w = 0; w < words; ++w) {
-                uint64_t across = 0;
-                for (int32_t band = c0; band <= c1; ++band)
-                    across |= sets[static_cast<uint32_t>(band) * words + w];
-                uint64_t down = 0;
-                for (int32_t band = r0; band <= r1; ++band)
-                    down |= sets[static_cast<uint32_t>(kBands + band) * words + w];
-                uint64_t both = across & down;
-                while (both != 0) {
-                    const uint32_t bit = static_cast<uint32_t>(std::countr_zero(both));
-                    both &= both - 1;
-                    meet(cell.first + w * 64 + bit, column, row);
-                }
             }
         }
     }
