@@ -62,15 +62,15 @@ int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t
 }
 
 // The band of a coordinate in a cell that starts at the given coordinate:
-// 0 .. kBands - 1, clamped. It never falls as the coordinate grows, so a
+// 0 .. bands - 1, clamped. It never falls as the coordinate grows, so a
 // point shared by two boxes lies in a band of both: the band runs of
 // overlapping boxes meet.
-int32_t BandOf(float v, float cellStart, float cellSize)
+int32_t BandOf(float v, float cellStart, float cellSize, int32_t bands)
 {
-    const float t = (v - cellStart) * (static_cast<float>(cCollisionGrid::kBands) / cellSize);
+    const float t = (v - cellStart) * (static_cast<float>(bands) / cellSize);
     // Selects rather than branches; a NaN goes to band 0.
     const float low = t >= 0.0f ? t : 0.0f;
-    const float last = static_cast<float>(cCollisionGrid::kBands - 1);
+    const float last = static_cast<float>(bands - 1);
     return static_cast<int32_t>(low < last ? low : last);
 }
 
@@ -124,12 +124,18 @@ void QueryCells(const cCollisionGrid& grid, const float min[2], const float max[
     lastRow = QuickCell(QuickCeil(max[1]) + grid.mHalfHeight, grid.mTotalHeight);
 }
 
-// Where the sets of one kind start among a crowded cell's band words.
-enum BandSet : uint32_t { kColumnStarts = 0, kColumnEnds = 1, kRowStarts = 2, kRowEnds = 3 };
+// Where the sets of one kind start among a crowded cell's band sets.
+enum BandSet : uint32_t {
+    kColumnStarts = 0,
+    kColumnEnds = kColumnStarts + cCollisionGrid::kColumnBands,
+    kRowStarts = kColumnEnds + cCollisionGrid::kColumnBands,
+    kRowEnds = kRowStarts + cCollisionGrid::kRowBands,
+    kBandSets = kRowEnds + cCollisionGrid::kRowBands,
+};
 
 uint32_t SetWord(BandSet set, int32_t band, uint32_t wordsPerSet, uint32_t word)
 {
-    return (static_cast<uint32_t>(set) * cCollisionGrid::kBands + static_cast<uint32_t>(band)) * wordsPerSet + word;
+    return (static_cast<uint32_t>(set) + static_cast<uint32_t>(band)) * wordsPerSet + word;
 }
 
 bool SamePoint(float x, float y, const float point[2]) { return x == point[0] && y == point[1]; }
@@ -313,44 +319,45 @@ void cCollisionGrid::IndexLines()
     for (size_t e = 0; e < mPool.size(); ++e)
         mEntryLines[e] = static_cast<uint32_t>(mPool[e] - mLines.data());
 
+    const size_t budget = size_t{2} * mPool.size() + kBandWordAllowance;
     size_t words = 0;
-    for (const cCollisionCell& cell : mCells) {
-        if (cell.count >= kBandedCellMin)
-            words += size_t{4} * kBands * ((cell.count + 63) / 64);
+    for (cCollisionCell& cell : mCells) {
+        cell.bands = cCollisionCell::kNoBands;
+        const size_t need = size_t{kBandSets} * ((cell.count + 63) / 64);
+        if (cell.count < kBandedCellMin || words + need > budget)
+            continue;
+        cell.bands = static_cast<uint32_t>(words);
+        words += need;
     }
     mBandWords.assign(words, 0);
     const float cellWidth = static_cast<float>(mCellWidth);
     const float cellHeight = static_cast<float>(mCellHeight);
-    uint32_t next = 0;
     for (int32_t row = 0; row < mRows; ++row) {
         const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
         for (int32_t column = 0; column < mColumns; ++column) {
-            cCollisionCell& cell =
+            const cCollisionCell& cell =
                 mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) + static_cast<size_t>(column)];
-            cell.bands = cCollisionCell::kNoBands;
-            if (cell.count < kBandedCellMin)
+            if (cell.bands == cCollisionCell::kNoBands)
                 continue;
-            cell.bands = next;
             const uint32_t perSet = (cell.count + 63) / 64;
-            next += 4 * kBands * perSet;
             uint64_t* sets = mBandWords.data() + cell.bands;
             const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
             for (uint32_t i = 0; i < cell.count; ++i) {
                 const cLineBounds& b = mBounds[mEntryLines[cell.first + i]];
                 const uint64_t bit = uint64_t{1} << (i % 64);
                 const uint32_t word = i / 64;
-                const int32_t firstBand[2] = {BandOf(b.min[0], columnStart, cellWidth),
-                                              BandOf(b.min[1], rowStart, cellHeight)};
-                const int32_t lastBand[2] = {BandOf(b.max[0], columnStart, cellWidth),
-                                             BandOf(b.max[1], rowStart, cellHeight)};
-                const BandSet starts[2] = {kColumnStarts, kRowStarts};
-                const BandSet ends[2] = {kColumnEnds, kRowEnds};
-                for (int axis = 0; axis < 2; ++axis) {
-                    for (int32_t band = firstBand[axis]; band < kBands; ++band)
-                        sets[SetWord(starts[axis], band, perSet, word)] |= bit;
-                    for (int32_t band = 0; band <= lastBand[axis]; ++band)
-                        sets[SetWord(ends[axis], band, perSet, word)] |= bit;
-                }
+                const int32_t firstColumnBand = BandOf(b.min[0], columnStart, cellWidth, kColumnBands);
+                const int32_t lastColumnBand = BandOf(b.max[0], columnStart, cellWidth, kColumnBands);
+                const int32_t firstRowBand = BandOf(b.min[1], rowStart, cellHeight, kRowBands);
+                const int32_t lastRowBand = BandOf(b.max[1], rowStart, cellHeight, kRowBands);
+                for (int32_t band = firstColumnBand; band < kColumnBands; ++band)
+                    sets[SetWord(kColumnStarts, band, perSet, word)] |= bit;
+                for (int32_t band = 0; band <= lastColumnBand; ++band)
+                    sets[SetWord(kColumnEnds, band, perSet, word)] |= bit;
+                for (int32_t band = firstRowBand; band < kRowBands; ++band)
+                    sets[SetWord(kRowStarts, band, perSet, word)] |= bit;
+                for (int32_t band = 0; band <= lastRowBand; ++band)
+                    sets[SetWord(kRowEnds, band, perSet, word)] |= bit;
             }
         }
     }
@@ -393,10 +400,10 @@ void cCollisionGrid::WalkLinesMeetingBox(const float min[2], const float max[2],
                 continue;
             }
             const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
-            const int32_t fromColumn = BandOf(min[0], columnStart, cellWidth);
-            const int32_t toColumn = BandOf(max[0], columnStart, cellWidth);
-            const int32_t fromRow = BandOf(min[1], rowStart, cellHeight);
-            const int32_t toRow = BandOf(max[1], rowStart, cellHeight);
+            const int32_t fromColumn = BandOf(min[0], columnStart, cellWidth, kColumnBands);
+            const int32_t toColumn = BandOf(max[0], columnStart, cellWidth, kColumnBands);
+            const int32_t fromRow = BandOf(min[1], rowStart, cellHeight, kRowBands);
+            const int32_t toRow = BandOf(max[1], rowStart, cellHeight, kRowBands);
             const uint32_t words = (cell.count + 63) / 64;
             const uint64_t* sets = mBandWords.data() + cell.bands;
             if (words == 1) {

@@ -8,11 +8,12 @@
 // The moving objects' query (ForEachLineMeetingBox) runs many times a tick
 // and a cell of a detailed floor holds dozens of lines, most far from a
 // small box. So every line keeps its bounding box beside the grid, and a
-// crowded cell is cut into bands, 8 columns and 8 rows, each line's box
+// crowded cell is cut into bands, 16 columns and 8 rows, each line's box
 // reaching over a run of them. For each band the cell keeps two bit sets of
 // its entries: those whose run starts at or before the band, and those
 // whose run ends at or after it. A query ANDs the sets of its own runs'
 // ends and gets the entries whose runs meet its own, in the cell's order.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -51,16 +52,17 @@ public:
     // side), and 4 million line references in all cells together.
     static constexpr int64_t kMaxCells = int64_t(1) << 20;
     static constexpr uint64_t kMaxEntries = uint64_t(1) << 22;
-    // Bands per axis of a crowded cell, and the entries that make a cell
-    // crowded: below that a straight walk over its entries is as quick. A
-    // crowded cell's 16 sets take 16 words per 64 entries or part of them,
-    // so all sets together take at most one word per entry.
-    // Bands per axis of a crowded cell, and the entries that make a cell
-    // crowded: below that a straight walk over its entries is as quick. A
-    // crowded cell's 32 sets take 32 words per 64 entries or part of them,
-    // so all sets together take at most two words per entry.
-    static constexpr int32_t kBands = 8;
+    // Bands of a crowded cell, across (16, as floors are mostly flat) and
+    // down (8), and the entries that make a cell crowded: below that a
+    // straight walk over its entries is as quick. A crowded cell's 48 sets
+    // take 48 words per 64 entries or part of them; cells are cut in cell
+    // order while all sets together stay within two words per pool entry
+    // and a small allowance, so a broken line file cannot ask for much more
+    // memory than the pool.
+    static constexpr int32_t kColumnBands = 16;
+    static constexpr int32_t kRowBands = 8;
     static constexpr uint32_t kBandedCellMin = 16;
+    static constexpr size_t kBandWordAllowance = size_t{1} << 16;  // 512 KB
 
     // Drops the lines, cells and pool; the grid then has no cells at all.
     void Release();
@@ -133,8 +135,8 @@ public:
     std::vector<uint32_t> mEntryLines;  // the line number of every pool entry
     // The band sets of the crowded cells: for a cell of n entries, w =
     // ceil(n / 64) words per set; the sets of the columns' starts, the
-    // columns' ends, the rows' starts, the rows' ends, 8 of each. Bit i of a
-    // set stands for the cell's entry i.
+    // columns' ends (16 of each), the rows' starts, the rows' ends (8 of
+    // each). Bit i of a set stands for the cell's entry i.
     std::vector<uint64_t> mBandWords;
     // Raised by every query. Lines keep the number of the last query that met
     // them; 32 bits and clearing on wrap mean a line is never skipped by a

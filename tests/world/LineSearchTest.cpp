@@ -287,8 +287,8 @@ TEST(LineSearchTest, FollowsLinesSwitchedOffAndOnAgain)
 
 TEST(LineSearchTest, ABoxOnABandEdgeMeetsTheLinesOnBothSides)
 {
-    // Cell (2, 2) of a 1024-wide grid starts at world 0; its bands are 32
-    // units wide. Lines end on the band edge at x 32 and start there.
+    // Cell (2, 2) of a 1024-wide grid starts at world 0; its column bands
+    // are 16 units wide. Lines end on the band edge at x 32 and start there.
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
     std::vector<cCollisionLine> lines;
@@ -311,6 +311,37 @@ TEST(LineSearchTest, ABoxOnABandEdgeMeetsTheLinesOnBothSides)
         const float max[2] = {boxes[i][2], boxes[i][3]};
         EXPECT_EQ(FastSearch(grid, min, max), ReferenceSearch(grid, min, max)) << "box " << i;
         EXPECT_EQ(FastSearch(grid, min, max).size(), expected[i]) << "box " << i;
+    }
+}
+
+TEST(LineSearchTest, BandSetsStayWithinTwoWordsPerEntryAndAnAllowance)
+{
+    // Seventeen long diagonals over the same block of 128 x 128 cells: every
+    // cell of the block is crowded, more than the allowance can cut. The
+    // cells left over are walked entry by entry, with the same lines met.
+    cCollisionGrid grid;
+    ASSERT_TRUE(grid.Setup(262143, 262143));
+    std::vector<cCollisionLine> lines;
+    for (int k = 0; k < 17; ++k) {
+        const float shift = 3.0f * static_cast<float>(k);
+        lines.push_back(Line(-60000 + shift, -60000, -60000 + 32000 + shift, -60000 + 32000, kLineSolid));
+    }
+    ASSERT_TRUE(grid.SetLines(std::move(lines)));
+    EXPECT_LE(grid.mBandWords.size(), 2 * grid.mPool.size() + cCollisionGrid::kBandWordAllowance);
+    size_t banded = 0;
+    size_t crowded = 0;
+    for (const cCollisionCell& cell : grid.mCells) {
+        banded += cell.bands != cCollisionCell::kNoBands ? 1 : 0;
+        crowded += cell.count >= cCollisionGrid::kBandedCellMin ? 1 : 0;
+    }
+    EXPECT_GT(banded, 0u);
+    EXPECT_LT(banded, crowded);
+    Random random(7);
+    for (int query = 0; query < 300; ++query) {
+        const float at = random.Range(-60000, -28000);
+        const float min[2] = {at + random.Range(-20, 20), at + random.Range(-20, 20)};
+        const float max[2] = {min[0] + random.Range(0, 60), min[1] + random.Range(0, 60)};
+        ASSERT_EQ(FastSearch(grid, min, max), ReferenceSearch(grid, min, max)) << "query " << query;
     }
 }
 
