@@ -15,6 +15,8 @@
 // one that rests for 200 ms in all breaks with its explosion, and a new
 // one is dropped in its place.
 //
+// The goal: 800 stones on the floor cost at most 150 µs per tick.
+//
 // No public library does this work, so there is nothing to run beside it.
 #include <benchmark/benchmark.h>
 

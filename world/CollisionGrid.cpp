@@ -1,6 +1,7 @@
 #include "world/CollisionGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -23,8 +24,27 @@ double ClampCoordinate(float v)
 
 // To the nearest whole unit, ties to even (the default rounding mode).
 int64_t NearestUnit(float v) { return static_cast<int64_t>(std::nearbyint(ClampCoordinate(v))); }
-int64_t FloorUnit(float v) { return static_cast<int64_t>(std::floor(ClampCoordinate(v))); }
-int64_t CeilUnit(float v) { return static_cast<int64_t>(std::ceil(ClampCoordinate(v))); }
+// Every moving object asks for its cells several times a tick, and floor and
+// ceil are library calls on the plain x86-64 target: inside the limit the
+// truncation is exact (a float's whole part is a float too), and one step
+// towards the wanted side gives the same whole number.
+int64_t FloorUnit(float v)
+{
+    if (v > -static_cast<float>(kCoordinateLimit) && v < static_cast<float>(kCoordinateLimit)) {
+        const int64_t whole = static_cast<int64_t>(v);
+        return whole - (static_cast<float>(whole) > v ? 1 : 0);
+    }
+    return static_cast<int64_t>(std::floor(ClampCoordinate(v)));
+}
+
+int64_t CeilUnit(float v)
+{
+    if (v > -static_cast<float>(kCoordinateLimit) && v < static_cast<float>(kCoordinateLimit)) {
+        const int64_t whole = static_cast<int64_t>(v);
+        return whole + (static_cast<float>(whole) < v ? 1 : 0);
+    }
+    return static_cast<int64_t>(std::ceil(ClampCoordinate(v)));
+}
 
 int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t cells)
 {
@@ -33,9 +53,89 @@ int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t
     const int64_t shifted = v + half;
     if (shifted < 0)
         return 0;
-    if (shifted < total)  // fits 32 bits here, and the 32-bit division is the cheaper one
-        return static_cast<int32_t>(shifted) / cellSize;
+    // Fits 32 bits here, and the 32-bit division is the cheaper one; the
+    // usual cell size, a constant, divides by a shift.
+    if (shifted < total)
+        return cellSize == cCollisionGrid::kCellSize ? static_cast<int32_t>(shifted) / cCollisionGrid::kCellSize
+                                                     : static_cast<int32_t>(shifted) / cellSize;
     return cells - 1;
+}
+
+// The band of a coordinate in a cell that starts at the given coordinate:
+// 0 .. bands - 1, clamped. It never falls as the coordinate grows, so a
+// point shared by two boxes lies in a band of both: the band runs of
+// overlapping boxes meet.
+int32_t BandOf(float v, float cellStart, float cellSize, int32_t bands)
+{
+    const float t = (v - cellStart) * (static_cast<float>(bands) / cellSize);
+    // Selects rather than branches; a NaN goes to band 0.
+    const float low = t >= 0.0f ? t : 0.0f;
+    const float last = static_cast<float>(bands - 1);
+    return static_cast<int32_t>(low < last ? low : last);
+}
+
+// All four sides compared at once: which of them fails is hard to guess, and
+// the comparisons have no effects to skip.
+bool BoundsMeetBox(const cLineBounds& b, const float min[2], const float max[2])
+{
+    return static_cast<int>(b.min[0] < max[0]) & static_cast<int>(b.max[0] > min[0]) &
+           static_cast<int>(b.min[1] < max[1]) & static_cast<int>(b.max[1] > min[1]);
+}
+
+// BoxCells for the boxes of moving objects, which ask many times a tick:
+// with the usual cell size and every coordinate well inside the 32-bit
+// range, the same cells without the general path's 64-bit steps.
+constexpr float kQuickLimit = 1073741824.0f;  // 2^30
+
+int32_t QuickFloor(float v)
+{
+    const int32_t whole = static_cast<int32_t>(v);
+    return whole - (static_cast<float>(whole) > v ? 1 : 0);
+}
+
+int32_t QuickCeil(float v)
+{
+    const int32_t whole = static_cast<int32_t>(v);
+    return whole + (static_cast<float>(whole) < v ? 1 : 0);
+}
+
+// The cell of a whole coordinate already shifted by half the grid: clamped
+// into the grid, then divided by the cell size.
+int32_t QuickCell(int32_t shifted, int32_t total)
+{
+    const int32_t inside = shifted < 0 ? 0 : (shifted < total ? shifted : total - 1);
+    return inside / cCollisionGrid::kCellSize;
+}
+
+void QueryCells(const cCollisionGrid& grid, const float min[2], const float max[2], int32_t& firstColumn,
+                int32_t& lastColumn, int32_t& firstRow, int32_t& lastRow)
+{
+    const bool quick = grid.mCellWidth == cCollisionGrid::kCellSize &&
+                       grid.mCellHeight == cCollisionGrid::kCellSize && std::fabs(min[0]) < kQuickLimit &&
+                       std::fabs(min[1]) < kQuickLimit && std::fabs(max[0]) < kQuickLimit &&
+                       std::fabs(max[1]) < kQuickLimit;
+    if (!quick) {
+        grid.BoxCells(min, max, firstColumn, lastColumn, firstRow, lastRow);
+        return;
+    }
+    firstColumn = QuickCell(QuickFloor(min[0]) + grid.mHalfWidth, grid.mTotalWidth);
+    lastColumn = QuickCell(QuickFloor(max[0]) + grid.mHalfWidth, grid.mTotalWidth);
+    firstRow = QuickCell(QuickCeil(min[1]) + grid.mHalfHeight, grid.mTotalHeight);
+    lastRow = QuickCell(QuickCeil(max[1]) + grid.mHalfHeight, grid.mTotalHeight);
+}
+
+// Where the sets of one kind start among a crowded cell's band sets.
+enum BandSet : uint32_t {
+    kColumnStarts = 0,
+    kColumnEnds = kColumnStarts + cCollisionGrid::kColumnBands,
+    kRowStarts = kColumnEnds + cCollisionGrid::kColumnBands,
+    kRowEnds = kRowStarts + cCollisionGrid::kRowBands,
+    kBandSets = kRowEnds + cCollisionGrid::kRowBands,
+};
+
+uint32_t SetWord(BandSet set, int32_t band, uint32_t wordsPerSet, uint32_t word)
+{
+    return (static_cast<uint32_t>(set) + static_cast<uint32_t>(band)) * wordsPerSet + word;
 }
 
 bool SamePoint(float x, float y, const float point[2]) { return x == point[0] && y == point[1]; }
@@ -72,6 +172,9 @@ void cCollisionGrid::Release()
     mLines.clear();
     mCells.clear();
     mPool.clear();
+    mBounds.clear();
+    mEntryLines.clear();
+    mBandWords.clear();
     mTotalWidth = mTotalHeight = mHalfWidth = mHalfHeight = 0;
     mCellWidth = mCellHeight = kCellSize;
     mColumns = mRows = 0;
@@ -144,6 +247,9 @@ bool cCollisionGrid::SetLines(std::vector<cCollisionLine> lines)
 {
     mLines.clear();
     mPool.clear();
+    mBounds.clear();
+    mEntryLines.clear();
+    mBandWords.clear();
     mEntryCount = 0;
     for (cCollisionCell& cell : mCells)
         cell = cCollisionCell{};
@@ -192,7 +298,138 @@ bool cCollisionGrid::SetLines(std::vector<cCollisionLine> lines)
             }
         }
     }
+    IndexLines();
     return true;
+}
+
+void cCollisionGrid::IndexLines()
+{
+    mBounds.resize(mLines.size());
+    for (size_t i = 0; i < mLines.size(); ++i) {
+        const cCollisionLine& line = mLines[i];
+        cLineBounds& b = mBounds[i];
+        b.min[0] = line.x1 < line.x2 ? line.x1 : line.x2;
+        b.min[1] = line.y1 < line.y2 ? line.y1 : line.y2;
+        b.max[0] = line.x1 < line.x2 ? line.x2 : line.x1;
+        b.max[1] = line.y1 < line.y2 ? line.y2 : line.y1;
+        int32_t lastColumn, lastRow;
+        LineCells(line, b.firstColumn, lastColumn, b.firstRow, lastRow);
+    }
+    mEntryLines.resize(mPool.size());
+    for (size_t e = 0; e < mPool.size(); ++e)
+        mEntryLines[e] = static_cast<uint32_t>(mPool[e] - mLines.data());
+
+    const size_t budget = size_t{2} * mPool.size() + kBandWordAllowance;
+    size_t words = 0;
+    for (cCollisionCell& cell : mCells) {
+        cell.bands = cCollisionCell::kNoBands;
+        const size_t need = size_t{kBandSets} * ((cell.count + 63) / 64);
+        if (cell.count < kBandedCellMin || words + need > budget)
+            continue;
+        cell.bands = static_cast<uint32_t>(words);
+        words += need;
+    }
+    mBandWords.assign(words, 0);
+    const float cellWidth = static_cast<float>(mCellWidth);
+    const float cellHeight = static_cast<float>(mCellHeight);
+    for (int32_t row = 0; row < mRows; ++row) {
+        const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
+        for (int32_t column = 0; column < mColumns; ++column) {
+            const cCollisionCell& cell =
+                mCells[static_cast<size_t>(row) * static_cast<size_t>(mColumns) + static_cast<size_t>(column)];
+            if (cell.bands == cCollisionCell::kNoBands)
+                continue;
+            const uint32_t perSet = (cell.count + 63) / 64;
+            uint64_t* sets = mBandWords.data() + cell.bands;
+            const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
+            for (uint32_t i = 0; i < cell.count; ++i) {
+                const cLineBounds& b = mBounds[mEntryLines[cell.first + i]];
+                const uint64_t bit = uint64_t{1} << (i % 64);
+                const uint32_t word = i / 64;
+                const int32_t firstColumnBand = BandOf(b.min[0], columnStart, cellWidth, kColumnBands);
+                const int32_t lastColumnBand = BandOf(b.max[0], columnStart, cellWidth, kColumnBands);
+                const int32_t firstRowBand = BandOf(b.min[1], rowStart, cellHeight, kRowBands);
+                const int32_t lastRowBand = BandOf(b.max[1], rowStart, cellHeight, kRowBands);
+                for (int32_t band = firstColumnBand; band < kColumnBands; ++band)
+                    sets[SetWord(kColumnStarts, band, perSet, word)] |= bit;
+                for (int32_t band = 0; band <= lastColumnBand; ++band)
+                    sets[SetWord(kColumnEnds, band, perSet, word)] |= bit;
+                for (int32_t band = firstRowBand; band < kRowBands; ++band)
+                    sets[SetWord(kRowStarts, band, perSet, word)] |= bit;
+                for (int32_t band = 0; band <= lastRowBand; ++band)
+                    sets[SetWord(kRowEnds, band, perSet, word)] |= bit;
+            }
+        }
+    }
+}
+
+void cCollisionGrid::WalkLinesMeetingBox(const float min[2], const float max[2],
+                                         void (*visit)(void*, cCollisionLine&), void* context) const
+{
+    if (mCells.empty() || mLines.empty())
+        return;
+    int32_t firstColumn, lastColumn, firstRow, lastRow;
+    QueryCells(*this, min, max, firstColumn, lastColumn, firstRow, lastRow);
+    const cLineBounds* bounds = mBounds.data();
+    const uint32_t* entryLines = mEntryLines.data();
+    cCollisionLine* lines = const_cast<cCollisionLine*>(mLines.data());
+    // A line lies in a block of cells; the query meets it first in the
+    // block's top left cell inside the query's block, and passes it over in
+    // the others.
+    auto meet = [&](uint32_t entry, int32_t column, int32_t row) {
+        const uint32_t index = entryLines[entry];
+        const cLineBounds& b = bounds[index];
+        if (!BoundsMeetBox(b, min, max))
+            return;
+        if ((row != firstRow && b.firstRow != row) || (column != firstColumn && b.firstColumn != column))
+            return;
+        cCollisionLine& line = lines[index];
+        if ((line.flags & kLineOff) == 0)
+            visit(context, line);
+    };
+    const float cellWidth = static_cast<float>(mCellWidth);
+    const float cellHeight = static_cast<float>(mCellHeight);
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
+        const cCollisionCell* cells = mCells.data() + static_cast<size_t>(row) * static_cast<size_t>(mColumns);
+        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+            const cCollisionCell& cell = cells[column];
+            if (cell.bands == cCollisionCell::kNoBands) {
+                for (uint32_t i = 0; i < cell.count; ++i)
+                    meet(cell.first + i, column, row);
+                continue;
+            }
+            const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
+            const int32_t fromColumn = BandOf(min[0], columnStart, cellWidth, kColumnBands);
+            const int32_t toColumn = BandOf(max[0], columnStart, cellWidth, kColumnBands);
+            const int32_t fromRow = BandOf(min[1], rowStart, cellHeight, kRowBands);
+            const int32_t toRow = BandOf(max[1], rowStart, cellHeight, kRowBands);
+            const uint32_t words = (cell.count + 63) / 64;
+            const uint64_t* sets = mBandWords.data() + cell.bands;
+            if (words == 1) {
+                uint64_t both = sets[SetWord(kColumnStarts, toColumn, 1, 0)] &
+                                sets[SetWord(kColumnEnds, fromColumn, 1, 0)] &
+                                sets[SetWord(kRowStarts, toRow, 1, 0)] & sets[SetWord(kRowEnds, fromRow, 1, 0)];
+                while (both != 0) {
+                    const uint32_t bit = static_cast<uint32_t>(std::countr_zero(both));
+                    both &= both - 1;
+                    meet(cell.first + bit, column, row);
+                }
+                continue;
+            }
+            for (uint32_t w = 0; w < words; ++w) {
+                // Runs meet when each starts at or before the other's end.
+                uint64_t both = sets[SetWord(kColumnStarts, toColumn, words, w)] &
+                                sets[SetWord(kColumnEnds, fromColumn, words, w)] &
+                                sets[SetWord(kRowStarts, toRow, words, w)] & sets[SetWord(kRowEnds, fromRow, words, w)];
+                while (both != 0) {
+                    const uint32_t bit = static_cast<uint32_t>(std::countr_zero(both));
+                    both &= both - 1;
+                    meet(cell.first + w * 64 + bit, column, row);
+                }
+            }
+        }
+    }
 }
 
 uint32_t cCollisionGrid::NextQueryStamp()

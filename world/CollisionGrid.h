@@ -4,7 +4,19 @@
 // cells its sweep covers. Every cell holds every line whose bounding box (in
 // cells) covers it; the cells share one pool of line pointers sized by a
 // counting pass.
+//
+// The moving objects' query (ForEachLineMeetingBox) runs many times a tick
+// and a cell of a detailed floor holds dozens of lines, most far from a
+// small box. So every line keeps its bounding box beside the grid, and a
+// crowded cell is cut into bands, 16 columns and 8 rows, each line's box
+// reaching over a run of them. For each band the cell keeps two bit sets of
+// its entries: those whose run starts at or before the band, and those
+// whose run ends at or after it. A query ANDs the sets of its own runs'
+// ends and gets the entries whose runs meet its own, in the cell's order.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "world/CollisionLine.h"
@@ -13,8 +25,23 @@
 class cInstance;
 
 struct cCollisionCell {
+    static constexpr uint32_t kNoBands = 0xffffffffu;
     uint32_t first = 0;  // index of the cell's first line in the pool
     uint32_t count = 0;
+    // Index of the cell's band sets in the grid's band words; kNoBands for a
+    // cell with too few lines to need them.
+    uint32_t bands = kNoBands;
+};
+
+// What a query of a moving object reads of a line before the line itself:
+// its bounding box, ends ordered as the contact tests order them (x1 < x2 ?
+// x1 : x2, so that a NaN end never compares as inside), and the first
+// column and row of its cells.
+struct cLineBounds {
+    float min[2];
+    float max[2];
+    int32_t firstColumn;
+    int32_t firstRow;
 };
 
 class cCollisionGrid {
@@ -25,6 +52,17 @@ public:
     // side), and 4 million line references in all cells together.
     static constexpr int64_t kMaxCells = int64_t(1) << 20;
     static constexpr uint64_t kMaxEntries = uint64_t(1) << 22;
+    // Bands of a crowded cell, across (16, as floors are mostly flat) and
+    // down (8), and the entries that make a cell crowded: below that a
+    // straight walk over its entries is as quick. A crowded cell's 48 sets
+    // take 48 words per 64 entries or part of them; cells are cut in cell
+    // order while all sets together stay within two words per pool entry
+    // and a small allowance, so a broken line file cannot ask for much more
+    // memory than the pool.
+    static constexpr int32_t kColumnBands = 16;
+    static constexpr int32_t kRowBands = 8;
+    static constexpr uint32_t kBandedCellMin = 16;
+    static constexpr size_t kBandWordAllowance = size_t{1} << 16;  // 512 KB
 
     // Drops the lines, cells and pool; the grid then has no cells at all.
     void Release();
@@ -63,6 +101,24 @@ public:
     template <class Visit>
     void ForEachLineInBox(const float min[2], const float max[2], bool includeOff, Visit&& visit);
 
+    // Calls visit(line) for every switched-on line in the cells under the box
+    // whose bounding box overlaps the box's inside on both axes (line min <
+    // box max and line max > box min), in the order ForEachLineInBox would
+    // meet them: cells row by row, in each cell its own order, each line in
+    // the first cell that holds it. Neither stamps nor flags change.
+    template <class Visit>
+    void ForEachLineMeetingBox(const float min[2], const float max[2], Visit&& visit) const
+    {
+        using Callable = std::remove_reference_t<Visit>;
+        WalkLinesMeetingBox(
+            min, max, [](void* context, cCollisionLine& line) { (*static_cast<Callable*>(context))(line); },
+            const_cast<void*>(static_cast<const void*>(std::addressof(visit))));
+    }
+
+    // The walk behind ForEachLineMeetingBox, calling visit(context, line).
+    void WalkLinesMeetingBox(const float min[2], const float max[2], void (*visit)(void*, cCollisionLine&),
+                             void* context) const;
+
     std::vector<cCollisionLine> mLines;
     int32_t mTotalWidth = 0;   // columns * cell width
     int32_t mTotalHeight = 0;  // rows * cell height
@@ -75,10 +131,21 @@ public:
     uint32_t mEntryCount = 0;  // line references in all cells
     std::vector<cCollisionCell> mCells;  // row by row
     std::vector<cCollisionLine*> mPool;
+    std::vector<cLineBounds> mBounds;  // one per line, in line order
+    std::vector<uint32_t> mEntryLines;  // the line number of every pool entry
+    // The band sets of the crowded cells: for a cell of n entries, w =
+    // ceil(n / 64) words per set; the sets of the columns' starts, the
+    // columns' ends (16 of each), the rows' starts, the rows' ends (8 of
+    // each). Bit i of a set stands for the cell's entry i.
+    std::vector<uint64_t> mBandWords;
     // Raised by every query. Lines keep the number of the last query that met
     // them; 32 bits and clearing on wrap mean a line is never skipped by a
     // stale stamp.
     uint32_t mQueryStamp = 0;
+
+private:
+    // The lines' bounds and the crowded cells' band sets, from the filled pool.
+    void IndexLines();
 };
 
 template <class Visit>

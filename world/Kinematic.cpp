@@ -1,5 +1,7 @@
 #include "world/Kinematic.h"
 
+#include <cmath>
+
 #include "world/CollisionGrid.h"
 #include "world/Contact.h"
 #include "world/Level.h"
@@ -23,11 +25,34 @@ struct MoveShapes {
     float boxSize[2];
 };
 
-// Adds the contacts of the lines under the box swept from the position by
-// the velocity, except those of the lines already handled.
-void GatherLineContacts(cCollisionGrid& grid, const MoveShapes& shapes, const float position[2],
+// The contact a gather yields for Move: the first entry of the cContactList
+// the contacts would fill, kept without the list. The list holds the first
+// 64 contacts offered, each put in after the last entry whose time is not
+// above its own: an offer goes first only when every entry's time is above
+// its own, which a NaN time never is.
+struct FirstContact {
+    cContact first;
+    int32_t count = 0;     // the entries the list would hold
+    bool nanTime = false;  // an entry of NaN time: nothing goes before it any more
+
+    void Offer(const cContact& contact)
+    {
+        if (count >= cContactList::kCapacity)
+            return;
+        if (count == 0 || (!nanTime && contact.time < first.time))
+            first = contact;
+        if (std::isnan(contact.time))
+            nanTime = true;
+        ++count;
+    }
+};
+
+// Offers the contacts of the lines under the box swept from the position by
+// the velocity, except those of the lines already handled, in the order the
+// grid meets the lines.
+void GatherLineContacts(const cCollisionGrid& grid, const MoveShapes& shapes, const float position[2],
                         const float velocity[2], uint16_t touchMask, const cCollisionLine* const* handled,
-                        int32_t handledCount, cContactList& contacts)
+                        int32_t handledCount, FirstContact& contacts)
 {
     float min[2];
     float max[2];
@@ -39,33 +64,26 @@ void GatherLineContacts(cCollisionGrid& grid, const MoveShapes& shapes, const fl
         else
             min[axis] += velocity[axis];
     }
-    grid.ForEachLineInBox(min, max, false, [&](cCollisionLine& line) {
+    grid.ForEachLineMeetingBox(min, max, [&](cCollisionLine& line) {
+        const bool solid = (line.flags & kLineSolid) != 0;
+        if ((touchMask & (solid ? kTouchSolidLines : kTouchOneWayLines)) == 0)
+            return;
+        if (!solid && !(velocity[1] > kUpwardSpeed))
+            return;
         for (int32_t k = 0; k < handledCount; ++k) {
             if (handled[k] == &line)
                 return;
         }
-        const bool solid = (line.flags & kLineSolid) != 0;
-        if ((touchMask & (solid ? kTouchSolidLines : kTouchOneWayLines)) == 0)
-            return;
-        const float lineMin[2] = {line.x1 < line.x2 ? line.x1 : line.x2, line.y1 < line.y2 ? line.y1 : line.y2};
-        const float lineMax[2] = {line.x1 < line.x2 ? line.x2 : line.x1, line.y1 < line.y2 ? line.y2 : line.y1};
-        if (!(lineMin[0] < max[0] && lineMax[0] > min[0] && lineMin[1] < max[1] && lineMax[1] > min[1]))
-            return;
         const float segment[2][2] = {{0, 0}, {line.x2 - line.x1, line.y2 - line.y1}};
         const float offset[2] = {position[0] - line.x1, position[1] - line.y1};
         cContact contact;
         contact.time = 1.0f;
-        bool hit;
-        if (solid)
-            hit = SweepPolygons(shapes.body, 4, segment, 2, offset, velocity, contact.normal, &contact.time);
-        else if (velocity[1] > kUpwardSpeed)
-            hit = SweepBoxSegment(shapes.feet, segment, offset, velocity, contact.normal, &contact.time);
-        else
-            hit = false;
+        const bool hit = solid ? SweepPolygons(shapes.body, 4, segment, 2, offset, velocity, contact.normal, &contact.time)
+                               : SweepBoxSegment(shapes.feet, segment, offset, velocity, contact.normal, &contact.time);
         if (!hit)
             return;
         contact.line = &line;
-        contacts.Insert(contact);
+        contacts.Offer(contact);
     });
 }
 
@@ -92,10 +110,10 @@ void cKinematic::Move()
     // line is handled at most once per Move.
     const cCollisionLine* handled[cContactList::kCapacity];
     int32_t handledCount = 0;
-    cContactList contacts;
+    FirstContact contacts;
     GatherLineContacts(grid, shapes, position, velocity, mTouchMask, handled, handledCount, contacts);
-    while (contacts.Count() > 0 && handledCount < cContactList::kCapacity) {
-        const cContact contact = contacts[0];
+    while (contacts.count > 0 && handledCount < cContactList::kCapacity) {
+        const cContact contact = contacts.first;
         if (contact.time < 0)
             PushOut(position, contact.normal, contact.time);
         if (Dot(velocity, contact.normal) < 0) {
@@ -110,7 +128,7 @@ void cKinematic::Move()
         }
         ApplyContact(contact, position, velocity);
         handled[handledCount++] = contact.line;
-        contacts.Clear();
+        contacts = FirstContact{};
         GatherLineContacts(grid, shapes, position, velocity, mTouchMask, handled, handledCount, contacts);
     }
 }

@@ -50,27 +50,35 @@ cLayer* cLayer::GetLayer()
 
 namespace {
 
-bool SameImages(const cInstance* a, const cInstance* b)
+// The pictures that group a layer's members.
+struct Pictures {
+    const Zest::Image* image = nullptr;
+    const Zest::Image* second = nullptr;
+
+    bool operator==(const Pictures& other) const { return image == other.image && second == other.second; }
+};
+
+Pictures PicturesOf(const cInstance* object)
 {
-    const cProto* pa = a->mProto;
-    const cProto* pb = b->mProto;
-    const Zest::Image* imageA = pa != nullptr ? pa->mImage : nullptr;
-    const Zest::Image* imageB = pb != nullptr ? pb->mImage : nullptr;
-    const Zest::Image* secondA = pa != nullptr ? pa->mSecondImage : nullptr;
-    const Zest::Image* secondB = pb != nullptr ? pb->mSecondImage : nullptr;
-    return imageA == imageB && secondA == secondB;
+    const cProto* proto = object->mProto;
+    return proto != nullptr ? Pictures{proto->mImage, proto->mSecondImage} : Pictures{};
 }
 
 } // namespace
 
 void cLayer::AddMember(cInstance* object)
 {
+    // After the members with the same pictures and an id not above its own,
+    // or at the end when none has its pictures. Spawned objects join one by
+    // one past hundreds of their kind, so the object's side is read once.
+    const Pictures pictures = PicturesOf(object);
+    const auto id = object->mId;
+    cInstance* const* items = mMembers.items;
+    const uint32_t count = mMembers.count;
     uint32_t place = 0;
-    while (place < mMembers.count &&
-           (mMembers.items[place] == nullptr || !SameImages(mMembers.items[place], object)))
+    while (place < count && (items[place] == nullptr || !(PicturesOf(items[place]) == pictures)))
         ++place;
-    while (place < mMembers.count && mMembers.items[place] != nullptr &&
-           SameImages(mMembers.items[place], object) && mMembers.items[place]->mId <= object->mId)
+    while (place < count && items[place] != nullptr && PicturesOf(items[place]) == pictures && items[place]->mId <= id)
         ++place;
     PtrArrayInsert(mMembers, place, object);
 }

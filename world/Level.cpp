@@ -1,5 +1,6 @@
 #include "world/Level.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -189,8 +190,8 @@ void cLevel::RemoveFromLists(cInstance* object, bool remove)
         PtrArrayRemove(list, object);
         if (!walking)
             PtrArrayCompact(list);
-        else
-            mDirtyArrays.push_back(&list);
+        else if (std::find(mDirtyArrays.begin(), mDirtyArrays.end(), &list) == mDirtyArrays.end())
+            mDirtyArrays.push_back(&list);  // once: one compaction closes all its gaps
     };
     if (cPtrArray<cInstance>* list = ListOf(object))
         drop(*list);
@@ -230,7 +231,7 @@ bool cLevel::IsDoomed(const cInstance* object) const
     return false;
 }
 
-void cLevel::DeleteObject(cInstance* object)
+void cLevel::ReleaseChildren(cInstance* object)
 {
     if (cFolder* folder = object->AsFolder()) {
         for (uint32_t k = 0; k < folder->mChildren.count; ++k) {
@@ -238,6 +239,11 @@ void cLevel::DeleteObject(cInstance* object)
                 folder->mChildren.items[k]->mParent = nullptr;
         }
     }
+}
+
+void cLevel::DeleteObject(cInstance* object)
+{
+    ReleaseChildren(object);
     PtrArrayRemove(mObjects, object);
     PtrArrayCompact(mObjects);
     delete object;
@@ -254,8 +260,16 @@ void cLevel::FlushRemovals(bool deleteToo)
         return;
     std::vector<cInstance*> doomed;
     doomed.swap(mDoomed);
-    for (cInstance* object : doomed)
-        DeleteObject(object);
+    // As DeleteObject one by one, with one compaction of the object list
+    // for all: a tick that ends many objects does not close the list's gaps
+    // again for each.
+    for (cInstance* object : doomed) {
+        ReleaseChildren(object);
+        PtrArrayRemove(mObjects, object);
+        delete object;
+    }
+    if (!doomed.empty())
+        PtrArrayCompact(mObjects);
 }
 
 void cLevel::UpdateActivity(cInstance* object)

@@ -185,6 +185,8 @@ private:
     // deletes the objects whose removal waited for the end of the tick.
     void FlushRemovals(bool deleteToo);
     void DeleteObject(cInstance* object);
+    // A folder's children no longer name it as their parent.
+    void ReleaseChildren(cInstance* object);
     bool IsDoomed(const cInstance* object) const;
 
     int32_t mUpdating = 0;  // inside Update: removals wait

@@ -399,6 +399,23 @@ void GridPass(cLevel* level, std::vector<cFoundPair>* found, PassScratch& scratc
     scratch.entries.reserve(list.count);
     scratch.touchMasks = 0;
     scratch.classWords = 0;
+    // No touch mask of the list meets a class word of it (a level of only
+    // bullets, say): no object has a partner, and without partners no object
+    // code runs that could change that. The masks alone tell, before the
+    // boxes are worked out.
+    uint16_t touchMasks = 0;
+    uint16_t classWords = 0;
+    for (uint32_t k = 0; k < list.count; ++k) {
+        cInstance* object = list.items[k];
+        if (object == nullptr)
+            continue;
+        if (const cKinematic* kinematic = object->AsKinematic())
+            touchMasks = static_cast<uint16_t>(touchMasks | kinematic->mTouchMask);
+        if (IsRunning(*object))
+            classWords = static_cast<uint16_t>(classWords | object->mClassWord);
+    }
+    if ((touchMasks & classWords) == 0)
+        return;
     for (uint32_t k = 0; k < list.count; ++k) {
         scratch.entries.push_back(EntryOf(list.items[k]));
         Note(scratch, scratch.entries.back());
@@ -407,6 +424,10 @@ void GridPass(cLevel* level, std::vector<cFoundPair>* found, PassScratch& scratc
 
     cContactList touches;
     bool stale = false;
+    // Until the first contact response or touch, no object code has run and
+    // nothing has moved: every entry is still what EntryOf gives, already
+    // noted, and an object that may have no partner has nothing to do.
+    bool untouched = true;
     for (uint32_t i = 0; i < list.count; ++i) {
         if (stale) {
             Refresh(scratch, list, i);
@@ -415,8 +436,10 @@ void GridPass(cLevel* level, std::vector<cFoundPair>* found, PassScratch& scratc
         cInstance* r = list.items[i];
         if (r == nullptr)
             continue;
+        if (untouched && !MayHavePartner(scratch, scratch.entries[i]))
+            continue;
         cKinematic* kr = r->AsKinematic();
-        Gather(scratch, EntryOf(r), i);
+        Gather(scratch, untouched ? scratch.entries[i] : EntryOf(r), i);
         // Walked by place: a contact gathers R's partners afresh after the
         // place reached, which clears the list under the walk.
         for (size_t p = 0; p < scratch.candidates.size(); ++p) {
@@ -425,6 +448,7 @@ void GridPass(cLevel* level, std::vector<cFoundPair>* found, PassScratch& scratc
                 break;
             if (!CollidePair(r, kr, list.items[j], touches, found))
                 continue;
+            untouched = false;
             Refresh(scratch, list, i);
             Gather(scratch, EntryOf(r), j);
             p = static_cast<size_t>(-1);
@@ -432,6 +456,7 @@ void GridPass(cLevel* level, std::vector<cFoundPair>* found, PassScratch& scratc
         if (touches.Count() > 0) {
             TellTouches(r, touches);
             stale = true;
+            untouched = false;
         }
     }
 }

@@ -308,6 +308,9 @@ void cInstance::PlaySoundLoop(cSoundLoop& loop, float volumeFactor)
 
 void cInstance::UpdateSoundLoop(cSoundLoop& loop, float volumeFactor)
 {
+    // Most objects that keep a loop are silent: no place to work out.
+    if (loop.mEntry == nullptr || !loop.IsPlaying() || loop.mPlaying == nullptr)
+        return;
     float relative[2];
     if (RelativeToCamera(*this, mLevel, relative))
         loop.Update(relative, volumeFactor);

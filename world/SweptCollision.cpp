@@ -25,24 +25,83 @@ void Project(const float axis[2], const float (*points)[2], int32_t count, float
     }
 }
 
+// SweepAxis's work, inlined where the point counts are constants: every
+// moving object runs a handful of these per line it meets each tick. The
+// same operations in the same order give the same values.
+template <class Counts>
+inline bool SweepAxisOf(const float axis[2], const float (*a)[2], const float (*b)[2], const Counts& counts,
+                        const float offset[2], const float motion[2], float maxTime, float* value)
+{
+    float minA, maxA, minB, maxB;
+    Project(axis, a, counts.a(), Dot(axis, offset), &minA, &maxA);
+    Project(axis, b, counts.b(), 0.0f, &minB, &maxB);
+    const float gapA = minA - maxB;
+    const float gapB = minB - maxA;
+    if (gapA <= 0.0f && gapB <= 0.0f) {
+        *value = gapA > gapB ? gapA : gapB;
+        return true;
+    }
+    const float v = Dot(motion, axis);
+    if (!(std::fabs(v) >= kStillMotion))
+        return false;
+    float first = -gapA / v;
+    float second = gapB / v;
+    if (second < first) {
+        const float swap = first;
+        first = second;
+        second = swap;
+    }
+    const float contact = first > 0.0f ? first : second;
+    // Written so that a NaN from a non-finite coordinate separates too.
+    if (!(contact >= 0.0f && contact <= maxTime))
+        return false;
+    *value = contact;
+    return true;
+}
+
+// Point counts known when the program is built, or only when it runs.
+template <int32_t A, int32_t B>
+struct FixedCounts {
+    static constexpr int32_t a() { return A; }
+    static constexpr int32_t b() { return B; }
+};
+struct RunCounts {
+    int32_t countA;
+    int32_t countB;
+    int32_t a() const { return countA; }
+    int32_t b() const { return countB; }
+};
+
 bool IsZero(const float v[2]) { return v[0] == 0.0f && v[1] == 0.0f; }
 
 // The axes of one test and the values SweepAxis gave them.
+template <class Counts>
 struct AxisSet {
+    const float (*a)[2];
+    const float (*b)[2];
+    Counts counts;
+    const float* offset;
+    const float* motion;
+    float maxTime;
     float axes[kMaxAxes][2];
     float values[kMaxAxes];
     int32_t count = 0;
 
+    AxisSet(const float (*shapeA)[2], const float (*shapeB)[2], Counts pointCounts, const float* shapeOffset,
+            const float* shapeMotion, float limit)
+        : a(shapeA), b(shapeB), counts(pointCounts), offset(shapeOffset), motion(shapeMotion), maxTime(limit)
+    {
+    }
+
     // Tests the axis (left out when it has length 0); false when it separates.
-    bool Try(float x, float y, const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB,
-             const float offset[2], const float motion[2], float maxTime)
+    bool Try(float x, float y)
     {
         float* axis = axes[count];
         axis[0] = x;
         axis[1] = y;
         if (IsZero(axis))
             return true;
-        if (!SweepAxis(axis, a, countA, b, countB, offset, motion, maxTime, &values[count]))
+        if (!SweepAxisOf(axis, a, b, counts, offset, motion, maxTime, &values[count]))
             return false;
         ++count;
         return true;
@@ -50,36 +109,33 @@ struct AxisSet {
 
     // The perpendicular (-dy, dx) of every edge, the first from the last
     // point to the first.
-    bool TryEdges(const float (*points)[2], int32_t countP, const float (*a)[2], int32_t countA, const float (*b)[2],
-                  int32_t countB, const float offset[2], const float motion[2], float maxTime)
+    bool TryEdges(const float (*points)[2], int32_t countP)
     {
         for (int32_t i = 0; i < countP; ++i) {
             const float* from = points[i == 0 ? countP - 1 : i - 1];
             const float dx = points[i][0] - from[0];
             const float dy = points[i][1] - from[1];
-            if (!Try(-dy, dx, a, countA, b, countB, offset, motion, maxTime))
+            if (!Try(-dy, dx))
                 return false;
         }
         return true;
     }
 
     // The direction and its perpendicular of the segment p0 -> p1.
-    bool TryDirection(const float p0[2], const float p1[2], const float (*a)[2], int32_t countA, const float (*b)[2],
-                      int32_t countB, const float offset[2], const float motion[2], float maxTime)
+    bool TryDirection(const float p0[2], const float p1[2])
     {
         const float dx = p1[0] - p0[0];
         const float dy = p1[1] - p0[1];
-        return Try(dx, dy, a, countA, b, countB, offset, motion, maxTime) &&
-               Try(-dy, dx, a, countA, b, countB, offset, motion, maxTime);
+        return Try(dx, dy) && Try(-dy, dx);
     }
 };
 
-bool SweepAgainstSegment(const float (*a)[2], int32_t countA, const float b[2][2], const float offset[2],
+template <class Counts>
+bool SweepAgainstSegment(const float (*a)[2], Counts counts, const float b[2][2], const float offset[2],
                          const float motion[2], float normal[2], float* time)
 {
-    AxisSet set;
-    if (!set.TryDirection(a[0], a[1], a, countA, b, 2, offset, motion, *time) ||
-        !set.TryDirection(b[0], b[1], a, countA, b, 2, offset, motion, *time))
+    AxisSet<Counts> set(a, b, counts, offset, motion, *time);
+    if (!set.TryDirection(a[0], a[1]) || !set.TryDirection(b[0], b[1]))
         return false;
     float n[2];
     float t;
@@ -114,31 +170,7 @@ void Centroid(const float (*points)[2], int32_t count, float out[2])
 bool SweepAxis(const float axis[2], const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB,
                const float offset[2], const float motion[2], float maxTime, float* value)
 {
-    float minA, maxA, minB, maxB;
-    Project(axis, a, countA, Dot(axis, offset), &minA, &maxA);
-    Project(axis, b, countB, 0.0f, &minB, &maxB);
-    const float gapA = minA - maxB;
-    const float gapB = minB - maxA;
-    if (gapA <= 0.0f && gapB <= 0.0f) {
-        *value = gapA > gapB ? gapA : gapB;
-        return true;
-    }
-    const float v = Dot(motion, axis);
-    if (!(std::fabs(v) >= kStillMotion))
-        return false;
-    float first = -gapA / v;
-    float second = gapB / v;
-    if (second < first) {
-        const float swap = first;
-        first = second;
-        second = swap;
-    }
-    const float contact = first > 0.0f ? first : second;
-    // Written so that a NaN from a non-finite coordinate separates too.
-    if (!(contact >= 0.0f && contact <= maxTime))
-        return false;
-    *value = contact;
-    return true;
+    return SweepAxisOf(axis, a, b, RunCounts{countA, countB}, offset, motion, maxTime, value);
 }
 
 bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
@@ -176,19 +208,20 @@ bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count,
     return true;
 }
 
-bool SweepPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
-                   const float motion[2], float normal[2], float* time)
+namespace {
+
+template <class Counts>
+bool SweepPolygonsOf(const float (*a)[2], const float (*b)[2], Counts counts, const float offset[2],
+                     const float motion[2], float normal[2], float* time)
 {
-    if (countA < 1 || countA > kMaxShapePoints || countB < 2 || countB > kMaxShapePoints)
+    const int32_t countA = counts.a();
+    const int32_t countB = counts.b();
+    AxisSet<Counts> set(a, b, counts, offset, motion, *time);
+    if (!set.TryEdges(a, countA) || !set.TryEdges(b, countB))
         return false;
-    const float maxTime = *time;
-    AxisSet set;
-    if (!set.TryEdges(a, countA, a, countA, b, countB, offset, motion, maxTime) ||
-        !set.TryEdges(b, countB, a, countA, b, countB, offset, motion, maxTime))
+    if (countB == 2 && !set.Try(b[1][0] - b[0][0], b[1][1] - b[0][1]))
         return false;
-    if (countB == 2 && !set.Try(b[1][0] - b[0][0], b[1][1] - b[0][1], a, countA, b, countB, offset, motion, maxTime))
-        return false;
-    if (countA == 2 && !set.Try(a[1][0] - a[0][0], a[1][1] - a[0][1], a, countA, b, countB, offset, motion, maxTime))
+    if (countA == 2 && !set.Try(a[1][0] - a[0][0], a[1][1] - a[0][1]))
         return false;
     float n[2];
     float t;
@@ -209,16 +242,34 @@ bool SweepPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int
     return true;
 }
 
+} // namespace
+
+bool SweepPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
+                   const float motion[2], float normal[2], float* time)
+{
+    if (countA < 1 || countA > kMaxShapePoints || countB < 2 || countB > kMaxShapePoints)
+        return false;
+    // The shapes of the game: a body against a line or a body, a segment
+    // against a body.
+    if (countA == 4 && countB == 2)
+        return SweepPolygonsOf(a, b, FixedCounts<4, 2>{}, offset, motion, normal, time);
+    if (countA == 4 && countB == 4)
+        return SweepPolygonsOf(a, b, FixedCounts<4, 4>{}, offset, motion, normal, time);
+    if (countA == 2 && countB == 4)
+        return SweepPolygonsOf(a, b, FixedCounts<2, 4>{}, offset, motion, normal, time);
+    return SweepPolygonsOf(a, b, RunCounts{countA, countB}, offset, motion, normal, time);
+}
+
 bool SweepSegments(const float a[2][2], const float b[2][2], const float offset[2], const float motion[2],
                    float normal[2], float* time)
 {
-    return SweepAgainstSegment(a, 2, b, offset, motion, normal, time);
+    return SweepAgainstSegment(a, FixedCounts<2, 2>{}, b, offset, motion, normal, time);
 }
 
 bool SweepBoxSegment(const float a[4][2], const float b[2][2], const float offset[2], const float motion[2],
                      float normal[2], float* time)
 {
-    return SweepAgainstSegment(a, 4, b, offset, motion, normal, time);
+    return SweepAgainstSegment(a, FixedCounts<4, 2>{}, b, offset, motion, normal, time);
 }
 
 void ContactImpulse(const float velocity[2], const float normal[2], float restitution, float friction,
