@@ -128,19 +128,20 @@ struct ColumnCache {
     std::vector<uint64_t> columns;
 };
 
-ColumnCache& Columns()
+// One for each stage's texture.
+ColumnCache& Columns(int stage)
 {
-    thread_local ColumnCache cache;
-    return cache;
+    thread_local ColumnCache caches[kTextureStages];
+    return caches[stage];
 }
 
 // Writes the blended columns first .. first + n - 1 (texel indices before
-// addressing); returns the cache.
+// addressing) into the stage's cache; returns the cache.
 template <bool kWrap>
 const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t v, int32_t first,
-                             int32_t n)
+                             int32_t n, int stage = 0)
 {
-    std::vector<uint64_t>& columns = Columns().columns;
+    std::vector<uint64_t>& columns = Columns(stage).columns;
     if (columns.size() < static_cast<size_t>(n) + 2)
         columns.resize(static_cast<size_t>(n) + 2);
     const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch;
@@ -589,6 +590,17 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             columns = BuildColumns<kWrap>(texels, pitch, wl, hl, v, firstColumn, n);
         }
     }
+    // Stage 1's texture the same way.
+    [[maybe_unused]] const uint64_t* columns1 = nullptr;
+    [[maybe_unused]] int32_t firstColumn1 = 0;
+    if constexpr (kStage1 != FastStage1::kOff) {
+        if (dv1 == 0 && du1 >= -kColumnsPerPixel * 65536 && du1 <= kColumnsPerPixel * 65536 && count >= 4) {
+            const int32_t last1 = u1 + du1 * (count - 1);
+            firstColumn1 = std::min(u1, last1) >> 16;
+            const int32_t n1 = (std::max(u1, last1) >> 16) + 2 - firstColumn1;
+            columns1 = BuildColumns<true>(texels1, pitch1, wl1, hl1, v1, firstColumn1, n1, 1);
+        }
+    }
 
     // Pixels go in pairs; an odd last pixel goes alone.
     auto shade = [&](int32_t i, auto pairTag) [[gnu::always_inline]] {
@@ -624,7 +636,15 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;
             u1 += 2 * du1;
             v1 += 2 * dv1;
-            const __m128i tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            __m128i tex1;
+            if (columns1 != nullptr) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns1 + ((ua1 >> 16) - firstColumn1)));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns1 + ((ub1 >> 16) - firstColumn1)));
+                tex1 = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                                 Weights2((ua1 >> 8) & 0xFF, (ub1 >> 8) & 0xFF));
+            } else {
+                tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            }
             const __m128i product = MulLanes(tex1, src);
             if constexpr (kStage1 == FastStage1::kModulate) {
                 src = product;

@@ -938,10 +938,13 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
                 const float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
                 const uint32_t c = next(2) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
                 shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w / 32.0f, h / 16.0f, c, c, c, c);
-                const float s = coordinate();
-                const float t = coordinate();
+                // Offsets in 1/4096ths, so every blend weight occurs, and
+                // the second texture magnified or minified a little across.
+                const float s = coordinate() + static_cast<float>(next(256)) / 4096.0f;
+                const float t = coordinate() + static_cast<float>(next(256)) / 4096.0f;
+                const float across = next(2) ? 2.0f : 1.37f;
                 for (V& v : shape) {
-                    v.u1 = s + v.u0 * 2.0f;
+                    v.u1 = s + v.u0 * across;
                     v.v1 = t + v.v0 * 0.5f;
                 }
             }
