@@ -9,14 +9,19 @@
 // alpha-add, add, multiply), into 32-bit ARGB or 16-bit RGB targets: SSE2
 // loops over pixel pairs. A8R8G8B8 textures are read in place; R5G6B5,
 // A4R4G4B4 and palette textures through an A8R8G8B8 copy of the rows the
-// draw reads. Inside the loops: an unscaled image at whole pixels samples as
-// points (zero weights), rows along which v stays put share their vertical
-// blends, and a white diffuse colour skips the product. Stage 1 of the
-// water's two-texture draw (its wrapped, filtered texture selected or
-// modulated, the alphas multiplied) runs in the same loops for 32-bit
-// targets with the alpha blend. Everything else (specular colours, other
-// operations and blends, mirrored or non-power-of-two wrapped textures,
-// lines and points) stays on the general path.
+// draws read, kept while the surface's content version stays. Inside the
+// loops: an unscaled image at whole pixels samples as points (zero
+// weights), rows along which v stays put (up to two texels a pixel) blend
+// each column pair once, and a white diffuse colour skips the product.
+// Into 32-bit targets with no blend, the alpha blend or alpha-add, such
+// rows (stretched images, and unscaled ones read a texel a pixel) go four
+// pixels at a time; with a texture without alpha and a diffuse alpha of 255
+// the alpha blend never reads the target. Stage 1 of the water's
+// two-texture draw (its wrapped, filtered texture selected or modulated,
+// the alphas multiplied) runs in the pair loops for 32-bit targets with the
+// alpha blend. Everything else (specular colours, other operations and
+// blends, mirrored or non-power-of-two wrapped textures, lines and points)
+// stays on the general path.
 #include "platform/Device3DSoftware.h"
 
 #include <algorithm>
