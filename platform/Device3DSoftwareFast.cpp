@@ -483,6 +483,28 @@ int32_t StretchQuads(uint32_t* dst, int32_t count, const uint64_t* columns, int3
     return i;
 }
 
+// Four pixels at a time of any other row (rotated or sheared images, or v
+// moving along the row): each pixel's texels sampled as the pair loop
+// does, then the diffuse colour, the blend and one store. Returns the
+// pixels done, a multiple of four.
+template <FastBlend kBlend, bool kOpaque, Tint kTint, bool kBilinear, bool kWrap>
+int32_t SampledQuads(uint32_t* dst, int32_t count, const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl,
+                     int32_t u, int32_t v, int32_t du, int32_t dv, __m128i still, __m128i& d, __m128i dd,
+                     uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s01 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u, v, u + du, v + dv);
+        __m128i s23 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u + 2 * du, v + 2 * dv, u + 3 * du, v + 3 * dv);
+        u += 4 * du;
+        v += 4 * dv;
+        TintFour<kTint>(s01, s23, still, d, dd);
+        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
+    }
+    return i;
+}
+
 // Four pixels at a time of texels read in a row, one texel per pixel (an
 // unscaled image at whole pixels), while the row lasts: texels from first
 // on, at most count. Returns the pixels done, a multiple of four.
@@ -732,11 +754,11 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     };
     int32_t i = 0;
     // Runs of four pixels: rows of blended columns, rows of texels one per
-    // pixel.
+    // pixel, and any other row sampled pixel by pixel.
     if constexpr (kWide && kTextured && kStage1 == FastStage1::kOff &&
                   (kBlend == FastBlend::kNone || kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd)) {
         const bool unscaled = !kBilinear && dv == 0 && du == 65536;
-        if ((columns != nullptr || unscaled) && count >= 4) {
+        if (count >= 4) {
             const bool opaque = kBlend == FastBlend::kAlpha && t.opaque && step[kDiffA] == 0 &&
                                 (static_cast<int32_t>(start[kDiffA]) >> 16) >= 255;
             const int32_t first = kWrap ? ((u >> 16) & wl) : (u >> 16);
@@ -750,7 +772,10 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
                 if (columns != nullptr)
                     return StretchQuads<kBlend, kOpaque, kTint>(dst, count, columns, firstColumn, u, du, stillDiffuse,
                                                                 d, dd, keep);
-                return CopyQuads<kBlend, kOpaque, kTint>(dst, inside, from, stillDiffuse, d, dd, keep);
+                if (unscaled)
+                    return CopyQuads<kBlend, kOpaque, kTint>(dst, inside, from, stillDiffuse, d, dd, keep);
+                return SampledQuads<kBlend, kOpaque, kTint, kBilinear, kWrap>(dst, count, texels, pitch, wl, hl, u, v,
+                                                                             du, dv, stillDiffuse, d, dd, keep);
             };
             using White = std::integral_constant<Tint, Tint::kWhite>;
             using Still = std::integral_constant<Tint, Tint::kStill>;
@@ -762,6 +787,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
                 i = white ? run(std::false_type(), White()) : still ? run(std::false_type(), Still())
                                                                     : run(std::false_type(), Stepped());
             u += du * i;
+            v += dv * i;
         }
     }
     for (; i + 1 < count; i += 2)

@@ -1013,7 +1013,7 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryChannelPair)
 }
 
 // Axis-aligned quads stretched over more pixels than their texture has (and
-// some over fewer, or mirrored) at one diffuse colour or a gradient, from
+// some over fewer, mirrored or turned) at one diffuse colour or a gradient, from
 // textures with and without alpha, through the blends the four-pixel rows
 // know and some they leave to the pair loop: the fast paths give the general
 // path's pixels.
@@ -1095,8 +1095,17 @@ TEST_F(Device3DTest, StretchedQuadsMatchTheGeneralPathBitForBit)
                     for (uint32_t& c : corners)
                         c = static_cast<uint32_t>(random());
                 }
-                const std::vector<V> quad = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + du, v0 + dv, corners[0],
-                                                 corners[1], corners[2], corners[3]);
+                std::vector<V> quad = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + du, v0 + dv, corners[0], corners[1],
+                                           corners[2], corners[3]);
+                // A quarter turned a little: rows along which v moves.
+                if (next(4) == 0) {
+                    const float turn = static_cast<float>(next(200)) / 400.0f - 0.25f;
+                    for (V& corner : quad) {
+                        const float x = corner.x - x0, y = corner.y - y0;
+                        corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
+                        corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
+                    }
+                }
                 std::vector<uint32_t> results[2];
                 for (int fast = 0; fast < 2; ++fast) {
                     SetDevice3DFastPaths(fast == 1);
