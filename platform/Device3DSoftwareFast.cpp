@@ -505,6 +505,22 @@ int32_t SampledQuads(uint32_t* dst, int32_t count, const uint32_t* texels, int32
     return i;
 }
 
+// Four pixels at a time without a texture: the diffuse colour alone.
+template <FastBlend kBlend, bool kOpaque, Tint kTint>
+int32_t UntexturedQuads(uint32_t* dst, int32_t count, __m128i still, __m128i& d, __m128i dd, uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    const __m128i white = _mm_set1_epi16(255);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s01 = white;
+        __m128i s23 = white;
+        TintFour<kTint>(s01, s23, still, d, dd);
+        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
+    }
+    return i;
+}
+
 // Four pixels at a time of texels read in a row, one texel per pixel (an
 // unscaled image at whole pixels), while the row lasts: texels from first
 // on, at most count. Returns the pixels done, a multiple of four.
@@ -754,12 +770,14 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     };
     int32_t i = 0;
     // Runs of four pixels: rows of blended columns, rows of texels one per
-    // pixel, and any other row sampled pixel by pixel.
-    if constexpr (kWide && kTextured && kStage1 == FastStage1::kOff &&
+    // pixel, any other row sampled pixel by pixel, and the diffuse colour
+    // alone without a texture.
+    if constexpr (kWide && kStage1 == FastStage1::kOff &&
                   (kBlend == FastBlend::kNone || kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd)) {
-        const bool unscaled = !kBilinear && dv == 0 && du == 65536;
+        const bool unscaled = kTextured && !kBilinear && dv == 0 && du == 65536;
         if (count >= 4) {
-            const bool opaque = kBlend == FastBlend::kAlpha && t.opaque && step[kDiffA] == 0 &&
+            // Without a texture the stage samples opaque white.
+            const bool opaque = kBlend == FastBlend::kAlpha && (!kTextured || t.opaque) && step[kDiffA] == 0 &&
                                 (static_cast<int32_t>(start[kDiffA]) >> 16) >= 255;
             const int32_t first = kWrap ? ((u >> 16) & wl) : (u >> 16);
             const int32_t inside = first < 0 ? 0 : std::min(count, wl + 1 - first);
@@ -769,6 +787,8 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             auto run = [&](auto opaqueTag, auto tintTag) {
                 constexpr bool kOpaque = decltype(opaqueTag)::value;
                 constexpr Tint kTint = decltype(tintTag)::value;
+                if constexpr (!kTextured)
+                    return UntexturedQuads<kBlend, kOpaque, kTint>(dst, count, stillDiffuse, d, dd, keep);
                 if (columns != nullptr)
                     return StretchQuads<kBlend, kOpaque, kTint>(dst, count, columns, firstColumn, u, du, stillDiffuse,
                                                                 d, dd, keep);
