@@ -108,10 +108,12 @@ ConfigStore& Config()
     return store;
 }
 
+// The switches are read without the lock: every state call of every frame
+// asks whether it is recorded.
 struct Recording {
     std::mutex mutex;
-    bool record = false;
-    bool draw = true;
+    std::atomic<bool> record{false};
+    std::atomic<bool> draw{true};
     std::vector<Device3DCall> calls;
 };
 
@@ -131,6 +133,8 @@ bool FastPathsOn() { return gFastPaths; }
 
 void Record(Device3DCall call)
 {
+    if (!Log().record)
+        return;
     std::lock_guard<std::mutex> guard(Log().mutex);
     if (Log().record)
         Log().calls.push_back(std::move(call));
@@ -138,6 +142,8 @@ void Record(Device3DCall call)
 
 void RecordDraw(Device3DCall call, const uint8_t* bytes, size_t size)
 {
+    if (!Log().record)
+        return;
     std::lock_guard<std::mutex> guard(Log().mutex);
     if (Log().record) {
         call.vertices.assign(bytes, bytes + size);
@@ -145,11 +151,7 @@ void RecordDraw(Device3DCall call, const uint8_t* bytes, size_t size)
     }
 }
 
-bool Drawing()
-{
-    std::lock_guard<std::mutex> guard(Log().mutex);
-    return !Log().record || Log().draw;
-}
+bool Drawing() { return !Log().record || Log().draw; }
 
 } // namespace swdev
 

@@ -271,10 +271,12 @@ private:
         t.addressV = SS(stage, StageState::kAddressV);
         t.bilinear = mStates.Bilinear(stage);
         t.palette = (desc.pixelFormat.flags & DDPF_PALETTEINDEXED8_) != 0;
+        t.version = mTexture[static_cast<size_t>(stage)]->ContentVersion();
         if (!t.palette) {
             if (!t.layout.Init(desc.pixelFormat))
                 return DDERR_INVALIDPIXELFORMAT_;
             t.argb32 = t.layout.IsArgb32() && t.layout.hasAlpha;
+            t.opaque = !t.layout.hasAlpha;
             return DD_OK_;
         }
         // Without a palette the texture reads as opaque black.
@@ -291,6 +293,7 @@ private:
                         entries[i].blue;
             }
         }
+        t.opaque = std::all_of(t.colors.begin(), t.colors.end(), [](uint32_t c) { return (c >> 24) == 255u; });
         return DD_OK_;
     }
 

@@ -75,6 +75,12 @@ struct Texture {
     uint32_t addressU = D3DTADDRESS_WRAP_;
     uint32_t addressV = D3DTADDRESS_WRAP_;
     bool bilinear = false;
+    // Every texel's alpha is 255 (a format without alpha, or a palette
+    // whose entries are all opaque).
+    bool opaque = false;
+    // The surface's content version (Surface::ContentVersion): what is made
+    // from the texels may be kept across draws while it stays the same.
+    uint64_t version = 0;
 
     uint32_t Texel(int32_t i, int32_t j) const
     {

@@ -9,20 +9,27 @@
 // alpha-add, add, multiply), into 32-bit ARGB or 16-bit RGB targets: SSE2
 // loops over pixel pairs. A8R8G8B8 textures are read in place; R5G6B5,
 // A4R4G4B4 and palette textures through an A8R8G8B8 copy of the rows the
-// draw reads. Inside the loops: an unscaled image at whole pixels samples as
-// points (zero weights), rows along which v stays put share their vertical
-// blends, and a white diffuse colour skips the product. Stage 1 of the
-// water's two-texture draw (its wrapped, filtered texture selected or
-// modulated, the alphas multiplied) runs in the same loops for 32-bit
-// targets with the alpha blend. Everything else (specular colours, other
-// operations and blends, mirrored or non-power-of-two wrapped textures,
-// lines and points) stays on the general path.
+// draws read, kept while the surface's content version stays. Inside the
+// loops: an unscaled image at whole pixels samples as points (zero
+// weights), rows along which v stays put (up to two texels a pixel) blend
+// each column pair once, and a white diffuse colour skips the product.
+// Into 32-bit targets with no blend, the alpha blend or alpha-add, such
+// rows (stretched images, and unscaled ones read a texel a pixel) go four
+// pixels at a time; with a texture without alpha and a diffuse alpha of 255
+// the alpha blend never reads the target. Stage 1 of the water's
+// two-texture draw (its wrapped, filtered texture selected or modulated,
+// the alphas multiplied) runs in the pair loops for 32-bit targets with the
+// alpha blend. Everything else (specular colours, other operations and
+// blends, mirrored or non-power-of-two wrapped textures, lines and points)
+// stays on the general path.
 #include "platform/Device3DSoftware.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,19 +133,20 @@ struct ColumnCache {
     std::vector<uint64_t> columns;
 };
 
-ColumnCache& Columns()
+// One for each stage's texture.
+ColumnCache& Columns(int stage)
 {
-    thread_local ColumnCache cache;
-    return cache;
+    thread_local ColumnCache caches[kTextureStages];
+    return caches[stage];
 }
 
 // Writes the blended columns first .. first + n - 1 (texel indices before
-// addressing); returns the cache.
+// addressing) into the stage's cache; returns the cache.
 template <bool kWrap>
 const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t v, int32_t first,
-                             int32_t n)
+                             int32_t n, int stage = 0)
 {
-    std::vector<uint64_t>& columns = Columns().columns;
+    std::vector<uint64_t>& columns = Columns(stage).columns;
     if (columns.size() < static_cast<size_t>(n) + 2)
         columns.resize(static_cast<size_t>(n) + 2);
     const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch;
@@ -173,19 +181,112 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     return columns.data();
 }
 
-// Textures in the other formats are read through a copy in A8R8G8B8 made
-// for the draw, each row when a span first needs it, with the texels the
-// general path reads; the span loops then run as on an A8R8G8B8 texture.
+// Textures in the other formats are read through a copy in A8R8G8B8, each
+// row made when a span first needs it, with the texels the general path
+// reads; the span loops then run as on an A8R8G8B8 texture. A copy is kept
+// across draws while the surface's content version, its format and its
+// palette's colours stay the same (a backdrop drawn every frame is
+// converted once); a surface that cannot tell its version gets a copy for
+// the one draw.
 struct TexelCopy {
-    uint64_t serial = 0;
+    uint64_t version = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool palette = false;
+    Layout layout;
+    std::array<uint32_t, 256> colors{};
     std::vector<uint32_t> texels;
     std::vector<uint8_t> done;
+    uint64_t used = 0;  // when a draw last took it
+
+    bool Fits(const Texture& t) const
+    {
+        if (version != t.version || width != t.width || height != t.height || palette != t.palette)
+            return false;
+        if (palette)
+            return colors == t.colors;
+        for (int k = 0; k < 4; ++k)
+            if (layout.ch[k].mask != t.layout.ch[k].mask)
+                return false;
+        return layout.bytes == t.layout.bytes && layout.hasAlpha == t.layout.hasAlpha;
+    }
+
+    void Start(const Texture& t)
+    {
+        version = t.version;
+        width = t.width;
+        height = t.height;
+        palette = t.palette;
+        layout = t.layout;
+        colors = t.colors;
+        const size_t size = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
+        if (texels.size() < size)
+            texels.resize(size);
+        done.assign(static_cast<size_t>(t.height), 0);
+    }
+
+    size_t Bytes() const { return texels.capacity() * 4; }
 };
 
-TexelCopy& Copies(int stage)
+struct TexelCopies {
+    // Kept copies, the least recently taken dropped first beyond these.
+    static constexpr size_t kMaxKept = 48;
+    static constexpr size_t kMaxBytes = size_t{48} << 20;
+    std::vector<std::unique_ptr<TexelCopy>> kept;
+    TexelCopy once[kTextureStages];  // for surfaces without a version
+    uint64_t serial[kTextureStages] = {};
+    TexelCopy* current[kTextureStages] = {};
+    uint64_t clock = 0;
+
+    TexelCopy& For(const DrawState& st, int stage)
+    {
+        if (serial[stage] == st.serial && current[stage] != nullptr)
+            return *current[stage];
+        serial[stage] = st.serial;
+        const Texture& t = st.tex[stage];
+        TexelCopy* copy = nullptr;
+        if (t.version == 0) {
+            copy = &once[stage];
+            copy->Start(t);
+        } else {
+            for (auto& k : kept)
+                if (k->Fits(t))
+                    copy = k.get();
+            if (copy == nullptr)
+                copy = Make(t);
+        }
+        copy->used = ++clock;
+        current[stage] = copy;
+        return *copy;
+    }
+
+private:
+    TexelCopy* Make(const Texture& t)
+    {
+        // A new version of a kept texture replaces its old copy.
+        size_t bytes = 0;
+        for (auto& k : kept)
+            bytes += k->Bytes();
+        const size_t need = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
+        while (!kept.empty() && (kept.size() >= kMaxKept || bytes + need > kMaxBytes)) {
+            auto oldest = std::min_element(kept.begin(), kept.end(),
+                                           [](const auto& a, const auto& b) { return a->used < b->used; });
+            // The copies this draw already took stay.
+            if ((*oldest)->used + kTextureStages > clock)
+                break;
+            bytes -= (*oldest)->Bytes();
+            kept.erase(oldest);
+        }
+        kept.push_back(std::make_unique<TexelCopy>());
+        kept.back()->Start(t);
+        return kept.back().get();
+    }
+};
+
+TexelCopies& Copies()
 {
-    thread_local TexelCopy copies[kTextureStages];
-    return copies[stage];
+    thread_local TexelCopies copies;
+    return copies;
 }
 
 inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
@@ -232,14 +333,7 @@ template <bool kWrap>
 const uint32_t* TexelRows(const DrawState& st, int stage, int32_t v0, int32_t v1, bool bilinear)
 {
     const Texture& t = st.tex[stage];
-    TexelCopy& c = Copies(stage);
-    const size_t size = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
-    if (c.serial != st.serial) {
-        c.serial = st.serial;
-        if (c.texels.size() < size)
-            c.texels.resize(size);
-        c.done.assign(static_cast<size_t>(t.height), 0);
-    }
+    TexelCopy& c = Copies().For(st, stage);
     const int32_t hl = t.height - 1;
     auto need = [&](int32_t r) {
         if (!c.done[static_cast<size_t>(r)]) {
@@ -274,6 +368,177 @@ inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
     int32_t c[4] = {static_cast<int32_t>(argb & 0xFF), static_cast<int32_t>((argb >> 8) & 0xFF),
                     static_cast<int32_t>((argb >> 16) & 0xFF), static_cast<int32_t>(argb >> 24)};
     return layout.Pack(c);
+}
+
+// The most texels a pixel along a row for which the row's blended columns
+// are made first.
+constexpr int32_t kColumnsPerPixel = 2;
+
+// Four source pixels (two in each half, 16 bits per channel) blended into
+// four pixels of a 32-bit target and stored. With kOpaque the source alpha
+// is known to be 255 (a texture without alpha, a diffuse alpha of 255), so
+// the alpha blend is the source and the target is never read.
+template <FastBlend kBlend, bool kOpaque>
+[[gnu::always_inline]] inline void StoreFour(uint32_t* dst, __m128i s01, __m128i s23, __m128i keepMask)
+{
+    static_assert(kBlend == FastBlend::kNone || kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd);
+    const __m128i zero = _mm_setzero_si128();
+    auto* out = reinterpret_cast<__m128i*>(dst);
+    __m128i packed = _mm_packus_epi16(s01, s23);
+    if constexpr (kBlend != FastBlend::kNone && !kOpaque) {
+        const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i alphas = _mm_and_si128(packed, alphaMask);
+        // No alpha anywhere: the target keeps its colours exactly (bits
+        // outside the channels are cleared, as every written pixel has them).
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) {
+            _mm_storeu_si128(out, _mm_and_si128(_mm_loadu_si128(out), keepMask));
+            return;
+        }
+        // Full alpha everywhere: the alpha blend is the source exactly.
+        const bool full = _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaMask)) == 0xFFFF;
+        if (kBlend == FastBlend::kAlphaAdd || !full) {
+            const __m128i max8 = _mm_set1_epi16(255);
+            const __m128i back = _mm_loadu_si128(out);
+            __m128i halves[2] = {s01, s23};
+            const __m128i backs[2] = {_mm_unpacklo_epi8(back, zero), _mm_unpackhi_epi8(back, zero)};
+            for (int h = 0; h < 2; ++h) {
+                const __m128i src = halves[h];
+                const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+                if constexpr (kBlend == FastBlend::kAlphaAdd) {
+                    halves[h] = _mm_add_epi16(MulLanes(src, alpha), backs[h]);
+                } else {
+                    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(src, alpha),
+                                                _mm_mullo_epi16(backs[h], _mm_sub_epi16(max8, alpha)));
+                    sum = _mm_add_epi16(sum, _mm_set1_epi16(128));
+                    halves[h] = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+                }
+            }
+            packed = _mm_packus_epi16(halves[0], halves[1]);
+        }
+    }
+    _mm_storeu_si128(out, _mm_and_si128(packed, keepMask));
+}
+
+// How the four-pixel runs take the diffuse colour: white (the texels as
+// they are), one colour for the run, or a colour stepped per pixel.
+enum class Tint { kWhite, kStill, kStepped };
+
+// The texels of four pixels times the diffuse colour. A stepped colour d
+// (16.16 per channel) moves on by four steps of dd.
+template <Tint kTint>
+[[gnu::always_inline]] inline void TintFour(__m128i& s01, __m128i& s23, __m128i still, __m128i& d, __m128i dd)
+{
+    if constexpr (kTint == Tint::kStill) {
+        s01 = MulLanes(s01, still);
+        s23 = MulLanes(s23, still);
+    } else if constexpr (kTint == Tint::kStepped) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i max8 = _mm_set1_epi16(255);
+        __m128i d0 = _mm_srai_epi32(d, 16);
+        d = _mm_add_epi32(d, dd);
+        __m128i d1 = _mm_srai_epi32(d, 16);
+        d = _mm_add_epi32(d, dd);
+        __m128i d2 = _mm_srai_epi32(d, 16);
+        d = _mm_add_epi32(d, dd);
+        __m128i d3 = _mm_srai_epi32(d, 16);
+        d = _mm_add_epi32(d, dd);
+        s01 = MulLanes(s01, _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8));
+        s23 = MulLanes(s23, _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d2, d3), zero), max8));
+    }
+}
+
+// Four pixels at a time along a row of blended columns (a texture at no
+// more than kColumnsPerPixel texels a pixel across, v fixed: the stretched
+// backdrops): the horizontal blends of four pixels, the diffuse colour, the
+// blend and one store. Returns the pixels done, a multiple of four; the
+// caller's pair loop does the rest.
+template <FastBlend kBlend, bool kOpaque, Tint kTint>
+int32_t StretchQuads(uint32_t* dst, int32_t count, const uint64_t* columns, int32_t firstColumn, int32_t u, int32_t du,
+                     __m128i still, __m128i& d, __m128i dd, uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    const __m128i low8 = _mm_set1_epi32(0xFF);
+    __m128i u4 = _mm_setr_epi32(u, u + du, u + 2 * du, u + 3 * du);
+    const __m128i du4 = _mm_set1_epi32(4 * du);
+    auto column = [&](int32_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((at >> 16) - firstColumn)));
+    };
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i c0 = column(u);
+        const __m128i c1 = column(u + du);
+        const __m128i c2 = column(u + 2 * du);
+        const __m128i c3 = column(u + 3 * du);
+        u += 4 * du;
+        // The four horizontal weights, each over its pixel's four lanes.
+        __m128i f = _mm_and_si128(_mm_srli_epi32(u4, 8), low8);
+        u4 = _mm_add_epi32(u4, du4);
+        f = _mm_packs_epi32(f, f);
+        f = _mm_unpacklo_epi16(f, f);
+        __m128i s01 = LerpLanes(_mm_unpacklo_epi64(c0, c1), _mm_unpackhi_epi64(c0, c1), _mm_unpacklo_epi32(f, f));
+        __m128i s23 = LerpLanes(_mm_unpacklo_epi64(c2, c3), _mm_unpackhi_epi64(c2, c3), _mm_unpackhi_epi32(f, f));
+        TintFour<kTint>(s01, s23, still, d, dd);
+        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
+    }
+    return i;
+}
+
+// Four pixels at a time of any other row (rotated or sheared images, or v
+// moving along the row): each pixel's texels sampled as the pair loop
+// does, then the diffuse colour, the blend and one store. Returns the
+// pixels done, a multiple of four.
+template <FastBlend kBlend, bool kOpaque, Tint kTint, bool kBilinear, bool kWrap>
+int32_t SampledQuads(uint32_t* dst, int32_t count, const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl,
+                     int32_t u, int32_t v, int32_t du, int32_t dv, __m128i still, __m128i& d, __m128i dd,
+                     uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s01 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u, v, u + du, v + dv);
+        __m128i s23 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u + 2 * du, v + 2 * dv, u + 3 * du, v + 3 * dv);
+        u += 4 * du;
+        v += 4 * dv;
+        TintFour<kTint>(s01, s23, still, d, dd);
+        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
+    }
+    return i;
+}
+
+// Four pixels at a time without a texture: the diffuse colour alone.
+template <FastBlend kBlend, bool kOpaque, Tint kTint>
+int32_t UntexturedQuads(uint32_t* dst, int32_t count, __m128i still, __m128i& d, __m128i dd, uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    const __m128i white = _mm_set1_epi16(255);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s01 = white;
+        __m128i s23 = white;
+        TintFour<kTint>(s01, s23, still, d, dd);
+        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
+    }
+    return i;
+}
+
+// Four pixels at a time of texels read in a row, one texel per pixel (an
+// unscaled image at whole pixels), while the row lasts: texels from first
+// on, at most count. Returns the pixels done, a multiple of four.
+template <FastBlend kBlend, bool kOpaque, Tint kTint>
+int32_t CopyQuads(uint32_t* dst, int32_t count, const uint32_t* texels, __m128i still, __m128i& d, __m128i dd,
+                  uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    const __m128i zero = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        __m128i s01 = _mm_unpacklo_epi8(four, zero);
+        __m128i s23 = _mm_unpackhi_epi8(four, zero);
+        TintFour<kTint>(s01, s23, still, d, dd);
+        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
+    }
+    return i;
 }
 
 // What stage 1 does in the fast spans: nothing, or with its texture
@@ -346,8 +611,8 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         }
     }
 
-    // Along a row of the texture at no more than a texel per pixel, the
-    // vertical blends are shared by neighbouring pixels.
+    // Along a row of the texture the vertical blends of each column are
+    // made once and shared by the pixels between them.
     const uint64_t* columns = nullptr;
     int32_t firstColumn = 0;
     if constexpr (kTextured && kBilinear) {
@@ -358,11 +623,25 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             FastSpan<kWide, true, false, kWrap, kBlend, kStage1>(st, row, count, start, step, keep);
             return;
         }
-        if (dv == 0 && du >= -65536 && du <= 65536 && count >= 4) {
+        // Up to kColumnsPerPixel texels a pixel (a stretched image shown
+        // smaller) the columns still cost less than blending four texels
+        // for every pixel.
+        if (dv == 0 && du >= -kColumnsPerPixel * 65536 && du <= kColumnsPerPixel * 65536 && count >= 4) {
             int32_t last = u + du * (count - 1);
             firstColumn = std::min(u, last) >> 16;
             int32_t n = (std::max(u, last) >> 16) + 2 - firstColumn;
             columns = BuildColumns<kWrap>(texels, pitch, wl, hl, v, firstColumn, n);
+        }
+    }
+    // Stage 1's texture the same way.
+    [[maybe_unused]] const uint64_t* columns1 = nullptr;
+    [[maybe_unused]] int32_t firstColumn1 = 0;
+    if constexpr (kStage1 != FastStage1::kOff) {
+        if (dv1 == 0 && du1 >= -kColumnsPerPixel * 65536 && du1 <= kColumnsPerPixel * 65536 && count >= 4) {
+            const int32_t last1 = u1 + du1 * (count - 1);
+            firstColumn1 = std::min(u1, last1) >> 16;
+            const int32_t n1 = (std::max(u1, last1) >> 16) + 2 - firstColumn1;
+            columns1 = BuildColumns<true>(texels1, pitch1, wl1, hl1, v1, firstColumn1, n1, 1);
         }
     }
 
@@ -400,7 +679,15 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;
             u1 += 2 * du1;
             v1 += 2 * dv1;
-            const __m128i tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            __m128i tex1;
+            if (columns1 != nullptr) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns1 + ((ua1 >> 16) - firstColumn1)));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns1 + ((ub1 >> 16) - firstColumn1)));
+                tex1 = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                                 Weights2((ua1 >> 8) & 0xFF, (ub1 >> 8) & 0xFF));
+            } else {
+                tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            }
             const __m128i product = MulLanes(tex1, src);
             if constexpr (kStage1 == FastStage1::kModulate) {
                 src = product;
@@ -482,6 +769,47 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         }
     };
     int32_t i = 0;
+    // Runs of four pixels: rows of blended columns, rows of texels one per
+    // pixel, any other row sampled pixel by pixel, and the diffuse colour
+    // alone without a texture.
+    if constexpr (kWide && kStage1 == FastStage1::kOff &&
+                  (kBlend == FastBlend::kNone || kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd)) {
+        const bool unscaled = kTextured && !kBilinear && dv == 0 && du == 65536;
+        if (count >= 4) {
+            // Without a texture the stage samples opaque white.
+            const bool opaque = kBlend == FastBlend::kAlpha && (!kTextured || t.opaque) && step[kDiffA] == 0 &&
+                                (static_cast<int32_t>(start[kDiffA]) >> 16) >= 255;
+            const int32_t first = kWrap ? ((u >> 16) & wl) : (u >> 16);
+            const int32_t inside = first < 0 ? 0 : std::min(count, wl + 1 - first);
+            const uint32_t* from = unscaled && inside > 0
+                                       ? texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch + first
+                                       : nullptr;
+            auto run = [&](auto opaqueTag, auto tintTag) {
+                constexpr bool kOpaque = decltype(opaqueTag)::value;
+                constexpr Tint kTint = decltype(tintTag)::value;
+                if constexpr (!kTextured)
+                    return UntexturedQuads<kBlend, kOpaque, kTint>(dst, count, stillDiffuse, d, dd, keep);
+                if (columns != nullptr)
+                    return StretchQuads<kBlend, kOpaque, kTint>(dst, count, columns, firstColumn, u, du, stillDiffuse,
+                                                                d, dd, keep);
+                if (unscaled)
+                    return CopyQuads<kBlend, kOpaque, kTint>(dst, inside, from, stillDiffuse, d, dd, keep);
+                return SampledQuads<kBlend, kOpaque, kTint, kBilinear, kWrap>(dst, count, texels, pitch, wl, hl, u, v,
+                                                                             du, dv, stillDiffuse, d, dd, keep);
+            };
+            using White = std::integral_constant<Tint, Tint::kWhite>;
+            using Still = std::integral_constant<Tint, Tint::kStill>;
+            using Stepped = std::integral_constant<Tint, Tint::kStepped>;
+            if (opaque)
+                i = white ? run(std::true_type(), White()) : still ? run(std::true_type(), Still())
+                                                                   : run(std::true_type(), Stepped());
+            else
+                i = white ? run(std::false_type(), White()) : still ? run(std::false_type(), Still())
+                                                                    : run(std::false_type(), Stepped());
+            u += du * i;
+            v += dv * i;
+        }
+    }
     for (; i + 1 < count; i += 2)
         shade(i, std::true_type());
     if (i < count)

@@ -72,6 +72,14 @@ bool IsUsableFormat(const PixelFormat& format, uint32_t caps)
     return format.redMask != 0 && format.greenMask != 0 && format.blueMask != 0;
 }
 
+// Content versions come from one counter, so no two surfaces (nor a new
+// surface and one gone before it) share one.
+uint64_t NextContentVersion()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 class MemorySurface final : public Surface {
 public:
     MemorySurface(int32_t width, int32_t height, const PixelFormat& format, uint32_t caps, uint32_t caps2)
@@ -93,6 +101,8 @@ public:
             return DDERR_INVALIDRECT_;
         mLocked = true;
         mLockWrites = (flags & DDLOCK_READONLY_) == 0;
+        if (mLockWrites)
+            mVersion = NextContentVersion();
         out = DescLocked();
         out.surface = mPixels.data() + static_cast<size_t>(r.top) * mPitch + static_cast<size_t>(r.left) * mBytes;
         return DD_OK_;
@@ -104,8 +114,10 @@ public:
         if (!mLocked)
             return DDERR_NOTLOCKED_;
         mLocked = false;
-        if (mLockWrites)
+        if (mLockWrites) {
+            mVersion = NextContentVersion();
             PresentLocked();
+        }
         return DD_OK_;
     }
 
@@ -170,6 +182,7 @@ public:
         }
 
         CopyRect(srcPixels, srcPitch, s, d, clip, keyed ? &key : nullptr);
+        mVersion = NextContentVersion();
 
         if (srcLocked)
             src->Unlock(nullptr);
@@ -191,9 +204,12 @@ public:
             return DDERR_SURFACEBUSY_;
         // Copying keeps every surface's memory where Lock said it is.
         std::copy(mBackBuffer->mPixels.begin(), mBackBuffer->mPixels.end(), mPixels.begin());
+        mVersion = NextContentVersion();
         PresentLocked();
         return DD_OK_;
     }
+
+    uint64_t ContentVersion() const override { return mVersion; }
 
     SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override
     {
@@ -352,6 +368,7 @@ private:
     std::mutex mMutex;
     bool mLocked = false;
     bool mLockWrites = false;
+    std::atomic<uint64_t> mVersion{NextContentVersion()};
     std::shared_ptr<Clipper> mClipper;
     std::shared_ptr<Palette> mPalette;
 };
@@ -615,6 +632,7 @@ bool HardwareDevicesAllowed() { return gHardwareDevicesAllowed; }
 
 // Surfaces and devices without a palette or a 3-D side say so.
 SurfaceResult Surface::SetPalette(std::shared_ptr<Palette>) { return DDERR_UNSUPPORTED_; }
+uint64_t Surface::ContentVersion() const { return 0; }
 SurfaceResult Surface::GetPalette(std::shared_ptr<Palette>& out)
 {
     out.reset();

@@ -209,6 +209,11 @@ public:
     // The palette of an 8-bit palettized surface (platform/Device3D.h).
     virtual SurfaceResult SetPalette(std::shared_ptr<Palette> palette);
     virtual SurfaceResult GetPalette(std::shared_ptr<Palette>& out);
+    // A number that changes whenever the pixels may have changed (a lock
+    // that may write, a blit or flip onto the surface), never shared by two
+    // surfaces; 0 when the surface cannot tell, so nothing made from its
+    // pixels may be kept.
+    virtual uint64_t ContentVersion() const;
 };
 
 // Both interface generations of the device are this one object; asking for

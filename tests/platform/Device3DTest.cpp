@@ -938,10 +938,13 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
                 const float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
                 const uint32_t c = next(2) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
                 shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w / 32.0f, h / 16.0f, c, c, c, c);
-                const float s = coordinate();
-                const float t = coordinate();
+                // Offsets in 1/4096ths, so every blend weight occurs, and
+                // the second texture magnified or minified a little across.
+                const float s = coordinate() + static_cast<float>(next(256)) / 4096.0f;
+                const float t = coordinate() + static_cast<float>(next(256)) / 4096.0f;
+                const float across = next(2) ? 2.0f : 1.37f;
                 for (V& v : shape) {
-                    v.u1 = s + v.u0 * 2.0f;
+                    v.u1 = s + v.u0 * across;
                     v.v1 = t + v.v0 * 0.5f;
                 }
             }
@@ -1007,6 +1010,191 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryChannelPair)
             EXPECT_EQ(results[0], results[1]) << blend[0] << " " << blend[1] << " alpha op " << alphaOp;
         }
     }
+}
+
+// Axis-aligned quads stretched over more pixels than their texture has (and
+// some over fewer, mirrored or turned) at one diffuse colour or a gradient, from
+// textures with and without alpha, through the blends the four-pixel rows
+// know and some they leave to the pair loop: the fast paths give the general
+// path's pixels.
+TEST_F(Device3DTest, StretchedQuadsMatchTheGeneralPathBitForBit)
+{
+    std::mt19937 random(23);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    // Alphas of 0, 255 and in between, so runs of four see each.
+    auto alpha = [&] { return next(3) == 0 ? 0u : (next(2) ? 255u : next(256)); };
+    struct Source {
+        PixelFormat format;
+        int32_t w, h;
+        bool paletteAlpha;
+    };
+    const Source sources[] = {{kTextureFormatA8R8G8B8, 16, 8, false}, {kTextureFormatR5G6B5, 16, 8, false},
+                              {kTextureFormatA4R4G4B4, 8, 16, false}, {kTextureFormatPal8, 16, 16, true},
+                              {kTextureFormatPal8, 16, 8, false},     {kTextureFormatR5G6B5, 12, 10, false}};
+    const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_}, {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
+                                  {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_}, {D3DBLEND_ONE_, D3DBLEND_ONE_},
+                                  {D3DBLEND_ZERO_, D3DBLEND_SRCCOLOR_}};
+    for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8, kFormatR5G6B5}) {
+        auto target = Target(64, 48, format);
+        auto device = MakeDevice(target);
+        ASSERT_TRUE(device);
+        device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+        std::vector<uint32_t> background(64 * 48);
+        for (uint32_t& b : background)
+            b = static_cast<uint32_t>(random()) & (format.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu);
+        for (const Source& source : sources) {
+            SCOPED_TRACE(testing::Message() << "texture " << source.format.bitCount << " bits " << source.w << "x"
+                                            << source.h << " target " << format.bitCount);
+            std::vector<uint32_t> texels(static_cast<size_t>(source.w * source.h));
+            for (uint32_t& t : texels)
+                t = (static_cast<uint32_t>(random()) & 0xFFFFFFu) | (alpha() << 24);
+            if (source.format.flags & DDPF_PALETTEINDEXED8_)
+                for (uint32_t& t : texels)
+                    t &= 0xFFu;
+            auto texture = Texture(source.w, source.h, source.format, texels);
+            if (source.format.flags & DDPF_PALETTEINDEXED8_) {
+                PaletteEntry entries[256];
+                for (PaletteEntry& e : entries) {
+                    const auto c = static_cast<uint32_t>(random());
+                    e = PaletteEntry{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                     static_cast<uint8_t>(c), static_cast<uint8_t>(alpha())};
+                }
+                std::shared_ptr<Palette> palette;
+                ASSERT_EQ(mDevice->CreatePalette(DDPCAPS_8BIT_ | (source.paletteAlpha ? DDPCAPS_ALPHA_ : 0u), entries,
+                                                 palette),
+                          DD_OK_);
+                ASSERT_EQ(texture->SetPalette(palette), DD_OK_);
+            }
+            int drawn = 0;
+            for (int round = 0; round < 48; ++round) {
+                const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+                const uint32_t filter = next(4) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
+                const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
+                const uint32_t* blend = blends[next(5)];
+                const bool blendOn = next(5) != 0;
+                // From a fifth of a texel per pixel up to two, a tenth of
+                // them mirrored.
+                const float x0 = static_cast<float>(next(48)) - 8.0f + next(256) / 256.0f;
+                const float y0 = static_cast<float>(next(40)) - 8.0f + next(256) / 256.0f;
+                const float w = static_cast<float>(next(70) + 3) + next(256) / 256.0f;
+                const float h = static_cast<float>(next(40) + 1) + next(256) / 256.0f;
+                const float texelsPerPixel = static_cast<float>(next(90) + 20) / 100.0f * (next(5) == 0 ? 2.0f : 1.0f);
+                const float u0 = (static_cast<float>(next(64)) - 16.0f) / 32.0f;
+                const float v0 = (static_cast<float>(next(64)) - 16.0f) / 32.0f;
+                float du = w * texelsPerPixel / static_cast<float>(source.w);
+                const float dv = h * static_cast<float>(next(90) + 20) / 100.0f / static_cast<float>(source.h);
+                if (next(10) == 0)
+                    du = -du;
+                const uint32_t one = static_cast<uint32_t>(random());
+                uint32_t corners[4];
+                switch (next(4)) {
+                case 0: std::fill(corners, corners + 4, 0xFFFFFFFFu); break;
+                case 1: std::fill(corners, corners + 4, one | 0xFF000000u); break;
+                case 2: std::fill(corners, corners + 4, one); break;
+                default:
+                    for (uint32_t& c : corners)
+                        c = static_cast<uint32_t>(random());
+                }
+                std::vector<V> quad = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + du, v0 + dv, corners[0], corners[1],
+                                           corners[2], corners[3]);
+                // A quarter turned a little: rows along which v moves.
+                if (next(4) == 0) {
+                    const float turn = static_cast<float>(next(200)) / 400.0f - 0.25f;
+                    for (V& corner : quad) {
+                        const float x = corner.x - x0, y = corner.y - y0;
+                        corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
+                        corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
+                    }
+                }
+                std::vector<uint32_t> results[2];
+                for (int fast = 0; fast < 2; ++fast) {
+                    SetDevice3DFastPaths(fast == 1);
+                    Fill(*target, background);
+                    device->SetTexture(0, texture);
+                    device->SetTextureStageState(0, StageState::kAddressU, address);
+                    device->SetTextureStageState(0, StageState::kAddressV, address);
+                    device->SetTextureStageState(0, StageState::kMagFilter, filter);
+                    device->SetTextureStageState(0, StageState::kMinFilter, filter);
+                    device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
+                    device->SetRenderState(RenderState::kAlphaBlendEnable, blendOn ? 1 : 0);
+                    device->SetRenderState(RenderState::kSrcBlend, blend[0]);
+                    device->SetRenderState(RenderState::kDestBlend, blend[1]);
+                    device->BeginScene();
+                    Draw(*device, PrimitiveType::kTriangleStrip, kFvf1, quad);
+                    device->EndScene();
+                    results[fast] = Read(*target);
+                }
+                EXPECT_EQ(results[0], results[1]) << "round " << round;
+                drawn += results[0] != background;
+            }
+            EXPECT_GT(drawn, 40);
+        }
+    }
+}
+
+// The fast paths keep a texture's converted texels across draws; a lock
+// that writes, a blit onto the texture or new palette colours must show in
+// the next draw as the general path shows it.
+TEST_F(Device3DTest, KeptTextureCopiesFollowTheTexture)
+{
+    std::mt19937 random(24);
+    auto target = Target(64, 48, kFormatX8R8G8B8);
+    auto device = MakeDevice(target);
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+    device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
+    device->SetRenderState(RenderState::kSrcBlend, D3DBLEND_SRCALPHA_);
+    device->SetRenderState(RenderState::kDestBlend, D3DBLEND_INVSRCALPHA_);
+    device->SetTextureStageState(0, StageState::kMagFilter, D3DTFG_LINEAR_);
+    auto randomTexels = [&](size_t n, uint32_t mask) {
+        std::vector<uint32_t> t(n);
+        for (uint32_t& x : t)
+            x = static_cast<uint32_t>(random()) & mask;
+        return t;
+    };
+    // A stretched draw, fast then general from the same start.
+    auto compare = [&](const std::shared_ptr<Surface>& texture, const char* what) {
+        device->SetTexture(0, texture);
+        std::vector<uint32_t> results[2];
+        for (int fast = 1; fast >= 0; --fast) {
+            SetDevice3DFastPaths(fast == 1);
+            Fill(*target, std::vector<uint32_t>(64 * 48, 0xFF204060u));
+            device->BeginScene();
+            Draw(*device, PrimitiveType::kTriangleStrip, kFvf1, Quad(-0.5f, 0.25f, 61.5f, 47.0f, 0, 0, 1, 1));
+            device->EndScene();
+            results[fast] = Read(*target);
+        }
+        SetDevice3DFastPaths(true);
+        EXPECT_EQ(results[0], results[1]) << what;
+    };
+
+    for (const PixelFormat& format : {kTextureFormatR5G6B5, kTextureFormatA4R4G4B4}) {
+        SCOPED_TRACE(format.bitCount);
+        auto texture = Texture(16, 8, format, randomTexels(16 * 8, 0xFFFFu));
+        compare(texture, "first draw");
+        compare(texture, "again, unchanged");
+        Fill(*texture, randomTexels(16 * 8, 0xFFFFu));
+        compare(texture, "after a lock that wrote");
+        auto other = Texture(16, 8, format, randomTexels(16 * 8, 0xFFFFu));
+        ASSERT_EQ(texture->Blt(nullptr, other.get(), nullptr, 0, nullptr), DD_OK_);
+        compare(texture, "after a blit onto it");
+        compare(other, "the blit's source");
+        compare(texture, "back to the first");
+    }
+
+    auto texture = Texture(16, 8, kTextureFormatPal8, randomTexels(16 * 8, 0xFFu));
+    PaletteEntry entries[256];
+    for (PaletteEntry& e : entries)
+        e = PaletteEntry{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                         static_cast<uint8_t>(random())};
+    std::shared_ptr<Palette> palette;
+    ASSERT_EQ(mDevice->CreatePalette(DDPCAPS_8BIT_ | DDPCAPS_ALPHA_, entries, palette), DD_OK_);
+    ASSERT_EQ(texture->SetPalette(palette), DD_OK_);
+    compare(texture, "palette");
+    for (PaletteEntry& e : entries)
+        e.red = static_cast<uint8_t>(e.red + 77);
+    ASSERT_EQ(palette->SetEntries(0, 0, 256, entries), DD_OK_);
+    compare(texture, "after new palette colours");
 }
 
 // --- states, scenes, recording, configuration ---------------------------------------

@@ -154,6 +154,31 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
+// What is made from a surface's pixels (the 3-D device's converted
+// textures) is kept while its content version stays: every way of writing
+// the pixels gives a new one, reading gives none, and no two surfaces share
+// one.
+TEST_F(SurfaceTest, ContentVersionChangesWithEveryWrite)
+{
+    auto device = Device();
+    auto surface = Plain(*device, 4, 2, kFormatR5G6B5);
+    auto other = Plain(*device, 4, 2, kFormatR5G6B5);
+    const uint64_t first = surface->ContentVersion();
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, other->ContentVersion());
+    Read(*surface);
+    EXPECT_EQ(surface->ContentVersion(), first);
+    Fill(*surface, std::vector<uint32_t>(8, 0x1234u));
+    const uint64_t written = surface->ContentVersion();
+    EXPECT_NE(written, first);
+    ASSERT_EQ(surface->Blt(nullptr, other.get(), nullptr, DDBLT_WAIT_, nullptr), DD_OK_);
+    EXPECT_NE(surface->ContentVersion(), written);
+    EXPECT_NE(surface->ContentVersion(), other->ContentVersion());
+    const uint64_t source = other->ContentVersion();
+    ASSERT_EQ(surface->Blt(nullptr, other.get(), nullptr, DDBLT_WAIT_, nullptr), DD_OK_);
+    EXPECT_EQ(other->ContentVersion(), source);
+}
+
 class ColorKeyBlt : public SurfaceTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ColorKeyBlt, SkipsKeyedSourcePixels)
