@@ -10,21 +10,13 @@
 #include "world/ObjectFlags.h"
 #include "world/PtrArray.h"
 #include "tests/world/WorldFixture.h"
+#include "tests/world/LineKit.h"
 
 using worldtest::WorldTest;
 
 namespace {
 
-cCollisionLine Line(float x1, float y1, float x2, float y2, uint8_t flags = kLineSolid)
-{
-    cCollisionLine line;
-    line.x1 = x1;
-    line.y1 = y1;
-    line.x2 = x2;
-    line.y2 = y2;
-    line.flags = flags;
-    return line;
-}
+using worldtest::CollisionLineOf;
 
 // The cells (column, row) that hold the line, in row order.
 std::vector<std::pair<int32_t, int32_t>> CellsOf(const cCollisionGrid& grid, const cCollisionLine* line)
@@ -116,7 +108,7 @@ TEST(CollisionGridTest, LineAcrossTheMapLiesInEveryCellItCrosses)
 {
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
-    ASSERT_TRUE(grid.SetLines({Line(-300, 10, 300, 10)}));
+    ASSERT_TRUE(grid.SetLines({CollisionLineOf(-300, 10, 300, 10)}));
     // Row (10 + 512) / 256 = 2, columns 212 / 256 = 0 to 812 / 256 = 3.
     EXPECT_EQ(CellsOf(grid, &grid.mLines[0]), Block(0, 3, 2, 2));
     EXPECT_EQ(grid.mEntryCount, 4u);
@@ -134,18 +126,18 @@ TEST(CollisionGridTest, LineCellsCoverTheBoxOfItsEndCells)
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     const LineCellCase cases[] = {
         // A diagonal holds every cell of its bounding box, also those it misses.
-        {Line(-400, -400, 100, 10), 0, 2, 0, 2},
-        {Line(100, 10, -400, -400), 0, 2, 0, 2},
+        {CollisionLineOf(-400, -400, 100, 10), 0, 2, 0, 2},
+        {CollisionLineOf(100, 10, -400, -400), 0, 2, 0, 2},
         // End points beyond the map's edges go to the edge cells.
-        {Line(-5000, 600, 5000, 600), 0, 3, 3, 3},
-        {Line(0, -9000, 0, 9000), 2, 2, 0, 3},
+        {CollisionLineOf(-5000, 600, 5000, 600), 0, 3, 3, 3},
+        {CollisionLineOf(0, -9000, 0, 9000), 2, 2, 0, 3},
         // Rounded to the nearest unit, ties to even: -256.5 and -255.5 both
         // become -256 (column 1); -256.6 becomes -257 (column 0).
-        {Line(-256.5f, 0, -255.5f, 0), 1, 1, 2, 2},
-        {Line(-256.6f, 0, -256.6f, 0), 0, 0, 2, 2},
+        {CollisionLineOf(-256.5f, 0, -255.5f, 0), 1, 1, 2, 2},
+        {CollisionLineOf(-256.6f, 0, -256.6f, 0), 0, 0, 2, 2},
         // Huge and non-finite coordinates are clamped (a NaN counts as 0).
-        {Line(-kInf, kNaN, 1e30f, 5), 0, 3, 2, 2},
-        {Line(kNaN, kInf, kNaN, -kInf), 2, 2, 0, 3},
+        {CollisionLineOf(-kInf, kNaN, 1e30f, 5), 0, 3, 2, 2},
+        {CollisionLineOf(kNaN, kInf, kNaN, -kInf), 2, 2, 0, 3},
     };
     for (const LineCellCase& c : cases) {
         cCollisionGrid grid;
@@ -161,7 +153,7 @@ TEST(CollisionGridTest, CellsShareOnePoolInCellOrder)
 {
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
-    ASSERT_TRUE(grid.SetLines({Line(-300, 10, 300, 10), Line(0, 0, 10, 10), Line(0, -400, 0, 10)}));
+    ASSERT_TRUE(grid.SetLines({CollisionLineOf(-300, 10, 300, 10), CollisionLineOf(0, 0, 10, 10), CollisionLineOf(0, -400, 0, 10)}));
     EXPECT_EQ(grid.mEntryCount, 4u + 1u + 3u);
     uint32_t next = 0;
     for (const cCollisionCell& cell : grid.mCells) {
@@ -188,7 +180,7 @@ TEST(CollisionGridTest, TooManyCellEntriesAreRefused)
     ASSERT_TRUE(grid.Setup(262143, 262143));  // 1024 x 1024 cells
     // Each line from corner to corner lies in all 2^20 cells; five are more
     // than the 2^22 entries a grid takes.
-    const cCollisionLine across = Line(-200000, -200000, 200000, 200000);
+    const cCollisionLine across = CollisionLineOf(-200000, -200000, 200000, 200000);
     EXPECT_FALSE(grid.SetLines(std::vector<cCollisionLine>(5, across)));
     EXPECT_TRUE(grid.mLines.empty());
     EXPECT_TRUE(grid.mPool.empty());
@@ -232,8 +224,8 @@ TEST(CollisionGridTest, QueryMeetsEachLineOnceAndPassesOverSwitchedOffLines)
 {
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
-    ASSERT_TRUE(grid.SetLines({Line(-300, 10, 300, 10), Line(-400, -400, 400, 400, kLineOff | kLineOutline),
-                               Line(-500, -500, -490, -490)}));
+    ASSERT_TRUE(grid.SetLines({CollisionLineOf(-300, 10, 300, 10), CollisionLineOf(-400, -400, 400, 400, kLineOff | kLineOutline),
+                               CollisionLineOf(-500, -500, -490, -490)}));
     const float min[2] = {-500, -500};
     const float max[2] = {500, 500};
     EXPECT_EQ(Visits(grid, min, max), (std::vector<int>{1, 0, 1}));
@@ -251,7 +243,7 @@ TEST(CollisionGridTest, QueryStampWrapClearsTheLinesStamps)
 {
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
-    ASSERT_TRUE(grid.SetLines({Line(-300, 10, 300, 10), Line(-300, -300, 300, 300)}));
+    ASSERT_TRUE(grid.SetLines({CollisionLineOf(-300, 10, 300, 10), CollisionLineOf(-300, -300, 300, 300)}));
     const float min[2] = {-500, -500};
     const float max[2] = {500, 500};
     // The counter is about to wrap, and the lines still carry the number of
@@ -318,12 +310,12 @@ TEST_F(CollisionOutlineTest, OnlyOutlineLinesThatMatchAnEdgeAreSwitched)
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
     ASSERT_TRUE(grid.SetLines({
-        Line(110, 30, 90, 30, kLineOutline),               // 0: top edge (point 4 to 0)
-        Line(90, 50, 90, 30, kLineOutline | kLineSolid),   // 1: left edge, reversed
-        Line(90, 50, 110, 50, kLineSolid),                 // 2: bottom edge, not an outline line
-        Line(95, 30, 105, 30, kLineOutline),               // 3: inside the box, not an edge
-        Line(110, 50, 110, 30.001f, kLineOutline),         // 4: almost the right edge
-        Line(110, 50, 110, 30, kLineOutline | kLineIcy),   // 5: right edge
+        CollisionLineOf(110, 30, 90, 30, kLineOutline),               // 0: top edge (point 4 to 0)
+        CollisionLineOf(90, 50, 90, 30, kLineOutline | kLineSolid),   // 1: left edge, reversed
+        CollisionLineOf(90, 50, 110, 50, kLineSolid),                 // 2: bottom edge, not an outline line
+        CollisionLineOf(95, 30, 105, 30, kLineOutline),               // 3: inside the box, not an edge
+        CollisionLineOf(110, 50, 110, 30.001f, kLineOutline),         // 4: almost the right edge
+        CollisionLineOf(110, 50, 110, 30, kLineOutline | kLineIcy),   // 5: right edge
     }));
     DisableCollisionUnder(grid, object);
     const uint8_t off[] = {kLineOff, kLineOff, 0, 0, 0, kLineOff};
@@ -346,7 +338,7 @@ TEST_F(CollisionOutlineTest, SwitchingOnNeedsTheBoxToMeetTheLine)
     PlaceBox(object);
     cCollisionGrid grid;
     ASSERT_TRUE(grid.Setup(1000, 1000));
-    ASSERT_TRUE(grid.SetLines({Line(110, 30, 90, 30, kLineOutline | kLineOff)}));
+    ASSERT_TRUE(grid.SetLines({CollisionLineOf(110, 30, 90, 30, kLineOutline | kLineOff)}));
     cCollisionBox box = GetObjectCollisionBox(object);
     box.min[1] = 31;  // the box no longer reaches the top edge
     EnableCollisionInBox(grid, box);

@@ -10,6 +10,7 @@
 #include "world/Level.h"
 #include "world/ObjectFlags.h"
 #include "tests/world/WorldFixture.h"
+#include "tests/world/LineKit.h"
 
 using worldtest::WorldTest;
 
@@ -50,16 +51,7 @@ public:
     std::vector<cContact> contacts;
 };
 
-cCollisionLine KinematicLine(float x1, float y1, float x2, float y2, uint8_t flags)
-{
-    cCollisionLine line;
-    line.x1 = x1;
-    line.y1 = y1;
-    line.x2 = x2;
-    line.y2 = y2;
-    line.flags = flags;
-    return line;
-}
+using worldtest::CollisionLineOf;
 
 class KinematicTest : public WorldTest {
 protected:
@@ -99,7 +91,7 @@ void RunSteps(cLevel& level, const StepCase* cases, size_t count)
 
 TEST_F(KinematicTest, OneWayLinesStopOnlyWhatComesDown)
 {
-    SetLines({KinematicLine(-100, 100, 100, 100, 0)});
+    SetLines({CollisionLineOf(-100, 100, 100, 100, 0)});
     const StepCase cases[] = {
         {"resting, moving up", 100, -1, 99, -1, 0},
         {"from below, moving up", 105, -10, 95, -10, 0},
@@ -113,7 +105,7 @@ TEST_F(KinematicTest, OneWayLinesStopOnlyWhatComesDown)
 
 TEST_F(KinematicTest, SolidLinesStopFromBothSides)
 {
-    SetLines({KinematicLine(-100, 100, 100, 100, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 100, 100, 100, kLineSolid)});
     const StepCase cases[] = {
         {"falling onto it", 90, 20, 100, 0, 1},
         {"rising into it from below", 125, -10, 120, 0, 1},  // top 105 meets the line at half the step
@@ -123,7 +115,7 @@ TEST_F(KinematicTest, SolidLinesStopFromBothSides)
 
 TEST_F(KinematicTest, WithoutLineBitsMoveDoesNothing)
 {
-    SetLines({KinematicLine(-100, 100, 100, 100, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 100, 100, 100, kLineSolid)});
     Body body(&mLevel);
     body.mTouchMask = kClassBox | kClassEnemy;
     body.Place(0, 90, 0, 20);
@@ -145,7 +137,7 @@ TEST_F(KinematicTest, WithoutLineBitsMoveDoesNothing)
 
 TEST_F(KinematicTest, RestitutionAndFriction)
 {
-    SetLines({KinematicLine(-100, 100, 100, 100, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 100, 100, 100, kLineSolid)});
     Body bouncer(&mLevel);
     bouncer.mRestitution = 1.0f;
     bouncer.Place(0, 90, 0, 20);
@@ -169,7 +161,7 @@ TEST_F(KinematicTest, RestitutionAndFriction)
 
 TEST_F(KinematicTest, AnOverlapIsPushedOut)
 {
-    SetLines({KinematicLine(-100, 97, 100, 97, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 97, 100, 97, kLineSolid)});
     Body body(&mLevel);
     body.Place(0, 100, 0, 0);  // 3 into the floor
     body.Step();
@@ -181,7 +173,7 @@ TEST_F(KinematicTest, AnOverlapIsPushedOut)
 TEST_F(KinematicTest, CornerMeetsBothLines)
 {
     // A floor and a wall at x 50; moving right and down into the corner.
-    SetLines({KinematicLine(-100, 100, 100, 100, kLineSolid), KinematicLine(50, 0, 50, 200, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 100, 100, 100, kLineSolid), CollisionLineOf(50, 0, 50, 200, kLineSolid)});
     Body body(&mLevel);
     body.Place(35, 90, 10, 20);
     body.Step();
@@ -197,7 +189,7 @@ TEST_F(KinematicTest, AtMost64ContactsPerMove)
     // Seventy copies of a slope rising from the box's bottom right corner.
     // Moving right the box touches them all; sliding along the first one it
     // stays in touch with the others, and each is met once.
-    std::vector<cCollisionLine> lines(70, KinematicLine(10, 100, 110, 0, kLineSolid));
+    std::vector<cCollisionLine> lines(70, CollisionLineOf(10, 100, 110, 0, kLineSolid));
     SetLines(std::move(lines));
     Body body(&mLevel);
     body.Place(0, 100, 1, 0);
@@ -214,7 +206,7 @@ TEST_F(KinematicTest, AtMost64ContactsPerMove)
 
 TEST_F(KinematicTest, SwitchedOffLinesAreNotMet)
 {
-    std::vector<cCollisionLine> lines = {KinematicLine(-100, 100, 100, 100, kLineSolid | kLineOff)};
+    std::vector<cCollisionLine> lines = {CollisionLineOf(-100, 100, 100, 100, kLineSolid | kLineOff)};
     SetLines(std::move(lines));
     Body body(&mLevel);
     body.Place(0, 90, 0, 20);

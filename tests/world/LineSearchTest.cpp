@@ -19,6 +19,7 @@
 #include "world/ObjectFlags.h"
 #include "world/SweptCollision.h"
 #include "tests/world/WorldFixture.h"
+#include "tests/world/LineKit.h"
 
 // A namespace of its own: the test programs are built in batches of files.
 namespace linesearchtest {
@@ -46,16 +47,7 @@ private:
     uint32_t mState;
 };
 
-cCollisionLine Line(float x1, float y1, float x2, float y2, uint8_t flags)
-{
-    cCollisionLine line;
-    line.x1 = x1;
-    line.y1 = y1;
-    line.x2 = x2;
-    line.y2 = y2;
-    line.flags = flags;
-    return line;
-}
+using worldtest::CollisionLineOf;
 
 uint8_t RandomFlags(Random& random)
 {
@@ -91,7 +83,7 @@ std::vector<cCollisionLine> RandomLevel(Random& random, int32_t mapSize)
         for (int32_t k = random.Int(5, 60); k > 0; --k) {
             const float nx = x + random.Range(2.0f, 40.0f);
             const float ny = random.Chance(40) ? y : y + random.Range(-12.0f, 12.0f);
-            lines.push_back(Line(x, y, nx, ny, RandomFlags(random)));
+            lines.push_back(CollisionLineOf(x, y, nx, ny, RandomFlags(random)));
             x = nx;
             y = ny;
         }
@@ -99,12 +91,12 @@ std::vector<cCollisionLine> RandomLevel(Random& random, int32_t mapSize)
     for (int32_t k = random.Int(0, 12); k > 0; --k) {
         const float x = random.Range(-span, span);
         const float y = random.Range(-span, span);
-        lines.push_back(Line(x, y, x + random.Range(-600, 600), y + random.Range(-600, 600), RandomFlags(random)));
+        lines.push_back(CollisionLineOf(x, y, x + random.Range(-600, 600), y + random.Range(-600, 600), RandomFlags(random)));
     }
     for (int32_t k = random.Int(0, 6); k > 0; --k) {
         const float x = random.Range(-span, span);
         const float y = random.Range(-span, span);
-        lines.push_back(Line(x, y, x, y - random.Range(10, 400), RandomFlags(random)));
+        lines.push_back(CollisionLineOf(x, y, x, y - random.Range(10, 400), RandomFlags(random)));
     }
     if (random.Chance(60)) {
         const float cx = random.Range(-span, span);
@@ -112,33 +104,33 @@ std::vector<cCollisionLine> RandomLevel(Random& random, int32_t mapSize)
         for (int32_t k = random.Int(60, 150); k > 0; --k) {
             const float x = cx + random.Range(-60, 60);
             const float y = cy + random.Range(-60, 60);
-            lines.push_back(Line(x, y, x + random.Range(-30, 30), y + random.Range(-30, 30), RandomFlags(random)));
+            lines.push_back(CollisionLineOf(x, y, x + random.Range(-30, 30), y + random.Range(-30, 30), RandomFlags(random)));
         }
     }
     for (int32_t k = random.Int(0, 20); k > 0; --k) {
         const float x = NearEdge(random, half, span);
         const float y = NearEdge(random, half, span);
         const bool across = random.Chance(50);
-        lines.push_back(Line(x, y, across ? NearEdge(random, half, span) : x + random.Range(-3, 3),
+        lines.push_back(CollisionLineOf(x, y, across ? NearEdge(random, half, span) : x + random.Range(-3, 3),
                              across ? y : NearEdge(random, half, span), RandomFlags(random)));
     }
     for (int32_t k = random.Int(0, 3); k > 0; --k) {
         const float x = random.Range(-span, span);
         const float y = random.Range(-span, span);
-        lines.push_back(Line(x, y, x, y, RandomFlags(random)));
+        lines.push_back(CollisionLineOf(x, y, x, y, RandomFlags(random)));
     }
     if (random.Chance(30)) {
         const float far = static_cast<float>(mapSize) * 2.0f;
-        lines.push_back(Line(-far, far, -far + 50, far, kLineSolid));
-        lines.push_back(Line(far, -far, far + 10, -far - 80, 0));
+        lines.push_back(CollisionLineOf(-far, far, -far + 50, far, kLineSolid));
+        lines.push_back(CollisionLineOf(far, -far, far + 10, -far - 80, 0));
     }
     if (random.Chance(20)) {
         const float inf = std::numeric_limits<float>::infinity();
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        lines.push_back(Line(-1e30f, 0, 1e30f, 5, kLineSolid));
-        lines.push_back(Line(0, -inf, 10, 10, kLineSolid));
-        lines.push_back(Line(nan, 0, 10, 10, kLineSolid));
-        lines.push_back(Line(5, 5, 20, nan, 0));
+        lines.push_back(CollisionLineOf(-1e30f, 0, 1e30f, 5, kLineSolid));
+        lines.push_back(CollisionLineOf(0, -inf, 10, 10, kLineSolid));
+        lines.push_back(CollisionLineOf(nan, 0, 10, 10, kLineSolid));
+        lines.push_back(CollisionLineOf(5, 5, 20, nan, 0));
     }
     // The line order is the grid's order within a cell: mix the kinds.
     for (size_t i = lines.size(); i > 1; --i)
@@ -272,7 +264,7 @@ TEST(LineSearchTest, FollowsLinesSwitchedOffAndOnAgain)
     ASSERT_TRUE(grid.Setup(1000, 1000));
     std::vector<cCollisionLine> lines;
     for (int k = 0; k < 40; ++k)
-        lines.push_back(Line(-200.0f + 10.0f * static_cast<float>(k), 0, -190.0f + 10.0f * static_cast<float>(k), 0,
+        lines.push_back(CollisionLineOf(-200.0f + 10.0f * static_cast<float>(k), 0, -190.0f + 10.0f * static_cast<float>(k), 0,
                              kLineSolid | kLineOutline));
     ASSERT_TRUE(grid.SetLines(std::move(lines)));
     const float min[2] = {-105, -5};
@@ -294,8 +286,8 @@ TEST(LineSearchTest, ABoxOnABandEdgeMeetsTheLinesOnBothSides)
     std::vector<cCollisionLine> lines;
     for (int k = 0; k < 20; ++k) {
         const float y = 10.0f + static_cast<float>(k);
-        lines.push_back(Line(0, y, 32, y, kLineSolid));
-        lines.push_back(Line(32, y, 64, y, kLineSolid));
+        lines.push_back(CollisionLineOf(0, y, 32, y, kLineSolid));
+        lines.push_back(CollisionLineOf(32, y, 64, y, kLineSolid));
     }
     ASSERT_TRUE(grid.SetLines(std::move(lines)));
     ASSERT_NE(grid.mCells[2 * 4 + 2].bands, cCollisionCell::kNoBands);
@@ -324,7 +316,7 @@ TEST(LineSearchTest, BandSetsStayWithinTwoWordsPerEntryAndAnAllowance)
     std::vector<cCollisionLine> lines;
     for (int k = 0; k < 17; ++k) {
         const float shift = 3.0f * static_cast<float>(k);
-        lines.push_back(Line(-60000 + shift, -60000, -60000 + 32000 + shift, -60000 + 32000, kLineSolid));
+        lines.push_back(CollisionLineOf(-60000 + shift, -60000, -60000 + 32000 + shift, -60000 + 32000, kLineSolid));
     }
     ASSERT_TRUE(grid.SetLines(std::move(lines)));
     EXPECT_LE(grid.mBandWords.size(), 2 * grid.mPool.size() + cCollisionGrid::kBandWordAllowance);
@@ -523,7 +515,7 @@ TEST_F(LineSearchMoveTest, MoreThan64ContactsKeepTheFirst64OfTheList)
     std::vector<cCollisionLine> lines;
     for (int k = 0; k < 70; ++k) {
         const float y = 110.0f - 0.1f * static_cast<float>(k);
-        lines.push_back(Line(-50, y, 50, y, kLineSolid));
+        lines.push_back(CollisionLineOf(-50, y, 50, y, kLineSolid));
     }
     cCollisionGrid& grid = mLevel.mCollisionGrid;
     ASSERT_TRUE(grid.Setup(1000, 1000));

@@ -10,6 +10,7 @@
 #include "world/ObjectCollision.h"
 #include "world/ObjectFlags.h"
 #include "tests/world/WorldFixture.h"
+#include "tests/world/LineKit.h"
 
 using worldtest::WorldTest;
 
@@ -109,16 +110,7 @@ protected:
     cLevel mLevel;
 };
 
-cCollisionLine WallLine(float x1, float y1, float x2, float y2, uint8_t flags)
-{
-    cCollisionLine line;
-    line.x1 = x1;
-    line.y1 = y1;
-    line.x2 = x2;
-    line.y2 = y2;
-    line.flags = flags;
-    return line;
-}
+using worldtest::CollisionLineOf;
 
 // --- responses ----------------------------------------------------------------------------
 
@@ -391,7 +383,7 @@ TEST_F(ObjectCollisionTest, BoxesThatDoNotMeetAreNotTested)
 
 TEST_F(ObjectCollisionTest, SweepWithNothingInRange)
 {
-    SetLines({WallLine(500, 400, 600, 400, kLineSolid)});  // far away
+    SetLines({CollisionLineOf(500, 400, 600, 400, kLineSolid)});  // far away
     cContact result;
     result.time = 0.25f;
     const float start[2] = {-5, 50};
@@ -410,8 +402,8 @@ TEST_F(ObjectCollisionTest, SweepMeetsTheEarliestLine)
 {
     // A solid floor at 120 and a one-way floor at 100, both walkable from
     // above, and a ceiling at 20 drawn from right to left, walkable from below.
-    SetLines({WallLine(-100, 120, 100, 120, kLineSolid), WallLine(-100, 100, 100, 100, 0),
-              WallLine(100, 20, -100, 20, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 120, 100, 120, kLineSolid), CollisionLineOf(-100, 100, 100, 100, 0),
+              CollisionLineOf(100, 20, -100, 20, kLineSolid)});
     const cCollisionLine* lines = mLevel.mCollisionGrid.mLines.data();
     const float start[2] = {-5, 50};
     const float end[2] = {5, 50};
@@ -446,7 +438,7 @@ TEST_F(ObjectCollisionTest, SweepMeetsTheEarliestLine)
 TEST_F(ObjectCollisionTest, SweepAcceptingAnyLineInRange)
 {
     // The line's box meets the sweep's, but the segment passes by it.
-    SetLines({WallLine(4, 160, 30, 60, kLineSolid)});
+    SetLines({CollisionLineOf(4, 160, 30, 60, kLineSolid)});
     const float start[2] = {-5, 50};
     const float end[2] = {5, 50};
     const float down[2] = {0, 100};
@@ -499,7 +491,7 @@ TEST_F(ObjectCollisionTest, SweepMeetsObjectsOfTheMask)
 TEST_F(ObjectCollisionTest, SnapToGround)
 {
     // A floor at 100 and a ceiling at -90 (drawn from right to left).
-    SetLines({WallLine(-100, 100, 100, 100, kLineSolid), WallLine(100, -90, -100, -90, kLineSolid)});
+    SetLines({CollisionLineOf(-100, 100, 100, 100, kLineSolid), CollisionLineOf(100, -90, -100, -90, kLineSolid)});
     CollidingBody unit("unit", &mLevel);
     unit.Place(0, 40, 0, 0);  // box 30 .. 50
     SnapToGround(kTouchSolidLines, &unit, 80);
