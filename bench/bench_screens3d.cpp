@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct World {
     std::map<std::string, std::unique_ptr<devicereplay::Frame>> frames;
     std::vector<std::pair<std::string, calltable::Table>> tables;
     std::string at;  // the screen visited last
+    std::set<std::string> visited;
 
     World()
     {
@@ -193,6 +195,7 @@ void Visit(World& w, const std::string& screen)
 }
 
 void Tabulate(World& w, const std::string& screen);
+const std::vector<std::string>& Screens();
 
 void BM_Frame3D(benchmark::State& state, const std::string& screen)
 {
@@ -200,7 +203,16 @@ void BM_Frame3D(benchmark::State& state, const std::string& screen)
     // The library runs a benchmark more than once: the visit, the table
     // and pixman's frame come with the first run.
     if (w.at != screen) {
+        // A run filtered to some screens still takes the player's road to
+        // them, through the screens before.
+        for (const std::string& before : Screens()) {
+            if (before == screen)
+                break;
+            if (w.visited.insert(before).second)
+                Visit(w, before);
+        }
         w.at = screen;
+        w.visited.insert(screen);
         Visit(w, screen);
         Tabulate(w, screen);
     }
