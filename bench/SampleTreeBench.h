@@ -22,12 +22,15 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/BenchHeadless.h"
 #include "core/ZestAppBase.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
 #include "tools/ProfileWriter.h"
@@ -81,8 +84,6 @@ inline void ResetGame()
     plat::ClearResolverCache();
 }
 
-// The game's application on the current folder, its Init done and its
-// loading thread started, as the program's entry does.
 // A player in the current folder, so the menu opens without asking for a name.
 inline void WritePlayer()
 {
@@ -92,6 +93,8 @@ inline void WritePlayer()
         std::abort();
 }
 
+// The game's application on the current folder, its Init done and its
+// loading thread started, as the program's entry does.
 inline std::unique_ptr<Zest::GameApp> Boot(const std::string& folder)
 {
     auto app = std::make_unique<Zest::GameApp>();
@@ -102,6 +105,38 @@ inline std::unique_ptr<Zest::GameApp> Boot(const std::string& folder)
     app->StartLoadingThread();
     return app;
 }
+
+// A benchmark's session on the tree: the headless platform in a private
+// folder holding a copy of the tree, a clock that skips sleeps and the
+// game's screens registered; the application, once booted, is taken down
+// with every global the session set.
+struct TreeSession {
+    std::string folder;
+    plat::TestClock clock{1000};
+    std::unique_ptr<Zest::GameApp> app;
+
+    explicit TreeSession(const std::string& name)
+    {
+        folder = benchheadless::StartHeadlessPlatform(name);
+        plat::SetClock(&clock);
+        if (SDL_Init(0) != 0)
+            std::abort();
+        CopyTree(folder);
+        Zest::RegisterGameScreens();
+    }
+    ~TreeSession()
+    {
+        app.reset();
+        ResetGame();
+        SDL_Quit();
+        plat::SetClock(nullptr);
+        plat::SetWindowSystem(nullptr);
+        plat::SetSettingsStore(nullptr);
+        plat::RemoveTree(folder);
+    }
+    TreeSession(const TreeSession&) = delete;
+    TreeSession& operator=(const TreeSession&) = delete;
+};
 
 // Steps the loop until pred holds, at most limit steps; aborts when it
 // does not (the benchmark would measure something else).

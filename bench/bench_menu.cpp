@@ -65,30 +65,8 @@ constexpr int kHeight = 600;
 // The tree copied into a private folder; the game booted on it and run to
 // its main menu with the fade done, again when the start benchmark took it
 // down.
-struct MenuWorld {
-    std::string folder;
-    plat::TestClock clock{1000};
-    std::unique_ptr<Zest::GameApp> app;
-
-    MenuWorld()
-    {
-        folder = benchheadless::StartHeadlessPlatform("menu");
-        plat::SetClock(&clock);
-        if (SDL_Init(0) != 0)
-            std::abort();
-        sampletreebench::CopyTree(folder);
-        Zest::RegisterGameScreens();
-    }
-    ~MenuWorld()
-    {
-        app.reset();
-        sampletreebench::ResetGame();
-        SDL_Quit();
-        plat::SetClock(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::RemoveTree(folder);
-    }
+struct MenuWorld : sampletreebench::TreeSession {
+    MenuWorld() : TreeSession("menu") {}
 
     Zest::CMainMenu& Ready()
     {

@@ -50,24 +50,15 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTableFrames = 100;
 
-struct World {
-    std::string folder;
-    plat::TestClock clock{1000};
-    std::unique_ptr<Zest::GameApp> app;
+struct World : sampletreebench::TreeSession {
     calltable::Table table;  // follows every state from the device's making
     std::map<std::string, std::unique_ptr<devicereplay::Frame>> frames;
     std::vector<std::pair<std::string, calltable::Table>> tables;
     std::string at;  // the screen visited last
     std::set<std::string> visited;
 
-    World()
+    World() : TreeSession("screens3d")
     {
-        folder = benchheadless::StartHeadlessPlatform("screens3d");
-        plat::SetClock(&clock);
-        if (SDL_Init(0) != 0)
-            std::abort();
-        sampletreebench::CopyTree(folder);
-        Zest::RegisterGameScreens();
         sampletreebench::ResetGame();
         sampletreebench::WritePlayer();
         plat::SetDevice3DRecording(true, true);
@@ -78,14 +69,8 @@ struct World {
     {
         plat::SetDevice3DRecording(false, true);
         plat::TakeDevice3DCalls();
+        // The recorded frames go before the application.
         frames.clear();
-        app.reset();
-        sampletreebench::ResetGame();
-        SDL_Quit();
-        plat::SetClock(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::RemoveTree(folder);
     }
 
     // The recorded calls into the state follower; counted or not.
