@@ -155,8 +155,7 @@ public:
     GLuint Bind(SurfaceResult& result);
 
 private:
-    std::atomic<uint64_t> mGeneration{1};
-    uint64_t mSentGeneration = 0;
+    uint64_t mSentVersion = 0;
     std::array<uint32_t, 256> mSentPalette{};
     GLuint mTexture = 0;
 };

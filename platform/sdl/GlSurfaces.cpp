@@ -294,34 +294,21 @@ GlTextureSurface::~GlTextureSurface()
 
 SurfaceResult GlTextureSurface::Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags)
 {
-    SurfaceResult result = mInner->Lock(rect, out, flags);
-    if (!SurfaceFailed(result) && !(flags & DDLOCK_READONLY_))
-        ++mGeneration;
-    return result;
+    return mInner->Lock(rect, out, flags);
 }
 
-SurfaceResult GlTextureSurface::Unlock(const RectI* rect)
-{
-    SurfaceResult result = mInner->Unlock(rect);
-    // Written through the lock: counted again once the writing is done.
-    ++mGeneration;
-    return result;
-}
+SurfaceResult GlTextureSurface::Unlock(const RectI* rect) { return mInner->Unlock(rect); }
 
 SurfaceResult GlTextureSurface::Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
                                     const BltFx* fx)
 {
     Surface* from = src == this ? mInner.get() : GlUnwrap(src);
-    SurfaceResult result = mInner->Blt(dstRect, from, srcRect, flags, fx);
-    ++mGeneration;
-    return result;
+    return mInner->Blt(dstRect, from, srcRect, flags, fx);
 }
 
 SurfaceResult GlTextureSurface::SetPalette(std::shared_ptr<Palette> palette)
 {
-    SurfaceResult result = mInner->SetPalette(std::move(palette));
-    ++mGeneration;
-    return result;
+    return mInner->SetPalette(std::move(palette));
 }
 SurfaceResult GlTextureSurface::GetPalette(std::shared_ptr<Palette>& out) { return mInner->GetPalette(out); }
 
@@ -379,14 +366,16 @@ SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t
 GLuint GlTextureSurface::Bind(SurfaceResult& result)
 {
     result = DD_OK_;
-    uint64_t generation = mGeneration.load();
+    // The memory's content version tells a write (0: it cannot tell, so the
+    // pixels are sent every time).
+    const uint64_t version = mInner->ContentVersion();
     SurfaceDesc desc;
     bool palettized = !SurfaceFailed(mInner->GetSurfaceDesc(desc)) && (desc.pixelFormat.flags & DDPF_PALETTEINDEXED8_);
     std::array<uint32_t, 256> palette{};
     std::vector<uint32_t> texels;
     int32_t width = 0;
     int32_t height = 0;
-    if (mTexture != 0 && generation == mSentGeneration) {
+    if (mTexture != 0 && version != 0 && version == mSentVersion) {
         if (!palettized)
             return mTexture;
         // A palette's entries change without the texture knowing.
@@ -411,7 +400,7 @@ GLuint GlTextureSurface::Bind(SurfaceResult& result)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
-    mSentGeneration = generation;
+    mSentVersion = version;
     mSentPalette = palette;
     return mTexture;
 }

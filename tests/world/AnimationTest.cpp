@@ -171,9 +171,10 @@ TEST_F(AnimPlayerTest, APlayerThatCannotPlayReportsTrueAndStays)
     EXPECT_EQ(mPlayer.mPosition, 0);
 }
 
-TEST_F(AnimPlayerTest, MirroringReflectsTheFrameAboutTheBox)
+// Two frames of a 64 x 128 strip, the frame at (-10, -30), the box at
+// (-20, -25) and 40 x 50.
+cAnimation TwoFramesWithABox(PlainImage& strip)
 {
-    PlainImage strip(64, 128);
     cAnimation a;
     a.frames = 2;
     a.image = &strip;
@@ -183,6 +184,13 @@ TEST_F(AnimPlayerTest, MirroringReflectsTheFrameAboutTheBox)
     a.box[1] = -25;
     a.box[2] = 40;
     a.box[3] = 50;
+    return a;
+}
+
+TEST_F(AnimPlayerTest, MirroringReflectsTheFrameAboutTheBox)
+{
+    PlainImage strip(64, 128);
+    cAnimation a = TwoFramesWithABox(strip);
     mPlayer.SetAnimation(&a, true);
     float offset[2];
     float size[2];
@@ -213,15 +221,7 @@ TEST_F(AnimPlayerTest, MirroringReflectsTheFrameAboutTheBox)
 TEST_F(AnimPlayerTest, FrameGeometryWritesTheBoxScaledOnlyWithTheBoxFlag)
 {
     PlainImage strip(64, 128);
-    cAnimation a;
-    a.frames = 2;
-    a.image = &strip;
-    a.frameOffset[0] = -10;
-    a.frameOffset[1] = -30;
-    a.box[0] = -20;
-    a.box[1] = -25;
-    a.box[2] = 40;
-    a.box[3] = 50;
+    cAnimation a = TwoFramesWithABox(strip);
     mPlayer.SetAnimation(&a, true);
     mPlayer.mScale[0] = 2;
     mPlayer.mScale[1] = 3;
