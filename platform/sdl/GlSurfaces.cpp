@@ -3,6 +3,7 @@
 // a primary whose picture is drawn into the window and swapped.
 #include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/GlInternal.h"
+#include "platform/sdl/SdlBackend.h"
 
 #include "platform/WindowCommon.h"
 
@@ -569,6 +570,8 @@ public:
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                          argb.data());
         }
+        if (width != mWidth || height != mHeight)
+            SetWindowPictureSize(mWindow, width, height);
         mWidth = width;
         mHeight = height;
         Draw();
@@ -617,12 +620,8 @@ private:
         glClear(GL_COLOR_BUFFER_BIT);
         if (mWidth <= 0 || mHeight <= 0 || w <= 0 || h <= 0)
             return;
-        // The largest picture of the frame's aspect that fits, centred.
-        float scale = std::min(static_cast<float>(w) / static_cast<float>(mWidth),
-                               static_cast<float>(h) / static_cast<float>(mHeight));
-        int vw = static_cast<int>(static_cast<float>(mWidth) * scale);
-        int vh = static_cast<int>(static_cast<float>(mHeight) * scale);
-        glViewport((w - vw) / 2, (h - vh) / 2, vw, vh);
+        const PictureRect shown = LetterboxRect(w, h, mWidth, mHeight);
+        glViewport(shown.x, shown.y, shown.width, shown.height);
         glUseProgram(mProgram);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, mTexture);

@@ -32,4 +32,22 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window);
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before);
 void UncoverDisplay(SDL_Window* window, const SDL_Rect& before);
 
+// Where a picture shows in a window of another size: the largest rectangle
+// of its aspect that fits, centred, black borders beside it.
+struct PictureRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+// A presenter that shows its picture scaled without SDL's renderer (the GL
+// one) names the picture's size on the window, so that the window's pointer
+// and mouse messages are in the picture's pixels, as SDL's renderer makes
+// them for the other presenter.
+void SetWindowPictureSize(SDL_Window* window, int width, int height);
+// Window pixels to the picture's for such a window; false, the point
+// unchanged, for any other.
+bool WindowToPicture(SDL_Window* window, int& x, int& y);
+
 } // namespace plat

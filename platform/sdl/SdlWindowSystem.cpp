@@ -274,6 +274,8 @@ private:
             SDL_RenderWindowToLogical(renderer, x, y, &px, &py);
             x = static_cast<int>(std::floor(px));
             y = static_cast<int>(std::floor(py));
+        } else {
+            WindowToPicture(over, x, y);
         }
         return PointI{left + x, top + y};
     }
@@ -354,12 +356,14 @@ private:
         case SDL_TEXTINPUT:
             TranslateText(e.text);
             break;
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             mCore.SetCursor(PointerNow());
+            int x = e.motion.x, y = e.motion.y;
+            WindowToPicture(SDL_GetWindowFromID(e.motion.windowID), x, y);
             mCore.Post(Target(e.motion.windowID), WM_MOUSEMOVE_,
-                       MouseKeyBits(e.motion.state, static_cast<uint16_t>(SDL_GetModState())),
-                       MakeLParam(e.motion.x, e.motion.y));
+                       MouseKeyBits(e.motion.state, static_cast<uint16_t>(SDL_GetModState())), MakeLParam(x, y));
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             TranslateButton(e.button);
@@ -497,9 +501,10 @@ private:
         else
             mButtons &= ~SDL_BUTTON(be.button);
         uint32_t message = !down ? upMsg : (be.clicks == 2 ? dblMsg : downMsg);
-        mCore.Post(Target(be.windowID), message,
-                   MouseKeyBits(mButtons, static_cast<uint16_t>(SDL_GetModState())),
-                   MakeLParam(be.x, be.y));
+        int x = be.x, y = be.y;
+        WindowToPicture(SDL_GetWindowFromID(be.windowID), x, y);
+        mCore.Post(Target(be.windowID), message, MouseKeyBits(mButtons, static_cast<uint16_t>(SDL_GetModState())),
+                   MakeLParam(x, y));
     }
 
     void TranslateWheel(const SDL_MouseWheelEvent& we)
@@ -572,6 +577,56 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
     HandleLostX11Display();
     SDL_StartTextInput();
     return std::make_unique<SdlWindows>();
+}
+
+PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight)
+{
+    const float scale = std::min(static_cast<float>(windowWidth) / static_cast<float>(pictureWidth),
+                                 static_cast<float>(windowHeight) / static_cast<float>(pictureHeight));
+    PictureRect r;
+    r.width = static_cast<int>(static_cast<float>(pictureWidth) * scale);
+    r.height = static_cast<int>(static_cast<float>(pictureHeight) * scale);
+    r.x = (windowWidth - r.width) / 2;
+    r.y = (windowHeight - r.height) / 2;
+    return r;
+}
+
+namespace {
+constexpr const char* kPictureSizeKey = "catgame.picture-size";
+} // namespace
+
+void SetWindowPictureSize(SDL_Window* window, int width, int height)
+{
+    const uintptr_t packed = (static_cast<uintptr_t>(width & 0xFFFF) << 16) | static_cast<uintptr_t>(height & 0xFFFF);
+    SDL_SetWindowData(window, kPictureSizeKey, reinterpret_cast<void*>(packed));
+}
+
+bool WindowToPicture(SDL_Window* window, int& x, int& y)
+{
+    if (window == nullptr)
+        return false;
+    // Where SDL's renderer shows the picture, SDL has mapped the point.
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+        int w = 0, h = 0;
+        SDL_RenderGetLogicalSize(renderer, &w, &h);
+        if (w > 0 && h > 0)
+            return false;
+    }
+    const auto packed = reinterpret_cast<uintptr_t>(SDL_GetWindowData(window, kPictureSizeKey));
+    const int pictureWidth = static_cast<int>(packed >> 16);
+    const int pictureHeight = static_cast<int>(packed & 0xFFFF);
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return false;
+    const PictureRect r = LetterboxRect(windowWidth, windowHeight, pictureWidth, pictureHeight);
+    if (r.width <= 0 || r.height <= 0)
+        return false;
+    x = static_cast<int>(std::floor(static_cast<float>(x - r.x) * static_cast<float>(pictureWidth) /
+                                    static_cast<float>(r.width)));
+    y = static_cast<int>(std::floor(static_cast<float>(y - r.y) * static_cast<float>(pictureHeight) /
+                                    static_cast<float>(r.height)));
+    return true;
 }
 
 } // namespace plat
