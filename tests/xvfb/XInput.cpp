@@ -119,13 +119,19 @@ bool XInput::FindWindow(const char* title, int& screenX, int& screenY, int& widt
         return false;
     Display* display = mImpl->display;
     Window root = DefaultRootWindow(display);
+    // Windows come and go while the tree is walked (SDL makes and drops
+    // windows of its own): an error about one that went is no failure of
+    // the search, where Xlib's own handler would end the process.
+    XSync(display, False);
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window found = 0;
-    if (!Search(display, root, title, found, 0))
-        return false;
     XWindowAttributes attributes;
     Window child = 0;
-    if (XGetWindowAttributes(display, found, &attributes) == 0 ||
-        XTranslateCoordinates(display, found, root, 0, 0, &screenX, &screenY, &child) == 0)
+    const bool got = Search(display, root, title, found, 0) && XGetWindowAttributes(display, found, &attributes) != 0 &&
+                     XTranslateCoordinates(display, found, root, 0, 0, &screenX, &screenY, &child) != 0;
+    XSync(display, False);
+    XSetErrorHandler(before);
+    if (!got)
         return false;
     width = attributes.width;
     height = attributes.height;
