@@ -153,7 +153,166 @@ private:
                    attrs);
     }
 
+public:
+    // One triangle's scan: its rows and columns within the scissor, its
+    // edges stepped row by row, and its attributes in fixed point.
+    struct Edge {
+        int kind;                // +1 left bound, -1 right bound, 0 horizontal
+        int64_t divisor;         // |a|
+        int64_t q = 0, r = 0;    // bound and remainder for the current row (horizontal edges step zeros)
+        int64_t qs = 0, rs = 0;  // their steps per row
+        int64_t b, bs;           // horizontal edges: b and its step
+    };
+    struct Scan {
+        int64_t top, bottom, left, right;
+        Edge edges[3];
+        int64_t step[kAttrCount] = {};
+        int64_t rowStep[kAttrCount] = {};
+        int64_t rowValue[kAttrCount] = {};  // at x = left of the current row
+        FastSpanFn fast;
+    };
+
+    // Whether the triangle needs no clipping against the guard square.
+    static bool Inside(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+    {
+        for (const RasterVertex* v : {&a, &b, &c})
+            if (!std::isfinite(v->x) || !std::isfinite(v->y) || std::fabs(v->x) > kGuard || std::fabs(v->y) > kGuard)
+                return false;
+        return true;
+    }
+
     void Setup(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc)
+    {
+        Scan scan;
+        if (Prepare(va, vb, vc, scan))
+            for (int64_t y = scan.top; y <= scan.bottom; ++y)
+                Row(scan, y);
+    }
+
+    // Two triangles in draw order, row by row: each pixel still sees the
+    // first triangle's write before the second's, so the pixels are those of
+    // drawing one after the other. Where both triangles shade with the same
+    // attribute planes (the two halves of a quad) and their spans on a row
+    // meet, the row goes as one span: the same pixels with the same values,
+    // in half the span calls.
+    void SetupPair(const RasterVertex* first, const RasterVertex* second)
+    {
+        Scan a;
+        Scan b;
+        const bool hasA = Prepare(first[0], first[1], first[2], a);
+        const bool hasB = Prepare(second[0], second[1], second[2], b);
+        if (!hasA || !hasB) {
+            if (hasA)
+                for (int64_t y = a.top; y <= a.bottom; ++y)
+                    Row(a, y);
+            if (hasB)
+                for (int64_t y = b.top; y <= b.bottom; ++y)
+                    Row(b, y);
+            return;
+        }
+        const bool samePlanes = SamePlanes(a, b);
+        for (int64_t y = std::min(a.top, b.top); y <= std::max(a.bottom, b.bottom); ++y) {
+            const bool inA = y >= a.top && y <= a.bottom;
+            const bool inB = y >= b.top && y <= b.bottom;
+            if (samePlanes && inA && inB) {
+                int64_t al, ar, bl, br;
+                const int64_t* as = Bounds(a, al, ar);
+                const int64_t* bs = Bounds(b, bl, br);
+                if (al <= ar && bl <= br && (ar + 1 == bl || br + 1 == al)) {
+                    if (ar + 1 == bl)
+                        Emit(a, y, al, br, as);
+                    else
+                        Emit(b, y, bl, ar, bs);
+                } else {
+                    if (al <= ar)
+                        Emit(a, y, al, ar, as);
+                    if (bl <= br)
+                        Emit(b, y, bl, br, bs);
+                }
+                Advance(a);
+                Advance(b);
+                continue;
+            }
+            if (inA)
+                Row(a, y);
+            if (inB)
+                Row(b, y);
+        }
+    }
+
+private:
+    // Same fast loop, and every used attribute the same value at every
+    // pixel: equal steps and equal values at the origin.
+    bool SamePlanes(const Scan& a, const Scan& b) const
+    {
+        if (a.fast != b.fast)
+            return false;
+        constexpr int64_t kLimit = int64_t{1} << 40;
+        for (int k : mUsed) {
+            if (a.step[k] != b.step[k] || a.rowStep[k] != b.rowStep[k])
+                return false;
+            if (a.step[k] > kLimit || a.step[k] < -kLimit || a.rowStep[k] > kLimit || a.rowStep[k] < -kLimit)
+                return false;
+            if (a.rowValue[k] - a.top * a.rowStep[k] - a.left * a.step[k] !=
+                b.rowValue[k] - b.top * b.rowStep[k] - b.left * b.step[k])
+                return false;
+        }
+        return true;
+    }
+
+    // The current row's columns (empty when left > right) and its values at
+    // the scan's left; the edges move on to the next row.
+    const int64_t* Bounds(Scan& s, int64_t& xl, int64_t& xr)
+    {
+        xl = s.left;
+        xr = s.right;
+        for (Edge& e : s.edges) {
+            if (e.kind > 0)
+                xl = std::max(xl, e.q);
+            else if (e.kind < 0)
+                xr = std::min(xr, e.q);
+            else if (e.b < 0)
+                xr = xl - 1;
+            e.q += e.qs;
+            e.r += e.rs;
+            if (e.r >= e.divisor) {
+                e.r -= e.divisor;
+                ++e.q;
+            }
+            e.b += e.bs;
+        }
+        return s.rowValue;
+    }
+
+    void Advance(Scan& s)
+    {
+        for (int k : mUsed)
+            s.rowValue[k] += s.rowStep[k];
+    }
+
+    void Emit(const Scan& s, int64_t y, int64_t xl, int64_t xr, const int64_t* rowValue)
+    {
+        int64_t start[kAttrCount] = {};
+        for (int k : mUsed)
+            start[k] = rowValue[k] + (xl - s.left) * s.step[k];
+        if (s.fast)
+            s.fast(mSt, mSt.target + static_cast<size_t>(y) * mSt.pitch + static_cast<size_t>(xl) * mSt.layout.bytes,
+                   static_cast<int32_t>(xr - xl + 1), start, s.step, mChannelBits);
+        else
+            ShadeSpanGeneral(mSt, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr), start,
+                             s.step);
+    }
+
+    void Row(Scan& s, int64_t y)
+    {
+        int64_t xl, xr;
+        const int64_t* rowValue = Bounds(s, xl, xr);
+        if (xl <= xr)
+            Emit(s, y, xl, xr, rowValue);
+        Advance(s);
+    }
+
+    bool Prepare(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc, Scan& scan)
     {
         constexpr double kScale = 1 << kSubpixelBits;
         const RasterVertex* v[3] = {&va, &vb, &vc};
@@ -165,7 +324,7 @@ private:
         }
         int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (area == 0)
-            return;
+            return false;
         if (area < 0) {
             std::swap(v[1], v[2]);
             std::swap(X[1], X[2]);
@@ -177,12 +336,16 @@ private:
         int64_t maxY = std::max({Y[0], Y[1], Y[2]});
         int64_t minX = std::min({X[0], X[1], X[2]});
         int64_t maxX = std::max({X[0], X[1], X[2]});
-        int64_t top = std::max<int64_t>(CeilDiv(minY, 1 << kSubpixelBits), mSt.scissor.top);
-        int64_t bottom = std::min<int64_t>(FloorDiv(maxY, 1 << kSubpixelBits), mSt.scissor.bottom - 1);
-        int64_t left = std::max<int64_t>(CeilDiv(minX, 1 << kSubpixelBits), mSt.scissor.left);
-        int64_t right = std::min<int64_t>(FloorDiv(maxX, 1 << kSubpixelBits), mSt.scissor.right - 1);
+        const int64_t top = std::max<int64_t>(CeilDiv(minY, 1 << kSubpixelBits), mSt.scissor.top);
+        const int64_t bottom = std::min<int64_t>(FloorDiv(maxY, 1 << kSubpixelBits), mSt.scissor.bottom - 1);
+        const int64_t left = std::max<int64_t>(CeilDiv(minX, 1 << kSubpixelBits), mSt.scissor.left);
+        const int64_t right = std::min<int64_t>(FloorDiv(maxX, 1 << kSubpixelBits), mSt.scissor.right - 1);
         if (top > bottom || left > right)
-            return;
+            return false;
+        scan.top = top;
+        scan.bottom = bottom;
+        scan.left = left;
+        scan.right = right;
 
         // Edge i runs from vertex i to the next; inside is a x + b y + c >= 0
         // with c lowered by one on edges that are neither top nor left, so
@@ -193,16 +356,9 @@ private:
         // ceil(-b / a), a right edge (a < 0) from above by floor(b / -a);
         // both quotients are stepped exactly, quotient and remainder, so no
         // row divides.
-        struct Edge {
-            int kind;          // +1 left bound, -1 right bound, 0 horizontal
-            int64_t divisor;   // |a|
-            int64_t q = 0, r = 0;    // bound and remainder for the current row (horizontal edges step zeros)
-            int64_t qs = 0, rs = 0;  // their steps per row
-            int64_t b, bs;     // horizontal edges: b and its step
-        } edges[3];
         for (int i = 0; i < 3; ++i) {
             int j = (i + 1) % 3;
-            Edge& e = edges[i];
+            Edge& e = scan.edges[i];
             int64_t dx = X[j] - X[i];
             int64_t dy = Y[j] - Y[i];
             bool topLeft = dy < 0 || (dy == 0 && dx > 0);
@@ -235,9 +391,6 @@ private:
         double base[kAttrCount] = {};
         double gx[kAttrCount] = {};
         double gy[kAttrCount] = {};
-        int64_t step[kAttrCount] = {};
-        int64_t rowStep[kAttrCount] = {};
-        int64_t rowValue[kAttrCount] = {};  // at x = left of the current row
         double maxTexel = 0;
         for (int k : mUsed) {
             double a0 = v[0]->a[k];
@@ -246,7 +399,7 @@ private:
             base[k] = a0;
             gx[k] = (a1 * y2 - a2 * y1) / det;
             gy[k] = (a2 * x1 - a1 * x2) / det;
-            step[k] = RoundToInt(gx[k] * 65536.0);
+            scan.step[k] = RoundToInt(gx[k] * 65536.0);
             if (k >= kU0)
                 for (int i = 0; i < 3; ++i)
                     maxTexel = std::max(maxTexel, std::fabs(v[i]->a[k]));
@@ -254,54 +407,19 @@ private:
         if (opaqueDiffuseAlpha) {
             base[kDiffA] = 255.0;
             gx[kDiffA] = gy[kDiffA] = 0.0;
-            step[kDiffA] = 0;
+            scan.step[kDiffA] = 0;
         }
         // The fast spans step texel coordinates in 32 bits.
-        FastSpanFn fast = maxTexel < 16384.0 ? mFast : nullptr;
+        scan.fast = maxTexel < 16384.0 ? mFast : nullptr;
         // Each row's values at the bounding box's left step in fixed point
         // from the first row's; along the row they step per pixel.
         for (int k : mUsed) {
-            rowStep[k] = RoundToInt(gy[k] * 65536.0);
-            rowValue[k] = Fixed(base[k] + gx[k] * (static_cast<double>(left) - x0) +
-                                    gy[k] * (static_cast<double>(top) - y0),
-                                k);
+            scan.rowStep[k] = RoundToInt(gy[k] * 65536.0);
+            scan.rowValue[k] = Fixed(base[k] + gx[k] * (static_cast<double>(left) - x0) +
+                                         gy[k] * (static_cast<double>(top) - y0),
+                                     k);
         }
-
-        int64_t start[kAttrCount] = {};
-        for (int64_t y = top; y <= bottom; ++y) {
-            int64_t xl = left;
-            int64_t xr = right;
-            for (Edge& e : edges) {
-                if (e.kind > 0)
-                    xl = std::max(xl, e.q);
-                else if (e.kind < 0)
-                    xr = std::min(xr, e.q);
-                else if (e.b < 0)
-                    xr = xl - 1;
-                e.q += e.qs;
-                e.r += e.rs;
-                if (e.r >= e.divisor) {
-                    e.r -= e.divisor;
-                    ++e.q;
-                }
-                e.b += e.bs;
-            }
-            if (xl > xr) {
-                for (int k : mUsed)
-                    rowValue[k] += rowStep[k];
-                continue;
-            }
-            for (int k : mUsed) {
-                start[k] = rowValue[k] + (xl - left) * step[k];
-                rowValue[k] += rowStep[k];
-            }
-            if (fast)
-                fast(mSt, mSt.target + static_cast<size_t>(y) * mSt.pitch + static_cast<size_t>(xl) * mSt.layout.bytes,
-                     static_cast<int32_t>(xr - xl + 1), start, step, mChannelBits);
-            else
-                ShadeSpanGeneral(mSt, static_cast<int32_t>(y), static_cast<int32_t>(xl), static_cast<int32_t>(xr),
-                                 start, step);
-        }
+        return true;
     }
 
     const DrawState& mSt;
@@ -321,15 +439,38 @@ void RasterizePrimitives(const DrawState& st, const RasterSetup& setup, Primitiv
     raster.UseAttributes(setup.specular, st.tex[0].present, st.tex[1].present);
     const auto count = static_cast<int32_t>(verts.size());
     const uint32_t cull = setup.cull;
+    // Triangles go two at a time (a quad's halves share their rows); one
+    // left waiting goes alone.
+    RasterVertex waiting[3];
+    bool isWaiting = false;
     SplitPrimitive(
         type, count,
         [&](int32_t i, int32_t j, int32_t k) {
             const RasterVertex &a = verts[i], &b = verts[j], &c = verts[k];
-            if (!Culled(cull, a.x, a.y, b.x, b.y, c.x, c.y))
+            if (Culled(cull, a.x, a.y, b.x, b.y, c.x, c.y))
+                return;
+            if (!Rasterizer::Inside(a, b, c)) {
+                if (isWaiting)
+                    raster.Triangle(waiting[0], waiting[1], waiting[2]);
+                isWaiting = false;
                 raster.Triangle(a, b, c);
+                return;
+            }
+            if (!isWaiting) {
+                waiting[0] = a;
+                waiting[1] = b;
+                waiting[2] = c;
+                isWaiting = true;
+                return;
+            }
+            const RasterVertex next[3] = {a, b, c};
+            raster.SetupPair(waiting, next);
+            isWaiting = false;
         },
         [&](int32_t i, int32_t j) { raster.Line(verts[i], verts[j]); },
         [&](int32_t i) { raster.Point(verts[i]); });
+    if (isWaiting)
+        raster.Triangle(waiting[0], waiting[1], waiting[2]);
 }
 
 } // namespace plat::swdev

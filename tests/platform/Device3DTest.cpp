@@ -1132,6 +1132,95 @@ TEST_F(Device3DTest, StretchedQuadsMatchTheGeneralPathBitForBit)
     }
 }
 
+// Triangles go through the rasterizer two at a time, and a quad's halves
+// that share their shading go as one span a row. Drawing a strip or a list
+// in one call must give the pixels of drawing its triangles one call each:
+// quads straight, stretched, turned and with their corners apart, and
+// triangles that overlap under a blend (order per pixel kept).
+TEST_F(Device3DTest, TrianglesDrawnTogetherMatchDrawnOneByOne)
+{
+    std::mt19937 random(31);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    auto target = Target(64, 48, kFormatX8R8G8B8);
+    auto device = MakeDevice(target);
+    ASSERT_TRUE(device);
+    device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+    std::vector<uint32_t> texels(16 * 8);
+    for (uint32_t& t : texels)
+        t = static_cast<uint32_t>(random());
+    auto texture = Texture(16, 8, kTextureFormatA8R8G8B8, texels);
+    std::vector<uint32_t> background(64 * 48);
+    for (uint32_t& b : background)
+        b = static_cast<uint32_t>(random()) | 0xFF000000u;
+    int merged = 0;
+    for (int round = 0; round < 120; ++round) {
+        const float x0 = static_cast<float>(next(48)) - 8.0f + (next(2) ? 0.0f : next(256) / 256.0f);
+        const float y0 = static_cast<float>(next(40)) - 8.0f + (next(2) ? 0.0f : next(256) / 256.0f);
+        const float w = static_cast<float>(next(60) + 1) + (next(2) ? 0.0f : next(256) / 256.0f);
+        const float h = static_cast<float>(next(40) + 1) + (next(2) ? 0.0f : next(256) / 256.0f);
+        const uint32_t one = static_cast<uint32_t>(random());
+        std::vector<V> quad = Quad(x0, y0, x0 + w, y0 + h, 0.0f, 0.0f, w / 16.0f * (next(3) + 1) / 2.0f,
+                                   h / 8.0f * (next(3) + 1) / 2.0f, one, one, next(2) ? one : ~one, one);
+        switch (next(4)) {
+        case 0: {  // turned
+            const float turn = static_cast<float>(next(200)) / 200.0f - 0.5f;
+            for (V& corner : quad) {
+                const float x = corner.x - x0, y = corner.y - y0;
+                corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
+                corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
+            }
+            break;
+        }
+        case 1:  // one corner moved: two planes that differ
+            quad[3].x += static_cast<float>(next(9)) - 4.0f;
+            quad[3].u0 += 0.25f;
+            break;
+        default: break;
+        }
+        // As a list: the quad's two halves, then two more triangles laid
+        // over it.
+        std::vector<V> list = {quad[0], quad[1], quad[2], quad[2], quad[1], quad[3]};
+        for (int extra = 0; extra < 6; ++extra) {
+            V corner = quad[next(4)];
+            corner.x += static_cast<float>(next(30)) - 15.0f;
+            corner.y += static_cast<float>(next(30)) - 15.0f;
+            corner.diffuse = static_cast<uint32_t>(random());
+            list.push_back(corner);
+        }
+        const bool blend = next(3) != 0;
+        const bool fastPaths = next(4) != 0;
+        const PrimitiveType type = next(2) ? PrimitiveType::kTriangleList : PrimitiveType::kTriangleStrip;
+        const std::vector<V>& together = type == PrimitiveType::kTriangleList ? list : quad;
+        std::vector<uint32_t> results[2];
+        for (int apart = 0; apart < 2; ++apart) {
+            SetDevice3DFastPaths(fastPaths);
+            Fill(*target, background);
+            device->SetTexture(0, texture);
+            device->SetTextureStageState(0, StageState::kMagFilter, next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_);
+            device->SetTextureStageState(0, StageState::kMinFilter, D3DTFG_LINEAR_);
+            device->SetRenderState(RenderState::kAlphaBlendEnable, blend ? 1 : 0);
+            device->SetRenderState(RenderState::kSrcBlend, D3DBLEND_SRCALPHA_);
+            device->SetRenderState(RenderState::kDestBlend, D3DBLEND_INVSRCALPHA_);
+            device->BeginScene();
+            if (apart == 0) {
+                Draw(*device, type, kFvf1, together);
+            } else if (type == PrimitiveType::kTriangleList) {
+                for (size_t i = 0; i + 2 < together.size(); i += 3)
+                    Draw(*device, PrimitiveType::kTriangleList, kFvf1, {together[i], together[i + 1], together[i + 2]});
+            } else {
+                for (size_t i = 0; i + 2 < together.size(); ++i)
+                    Draw(*device, PrimitiveType::kTriangleList, kFvf1, {together[i], together[i + 1], together[i + 2]});
+            }
+            device->EndScene();
+            results[apart] = Read(*target);
+        }
+        EXPECT_EQ(results[0], results[1]) << "round " << round;
+        merged += results[0] != background;
+    }
+    SetDevice3DFastPaths(true);
+    EXPECT_GT(merged, 100);
+}
+
 // The fast paths keep a texture's converted texels across draws; a lock
 // that writes, a blit onto the texture or new palette colours must show in
 // the next draw as the general path shows it.
