@@ -119,19 +119,19 @@ public:
     // The attributes this draw's states read; the others stay zero.
     void UseAttributes(bool specular, bool stage0, bool stage1)
     {
-        mUsed.clear();
+        mUsed.count = 0;
         for (int k = kDiffB; k <= kDiffA; ++k)
-            mUsed.push_back(k);
+            mUsed.Add(k);
         if (specular)
             for (int k = kSpecB; k <= kSpecR; ++k)
-                mUsed.push_back(k);
+                mUsed.Add(k);
         if (stage0) {
-            mUsed.push_back(kU0);
-            mUsed.push_back(kV0);
+            mUsed.Add(kU0);
+            mUsed.Add(kV0);
         }
         if (stage1) {
-            mUsed.push_back(kU1);
-            mUsed.push_back(kV1);
+            mUsed.Add(kU1);
+            mUsed.Add(kV1);
         }
     }
 
@@ -426,7 +426,15 @@ private:
     FastSpanFn mFast;
     const uint32_t mChannelBits = mSt.layout.ch[0].mask | mSt.layout.ch[1].mask | mSt.layout.ch[2].mask |
                                   mSt.layout.ch[3].mask;
-    std::vector<int> mUsed{kDiffB, kDiffG, kDiffR, kDiffA, kSpecB, kSpecG, kSpecR, kU0, kV0, kU1, kV1};
+    // The attributes a draw reads, in a fixed array: the scan walks them for
+    // every row.
+    struct Used {
+        int k[kAttrCount] = {kDiffB, kDiffG, kDiffR, kDiffA, kSpecB, kSpecG, kSpecR, kU0, kV0, kU1, kV1};
+        int count = kAttrCount;
+        void Add(int attr) { k[count++] = attr; }
+        const int* begin() const { return k; }
+        const int* end() const { return k + count; }
+    } mUsed;
 };
 
 } // namespace
