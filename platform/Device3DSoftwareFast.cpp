@@ -512,6 +512,17 @@ int32_t UntexturedQuads(uint32_t* dst, int32_t count, __m128i still, __m128i& d,
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
     const __m128i white = _mm_set1_epi16(255);
     int32_t i = 0;
+    // One colour that replaces the target (the black behind a level): the
+    // four pixels are the same every time, so they are made once.
+    if constexpr (kTint != Tint::kStepped && (kBlend == FastBlend::kNone || kOpaque)) {
+        __m128i s01 = white;
+        __m128i s23 = white;
+        TintFour<kTint>(s01, s23, still, d, dd);
+        const __m128i four = _mm_and_si128(_mm_packus_epi16(s01, s23), keepMask);
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
+        return i;
+    }
     for (; i + 4 <= count; i += 4) {
         __m128i s01 = white;
         __m128i s23 = white;
