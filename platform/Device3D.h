@@ -236,6 +236,9 @@ struct Device3DConfig {
     // "CreateDevice", "GetCaps", "EnumTextureFormats", "SetRenderTarget",
     // "SetTexture", "DrawPrimitive", "CreatePalette", "CreateTexture".
     std::vector<std::string> failingCalls;
+    // The GL device is listed also where its renderer rasterises on the
+    // processor (a virtual display's llvmpipe), for tests of that device.
+    bool softwareGl = false;
 };
 void SetDevice3DConfig(const Device3DConfig& config);
 Device3DConfig GetDevice3DConfig();

@@ -31,6 +31,10 @@ void PrepareGlWindowAttributes();
 // driver's name for it.
 bool GlDeviceAvailable(std::string& description);
 
+// Whether a GL renderer's name is one of Mesa's rasterisers on the
+// processor (llvmpipe, softpipe, the old software rasteriser): no card.
+bool GlRendererIsSoftware(const std::string& renderer);
+
 // A surface device whose 3-D side is the GL device; its primary shows its
 // picture through GL in the window. Null when no context can be had.
 std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackEnd> screen);

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -144,6 +145,17 @@ void GlContext::CollectGarbage()
         glDeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
     if (!textures.empty())
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+}
+
+bool GlRendererIsSoftware(const std::string& renderer)
+{
+    std::string lower = renderer;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "software rasterizer", "swrast"})
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
 }
 
 bool GlDeviceAvailable(std::string& description)

@@ -2,6 +2,7 @@
 // texture of its own pixel format and is copied to the whole window, scaled
 // with its aspect kept; a full-screen display mode is a full-screen-desktop
 // window showing the mode's picture at that logical size.
+#include "platform/Device3D.h"
 #include "platform/SurfaceCommon.h"
 #include "platform/WindowCommon.h"
 #include "platform/sdl/GlDevice3D.h"
@@ -186,11 +187,14 @@ public:
 
     // The card through OpenGL where a context can be had, then the software
     // device, as a machine with a card and a reference rasteriser lists them.
+    // A GL that rasterises on the processor is no card, and the software
+    // device, made for the game's draws, is the faster of the two there.
     std::vector<DeviceChoice> EnumerateDevices() override
     {
         std::vector<DeviceChoice> list;
         std::string description;
-        if (HardwareDevicesAllowed() && GlDeviceAvailable(description))
+        if (HardwareDevicesAllowed() && GlDeviceAvailable(description) &&
+            (GetDevice3DConfig().softwareGl || !GlRendererIsSoftware(description)))
             list.push_back(DeviceChoice{"OpenGL", description, true});
         list.push_back(DeviceChoice{"Software", "Zest software 3-D device", false});
         return list;

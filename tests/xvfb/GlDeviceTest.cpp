@@ -15,6 +15,7 @@
 #include "platform/Device3D.h"
 #include "platform/Settings.h"
 #include "platform/Surface.h"
+#include "platform/sdl/GlDevice3D.h"
 
 namespace {
 
@@ -110,6 +111,10 @@ protected:
     void SetUp() override
     {
         plat::ResetDevice3DConfig();
+        // The virtual display's GL rasterises on the processor.
+        plat::Device3DConfig config;
+        config.softwareGl = true;
+        plat::SetDevice3DConfig(config);
         plat::SetHardwareDevicesAllowed(true);
         plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
         std::vector<plat::DeviceChoice> list = library.EnumerateDevices();
@@ -505,11 +510,36 @@ TEST(GlDeviceList, WithoutAContextOnlyTheSoftwareDeviceIsListed)
 {
     plat::Device3DConfig config;
     config.failingCalls = {"GlCreateContext"};
+    config.softwareGl = true;
     plat::SetDevice3DConfig(config);
     std::vector<plat::DeviceChoice> list = plat::GetSurfaceLibrary().EnumerateDevices();
     plat::ResetDevice3DConfig();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].hardware);
+}
+
+// A GL that rasterises on the processor is no card: the software device is
+// listed alone, unless the GL device is asked for anyway.
+TEST(GlDeviceList, AGlOnTheProcessorGivesWayToTheSoftwareDevice)
+{
+    plat::ResetDevice3DConfig();
+    std::string description;
+    ASSERT_TRUE(plat::GlDeviceAvailable(description));
+    std::vector<plat::DeviceChoice> list = plat::GetSurfaceLibrary().EnumerateDevices();
+    if (!plat::GlRendererIsSoftware(description)) {
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].name, "OpenGL");
+        return;
+    }
+    ASSERT_EQ(list.size(), 1u) << description;
+    EXPECT_FALSE(list[0].hardware);
+    plat::Device3DConfig config;
+    config.softwareGl = true;
+    plat::SetDevice3DConfig(config);
+    list = plat::GetSurfaceLibrary().EnumerateDevices();
+    plat::ResetDevice3DConfig();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "OpenGL");
 }
 
 } // namespace

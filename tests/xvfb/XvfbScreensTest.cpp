@@ -45,6 +45,7 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/Object.h"
 #include "platform/Device3D.h"
+#include "platform/sdl/GlDevice3D.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"
@@ -181,6 +182,7 @@ protected:
     void TearDown() override
     {
         mApp.reset();
+        plat::ResetDevice3DConfig();
         // The next test's game starts from a fresh process's globals.
         Zest::ClearScreenMakers();
         Zest::ResetGameAppGlobals();
@@ -201,8 +203,13 @@ protected:
     // The game as the program starts it, up to its first update after the
     // loading thread (which is waited for on the wall clock: its work is
     // not counted in updates).
-    void Boot(bool forceSoftware = true)
+    // softwareGl: the GL device is listed on the virtual display's processor
+    // rasteriser too, so its tests run here.
+    void Boot(bool forceSoftware = true, bool softwareGl = true)
     {
+        plat::Device3DConfig config = plat::GetDevice3DConfig();
+        config.softwareGl = softwareGl;
+        plat::SetDevice3DConfig(config);
         // The virtual display's pointer away from where the window opens,
         // so no hover of the X pointer reaches the menus.
         SDL_WarpMouseGlobal(1023, 767);
@@ -491,6 +498,20 @@ TEST_F(XvfbScreens, TheGlDeviceDrawsTheMenuAndFirstLevelAsTheSoftwareDevice)
 TEST_F(XvfbScreens, ForcingTheSoftwareDeviceKeepsThreeDMode)
 {
     ASSERT_NO_FATAL_FAILURE(Boot(true));
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+}
+
+// As a player starts it here: the virtual display's GL rasterises on the
+// processor, so the game draws with the software device, in 3-D mode.
+TEST_F(XvfbScreens, AGlOnTheProcessorLeavesTheFramesToTheSoftwareDevice)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot(false, false));
+    plat::ResetDevice3DConfig();
+    std::string description;
+    ASSERT_TRUE(plat::GlDeviceAvailable(description));
+    if (!plat::GlRendererIsSoftware(description))
+        GTEST_SKIP() << "this display's GL is a card: " << description;
     EXPECT_EQ(DeviceName(), "Software");
     EXPECT_TRUE(mApp->Is3DAccelerated());
 }
