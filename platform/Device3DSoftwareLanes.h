@@ -149,7 +149,8 @@ template <bool kWrap, class Eight>
     const __m128i zero = _mm_setzero_si128();
     auto one = [&](int32_t k) {
         int32_t c = Index<kWrap>(first + k, wl);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), LerpLanes(Widen2(r0[c], r0[c]), Widen2(r1[c], r1[c]), fy));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k),
+                         LerpLanes(Widen2(r0[c], r0[c]), Widen2(r1[c], r1[c]), fy));
     };
     int32_t k = 0;
     // Columns left of the texture, then neighbouring texels per load while

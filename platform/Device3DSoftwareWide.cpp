@@ -162,7 +162,8 @@ int32_t StretchOctets(uint32_t* dst, int32_t count, const uint64_t* columns, int
         StoreEight<kBlend, kOpaque>(dst + i, s0145, s2367, keepMask, keepAll);
     }
     d = tint.Diffuse();
-    return i + StretchQuads<kBlend, kOpaque, kTint>(dst + i, count - i, columns, firstColumn, u, du, still, d, dd, keep);
+    return i + StretchQuads<kBlend, kOpaque, kTint>(dst + i, count - i, columns, firstColumn, u, du, still, d, dd,
+                                                    keep);
 }
 
 template <FastBlend kBlend, bool kOpaque, Tint kTint, bool kBilinear, bool kWrap>
