@@ -124,12 +124,14 @@ Recording& Log()
 }
 
 std::atomic<bool> gFastPaths{true};
+std::atomic<bool> gWideRows{true};
 
 } // namespace
 
 namespace swdev {
 
 bool FastPathsOn() { return gFastPaths; }
+bool WideRowsWanted() { return gWideRows.load(std::memory_order_relaxed); }
 
 void Record(Device3DCall call)
 {
@@ -177,6 +179,10 @@ bool Device3DCallFails(const char* name)
 }
 
 void SetDevice3DFastPaths(bool enabled) { gFastPaths = enabled; }
+
+void SetDevice3DWideRows(bool enabled) { gWideRows = enabled; }
+
+bool Device3DWideRowsAvailable() { return swdev::WideRowsRunHere(); }
 
 void SetDevice3DRecording(bool record, bool draw)
 {

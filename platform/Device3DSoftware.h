@@ -8,6 +8,8 @@
 //                            and each draw's setup (locks, textures, vertices)
 // Device3DSoftwareShade.cpp  pixel formats, sampling and the general path
 // Device3DSoftwareFast.cpp   the fast paths and the choice among them
+// Device3DSoftwareWide.cpp   their rows eight pixels at a time (AVX2)
+// Device3DSoftwareLanes.h    the lane arithmetic both share
 // Device3DSoftwareRaster.cpp scan conversion of triangles, lines and points
 //
 // Triangles are scan converted exactly: positions snap to 1/256 pixel and
@@ -34,8 +36,12 @@ namespace plat::swdev {
 // Whether a palette's entries carry alpha in their flags byte.
 bool PaletteCarriesAlpha(const Palette& palette);
 
-// The recording log and the tests' switch for the fast paths.
+// The recording log and the tests' switches for the fast paths and their
+// eight-pixel rows.
 bool FastPathsOn();
+bool WideRowsWanted();
+// Whether this build has the eight-pixel rows and this processor runs them.
+bool WideRowsRunHere();
 void Record(Device3DCall call);
 void RecordDraw(Device3DCall call, const uint8_t* bytes, size_t size);
 bool Drawing();

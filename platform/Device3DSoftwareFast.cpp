@@ -15,7 +15,7 @@
 // each column pair once, and a white diffuse colour skips the product.
 // Into 32-bit targets with no blend, the alpha blend or alpha-add, such
 // rows (stretched images, and unscaled ones read a texel a pixel) go four
-// pixels at a time; with a texture without alpha and a diffuse alpha of 255
+// pixels at a time, eight where the processor has AVX2; with a texture without alpha and a diffuse alpha of 255
 // the alpha blend never reads the target. Stage 1 of the water's
 // two-texture draw (its wrapped, filtered texture selected or modulated,
 // the alphas multiplied) runs in the pair loops for 32-bit targets with the
@@ -23,6 +23,7 @@
 // blends, mirrored or non-power-of-two wrapped textures, lines and points)
 // stays on the general path.
 #include "platform/Device3DSoftware.h"
+#include "platform/Device3DSoftwareLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -31,100 +32,11 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace plat::swdev {
 
 namespace {
 
-
-// The frame-buffer blends the fast spans know.
-enum class FastBlend { kNone, kAlpha, kAlphaAdd, kAdd, kMultiply };
-
-// The span's first pixel, its length, the attributes there and their steps,
-// and the bits of a pixel that hold channels.
-
 #if defined(__SSE2__)
-
-// a * b / 255 rounded, per 16-bit lane of 8-bit values: the exact shift form
-// of (x + 127) / 255 for x up to 255 * 255.
-inline __m128i MulLanes(__m128i a, __m128i b)
-{
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-inline __m128i LerpLanes(__m128i a, __m128i b, __m128i f)
-{
-    __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), f);
-    __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, f)), _mm_set1_epi16(128));
-    return _mm_srli_epi16(t, 8);
-}
-
-inline __m128i Widen2(uint32_t p0, uint32_t p1)
-{
-    __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p0)), _mm_cvtsi32_si128(static_cast<int>(p1)));
-    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
-}
-
-// Each weight spread over the four channel lanes of its pixel.
-inline __m128i Weights2(int32_t f0, int32_t f1)
-{
-    __m128i w = _mm_cvtsi32_si128(f0 | (f1 << 16));
-    w = _mm_unpacklo_epi16(w, w);
-    return _mm_unpacklo_epi32(w, w);
-}
-
-template <bool kWrap>
-inline int32_t Index(int32_t i, int32_t limit)
-{
-    if constexpr (kWrap)
-        return i & limit;  // limit is size - 1 of a power-of-two size
-    else
-        return i < 0 ? 0 : (i > limit ? limit : i);
-}
-
-// The two texels at columns i and i + 1 of a row, 16 bits per channel.
-template <bool kWrap>
-[[gnu::always_inline]] inline __m128i TexelPair(const uint32_t* row, int32_t i, int32_t wl)
-{
-    if (i >= 0 && i < wl)
-        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), _mm_setzero_si128());
-    return Widen2(row[Index<kWrap>(i, wl)], row[Index<kWrap>(i + 1, wl)]);
-}
-
-// The bilinear blend for one pixel: left and right columns blended down by
-// the vertical weight, in the low and high half.
-template <bool kWrap>
-[[gnu::always_inline]] inline __m128i ColumnPair(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u, int32_t v)
-{
-    int32_t i = u >> 16;
-    int32_t j = v >> 16;
-    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j, hl)) * pitch;
-    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>(j + 1, hl)) * pitch;
-    int32_t fy = (v >> 8) & 0xFF;
-    return LerpLanes(TexelPair<kWrap>(r0, i, wl), TexelPair<kWrap>(r1, i, wl), Weights2(fy, fy));
-}
-
-// The texel (point sampling) or the bilinear blend of four texels at (u, v)
-// for one pixel in the low half, a second pixel in the high half, 16 bits per
-// channel. Bilinear blends down the columns first, then across.
-template <bool kBilinear, bool kWrap>
-[[gnu::always_inline]] inline __m128i SampleTwo(const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl, int32_t u0, int32_t v0,
-                         int32_t u1, int32_t v1)
-{
-    if constexpr (kBilinear) {
-        __m128i a = ColumnPair<kWrap>(texels, pitch, wl, hl, u0, v0);
-        __m128i b = ColumnPair<kWrap>(texels, pitch, wl, hl, u1, v1);
-        return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
-                         Weights2((u0 >> 8) & 0xFF, (u1 >> 8) & 0xFF));
-    } else {
-        return Widen2(texels[static_cast<ptrdiff_t>(Index<kWrap>(v0 >> 16, hl)) * pitch + Index<kWrap>(u0 >> 16, wl)],
-                      texels[static_cast<ptrdiff_t>(Index<kWrap>(v1 >> 16, hl)) * pitch + Index<kWrap>(u1 >> 16, wl)]);
-    }
-}
 
 // Columns of one texel row pair blended by a fixed vertical weight, for spans
 // along which v stays put: every pixel then only blends two neighbouring
@@ -149,35 +61,14 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     std::vector<uint64_t>& columns = Columns(stage).columns;
     if (columns.size() < static_cast<size_t>(n) + 2)
         columns.resize(static_cast<size_t>(n) + 2);
-    const uint32_t* r0 = texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch;
-    const uint32_t* r1 = texels + static_cast<ptrdiff_t>(Index<kWrap>((v >> 16) + 1, hl)) * pitch;
-    const __m128i fy = Weights2((v >> 8) & 0xFF, (v >> 8) & 0xFF);
-    const __m128i zero = _mm_setzero_si128();
-    auto one = [&](int32_t k) {
-        int32_t c = Index<kWrap>(first + k, wl);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(columns.data() + k),
-                         LerpLanes(Widen2(r0[c], r0[c]), Widen2(r1[c], r1[c]), fy));
-    };
-    int32_t k = 0;
-    // Columns left of the texture, then two neighbouring texels per load
-    // while both lie inside, then whatever addressing the rest needs.
-    for (; k < n && first + k < 0; ++k)
-        one(k);
-    for (; k + 4 <= n && first + k + 3 <= wl; k += 4) {
-        __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + first + k));
-        __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + first + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k),
-                         LerpLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), fy));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k + 2),
-                         LerpLanes(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), fy));
+#if defined(CATGAME_AVX2_ROWS)
+    if (WideRowsOn()) {
+        MakeColumnsWide<kWrap>(columns.data(), texels, pitch, wl, hl, v, first, n);
+        return columns.data();
     }
-    for (; k + 2 <= n && first + k + 1 <= wl; k += 2) {
-        __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + first + k)), zero);
-        __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + first + k)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + k), LerpLanes(top, bottom, fy));
-    }
-    for (; k < n; ++k)
-        one(k);
+#endif
+    MakeColumns<kWrap>(columns.data(), texels, pitch, wl, hl, v, first, n,
+                       [](const uint32_t*, const uint32_t*, uint64_t*) { return false; });
     return columns.data();
 }
 
@@ -373,184 +264,6 @@ inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
 // The most texels a pixel along a row for which the row's blended columns
 // are made first.
 constexpr int32_t kColumnsPerPixel = 2;
-
-// Four source pixels (two in each half, 16 bits per channel) blended into
-// four pixels of a 32-bit target and stored. With kOpaque the source alpha
-// is known to be 255 (a texture without alpha, a diffuse alpha of 255), so
-// the alpha blend is the source and the target is never read.
-template <FastBlend kBlend, bool kOpaque>
-[[gnu::always_inline]] inline void StoreFour(uint32_t* dst, __m128i s01, __m128i s23, __m128i keepMask)
-{
-    static_assert(kBlend == FastBlend::kNone || kBlend == FastBlend::kAlpha || kBlend == FastBlend::kAlphaAdd);
-    const __m128i zero = _mm_setzero_si128();
-    auto* out = reinterpret_cast<__m128i*>(dst);
-    __m128i packed = _mm_packus_epi16(s01, s23);
-    if constexpr (kBlend != FastBlend::kNone && !kOpaque) {
-        const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        const __m128i alphas = _mm_and_si128(packed, alphaMask);
-        // No alpha anywhere: the target keeps its colours exactly (bits
-        // outside the channels are cleared, as every written pixel has them).
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) {
-            _mm_storeu_si128(out, _mm_and_si128(_mm_loadu_si128(out), keepMask));
-            return;
-        }
-        // Full alpha everywhere: the alpha blend is the source exactly.
-        const bool full = _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaMask)) == 0xFFFF;
-        if (kBlend == FastBlend::kAlphaAdd || !full) {
-            const __m128i max8 = _mm_set1_epi16(255);
-            const __m128i back = _mm_loadu_si128(out);
-            __m128i halves[2] = {s01, s23};
-            const __m128i backs[2] = {_mm_unpacklo_epi8(back, zero), _mm_unpackhi_epi8(back, zero)};
-            for (int h = 0; h < 2; ++h) {
-                const __m128i src = halves[h];
-                const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-                if constexpr (kBlend == FastBlend::kAlphaAdd) {
-                    halves[h] = _mm_add_epi16(MulLanes(src, alpha), backs[h]);
-                } else {
-                    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(src, alpha),
-                                                _mm_mullo_epi16(backs[h], _mm_sub_epi16(max8, alpha)));
-                    sum = _mm_add_epi16(sum, _mm_set1_epi16(128));
-                    halves[h] = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
-                }
-            }
-            packed = _mm_packus_epi16(halves[0], halves[1]);
-        }
-    }
-    _mm_storeu_si128(out, _mm_and_si128(packed, keepMask));
-}
-
-// How the four-pixel runs take the diffuse colour: white (the texels as
-// they are), one colour for the run, or a colour stepped per pixel.
-enum class Tint { kWhite, kStill, kStepped };
-
-// The texels of four pixels times the diffuse colour. A stepped colour d
-// (16.16 per channel) moves on by four steps of dd.
-template <Tint kTint>
-[[gnu::always_inline]] inline void TintFour(__m128i& s01, __m128i& s23, __m128i still, __m128i& d, __m128i dd)
-{
-    if constexpr (kTint == Tint::kStill) {
-        s01 = MulLanes(s01, still);
-        s23 = MulLanes(s23, still);
-    } else if constexpr (kTint == Tint::kStepped) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i max8 = _mm_set1_epi16(255);
-        __m128i d0 = _mm_srai_epi32(d, 16);
-        d = _mm_add_epi32(d, dd);
-        __m128i d1 = _mm_srai_epi32(d, 16);
-        d = _mm_add_epi32(d, dd);
-        __m128i d2 = _mm_srai_epi32(d, 16);
-        d = _mm_add_epi32(d, dd);
-        __m128i d3 = _mm_srai_epi32(d, 16);
-        d = _mm_add_epi32(d, dd);
-        s01 = MulLanes(s01, _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d0, d1), zero), max8));
-        s23 = MulLanes(s23, _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(d2, d3), zero), max8));
-    }
-}
-
-// Four pixels at a time along a row of blended columns (a texture at no
-// more than kColumnsPerPixel texels a pixel across, v fixed: the stretched
-// backdrops): the horizontal blends of four pixels, the diffuse colour, the
-// blend and one store. Returns the pixels done, a multiple of four; the
-// caller's pair loop does the rest.
-template <FastBlend kBlend, bool kOpaque, Tint kTint>
-int32_t StretchQuads(uint32_t* dst, int32_t count, const uint64_t* columns, int32_t firstColumn, int32_t u, int32_t du,
-                     __m128i still, __m128i& d, __m128i dd, uint32_t keep)
-{
-    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
-    const __m128i low8 = _mm_set1_epi32(0xFF);
-    __m128i u4 = _mm_setr_epi32(u, u + du, u + 2 * du, u + 3 * du);
-    const __m128i du4 = _mm_set1_epi32(4 * du);
-    auto column = [&](int32_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((at >> 16) - firstColumn)));
-    };
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i c0 = column(u);
-        const __m128i c1 = column(u + du);
-        const __m128i c2 = column(u + 2 * du);
-        const __m128i c3 = column(u + 3 * du);
-        u += 4 * du;
-        // The four horizontal weights, each over its pixel's four lanes.
-        __m128i f = _mm_and_si128(_mm_srli_epi32(u4, 8), low8);
-        u4 = _mm_add_epi32(u4, du4);
-        f = _mm_packs_epi32(f, f);
-        f = _mm_unpacklo_epi16(f, f);
-        __m128i s01 = LerpLanes(_mm_unpacklo_epi64(c0, c1), _mm_unpackhi_epi64(c0, c1), _mm_unpacklo_epi32(f, f));
-        __m128i s23 = LerpLanes(_mm_unpacklo_epi64(c2, c3), _mm_unpackhi_epi64(c2, c3), _mm_unpackhi_epi32(f, f));
-        TintFour<kTint>(s01, s23, still, d, dd);
-        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
-    }
-    return i;
-}
-
-// Four pixels at a time of any other row (rotated or sheared images, or v
-// moving along the row): each pixel's texels sampled as the pair loop
-// does, then the diffuse colour, the blend and one store. Returns the
-// pixels done, a multiple of four.
-template <FastBlend kBlend, bool kOpaque, Tint kTint, bool kBilinear, bool kWrap>
-int32_t SampledQuads(uint32_t* dst, int32_t count, const uint32_t* texels, int32_t pitch, int32_t wl, int32_t hl,
-                     int32_t u, int32_t v, int32_t du, int32_t dv, __m128i still, __m128i& d, __m128i dd,
-                     uint32_t keep)
-{
-    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i s01 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u, v, u + du, v + dv);
-        __m128i s23 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u + 2 * du, v + 2 * dv, u + 3 * du, v + 3 * dv);
-        u += 4 * du;
-        v += 4 * dv;
-        TintFour<kTint>(s01, s23, still, d, dd);
-        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
-    }
-    return i;
-}
-
-// Four pixels at a time without a texture: the diffuse colour alone.
-template <FastBlend kBlend, bool kOpaque, Tint kTint>
-int32_t UntexturedQuads(uint32_t* dst, int32_t count, __m128i still, __m128i& d, __m128i dd, uint32_t keep)
-{
-    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
-    const __m128i white = _mm_set1_epi16(255);
-    int32_t i = 0;
-    // One colour that replaces the target (the black behind a level): the
-    // four pixels are the same every time, so they are made once.
-    if constexpr (kTint != Tint::kStepped && (kBlend == FastBlend::kNone || kOpaque)) {
-        __m128i s01 = white;
-        __m128i s23 = white;
-        TintFour<kTint>(s01, s23, still, d, dd);
-        const __m128i four = _mm_and_si128(_mm_packus_epi16(s01, s23), keepMask);
-        for (; i + 4 <= count; i += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), four);
-        return i;
-    }
-    for (; i + 4 <= count; i += 4) {
-        __m128i s01 = white;
-        __m128i s23 = white;
-        TintFour<kTint>(s01, s23, still, d, dd);
-        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
-    }
-    return i;
-}
-
-// Four pixels at a time of texels read in a row, one texel per pixel (an
-// unscaled image at whole pixels), while the row lasts: texels from first
-// on, at most count. Returns the pixels done, a multiple of four.
-template <FastBlend kBlend, bool kOpaque, Tint kTint>
-int32_t CopyQuads(uint32_t* dst, int32_t count, const uint32_t* texels, __m128i still, __m128i& d, __m128i dd,
-                  uint32_t keep)
-{
-    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
-    const __m128i zero = _mm_setzero_si128();
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
-        __m128i s01 = _mm_unpacklo_epi8(four, zero);
-        __m128i s23 = _mm_unpackhi_epi8(four, zero);
-        TintFour<kTint>(s01, s23, still, d, dd);
-        StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
-    }
-    return i;
-}
 
 // What stage 1 does in the fast spans: nothing, or with its texture
 // (bilinear, wrapped, a power of two on each side) the colour of the
@@ -795,9 +508,27 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             const uint32_t* from = unscaled && inside > 0
                                        ? texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch + first
                                        : nullptr;
+#if defined(CATGAME_AVX2_ROWS)
+            const bool eight = WideRowsOn();
+#endif
             auto run = [&](auto opaqueTag, auto tintTag) {
                 constexpr bool kOpaque = decltype(opaqueTag)::value;
                 constexpr Tint kTint = decltype(tintTag)::value;
+#if defined(CATGAME_AVX2_ROWS)
+                // The same rows eight pixels at a time where the processor has AVX2.
+                if (eight) {
+                    if constexpr (!kTextured)
+                        return UntexturedOctets<kBlend, kOpaque, kTint>(dst, count, stillDiffuse, d, dd, keep);
+                    if (columns != nullptr)
+                        return StretchOctets<kBlend, kOpaque, kTint>(dst, count, columns, firstColumn, u, du,
+                                                                     stillDiffuse, d, dd, keep);
+                    if (unscaled)
+                        return CopyOctets<kBlend, kOpaque, kTint>(dst, inside, from, stillDiffuse, d, dd, keep);
+                    return SampledOctets<kBlend, kOpaque, kTint, kBilinear, kWrap>(dst, count, texels, pitch, wl, hl,
+                                                                                  u, v, du, dv, stillDiffuse, d, dd,
+                                                                                  keep);
+                }
+#endif
                 if constexpr (!kTextured)
                     return UntexturedQuads<kBlend, kOpaque, kTint>(dst, count, stillDiffuse, d, dd, keep);
                 if (columns != nullptr)
@@ -883,6 +614,25 @@ FastSpanFn PickFastSpan(bool, bool, bool, FastBlend, FastStage1) { return nullpt
 bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 } // namespace
+
+bool WideRowsRunHere()
+{
+#if defined(CATGAME_AVX2_ROWS)
+    // GCC's test counts AVX2 only where the system also saves the wide
+    // registers.
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+#if defined(CATGAME_AVX2_ROWS)
+bool WideRowsOn() { return WideRowsRunHere() && WideRowsWanted(); }
+#endif
 
 FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
 {

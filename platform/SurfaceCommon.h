@@ -67,5 +67,10 @@ bool Device3DCallFails(const char* name);
 // The device draws the usual state combinations through specialised span
 // loops; tests turn them off to compare with the general path.
 void SetDevice3DFastPaths(bool enabled);
+// Where the processor has AVX2 the fast paths' rows go eight pixels at a
+// time; tests turn that off to compare with the four-pixel rows, and ask
+// whether there is anything to compare.
+void SetDevice3DWideRows(bool enabled);
+bool Device3DWideRowsAvailable();
 
 } // namespace plat

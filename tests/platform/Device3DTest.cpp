@@ -88,6 +88,7 @@ public:  // the shared comparison below uses the fixture
         TakeDevice3DCalls();
         ResetDevice3DConfig();
         SetDevice3DFastPaths(true);
+        SetDevice3DWideRows(true);
         mDevice.reset();
         mLibrary.reset();
         SetWindowSystem(nullptr);
@@ -1219,6 +1220,136 @@ TEST_F(Device3DTest, TrianglesDrawnTogetherMatchDrawnOneByOne)
     }
     SetDevice3DFastPaths(true);
     EXPECT_GT(merged, 100);
+}
+
+// Where the processor has AVX2 the rows go eight pixels at a time: on
+// seeded random quads (stretched either way up to two texels a pixel,
+// unscaled, turned, untextured) over rows of every length, with runs of
+// alpha 0, 255 and in between, at white, one or a stepped diffuse colour,
+// clamped or wrapped, into targets with and without bits outside the
+// channels, the eight-pixel rows give the four-pixel rows' pixels and the
+// general path's.
+TEST_F(Device3DTest, EightPixelRowsMatchTheFourPixelRowsAndTheGeneralPath)
+{
+    if (!Device3DWideRowsAvailable())
+        GTEST_SKIP() << "no AVX2 here: the four-pixel rows are the only ones";
+    std::mt19937 random(25);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    constexpr int32_t kW = 160, kH = 40;
+    // Texel rows in runs of one alpha kind, so that whole runs of eight
+    // pixels see no alpha, full alpha or a mixture.
+    auto texelsWithRuns = [&](int32_t w, int32_t h) {
+        std::vector<uint32_t> texels(static_cast<size_t>(w * h));
+        uint32_t kind = 0;
+        int32_t left = 0;
+        for (uint32_t& t : texels) {
+            if (left-- == 0) {
+                kind = next(3);
+                left = static_cast<int32_t>(next(24));
+            }
+            const uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 255u : next(256);
+            t = (static_cast<uint32_t>(random()) & 0xFFFFFFu) | (alpha << 24);
+        }
+        return texels;
+    };
+    const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},
+                                  {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
+                                  {D3DBLEND_SRCALPHA_, D3DBLEND_ONE_}};
+    for (const PixelFormat& format : {kFormatX8R8G8B8, kFormatA8R8G8B8}) {
+        auto target = Target(kW, kH, format);
+        auto device = MakeDevice(target);
+        ASSERT_TRUE(device);
+        device->SetRenderState(RenderState::kCullMode, D3DCULL_NONE_);
+        // Random top bytes: an X8R8G8B8 target's must be cleared wherever a
+        // pixel is written, and only there.
+        std::vector<uint32_t> background(static_cast<size_t>(kW * kH));
+        for (uint32_t& b : background)
+            b = static_cast<uint32_t>(random());
+        std::shared_ptr<Surface> textures[] = {Texture(64, 32, kTextureFormatA8R8G8B8, texelsWithRuns(64, 32)),
+                                               Texture(16, 8, kTextureFormatA8R8G8B8, texelsWithRuns(16, 8)),
+                                               Texture(32, 16, kTextureFormatR5G6B5, texelsWithRuns(32, 16))};
+        int drawn = 0;
+        for (int round = 0; round < 160; ++round) {
+            const auto& texture = textures[next(3)];
+            SurfaceDesc desc;
+            ASSERT_EQ(texture->GetSurfaceDesc(desc), DD_OK_);
+            const auto tw = static_cast<float>(desc.width), th = static_cast<float>(desc.height);
+            const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+            const uint32_t filter = next(4) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
+            const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
+            const uint32_t* blend = blends[next(3)];
+            const bool textured = next(8) != 0;
+            // Rows from a pixel up to the target's width and past its edges.
+            const float x0 = static_cast<float>(next(kW + 20)) - 20.0f + next(256) / 256.0f;
+            const float y0 = static_cast<float>(next(kH)) - 4.0f + next(256) / 256.0f;
+            const float w = static_cast<float>(next(kW) + 1) + next(256) / 256.0f;
+            const float h = static_cast<float>(next(12) + 1) + next(256) / 256.0f;
+            const float u0 = (static_cast<float>(next(64)) - 16.0f) / 32.0f;
+            const float v0 = (static_cast<float>(next(64)) - 16.0f) / 32.0f;
+            float du = 0, dv = 0;
+            std::vector<V> quad;
+            const uint32_t shape = next(4);
+            if (shape == 0) {
+                // An unscaled image at whole pixels.
+                const float x = std::floor(x0) - 0.5f, y = std::floor(y0) - 0.5f, ww = std::floor(w);
+                quad = Quad(x, y, x + ww, y + h, u0, v0, u0 + ww / tw, v0 + h / th);
+            } else {
+                // Up to two texels a pixel across, some mirrored; v fixed
+                // along each row.
+                du = w * static_cast<float>(next(200) + 1) / 100.0f / tw;
+                if (next(4) == 0)
+                    du = -du;
+                dv = h * static_cast<float>(next(150) + 10) / 100.0f / th;
+                quad = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + du, v0 + dv);
+            }
+            const uint32_t one = static_cast<uint32_t>(random());
+            uint32_t corners[4];
+            switch (next(4)) {
+            case 0: std::fill(corners, corners + 4, 0xFFFFFFFFu); break;
+            case 1: std::fill(corners, corners + 4, one | 0xFF000000u); break;
+            case 2: std::fill(corners, corners + 4, one); break;
+            default:
+                for (uint32_t& c : corners)
+                    c = static_cast<uint32_t>(random());
+            }
+            for (int k = 0; k < 4; ++k)
+                quad[static_cast<size_t>(k)].diffuse = corners[k];
+            // Some turned a little: rows along which v moves.
+            if (shape == 3) {
+                const float turn = static_cast<float>(next(200)) / 400.0f - 0.25f;
+                for (V& corner : quad) {
+                    const float x = corner.x - x0, y = corner.y - y0;
+                    corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
+                    corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
+                }
+            }
+            // The general path, the four-pixel rows, the eight-pixel rows.
+            std::vector<uint32_t> results[3];
+            for (int way = 0; way < 3; ++way) {
+                SetDevice3DFastPaths(way > 0);
+                SetDevice3DWideRows(way == 2);
+                Fill(*target, background);
+                device->SetTexture(0, textured ? texture : nullptr);
+                device->SetTextureStageState(0, StageState::kAddressU, address);
+                device->SetTextureStageState(0, StageState::kAddressV, address);
+                device->SetTextureStageState(0, StageState::kMagFilter, filter);
+                device->SetTextureStageState(0, StageState::kMinFilter, filter);
+                device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
+                device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
+                device->SetRenderState(RenderState::kSrcBlend, blend[0]);
+                device->SetRenderState(RenderState::kDestBlend, blend[1]);
+                device->BeginScene();
+                Draw(*device, PrimitiveType::kTriangleStrip, kFvf1, quad);
+                device->EndScene();
+                results[way] = Read(*target);
+            }
+            SetDevice3DWideRows(true);
+            EXPECT_EQ(results[1], results[0]) << "four-pixel rows, round " << round;
+            EXPECT_EQ(results[2], results[1]) << "eight-pixel rows, round " << round;
+            drawn += results[2] != background;
+        }
+        EXPECT_GT(drawn, 140);
+    }
 }
 
 // The fast paths keep a texture's converted texels across draws; a lock
