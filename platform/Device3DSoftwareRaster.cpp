@@ -120,6 +120,7 @@ public:
     void UseAttributes(bool specular, bool stage0, bool stage1)
     {
         mUsed.count = 0;
+        std::fill(std::begin(mStart), std::end(mStart), 0);
         for (int k = kDiffB; k <= kDiffA; ++k)
             mUsed.Add(k);
         if (specular)
@@ -292,7 +293,7 @@ private:
 
     void Emit(const Scan& s, int64_t y, int64_t xl, int64_t xr, const int64_t* rowValue)
     {
-        int64_t start[kAttrCount] = {};
+        int64_t* start = mStart;
         for (int k : mUsed)
             start[k] = rowValue[k] + (xl - s.left) * s.step[k];
         if (s.fast)
@@ -424,6 +425,8 @@ private:
 
     const DrawState& mSt;
     FastSpanFn mFast;
+    // A span's first values; the attributes a draw does not use stay zero.
+    int64_t mStart[kAttrCount] = {};
     const uint32_t mChannelBits = mSt.layout.ch[0].mask | mSt.layout.ch[1].mask | mSt.layout.ch[2].mask |
                                   mSt.layout.ch[3].mask;
     // The attributes a draw reads, in a fixed array: the scan walks them for
