@@ -5,6 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "world/Instance.h"
 #include "world/ObjectFlags.h"
 
@@ -135,6 +139,32 @@ void QueryCells(const cCollisionGrid& grid, const float min[2], const float max[
         grid.BoxCells(min, max, firstColumn, lastColumn, firstRow, lastRow);
         return;
     }
+#if defined(__SSE2__)
+    // The four at once, each lane the steps of QuickFloor or QuickCeil and
+    // QuickCell in their order.
+    const __m128 v = _mm_setr_ps(min[0], max[0], min[1], max[1]);
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 back = _mm_cvtepi32_ps(whole);
+    const __m128i across = _mm_setr_epi32(-1, -1, 0, 0);  // floor across, ceil down
+    const __m128i above = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(back, v)), across);
+    const __m128i below = _mm_andnot_si128(across, _mm_castps_si128(_mm_cmplt_ps(back, v)));
+    const __m128i shifted =
+        _mm_add_epi32(_mm_sub_epi32(_mm_add_epi32(whole, above), below),
+                      _mm_setr_epi32(grid.mHalfWidth, grid.mHalfWidth, grid.mHalfHeight, grid.mHalfHeight));
+    const __m128i last = _mm_setr_epi32(grid.mTotalWidth - 1, grid.mTotalWidth - 1, grid.mTotalHeight - 1,
+                                        grid.mTotalHeight - 1);
+    const __m128i notBelow = _mm_andnot_si128(_mm_cmplt_epi32(shifted, _mm_setzero_si128()), shifted);
+    const __m128i beyond = _mm_cmpgt_epi32(notBelow, last);
+    const __m128i inside = _mm_or_si128(_mm_and_si128(beyond, last), _mm_andnot_si128(beyond, notBelow));
+    alignas(16) int32_t cells[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm_srai_epi32(inside, 8));
+    static_assert(cCollisionGrid::kCellSize == 256, "the shift divides by the cell size");
+    firstColumn = cells[0];
+    lastColumn = cells[1];
+    firstRow = cells[2];
+    lastRow = cells[3];
+    return;
+#endif
     firstColumn = QuickCell(QuickFloor(min[0]) + grid.mHalfWidth, grid.mTotalWidth);
     lastColumn = QuickCell(QuickFloor(max[0]) + grid.mHalfWidth, grid.mTotalWidth);
     firstRow = QuickCell(QuickCeil(min[1]) + grid.mHalfHeight, grid.mTotalHeight);
@@ -204,10 +234,28 @@ bool ForEachCandidate(const cCollisionGrid& grid, int32_t column, int32_t row, c
     const float rowStart = static_cast<float>(row * grid.mCellHeight - grid.mHalfHeight);
     const float columnScale = ColumnBandScale(grid.mCellWidth);
     const float rowScale = RowBandScale(grid.mCellHeight);
+#if defined(__SSE2__)
+    // BandOf on the four at once, lane by lane its steps.
+    const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(min[0], max[0], min[1], max[1]),
+                                           _mm_setr_ps(columnStart, columnStart, rowStart, rowStart)),
+                                _mm_setr_ps(columnScale, columnScale, rowScale, rowScale));
+    const __m128 lastBands = _mm_setr_ps(static_cast<float>(cCollisionGrid::kColumnBands - 1),
+                                         static_cast<float>(cCollisionGrid::kColumnBands - 1),
+                                         static_cast<float>(cCollisionGrid::kRowBands - 1),
+                                         static_cast<float>(cCollisionGrid::kRowBands - 1));
+    alignas(16) int32_t bands[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bands),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), lastBands)));
+    const int32_t fromColumn = bands[0];
+    const int32_t toColumn = bands[1];
+    const int32_t fromRow = bands[2];
+    const int32_t toRow = bands[3];
+#else
     const int32_t fromColumn = BandOf(min[0], columnStart, columnScale, cCollisionGrid::kColumnBands);
     const int32_t toColumn = BandOf(max[0], columnStart, columnScale, cCollisionGrid::kColumnBands);
     const int32_t fromRow = BandOf(min[1], rowStart, rowScale, cCollisionGrid::kRowBands);
     const int32_t toRow = BandOf(max[1], rowStart, rowScale, cCollisionGrid::kRowBands);
+#endif
     const uint32_t words = (cell.count + 63) / 64;
     const uint64_t* sets = grid.mBandWords.data() + cell.bands;
     if (words == 1) {

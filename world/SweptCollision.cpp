@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "world/VectorMath.h"
 
 namespace {
@@ -210,14 +214,11 @@ bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count,
 
 namespace {
 
-// The contact of SweepPolygons from the values of its axes.
-bool FinishPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
-                    const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
+// SweepPolygons's answer from the contact axis n and time t: n turned from
+// B's centroid towards A's.
+void OrientPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
+                    float n[2], float t, float normal[2], float* time)
 {
-    float n[2];
-    float t;
-    if (!PickContactAxis(axes, values, count, n, &t))
-        return false;
     float centreA[2];
     float centreB[2];
     Centroid(a, countA, centreA);
@@ -230,6 +231,17 @@ bool FinishPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], in
     normal[0] = n[0];
     normal[1] = n[1];
     *time = t;
+}
+
+// The contact of SweepPolygons from the values of its axes.
+bool FinishPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
+                    const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
+{
+    float n[2];
+    float t;
+    if (!PickContactAxis(axes, values, count, n, &t))
+        return false;
+    OrientPolygons(a, countA, b, countB, offset, n, t, normal, time);
     return true;
 }
 
@@ -249,7 +261,7 @@ bool SweepPolygonsOf(const float (*a)[2], const float (*b)[2], Counts counts, co
     return FinishPolygons(a, countA, b, countB, offset, set.axes, set.values, set.count, normal, time);
 }
 
-#if defined(__GNUC__)
+#if defined(__SSE2__)
 // A body against a line is the test every moving object runs on every line
 // it meets each tick. Its seven axes go four at a time through the
 // processor's vector unit: each lane does SweepAxisOf's operations in the
@@ -328,8 +340,22 @@ bool SweepBodyAgainstLine(const float (*a)[2], const float (*b)[2], const float 
         SweepFourAxes(Lanes{x[0], x[1], x[2], x[3]}, Lanes{y[0], y[1], y[2], y[3]}, a, b, offset, motion, *time,
                       values[half], hits[half]);
     }
+    // What PickContactAxis works out axis by axis, for all at once: the
+    // lengths (VectorLength's sum and root) and the values per unit length.
+    Lanes lengths[2];
+    Lanes perLength[2];
+    for (int32_t half = 0; half < 2; ++half) {
+        const float* x = edgeX + 4 * half;
+        const float* y = edgeY + 4 * half;
+        const Lanes lx = Lanes{x[0], x[1], x[2], x[3]};
+        const Lanes ly = Lanes{y[0], y[1], y[2], y[3]};
+        lengths[half] = reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(lx * lx + ly * ly)));
+        perLength[half] = values[half] / lengths[half];
+    }
     float axes[7][2];
     float axisValues[7];
+    float axisLengths[7];
+    float axisPerLength[7];
     int32_t count = 0;
     for (int32_t i = 0; i < 7; ++i) {
         // An axis of length 0 is left out before it is tested.
@@ -340,9 +366,39 @@ bool SweepBodyAgainstLine(const float (*a)[2], const float (*b)[2], const float 
         axes[count][0] = edgeX[i];
         axes[count][1] = edgeY[i];
         axisValues[count] = values[i / 4][i % 4];
+        axisLengths[count] = lengths[i / 4][i % 4];
+        axisPerLength[count] = perLength[i / 4][i % 4];
         ++count;
     }
-    return FinishPolygons(a, 4, b, 2, offset, axes, axisValues, count, normal, time);
+    // PickContactAxis's choice, step by step.
+    int32_t best = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (axisValues[i] > 0.0f && (best < 0 || axisValues[i] > axisValues[best]))
+            best = i;
+    }
+    float t;
+    if (best >= 0) {
+        t = axisValues[best];
+    } else {
+        float bestValue = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (axisLengths[i] == 0.0f)
+                continue;
+            const float value = axisPerLength[i];
+            const bool diagonal = axes[i][0] != 0.0f && axes[i][1] != 0.0f;
+            if (best < 0 || value > bestValue || (value == bestValue && diagonal)) {
+                best = i;
+                bestValue = value;
+            }
+        }
+        if (best < 0)
+            return false;
+        t = bestValue;
+    }
+    float n[2] = {axes[best][0], axes[best][1]};
+    ScaleByInverseLength(n, axisLengths[best]);
+    OrientPolygons(a, 4, b, 2, offset, n, t, normal, time);
+    return true;
 }
 #endif
 
@@ -356,7 +412,7 @@ bool SweepPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int
     // The shapes of the game: a body against a line or a body, a segment
     // against a body.
     if (countA == 4 && countB == 2) {
-#if defined(__GNUC__)
+#if defined(__SSE2__)
         return SweepBodyAgainstLine(a, b, offset, motion, normal, time);
 #else
         return SweepPolygonsOf(a, b, FixedCounts<4, 2>{}, offset, motion, normal, time);
