@@ -5,6 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "world/Instance.h"
 #include "world/ObjectFlags.h"
 
@@ -61,17 +65,34 @@ int32_t CellOf(int64_t v, int32_t half, int32_t total, int32_t cellSize, int32_t
     return cells - 1;
 }
 
-// The band of a coordinate in a cell that starts at the given coordinate:
-// 0 .. bands - 1, clamped. It never falls as the coordinate grows, so a
-// point shared by two boxes lies in a band of both: the band runs of
-// overlapping boxes meet.
-int32_t BandOf(float v, float cellStart, float cellSize, int32_t bands)
+// The band of a coordinate in a cell that starts at the given coordinate,
+// scale being bands / cell size: 0 .. bands - 1, clamped. It never falls as
+// the coordinate grows, so a point shared by two boxes lies in a band of
+// both: the band runs of overlapping boxes meet.
+int32_t BandOf(float v, float cellStart, float scale, int32_t bands)
 {
-    const float t = (v - cellStart) * (static_cast<float>(bands) / cellSize);
-    // Selects rather than branches; a NaN goes to band 0.
-    const float low = t >= 0.0f ? t : 0.0f;
+    const float t = (v - cellStart) * scale;
+    // Written as the processor's own maximum and minimum, so that they select
+    // rather than branch; a NaN goes to band 0.
+    const float low = t > 0.0f ? t : 0.0f;
     const float last = static_cast<float>(bands - 1);
     return static_cast<int32_t>(low < last ? low : last);
+}
+
+// Bands per unit of a cell's width and height: the usual cell size makes
+// them constants (the same quotients).
+float ColumnBandScale(int32_t cellWidth)
+{
+    return cellWidth == cCollisionGrid::kCellSize
+               ? static_cast<float>(cCollisionGrid::kColumnBands) / static_cast<float>(cCollisionGrid::kCellSize)
+               : static_cast<float>(cCollisionGrid::kColumnBands) / static_cast<float>(cellWidth);
+}
+
+float RowBandScale(int32_t cellHeight)
+{
+    return cellHeight == cCollisionGrid::kCellSize
+               ? static_cast<float>(cCollisionGrid::kRowBands) / static_cast<float>(cCollisionGrid::kCellSize)
+               : static_cast<float>(cCollisionGrid::kRowBands) / static_cast<float>(cellHeight);
 }
 
 // All four sides compared at once: which of them fails is hard to guess, and
@@ -118,6 +139,32 @@ void QueryCells(const cCollisionGrid& grid, const float min[2], const float max[
         grid.BoxCells(min, max, firstColumn, lastColumn, firstRow, lastRow);
         return;
     }
+#if defined(__SSE2__)
+    // The four at once, each lane the steps of QuickFloor or QuickCeil and
+    // QuickCell in their order.
+    const __m128 v = _mm_setr_ps(min[0], max[0], min[1], max[1]);
+    const __m128i whole = _mm_cvttps_epi32(v);
+    const __m128 back = _mm_cvtepi32_ps(whole);
+    const __m128i across = _mm_setr_epi32(-1, -1, 0, 0);  // floor across, ceil down
+    const __m128i above = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(back, v)), across);
+    const __m128i below = _mm_andnot_si128(across, _mm_castps_si128(_mm_cmplt_ps(back, v)));
+    const __m128i shifted =
+        _mm_add_epi32(_mm_sub_epi32(_mm_add_epi32(whole, above), below),
+                      _mm_setr_epi32(grid.mHalfWidth, grid.mHalfWidth, grid.mHalfHeight, grid.mHalfHeight));
+    const __m128i last = _mm_setr_epi32(grid.mTotalWidth - 1, grid.mTotalWidth - 1, grid.mTotalHeight - 1,
+                                        grid.mTotalHeight - 1);
+    const __m128i notBelow = _mm_andnot_si128(_mm_cmplt_epi32(shifted, _mm_setzero_si128()), shifted);
+    const __m128i beyond = _mm_cmpgt_epi32(notBelow, last);
+    const __m128i inside = _mm_or_si128(_mm_and_si128(beyond, last), _mm_andnot_si128(beyond, notBelow));
+    alignas(16) int32_t cells[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), _mm_srai_epi32(inside, 8));
+    static_assert(cCollisionGrid::kCellSize == 256, "the shift divides by the cell size");
+    firstColumn = cells[0];
+    lastColumn = cells[1];
+    firstRow = cells[2];
+    lastRow = cells[3];
+    return;
+#endif
     firstColumn = QuickCell(QuickFloor(min[0]) + grid.mHalfWidth, grid.mTotalWidth);
     lastColumn = QuickCell(QuickFloor(max[0]) + grid.mHalfWidth, grid.mTotalWidth);
     firstRow = QuickCell(QuickCeil(min[1]) + grid.mHalfHeight, grid.mTotalHeight);
@@ -163,6 +210,75 @@ bool BoxesMeet(float x1, float y1, float x2, float y2, const float min[2], const
 bool LineMeetsBox(const cCollisionLine& line, const float min[2], const float max[2])
 {
     return BoxesMeet(line.x1, line.y1, line.x2, line.y2, min, max);
+}
+
+// Calls take(entry) for the entries of one cell that may overlap the box,
+// in the cell's order, while it returns true: every entry of a cell
+// without band sets, and those whose band runs meet the box's in a crowded
+// one. Bounds and switches are for the caller to test. False when take
+// stopped it.
+template <class Take>
+bool ForEachCandidate(const cCollisionGrid& grid, int32_t column, int32_t row, const float min[2],
+                      const float max[2], Take&& take)
+{
+    const cCollisionCell& cell =
+        grid.mCells[static_cast<size_t>(row) * static_cast<size_t>(grid.mColumns) + static_cast<size_t>(column)];
+    if (cell.bands == cCollisionCell::kNoBands) {
+        for (uint32_t i = 0; i < cell.count; ++i) {
+            if (!take(cell.first + i))
+                return false;
+        }
+        return true;
+    }
+    const float columnStart = static_cast<float>(column * grid.mCellWidth - grid.mHalfWidth);
+    const float rowStart = static_cast<float>(row * grid.mCellHeight - grid.mHalfHeight);
+    const float columnScale = ColumnBandScale(grid.mCellWidth);
+    const float rowScale = RowBandScale(grid.mCellHeight);
+#if defined(__SSE2__)
+    // BandOf on the four at once, lane by lane its steps.
+    const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(min[0], max[0], min[1], max[1]),
+                                           _mm_setr_ps(columnStart, columnStart, rowStart, rowStart)),
+                                _mm_setr_ps(columnScale, columnScale, rowScale, rowScale));
+    const __m128 lastBands = _mm_setr_ps(static_cast<float>(cCollisionGrid::kColumnBands - 1),
+                                         static_cast<float>(cCollisionGrid::kColumnBands - 1),
+                                         static_cast<float>(cCollisionGrid::kRowBands - 1),
+                                         static_cast<float>(cCollisionGrid::kRowBands - 1));
+    alignas(16) int32_t bands[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bands),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), lastBands)));
+    const int32_t fromColumn = bands[0];
+    const int32_t toColumn = bands[1];
+    const int32_t fromRow = bands[2];
+    const int32_t toRow = bands[3];
+#else
+    const int32_t fromColumn = BandOf(min[0], columnStart, columnScale, cCollisionGrid::kColumnBands);
+    const int32_t toColumn = BandOf(max[0], columnStart, columnScale, cCollisionGrid::kColumnBands);
+    const int32_t fromRow = BandOf(min[1], rowStart, rowScale, cCollisionGrid::kRowBands);
+    const int32_t toRow = BandOf(max[1], rowStart, rowScale, cCollisionGrid::kRowBands);
+#endif
+    const uint32_t words = (cell.count + 63) / 64;
+    const uint64_t* sets = grid.mBandWords.data() + cell.bands;
+    if (words == 1) {
+        // A cell of up to 64 entries, the usual crowded one.
+        uint64_t both = sets[SetWord(kColumnStarts, toColumn, 1, 0)] & sets[SetWord(kColumnEnds, fromColumn, 1, 0)] &
+                        sets[SetWord(kRowStarts, toRow, 1, 0)] & sets[SetWord(kRowEnds, fromRow, 1, 0)];
+        for (; both != 0; both &= both - 1) {
+            if (!take(cell.first + static_cast<uint32_t>(std::countr_zero(both))))
+                return false;
+        }
+        return true;
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        // Runs meet when each starts at or before the other's end.
+        uint64_t both = sets[SetWord(kColumnStarts, toColumn, words, w)] &
+                        sets[SetWord(kColumnEnds, fromColumn, words, w)] &
+                        sets[SetWord(kRowStarts, toRow, words, w)] & sets[SetWord(kRowEnds, fromRow, words, w)];
+        for (; both != 0; both &= both - 1) {
+            if (!take(cell.first + w * 64 + static_cast<uint32_t>(std::countr_zero(both))))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -330,8 +446,8 @@ void cCollisionGrid::IndexLines()
         words += need;
     }
     mBandWords.assign(words, 0);
-    const float cellWidth = static_cast<float>(mCellWidth);
-    const float cellHeight = static_cast<float>(mCellHeight);
+    const float columnScale = ColumnBandScale(mCellWidth);
+    const float rowScale = RowBandScale(mCellHeight);
     for (int32_t row = 0; row < mRows; ++row) {
         const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
         for (int32_t column = 0; column < mColumns; ++column) {
@@ -346,10 +462,10 @@ void cCollisionGrid::IndexLines()
                 const cLineBounds& b = mBounds[mEntryLines[cell.first + i]];
                 const uint64_t bit = uint64_t{1} << (i % 64);
                 const uint32_t word = i / 64;
-                const int32_t firstColumnBand = BandOf(b.min[0], columnStart, cellWidth, kColumnBands);
-                const int32_t lastColumnBand = BandOf(b.max[0], columnStart, cellWidth, kColumnBands);
-                const int32_t firstRowBand = BandOf(b.min[1], rowStart, cellHeight, kRowBands);
-                const int32_t lastRowBand = BandOf(b.max[1], rowStart, cellHeight, kRowBands);
+                const int32_t firstColumnBand = BandOf(b.min[0], columnStart, columnScale, kColumnBands);
+                const int32_t lastColumnBand = BandOf(b.max[0], columnStart, columnScale, kColumnBands);
+                const int32_t firstRowBand = BandOf(b.min[1], rowStart, rowScale, kRowBands);
+                const int32_t lastRowBand = BandOf(b.max[1], rowStart, rowScale, kRowBands);
                 for (int32_t band = firstColumnBand; band < kColumnBands; ++band)
                     sets[SetWord(kColumnStarts, band, perSet, word)] |= bit;
                 for (int32_t band = 0; band <= lastColumnBand; ++band)
@@ -373,6 +489,24 @@ void cCollisionGrid::WalkLinesMeetingBox(const float min[2], const float max[2],
     const cLineBounds* bounds = mBounds.data();
     const uint32_t* entryLines = mEntryLines.data();
     cCollisionLine* lines = const_cast<cCollisionLine*>(mLines.data());
+    if (firstColumn == lastColumn && firstRow == lastRow) {
+        // Most boxes lie in one cell, where every line is met first.
+        // Copies the visits cannot reach, so that they stay in registers.
+        const float boxMin[2] = {min[0], min[1]};
+        const float boxMax[2] = {max[0], max[1]};
+        ForEachCandidate(*this, firstColumn, firstRow, boxMin, boxMax, [&](uint32_t entry) {
+            const uint32_t index = entryLines[entry];
+            if (!BoundsMeetBox(bounds[index], boxMin, boxMax))
+                return true;
+            cCollisionLine& line = lines[index];
+            if ((line.flags & kLineOff) == 0)
+                visit(context, line);
+            return true;
+        });
+        return;
+    }
+    const float columnScale = ColumnBandScale(mCellWidth);
+    const float rowScale = RowBandScale(mCellHeight);
     // A line lies in a block of cells; the query meets it first in the
     // block's top left cell inside the query's block, and passes it over in
     // the others.
@@ -387,8 +521,6 @@ void cCollisionGrid::WalkLinesMeetingBox(const float min[2], const float max[2],
         if ((line.flags & kLineOff) == 0)
             visit(context, line);
     };
-    const float cellWidth = static_cast<float>(mCellWidth);
-    const float cellHeight = static_cast<float>(mCellHeight);
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         const float rowStart = static_cast<float>(row * mCellHeight - mHalfHeight);
         const cCollisionCell* cells = mCells.data() + static_cast<size_t>(row) * static_cast<size_t>(mColumns);
@@ -400,10 +532,10 @@ void cCollisionGrid::WalkLinesMeetingBox(const float min[2], const float max[2],
                 continue;
             }
             const float columnStart = static_cast<float>(column * mCellWidth - mHalfWidth);
-            const int32_t fromColumn = BandOf(min[0], columnStart, cellWidth, kColumnBands);
-            const int32_t toColumn = BandOf(max[0], columnStart, cellWidth, kColumnBands);
-            const int32_t fromRow = BandOf(min[1], rowStart, cellHeight, kRowBands);
-            const int32_t toRow = BandOf(max[1], rowStart, cellHeight, kRowBands);
+            const int32_t fromColumn = BandOf(min[0], columnStart, columnScale, kColumnBands);
+            const int32_t toColumn = BandOf(max[0], columnStart, columnScale, kColumnBands);
+            const int32_t fromRow = BandOf(min[1], rowStart, rowScale, kRowBands);
+            const int32_t toRow = BandOf(max[1], rowStart, rowScale, kRowBands);
             const uint32_t words = (cell.count + 63) / 64;
             const uint64_t* sets = mBandWords.data() + cell.bands;
             if (words == 1) {

@@ -16,13 +16,51 @@ constexpr float kUpwardSpeed = -0.0001f;
 
 float Dot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
 
-// What one gather of Move needs: the shapes, relative to the position, and
-// the collision box.
-struct MoveShapes {
-    float body[4][2];
-    float feet[4][2];
+// What one gather of Move needs: the collision box, and the shapes relative
+// to the position. Most moving objects meet no line in most ticks, so the
+// shapes are made when the first line is met, from the corners as they are
+// then: before the first contact is handled, as if made at the start.
+class MoveShapes {
+public:
+    explicit MoveShapes(const cKinematic& object) : mObject(object) { object.GetBox(boxOffset, boxSize); }
+
+    const float (*Body())[2]
+    {
+        if (!mHaveBody) {
+            GetSolidBody(Corners(), mBody);
+            mHaveBody = true;
+        }
+        return mBody;
+    }
+    const float (*Feet())[2]
+    {
+        if (!mHaveFeet) {
+            GetFeetStrip(Corners(), mFeet);
+            mHaveFeet = true;
+        }
+        return mFeet;
+    }
+
     float boxOffset[2];
     float boxSize[2];
+
+private:
+    const float (*Corners())[2]
+    {
+        if (!mHaveCorners) {
+            mObject.GetCorners(mCorners);
+            mHaveCorners = true;
+        }
+        return mCorners;
+    }
+
+    const cKinematic& mObject;
+    bool mHaveCorners = false;
+    bool mHaveBody = false;
+    bool mHaveFeet = false;
+    float mCorners[5][2];
+    float mBody[4][2];
+    float mFeet[4][2];
 };
 
 // The contact a gather yields for Move: the first entry of the cContactList
@@ -50,7 +88,7 @@ struct FirstContact {
 // Offers the contacts of the lines under the box swept from the position by
 // the velocity, except those of the lines already handled, in the order the
 // grid meets the lines.
-void GatherLineContacts(const cCollisionGrid& grid, const MoveShapes& shapes, const float position[2],
+void GatherLineContacts(const cCollisionGrid& grid, MoveShapes& shapes, const float position[2],
                         const float velocity[2], uint16_t touchMask, const cCollisionLine* const* handled,
                         int32_t handledCount, FirstContact& contacts)
 {
@@ -78,8 +116,8 @@ void GatherLineContacts(const cCollisionGrid& grid, const MoveShapes& shapes, co
         const float offset[2] = {position[0] - line.x1, position[1] - line.y1};
         cContact contact;
         contact.time = 1.0f;
-        const bool hit = solid ? SweepPolygons(shapes.body, 4, segment, 2, offset, velocity, contact.normal, &contact.time)
-                               : SweepBoxSegment(shapes.feet, segment, offset, velocity, contact.normal, &contact.time);
+        const bool hit = solid ? SweepPolygons(shapes.Body(), 4, segment, 2, offset, velocity, contact.normal, &contact.time)
+                               : SweepBoxSegment(shapes.Feet(), segment, offset, velocity, contact.normal, &contact.time);
         if (!hit)
             return;
         contact.line = &line;
@@ -94,12 +132,7 @@ void cKinematic::Move()
     if ((mTouchMask & (kTouchSolidLines | kTouchOneWayLines)) == 0 || mLevel == nullptr)
         return;
     cCollisionGrid& grid = mLevel->mCollisionGrid;
-    MoveShapes shapes;
-    float corners[5][2];
-    GetCorners(corners);
-    GetSolidBody(corners, shapes.body);
-    GetFeetStrip(corners, shapes.feet);
-    GetBox(shapes.boxOffset, shapes.boxSize);
+    MoveShapes shapes(*this);
 
     float position[2] = {mPosition[0], mPosition[1]};
     float velocity[2] = {mVelocity[0], mVelocity[1]};

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "world/VectorMath.h"
 
 namespace {
@@ -210,6 +214,37 @@ bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count,
 
 namespace {
 
+// SweepPolygons's answer from the contact axis n and time t: n turned from
+// B's centroid towards A's.
+void OrientPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
+                    float n[2], float t, float normal[2], float* time)
+{
+    float centreA[2];
+    float centreB[2];
+    Centroid(a, countA, centreA);
+    Centroid(b, countB, centreB);
+    const float apart[2] = {centreA[0] + offset[0] - centreB[0], centreA[1] + offset[1] - centreB[1]};
+    if (Dot(n, apart) < 0.0f) {
+        n[0] = -n[0];
+        n[1] = -n[1];
+    }
+    normal[0] = n[0];
+    normal[1] = n[1];
+    *time = t;
+}
+
+// The contact of SweepPolygons from the values of its axes.
+bool FinishPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int32_t countB, const float offset[2],
+                    const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
+{
+    float n[2];
+    float t;
+    if (!PickContactAxis(axes, values, count, n, &t))
+        return false;
+    OrientPolygons(a, countA, b, countB, offset, n, t, normal, time);
+    return true;
+}
+
 template <class Counts>
 bool SweepPolygonsOf(const float (*a)[2], const float (*b)[2], Counts counts, const float offset[2],
                      const float motion[2], float normal[2], float* time)
@@ -223,24 +258,149 @@ bool SweepPolygonsOf(const float (*a)[2], const float (*b)[2], Counts counts, co
         return false;
     if (countA == 2 && !set.Try(a[1][0] - a[0][0], a[1][1] - a[0][1]))
         return false;
-    float n[2];
-    float t;
-    if (!PickContactAxis(set.axes, set.values, set.count, n, &t))
-        return false;
-    float centreA[2];
-    float centreB[2];
-    Centroid(a, countA, centreA);
-    Centroid(b, countB, centreB);
-    const float apart[2] = {centreA[0] + offset[0] - centreB[0], centreA[1] + offset[1] - centreB[1]};
-    if (Dot(n, apart) < 0.0f) {
-        n[0] = -n[0];
-        n[1] = -n[1];
+    return FinishPolygons(a, countA, b, countB, offset, set.axes, set.values, set.count, normal, time);
+}
+
+#if defined(__SSE2__)
+// A body against a line is the test every moving object runs on every line
+// it meets each tick. Its seven axes go four at a time through the
+// processor's vector unit: each lane does SweepAxisOf's operations in the
+// same order (no contraction into fused operations), so every value is
+// the same, bit for bit, and the axes are then taken in their order as
+// AxisSet takes them.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMasks = int32_t __attribute__((vector_size(16)));
+
+Lanes Splat(float v) { return Lanes{v, v, v, v}; }
+
+// SweepAxisOf on four axes: hit lanes do not separate, value holds what
+// SweepAxisOf would give them.
+void SweepFourAxes(const Lanes& x, const Lanes& y, const float (*a)[2], const float (*b)[2], const float offset[2],
+                   const float motion[2], float maxTime, Lanes& value, LaneMasks& hit)
+{
+    const Lanes shift = x * Splat(offset[0]) + y * Splat(offset[1]);
+    Lanes minA = (x * Splat(a[0][0]) + y * Splat(a[0][1])) + shift;
+    Lanes maxA = minA;
+    for (int32_t i = 1; i < 4; ++i) {
+        const Lanes p = (x * Splat(a[i][0]) + y * Splat(a[i][1])) + shift;
+        minA = p < minA ? p : minA;
+        maxA = p > maxA ? p : maxA;
     }
-    normal[0] = n[0];
-    normal[1] = n[1];
-    *time = t;
+    const Lanes zero = Splat(0.0f);
+    Lanes minB = (x * Splat(b[0][0]) + y * Splat(b[0][1])) + zero;
+    Lanes maxB = minB;
+    {
+        const Lanes p = (x * Splat(b[1][0]) + y * Splat(b[1][1])) + zero;
+        minB = p < minB ? p : minB;
+        maxB = p > maxB ? p : maxB;
+    }
+    const Lanes gapA = minA - maxB;
+    const Lanes gapB = minB - maxA;
+    const LaneMasks overlap = (gapA <= zero) & (gapB <= zero);
+    const Lanes overlapValue = gapA > gapB ? gapA : gapB;
+    const Lanes v = Splat(motion[0]) * x + Splat(motion[1]) * y;
+    const LaneMasks moving = (v >= Splat(kStillMotion)) | (v <= Splat(-kStillMotion));
+    const Lanes first = -gapA / v;
+    const Lanes second = gapB / v;
+    const LaneMasks swap = second < first;
+    const Lanes earlier = swap ? second : first;
+    const Lanes later = swap ? first : second;
+    const Lanes contact = earlier > zero ? earlier : later;
+    const LaneMasks inTime = (contact >= zero) & (contact <= Splat(maxTime));
+    hit = overlap | (moving & inTime);
+    value = overlap ? overlapValue : contact;
+}
+
+bool SweepBodyAgainstLine(const float (*a)[2], const float (*b)[2], const float offset[2], const float motion[2],
+                          float normal[2], float* time)
+{
+    float edgeX[8];
+    float edgeY[8];
+    // The perpendiculars (-dy, dx) of A's edges, the first from the last
+    // point; then of B's two edges, B's direction, and an empty lane.
+    for (int32_t i = 0; i < 4; ++i) {
+        const float* from = a[i == 0 ? 3 : i - 1];
+        edgeX[i] = -(a[i][1] - from[1]);
+        edgeY[i] = a[i][0] - from[0];
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        const float* from = b[i == 0 ? 1 : 0];
+        edgeX[4 + i] = -(b[i][1] - from[1]);
+        edgeY[4 + i] = b[i][0] - from[0];
+    }
+    edgeX[6] = b[1][0] - b[0][0];
+    edgeY[6] = b[1][1] - b[0][1];
+    edgeX[7] = 0.0f;
+    edgeY[7] = 0.0f;
+    Lanes values[2];
+    LaneMasks hits[2];
+    for (int32_t half = 0; half < 2; ++half) {
+        const float* x = edgeX + 4 * half;
+        const float* y = edgeY + 4 * half;
+        SweepFourAxes(Lanes{x[0], x[1], x[2], x[3]}, Lanes{y[0], y[1], y[2], y[3]}, a, b, offset, motion, *time,
+                      values[half], hits[half]);
+    }
+    // What PickContactAxis works out axis by axis, for all at once: the
+    // lengths (VectorLength's sum and root) and the values per unit length.
+    Lanes lengths[2];
+    Lanes perLength[2];
+    for (int32_t half = 0; half < 2; ++half) {
+        const float* x = edgeX + 4 * half;
+        const float* y = edgeY + 4 * half;
+        const Lanes lx = Lanes{x[0], x[1], x[2], x[3]};
+        const Lanes ly = Lanes{y[0], y[1], y[2], y[3]};
+        lengths[half] = reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(lx * lx + ly * ly)));
+        perLength[half] = values[half] / lengths[half];
+    }
+    float axes[7][2];
+    float axisValues[7];
+    float axisLengths[7];
+    float axisPerLength[7];
+    int32_t count = 0;
+    for (int32_t i = 0; i < 7; ++i) {
+        // An axis of length 0 is left out before it is tested.
+        if (edgeX[i] == 0.0f && edgeY[i] == 0.0f)
+            continue;
+        if (hits[i / 4][i % 4] == 0)
+            return false;
+        axes[count][0] = edgeX[i];
+        axes[count][1] = edgeY[i];
+        axisValues[count] = values[i / 4][i % 4];
+        axisLengths[count] = lengths[i / 4][i % 4];
+        axisPerLength[count] = perLength[i / 4][i % 4];
+        ++count;
+    }
+    // PickContactAxis's choice, step by step.
+    int32_t best = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (axisValues[i] > 0.0f && (best < 0 || axisValues[i] > axisValues[best]))
+            best = i;
+    }
+    float t;
+    if (best >= 0) {
+        t = axisValues[best];
+    } else {
+        float bestValue = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (axisLengths[i] == 0.0f)
+                continue;
+            const float value = axisPerLength[i];
+            const bool diagonal = axes[i][0] != 0.0f && axes[i][1] != 0.0f;
+            if (best < 0 || value > bestValue || (value == bestValue && diagonal)) {
+                best = i;
+                bestValue = value;
+            }
+        }
+        if (best < 0)
+            return false;
+        t = bestValue;
+    }
+    float n[2] = {axes[best][0], axes[best][1]};
+    ScaleByInverseLength(n, axisLengths[best]);
+    OrientPolygons(a, 4, b, 2, offset, n, t, normal, time);
     return true;
 }
+#endif
 
 } // namespace
 
@@ -251,8 +411,13 @@ bool SweepPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], int
         return false;
     // The shapes of the game: a body against a line or a body, a segment
     // against a body.
-    if (countA == 4 && countB == 2)
+    if (countA == 4 && countB == 2) {
+#if defined(__SSE2__)
+        return SweepBodyAgainstLine(a, b, offset, motion, normal, time);
+#else
         return SweepPolygonsOf(a, b, FixedCounts<4, 2>{}, offset, motion, normal, time);
+#endif
+    }
     if (countA == 4 && countB == 4)
         return SweepPolygonsOf(a, b, FixedCounts<4, 4>{}, offset, motion, normal, time);
     if (countA == 2 && countB == 4)

@@ -306,6 +306,50 @@ TEST(LineSearchTest, ABoxOnABandEdgeMeetsTheLinesOnBothSides)
     }
 }
 
+TEST(LineSearchTest, BoxesOnWholeUnitsAndFarOutFindTheCellsTheGridGives)
+{
+    // Long lines reach far beyond a small map in every direction, so that a
+    // box far out still meets them in the edge cells it is clamped to, and
+    // short ones lie on cell edges. The boxes' corners sit on whole units
+    // and cell edges (where floor and ceiling decide), on -0, where whole
+    // numbers stop being exact floats, and about the 2^30 beyond which the
+    // cells are found the general way.
+    cCollisionGrid grid;
+    ASSERT_TRUE(grid.Setup(1000, 1000));
+    std::vector<cCollisionLine> lines;
+    const float far = 3e9f;
+    for (int k = -3; k <= 3; ++k) {
+        const float at = 100.0f * static_cast<float>(k) + 0.5f;
+        lines.push_back(CollisionLineOf(-far, at, far, at + 1.0f, kLineSolid));
+        lines.push_back(CollisionLineOf(at, -far, at - 1.0f, far, kLineSolid));
+        lines.push_back(CollisionLineOf(at - 20.0f, -256.0f, at + 20.0f, -256.0f, kLineSolid));
+        lines.push_back(CollisionLineOf(-256.0f, at - 20.0f, -256.0f, at + 20.0f, kLineSolid));
+    }
+    lines.push_back(CollisionLineOf(-far, -far, far, far, kLineSolid));
+    lines.push_back(CollisionLineOf(-far, far, far, -far, kLineSolid));
+    ASSERT_TRUE(grid.SetLines(std::move(lines)));
+    // The cells of this grid start at -512, -256, 0 and 256.
+    const float corners[] = {0.0f,        -0.0f,        0.5f,          -0.5f,          255.0f,
+                             -256.0f,     256.0f,       -257.0f,       511.5f,         -512.0f,
+                             16777215.0f, 16777217.0f,  -16777218.0f,  3.3e7f,         -3.3e7f,
+                             1073741760.0f, -1073741760.0f, 1073741952.0f, -1073741952.0f, 2.5e9f};
+    Random random(11);
+    int64_t met = 0;
+    for (int query = 0; query < 20000; ++query) {
+        const float x = corners[random.Next() % std::size(corners)] + (random.Chance(30) ? random.Range(-1, 1) : 0.0f);
+        const float y = corners[random.Next() % std::size(corners)] + (random.Chance(30) ? random.Range(-1, 1) : 0.0f);
+        const float w = random.Chance(20) ? 0.0f : random.Range(0, 40);
+        const float h = random.Chance(20) ? 0.0f : random.Range(0, 40);
+        const float min[2] = {x, y};
+        const float max[2] = {x + w, y + h};
+        const std::vector<const cCollisionLine*> reference = ReferenceSearch(grid, min, max);
+        ASSERT_EQ(FastSearch(grid, min, max), reference)
+            << "query " << query << ": " << min[0] << "," << min[1] << " - " << max[0] << "," << max[1];
+        met += static_cast<int64_t>(reference.size());
+    }
+    EXPECT_GT(met, 5000);
+}
+
 TEST(LineSearchTest, BandSetsStayWithinTwoWordsPerEntryAndAnAllowance)
 {
     // Seventeen long diagonals over the same block of 128 x 128 cells: every

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "world/CollisionLine.h"
@@ -196,6 +198,134 @@ TEST(SweepPolygonsTest, BoxAgainstALine)
     EXPECT_FLOAT_EQ(time, 0.5f);
     EXPECT_NEAR(normal[0], 0, 1e-6);
     EXPECT_FLOAT_EQ(normal[1], -1);
+}
+
+// The general test as documented, one axis after another through SweepAxis
+// and PickContactAxis: the reference for a body against a line.
+bool AxisByAxisBodyAgainstLine(const float a[4][2], const float b[2][2], const float offset[2],
+                               const float motion[2], float normal[2], float* time)
+{
+    float axes[7][2];
+    int32_t count = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const float* from = a[i == 0 ? 3 : i - 1];
+        axes[count][0] = -(a[i][1] - from[1]);
+        axes[count][1] = a[i][0] - from[0];
+        ++count;
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        const float* from = b[i == 0 ? 1 : 0];
+        axes[count][0] = -(b[i][1] - from[1]);
+        axes[count][1] = b[i][0] - from[0];
+        ++count;
+    }
+    axes[count][0] = b[1][0] - b[0][0];
+    axes[count][1] = b[1][1] - b[0][1];
+    ++count;
+    float kept[7][2];
+    float values[7];
+    int32_t tested = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (axes[i][0] == 0.0f && axes[i][1] == 0.0f)
+            continue;
+        if (!SweepAxis(axes[i], a, 4, b, 2, offset, motion, *time, &values[tested]))
+            return false;
+        kept[tested][0] = axes[i][0];
+        kept[tested][1] = axes[i][1];
+        ++tested;
+    }
+    float n[2];
+    float t;
+    if (!PickContactAxis(kept, values, tested, n, &t))
+        return false;
+    float centreA[2] = {0, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        centreA[0] += a[i][0];
+        centreA[1] += a[i][1];
+    }
+    centreA[0] /= 4.0f;
+    centreA[1] /= 4.0f;
+    const float centreB[2] = {(b[0][0] + b[1][0]) / 2.0f, (b[0][1] + b[1][1]) / 2.0f};
+    const float apart[2] = {centreA[0] + offset[0] - centreB[0], centreA[1] + offset[1] - centreB[1]};
+    if (n[0] * apart[0] + n[1] * apart[1] < 0.0f) {
+        n[0] = -n[0];
+        n[1] = -n[1];
+    }
+    normal[0] = n[0];
+    normal[1] = n[1];
+    *time = t;
+    return true;
+}
+
+uint32_t Bits(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Coordinates where the arithmetic has its edge cases: whole and halved
+// values that make gaps and products exactly 0 (of either sign), slopes,
+// tiny and huge values, infinities and NaN.
+float EdgyValue(uint32_t& state, float scale)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const float unit = static_cast<float>(state >> 8) / 16777216.0f;
+    switch (state % 16) {
+    case 0: return 0.0f;
+    case 1: return -0.0f;
+    case 2: return std::floor(unit * 8.0f) - 4.0f;
+    case 3: return 1e-8f * (unit - 0.5f);
+    case 4: return (state & 64) != 0 ? 1e30f : -1e30f;
+    case 5: return (state & 64) != 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    default: return (unit - 0.5f) * scale;
+    }
+}
+
+TEST(SweepPolygonsTest, ABodyAgainstALineGivesTheAxisByAxisResultBitForBit)
+{
+    uint32_t state = 2463534242u;
+    int32_t hits = 0;
+    int32_t overlaps = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        float a[4][2];
+        const bool box = trial % 3 != 0;
+        if (box) {
+            // The bodies of the game: boxes about the object's position.
+            const float x0 = std::floor(EdgyValue(state, 40.0f));
+            const float y0 = std::floor(EdgyValue(state, 40.0f));
+            const float w = std::fabs(EdgyValue(state, 30.0f));
+            const float h = std::fabs(EdgyValue(state, 30.0f));
+            const float corners[4][2] = {{x0, y0}, {x0, y0 + h}, {x0 + w, y0 + h}, {x0 + w, y0}};
+            std::memcpy(a, corners, sizeof a);
+        } else {
+            for (auto& point : a) {
+                point[0] = EdgyValue(state, 40.0f);
+                point[1] = EdgyValue(state, 40.0f);
+            }
+        }
+        const float b[2][2] = {{0, 0}, {EdgyValue(state, 80.0f), trial % 4 == 0 ? 0.0f : EdgyValue(state, 20.0f)}};
+        const float offset[2] = {EdgyValue(state, 60.0f), EdgyValue(state, 60.0f)};
+        const float motion[2] = {EdgyValue(state, 20.0f), EdgyValue(state, 20.0f)};
+        const float maxTime = trial % 5 == 0 ? std::fabs(EdgyValue(state, 2.0f)) : 1.0f;
+        float normal[2] = {7, 7};
+        float time = maxTime;
+        float expectedNormal[2] = {7, 7};
+        float expectedTime = maxTime;
+        const bool hit = SweepPolygons(a, 4, b, 2, offset, motion, normal, &time);
+        const bool expected = AxisByAxisBodyAgainstLine(a, b, offset, motion, expectedNormal, &expectedTime);
+        ASSERT_EQ(hit, expected) << "trial " << trial;
+        ASSERT_EQ(Bits(time), Bits(expectedTime)) << "trial " << trial;
+        ASSERT_EQ(Bits(normal[0]), Bits(expectedNormal[0])) << "trial " << trial;
+        ASSERT_EQ(Bits(normal[1]), Bits(expectedNormal[1])) << "trial " << trial;
+        hits += hit ? 1 : 0;
+        overlaps += hit && time <= 0.0f ? 1 : 0;
+    }
+    // Both kinds of contact were met often.
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(overlaps, 2000);
 }
 
 TEST(SweepPolygonsTest, ShapeSizesOutsideTheLimitsMiss)
