@@ -143,6 +143,45 @@ int32_t StretchOctets(uint32_t* dst, int32_t count, const uint64_t* columns, int
         return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     };
     int32_t i = 0;
+    // A texture shown at twice its size or at its own (at a fraction of a
+    // texel) reads its columns in order, so whole registers of them are
+    // loaded and laid out for the pixels, and the weights repeat along the
+    // row: the same integers as the general loop below, in fewer steps.
+    auto finish = [&](__m256i s0145, __m256i s2367) [[gnu::always_inline]] {
+        tint.Apply(s0145, s2367);
+        StoreEight<kBlend, kOpaque>(dst + i, s0145, s2367, keepMask, keepAll);
+    };
+    auto load = [](const uint64_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); };
+    if (du == 0x8000 || du == 0x10000) {
+        const uint64_t* at = columns + ((u >> 16) - firstColumn);
+        const auto fe = static_cast<int16_t>((u >> 8) & 0xFF);
+        const auto fo = static_cast<int16_t>(((u + du) >> 8) & 0xFF);
+        // Pixels 0, 1, 4, 5 and 2, 3, 6, 7 have the same weights.
+        const __m256i f = _mm256_setr_epi16(fe, fe, fe, fe, fo, fo, fo, fo, fe, fe, fe, fe, fo, fo, fo, fo);
+        if (du == 0x10000) {
+            // Pixel k between columns k and k + 1.
+            for (; i + 8 <= count; i += 8, at += 8) {
+                const __m256i x = load(at), x4 = load(at + 4), y = load(at + 1), y4 = load(at + 5);
+                finish(LerpLanes8(_mm256_permute2x128_si256(x, x4, 0x20), _mm256_permute2x128_si256(y, y4, 0x20), f),
+                       LerpLanes8(_mm256_permute2x128_si256(x, x4, 0x31), _mm256_permute2x128_si256(y, y4, 0x31), f));
+            }
+        } else if ((u & 0x8000) == 0) {
+            // Pixels 2m and 2m + 1 between columns m and m + 1.
+            for (; i + 8 <= count; i += 8, at += 4) {
+                const __m256i x = load(at), y = load(at + 1);
+                const __m256i odd = _mm256_permute4x64_epi64(x, 0xF5);  // c1 c1 c3 c3
+                finish(LerpLanes8(_mm256_permute4x64_epi64(x, 0xA0), odd, f),
+                       LerpLanes8(odd, _mm256_permute4x64_epi64(y, 0xF5), f));
+            }
+        } else {
+            // Pixels 2m - 1 and 2m between columns m and m + 1.
+            for (; i + 8 <= count; i += 8, at += 4) {
+                const __m256i y = load(at + 1);
+                finish(LerpLanes8(load(at), y, f), LerpLanes8(y, load(at + 2), f));
+            }
+        }
+        u += i * du;
+    }
     for (; i + 8 <= count; i += 8) {
         const __m256i c04 = columnsOf(u, u + 4 * du);
         const __m256i c15 = columnsOf(u + du, u + 5 * du);

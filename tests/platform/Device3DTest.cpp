@@ -1293,6 +1293,13 @@ TEST_F(Device3DTest, EightPixelRowsMatchTheFourPixelRowsAndTheGeneralPath)
                 // An unscaled image at whole pixels.
                 const float x = std::floor(x0) - 0.5f, y = std::floor(y0) - 0.5f, ww = std::floor(w);
                 quad = Quad(x, y, x + ww, y + h, u0, v0, u0 + ww / tw, v0 + h / th);
+            } else if (shape == 1 && next(2) == 0) {
+                // At twice or once the texture's size, a fraction of a texel
+                // off: the rows that load their columns a register at a time.
+                const float ww = std::floor(w) + 1.0f;
+                du = ww * (next(2) ? 0.5f : 1.0f) / tw;
+                dv = h * static_cast<float>(next(150) + 10) / 100.0f / th;
+                quad = Quad(x0, y0, x0 + ww, y0 + h, u0, v0, u0 + du, v0 + dv);
             } else {
                 // Up to two texels a pixel across, some mirrored; v fixed
                 // along each row.
