@@ -271,6 +271,54 @@ constexpr int32_t kColumnsPerPixel = 2;
 // the product of both: the water's two-texture draw.
 enum class FastStage1 { kOff, kSelect, kModulate };
 
+// The water's two textures four pixels at a time, alpha-blended into a
+// 32-bit target: stage 0 read a texel a pixel (kUnscaled) or from its row of
+// blended columns, times the diffuse colour; stage 1 from its own columns,
+// selected or modulated, its alpha times stage 0's. Returns the pixels done,
+// a multiple of four; the pair loop does the rest.
+template <FastStage1 kStage1, Tint kTint, bool kUnscaled>
+int32_t TwoStageQuads(uint32_t* dst, int32_t count, const uint32_t* from, const uint64_t* columns, int32_t firstColumn,
+                      int32_t u, int32_t du, const uint64_t* columns1, int32_t firstColumn1, int32_t u1, int32_t du1,
+                      __m128i still, __m128i& d, __m128i dd, uint32_t keep)
+{
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto lerpColumns = [](const uint64_t* cols, int32_t first, int32_t ua, int32_t ub) [[gnu::always_inline]] {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + ((ua >> 16) - first)));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + ((ub >> 16) - first)));
+        return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
+                         Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
+    };
+    auto second = [&](__m128i src, __m128i tex1) [[gnu::always_inline]] {
+        const __m128i product = MulLanes(tex1, src);
+        if constexpr (kStage1 == FastStage1::kModulate)
+            return product;
+        else
+            return _mm_or_si128(_mm_and_si128(product, alphaLanes), _mm_andnot_si128(alphaLanes, tex1));
+    };
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i s01;
+        __m128i s23;
+        if constexpr (kUnscaled) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            s01 = _mm_unpacklo_epi8(four, zero);
+            s23 = _mm_unpackhi_epi8(four, zero);
+        } else {
+            s01 = lerpColumns(columns, firstColumn, u, u + du);
+            s23 = lerpColumns(columns, firstColumn, u + 2 * du, u + 3 * du);
+            u += 4 * du;
+        }
+        TintFour<kTint>(s01, s23, still, d, dd);
+        s01 = second(s01, lerpColumns(columns1, firstColumn1, u1, u1 + du1));
+        s23 = second(s23, lerpColumns(columns1, firstColumn1, u1 + 2 * du1, u1 + 3 * du1));
+        u1 += 4 * du1;
+        StoreFour<FastBlend::kAlpha, false>(dst + i, s01, s23, keepMask);
+    }
+    return i;
+}
+
 // Stage 0 texture (A8R8G8B8, or white without one) times the diffuse colour,
 // blended into a 32-bit ARGB target (wide) or a 16-bit RGB one. The diffuse
 // alpha arrives as 255 when the alpha comes from the texture alone
@@ -550,6 +598,33 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
                                                                     : run(std::false_type(), Stepped());
             u += du * i;
             v += dv * i;
+        }
+    }
+    // The water's two textures along rows of blended columns of stage 1 and
+    // stage 0 unscaled or on its own columns.
+    if constexpr (kWide && kTextured && kStage1 != FastStage1::kOff && kBlend == FastBlend::kAlpha) {
+        const bool unscaled = !kBilinear && dv == 0 && du == 65536;
+        if (count >= 4 && columns1 != nullptr && (unscaled || columns != nullptr)) {
+            const int32_t first = kWrap ? ((u >> 16) & wl) : (u >> 16);
+            const int32_t inside = first < 0 ? 0 : std::min(count, wl + 1 - first);
+            const uint32_t* from =
+                texels + static_cast<ptrdiff_t>(Index<kWrap>(v >> 16, hl)) * pitch + std::max(first, 0);
+            auto run = [&](auto tintTag) {
+                constexpr Tint kTint = decltype(tintTag)::value;
+                if (unscaled)
+                    return TwoStageQuads<kStage1, kTint, true>(dst, inside, from, columns, firstColumn, u, du, columns1,
+                                                               firstColumn1, u1, du1, stillDiffuse, d, dd, keep);
+                return TwoStageQuads<kStage1, kTint, false>(dst, count, from, columns, firstColumn, u, du, columns1,
+                                                            firstColumn1, u1, du1, stillDiffuse, d, dd, keep);
+            };
+            using White = std::integral_constant<Tint, Tint::kWhite>;
+            using Still = std::integral_constant<Tint, Tint::kStill>;
+            using Stepped = std::integral_constant<Tint, Tint::kStepped>;
+            i = white ? run(White()) : still ? run(Still()) : run(Stepped());
+            u += du * i;
+            v += dv * i;
+            u1 += du1 * i;
+            v1 += dv1 * i;
         }
     }
     for (; i + 1 < count; i += 2)

@@ -915,7 +915,7 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
         for (uint32_t& b : background)
             b = static_cast<uint32_t>(random());
         int drawn = 0;
-        for (int round = 0; round < 64; ++round) {
+        for (int round = 0; round < 128; ++round) {
             const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
             const uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
@@ -935,10 +935,14 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
             } else {
                 // An unscaled image at whole pixels with the second texture
                 // scrolled across it.
-                const float x0 = static_cast<float>(next(60)) - 8.5f, y0 = static_cast<float>(next(40)) - 8.5f;
+                // Or the first texture stretched, a fraction of a pixel off.
+                const bool stretched = round % 4 == 3;
+                const float x0 = static_cast<float>(next(60)) - 8.5f + (stretched ? next(256) / 256.0f : 0.0f);
+                const float y0 = static_cast<float>(next(40)) - 8.5f;
                 const float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
+                const float scale = stretched ? static_cast<float>(next(170) + 30) / 100.0f : 1.0f;
                 const uint32_t c = next(2) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
-                shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w / 32.0f, h / 16.0f, c, c, c, c);
+                shape = Quad(x0, y0, x0 + w, y0 + h, 0, 0, w * scale / 32.0f, h / 16.0f, c, c, c, c);
                 // Offsets in 1/4096ths, so every blend weight occurs, and
                 // the second texture magnified or minified a little across.
                 const float s = coordinate() + static_cast<float>(next(256)) / 4096.0f;
@@ -967,7 +971,7 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
             EXPECT_EQ(results[0], results[1]) << "round " << round;
             drawn += results[0] != background;
         }
-        EXPECT_GT(drawn, 56);
+        EXPECT_GT(drawn, 112);
     }
 }
 
