@@ -15,13 +15,14 @@
 // each column pair once, and a white diffuse colour skips the product.
 // Into 32-bit targets with no blend, the alpha blend or alpha-add, such
 // rows (stretched images, and unscaled ones read a texel a pixel) go four
-// pixels at a time, eight where the processor has AVX2; with a texture without alpha and a diffuse alpha of 255
-// the alpha blend never reads the target. Stage 1 of the water's
-// two-texture draw (its wrapped, filtered texture selected or modulated,
-// the alphas multiplied) runs in the pair loops for 32-bit targets with the
-// alpha blend. Everything else (specular colours, other operations and
-// blends, mirrored or non-power-of-two wrapped textures, lines and points)
-// stays on the general path.
+// pixels at a time, eight where the processor has AVX2; with a texture
+// without alpha and a diffuse alpha of 255 the alpha blend never reads the
+// target. Stage 1 of the water's two-texture draw (its wrapped, filtered
+// texture selected or modulated, the alphas multiplied) runs for 32-bit
+// targets with the alpha blend, four pixels at a time where both stages
+// read rows of columns or texels. Everything else (specular colours, other
+// operations and blends, mirrored or non-power-of-two wrapped textures,
+// lines and points) stays on the general path.
 #include "platform/Device3DSoftware.h"
 #include "platform/Device3DSoftwareLanes.h"
 
