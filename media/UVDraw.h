@@ -40,10 +40,24 @@ inline uint32_t Sample(const pixel::SourcePixels& texels, float u, float v)
             m += n;
         return static_cast<int32_t>(m);
     };
-    const int32_t x0 = wrap(fu, texels.mWidth);
-    const int32_t x1 = wrap(fu + 1, texels.mWidth);
-    const int32_t y0 = wrap(fv, texels.mHeight);
-    const int32_t y1 = wrap(fv + 1, texels.mHeight);
+    // A whole number well inside the exact integers wraps by integer
+    // remainder, which is what fmod gives there, without its cost per texel.
+    const auto wrapPair = [&wrap](double i, int32_t n, int32_t& first, int32_t& second) {
+        constexpr double kExact = 4503599627370496.0;  // 2^52
+        if (n > 0 && i > -kExact && i < kExact) {
+            auto m = static_cast<int32_t>(static_cast<int64_t>(i) % n);
+            if (m < 0)
+                m += n;
+            first = m;
+            second = m + 1 == n ? 0 : m + 1;
+            return;
+        }
+        first = wrap(i, n);
+        second = wrap(i + 1, n);
+    };
+    int32_t x0, x1, y0, y1;
+    wrapPair(fu, texels.mWidth, x0, x1);
+    wrapPair(fv, texels.mHeight, y0, y1);
     const uint32_t c00 = texels.At(x0, y0);
     const uint32_t c10 = texels.At(x1, y0);
     const uint32_t c01 = texels.At(x0, y1);
