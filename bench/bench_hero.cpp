@@ -29,6 +29,7 @@
 #include "media/Graphics.h"
 #include "media/Image.h"
 #include "platform/Files.h"
+#include "tests/world/LineKit.h"
 #include "tools/IniWriter.h"
 #include "world/CameraGlobals.h"
 #include "world/CollisionLine.h"
@@ -90,17 +91,6 @@ public:
         mNumCols = 1;
     }
 };
-
-cCollisionLine Line(float x1, float y1, float x2, float y2, uint8_t flags)
-{
-    cCollisionLine line{};
-    line.x1 = x1;
-    line.y1 = y1;
-    line.x2 = x2;
-    line.y2 = y2;
-    line.flags = flags;
-    return line;
-}
 
 // The level, its hero and a drawing target, in a private folder that holds
 // the hero's description file.
@@ -222,12 +212,12 @@ private:
     static std::vector<cCollisionLine> Lines()
     {
         std::vector<cCollisionLine> lines;
-        lines.push_back(Line(-19000.0f, 0.0f, 19000.0f, 0.0f, kLineHero));
+        lines.push_back(worldtest::CollisionLineOf(-19000.0f, 0.0f, 19000.0f, 0.0f, kLineHero));
         for (int k = 0; k < kBandLedges; ++k) {
             const float x = -2000.0f + Random01() * 4000.0f;
             const float y = 10.0f + Random01() * 80.0f;
             const float rise = k % 3 == 0 ? 20.0f * (Random01() - 0.5f) : 0.0f;
-            lines.push_back(Line(x, y, x + 40.0f + Random01() * 80.0f, y + rise, 0));
+            lines.push_back(worldtest::CollisionLineOf(x, y, x + 40.0f + Random01() * 80.0f, y + rise, 0));
         }
         for (int k = 0; k < kSpreadLedges; ++k) {
             const float x = -19500.0f + Random01() * 39000.0f;
@@ -235,7 +225,7 @@ private:
             if (y > -60.0f && y < 160.0f)
                 continue;  // keep the hero's band to the band's own ledges
             const float rise = k % 3 == 0 ? 40.0f * (Random01() - 0.5f) : 0.0f;
-            lines.push_back(Line(x, y, x + 40.0f + Random01() * 160.0f, y + rise, 0));
+            lines.push_back(worldtest::CollisionLineOf(x, y, x + 40.0f + Random01() * 160.0f, y + rise, 0));
         }
         return lines;
     }

@@ -366,24 +366,12 @@ bool ShowCrashForms(const std::string& report, bool haveApp)
 
 plat::FormControl MakeButton(int id, const char* text, plat::RectI rect, plat::FormFont font)
 {
-    plat::FormControl button;
-    button.kind = plat::FormControlKind::Button;
-    button.id = id;
-    button.text = text;
-    button.rect = rect;
-    button.font = font;
-    return button;
+    return plat::MakeFormControl(plat::FormControlKind::Button, id, rect, text, font);
 }
 
 plat::FormControl MakeTextControl(int id, std::string text, plat::RectI rect, plat::FormFont font)
 {
-    plat::FormControl control;
-    control.kind = plat::FormControlKind::Text;
-    control.id = id;
-    control.text = std::move(text);
-    control.rect = rect;
-    control.font = font;
-    return control;
+    return plat::MakeFormControl(plat::FormControlKind::Text, id, rect, std::move(text), font);
 }
 
 } // namespace

@@ -22,6 +22,30 @@ inline uint32_t Mul(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
 
 inline int32_t Lerp8(int32_t a, int32_t b, int32_t f) { return (a * (256 - f) + b * f + 128) >> 8; }
 
+// The texel index i (a whole number) and the one after it, wrapped into
+// 0 .. n - 1 as fmod wraps them. Well inside the exact integers that is the
+// integer remainder, without fmod's cost per texel.
+inline void WrapTexels(double i, int32_t n, int32_t& first, int32_t& second)
+{
+    constexpr double kExact = 4503599627370496.0;  // 2^52
+    if (n > 0 && i > -kExact && i < kExact) {
+        auto m = static_cast<int32_t>(static_cast<int64_t>(i) % n);
+        if (m < 0)
+            m += n;
+        first = m;
+        second = m + 1 == n ? 0 : m + 1;
+        return;
+    }
+    const auto wrap = [n](double k) {
+        double m = std::fmod(k, static_cast<double>(n));
+        if (m < 0)
+            m += n;
+        return static_cast<int32_t>(m);
+    };
+    first = wrap(i);
+    second = wrap(i + 1);
+}
+
 // The bilinear blend of the four texels around (u, v), texture coordinates
 // in 0..1 per texture size, wrapping; down each column first, then across.
 inline uint32_t Sample(const pixel::SourcePixels& texels, float u, float v)
@@ -34,30 +58,9 @@ inline uint32_t Sample(const pixel::SourcePixels& texels, float u, float v)
     const double fv = std::floor(tv);
     const auto fx = static_cast<int32_t>((tu - fu) * 256.0);
     const auto fy = static_cast<int32_t>((tv - fv) * 256.0);
-    const auto wrap = [](double i, int32_t n) {
-        double m = std::fmod(i, static_cast<double>(n));
-        if (m < 0)
-            m += n;
-        return static_cast<int32_t>(m);
-    };
-    // A whole number well inside the exact integers wraps by integer
-    // remainder, which is what fmod gives there, without its cost per texel.
-    const auto wrapPair = [&wrap](double i, int32_t n, int32_t& first, int32_t& second) {
-        constexpr double kExact = 4503599627370496.0;  // 2^52
-        if (n > 0 && i > -kExact && i < kExact) {
-            auto m = static_cast<int32_t>(static_cast<int64_t>(i) % n);
-            if (m < 0)
-                m += n;
-            first = m;
-            second = m + 1 == n ? 0 : m + 1;
-            return;
-        }
-        first = wrap(i, n);
-        second = wrap(i + 1, n);
-    };
     int32_t x0, x1, y0, y1;
-    wrapPair(fu, texels.mWidth, x0, x1);
-    wrapPair(fv, texels.mHeight, y0, y1);
+    WrapTexels(fu, texels.mWidth, x0, x1);
+    WrapTexels(fv, texels.mHeight, y0, y1);
     const uint32_t c00 = texels.At(x0, y0);
     const uint32_t c10 = texels.At(x1, y0);
     const uint32_t c01 = texels.At(x0, y1);

@@ -277,6 +277,20 @@ enum class FastStage1 { kOff, kSelect, kModulate };
 // blended columns, times the diffuse colour; stage 1 from its own columns,
 // selected or modulated, its alpha times stage 0's. Returns the pixels done,
 // a multiple of four; the pair loop does the rest.
+// Stage 1 on two pixels: its texels selected or modulated by stage 0's
+// colour, the alphas multiplied.
+template <FastStage1 kStage1>
+[[gnu::always_inline]] inline __m128i StageOne(__m128i src, __m128i tex1)
+{
+    const __m128i product = MulLanes(tex1, src);
+    if constexpr (kStage1 == FastStage1::kModulate) {
+        return product;
+    } else {
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        return _mm_or_si128(_mm_and_si128(product, alphaLanes), _mm_andnot_si128(alphaLanes, tex1));
+    }
+}
+
 template <FastStage1 kStage1, Tint kTint, bool kUnscaled>
 int32_t TwoStageQuads(uint32_t* dst, int32_t count, const uint32_t* from, const uint64_t* columns, int32_t firstColumn,
                       int32_t u, int32_t du, const uint64_t* columns1, int32_t firstColumn1, int32_t u1, int32_t du1,
@@ -284,20 +298,6 @@ int32_t TwoStageQuads(uint32_t* dst, int32_t count, const uint32_t* from, const 
 {
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    auto lerpColumns = [](const uint64_t* cols, int32_t first, int32_t ua, int32_t ub) [[gnu::always_inline]] {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + ((ua >> 16) - first)));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + ((ub >> 16) - first)));
-        return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
-                         Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
-    };
-    auto second = [&](__m128i src, __m128i tex1) [[gnu::always_inline]] {
-        const __m128i product = MulLanes(tex1, src);
-        if constexpr (kStage1 == FastStage1::kModulate)
-            return product;
-        else
-            return _mm_or_si128(_mm_and_si128(product, alphaLanes), _mm_andnot_si128(alphaLanes, tex1));
-    };
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         __m128i s01;
@@ -307,13 +307,13 @@ int32_t TwoStageQuads(uint32_t* dst, int32_t count, const uint32_t* from, const 
             s01 = _mm_unpacklo_epi8(four, zero);
             s23 = _mm_unpackhi_epi8(four, zero);
         } else {
-            s01 = lerpColumns(columns, firstColumn, u, u + du);
-            s23 = lerpColumns(columns, firstColumn, u + 2 * du, u + 3 * du);
+            s01 = FromColumns(columns, firstColumn, u, u + du);
+            s23 = FromColumns(columns, firstColumn, u + 2 * du, u + 3 * du);
             u += 4 * du;
         }
         TintFour<kTint>(s01, s23, still, d, dd);
-        s01 = second(s01, lerpColumns(columns1, firstColumn1, u1, u1 + du1));
-        s23 = second(s23, lerpColumns(columns1, firstColumn1, u1 + 2 * du1, u1 + 3 * du1));
+        s01 = StageOne<kStage1>(s01, FromColumns(columns1, firstColumn1, u1, u1 + du1));
+        s23 = StageOne<kStage1>(s23, FromColumns(columns1, firstColumn1, u1 + 2 * du1, u1 + 3 * du1));
         u1 += 4 * du1;
         StoreFour<FastBlend::kAlpha, false>(dst + i, s01, s23, keepMask);
     }
@@ -428,10 +428,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         __m128i tex = max8;
         if constexpr (!kTextured) {
         } else if (kBilinear && columns != nullptr) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ua >> 16) - firstColumn)));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ub >> 16) - firstColumn)));
-            tex = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
-                            Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
+            tex = FromColumns(columns, firstColumn, ua, ub);
         } else {
             tex = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, ua, va, ub, vb);
         }
@@ -452,22 +449,10 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;
             u1 += 2 * du1;
             v1 += 2 * dv1;
-            __m128i tex1;
-            if (columns1 != nullptr) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns1 + ((ua1 >> 16) - firstColumn1)));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns1 + ((ub1 >> 16) - firstColumn1)));
-                tex1 = LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b),
-                                 Weights2((ua1 >> 8) & 0xFF, (ub1 >> 8) & 0xFF));
-            } else {
-                tex1 = SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
-            }
-            const __m128i product = MulLanes(tex1, src);
-            if constexpr (kStage1 == FastStage1::kModulate) {
-                src = product;
-            } else {
-                const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-                src = _mm_or_si128(_mm_and_si128(product, alphaLanes), _mm_andnot_si128(alphaLanes, tex1));
-            }
+            const __m128i tex1 = columns1 != nullptr
+                                     ? FromColumns(columns1, firstColumn1, ua1, ub1)
+                                     : SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
+            src = StageOne<kStage1>(src, tex1);
         }
         bool opaque = false;
         // The two source alphas.

@@ -116,6 +116,16 @@ template <bool kWrap>
     return LerpLanes(TexelPair<kWrap>(r0, i, wl), TexelPair<kWrap>(r1, i, wl), Weights2(fy, fy));
 }
 
+// Two pixels from a row of blended columns (first: the texel index of
+// columns[0]): each pixel's two neighbouring columns blended across by its
+// horizontal weight, one pixel in each half.
+[[gnu::always_inline]] inline __m128i FromColumns(const uint64_t* columns, int32_t first, int32_t ua, int32_t ub)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ua >> 16) - first)));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((ub >> 16) - first)));
+    return LerpLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), Weights2((ua >> 8) & 0xFF, (ub >> 8) & 0xFF));
+}
+
 // The texel (point sampling) or the bilinear blend of four texels at (u, v)
 // for one pixel in the low half, a second pixel in the high half, 16 bits per
 // channel. Bilinear blends down the columns first, then across.

@@ -91,6 +91,20 @@ struct FormControl {
     bool pressed = false;  // a button held down by the mouse
 };
 
+// A control of the kind with its id, place and text in the face; every
+// other field keeps its default.
+inline FormControl MakeFormControl(FormControlKind kind, int id, RectI rect, std::string text = {},
+                                   FormFont font = FormFont::Dialog)
+{
+    FormControl control;
+    control.kind = kind;
+    control.id = id;
+    control.rect = rect;
+    control.text = std::move(text);
+    control.font = font;
+    return control;
+}
+
 // How wide each character is and how high a line is, per face. The window
 // answers with its fonts; without it every character is 8 pixels wide and a
 // line 16 high.

@@ -90,10 +90,8 @@ FormModel MakeListPromptForm(const std::string& title, const std::vector<std::st
     FormModel form(title, DialogUnitsToPixelsX(200), DialogUnitsToPixelsY(200));
     form.SetPosition(DialogUnitsToPixelsX(10), DialogUnitsToPixelsY(10), true);
     // The list fills the dialog less 10 pixels on each side.
-    FormControl list;
-    list.kind = FormControlKind::List;
-    list.id = kPromptControlId;
-    list.rect = FormRect(10, 10, form.ClientWidth() - 20, form.ClientHeight() - 20);
+    FormControl list = MakeFormControl(FormControlKind::List, kPromptControlId,
+                                       FormRect(10, 10, form.ClientWidth() - 20, form.ClientHeight() - 20));
     list.border = true;
     list.scrollBar = true;
     list.lines = lines;
@@ -114,30 +112,22 @@ FormModel MakeTextPromptForm(const std::string& title, const std::string& text)
 {
     FormModel form(title, DialogUnitsToPixelsX(200), DialogUnitsToPixelsY(50));
     form.SetPosition(DialogUnitsToPixelsX(10), DialogUnitsToPixelsY(10), true);
-    FormControl field;
-    field.kind = FormControlKind::Edit;
-    field.id = kPromptControlId;
-    field.rect = FormRect(DialogUnitsToPixelsX(5), DialogUnitsToPixelsY(5), DialogUnitsToPixelsX(190),
-                          DialogUnitsToPixelsY(15));
+    FormControl field = MakeFormControl(FormControlKind::Edit, kPromptControlId,
+                                        FormRect(DialogUnitsToPixelsX(5), DialogUnitsToPixelsY(5),
+                                                 DialogUnitsToPixelsX(190), DialogUnitsToPixelsY(15)),
+                                        text);
     field.border = true;
-    field.text = text;
     form.Add(std::move(field));
     // The buttons' x places are the dialog's; their size and row are ours.
     const int buttonY = DialogUnitsToPixelsY(28);
     const int buttonW = DialogUnitsToPixelsX(50);
     const int buttonH = DialogUnitsToPixelsY(14);
-    FormControl ok;
-    ok.kind = FormControlKind::Button;
-    ok.id = kPromptOk;
-    ok.rect = FormRect(DialogUnitsToPixelsX(30), buttonY, buttonW, buttonH);
-    ok.text = "Ok";
+    FormControl ok = MakeFormControl(FormControlKind::Button, kPromptOk,
+                                     FormRect(DialogUnitsToPixelsX(30), buttonY, buttonW, buttonH), "Ok");
     ok.isDefault = true;
     form.Add(std::move(ok));
-    FormControl cancel;
-    cancel.kind = FormControlKind::Button;
-    cancel.id = kPromptCancel;
-    cancel.rect = FormRect(DialogUnitsToPixelsX(100), buttonY, buttonW, buttonH);
-    cancel.text = "Cancel";
+    FormControl cancel = MakeFormControl(FormControlKind::Button, kPromptCancel,
+                                         FormRect(DialogUnitsToPixelsX(100), buttonY, buttonW, buttonH), "Cancel");
     cancel.isCancel = true;
     form.Add(std::move(cancel));
     form.SetFocus(kPromptControlId);

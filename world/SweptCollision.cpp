@@ -177,39 +177,56 @@ bool SweepAxis(const float axis[2], const float (*a)[2], int32_t countA, const f
     return SweepAxisOf(axis, a, b, RunCounts{countA, countB}, offset, motion, maxTime, value);
 }
 
-bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
+namespace {
+
+// The contact axis among the tested ones: the largest positive value (the
+// earliest time of a contact to come), or, when every value is an overlap,
+// the least overlap per unit length, a diagonal axis winning a tie. The
+// axes' lengths and values per unit length come from the caller, who may
+// have them already.
+template <class LengthOf, class PerLength>
+bool PickAxisOf(const float (*axes)[2], const float* values, int32_t count, LengthOf lengthOf, PerLength perLength,
+                float normal[2], float* time)
 {
     int32_t best = -1;
     for (int32_t i = 0; i < count; ++i) {
         if (values[i] > 0.0f && (best < 0 || values[i] > values[best]))
             best = i;
     }
+    float t;
     if (best >= 0) {
-        normal[0] = axes[best][0];
-        normal[1] = axes[best][1];
-        ScaleByInverseLength(normal, VectorLength(normal));
-        *time = values[best];
-        return true;
-    }
-    float bestValue = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const float length = VectorLength(axes[i]);
-        if (length == 0.0f)
-            continue;
-        const float value = values[i] / length;
-        const bool diagonal = axes[i][0] != 0.0f && axes[i][1] != 0.0f;
-        if (best < 0 || value > bestValue || (value == bestValue && diagonal)) {
-            best = i;
-            bestValue = value;
+        t = values[best];
+    } else {
+        float bestValue = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const float length = lengthOf(i);
+            if (length == 0.0f)
+                continue;
+            const float value = perLength(i, length);
+            const bool diagonal = axes[i][0] != 0.0f && axes[i][1] != 0.0f;
+            if (best < 0 || value > bestValue || (value == bestValue && diagonal)) {
+                best = i;
+                bestValue = value;
+            }
         }
+        if (best < 0)
+            return false;
+        t = bestValue;
     }
-    if (best < 0)
-        return false;
     normal[0] = axes[best][0];
     normal[1] = axes[best][1];
-    ScaleByInverseLength(normal, VectorLength(normal));
-    *time = bestValue;
+    ScaleByInverseLength(normal, lengthOf(best));
+    *time = t;
     return true;
+}
+
+} // namespace
+
+bool PickContactAxis(const float (*axes)[2], const float* values, int32_t count, float normal[2], float* time)
+{
+    return PickAxisOf(
+        axes, values, count, [axes](int32_t i) { return VectorLength(axes[i]); },
+        [values](int32_t i, float length) { return values[i] / length; }, normal, time);
 }
 
 namespace {
@@ -370,33 +387,14 @@ bool SweepBodyAgainstLine(const float (*a)[2], const float (*b)[2], const float 
         axisPerLength[count] = perLength[i / 4][i % 4];
         ++count;
     }
-    // PickContactAxis's choice, step by step.
-    int32_t best = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (axisValues[i] > 0.0f && (best < 0 || axisValues[i] > axisValues[best]))
-            best = i;
-    }
+    // PickContactAxis's choice, with the lengths and values per unit length
+    // worked out above.
+    float n[2];
     float t;
-    if (best >= 0) {
-        t = axisValues[best];
-    } else {
-        float bestValue = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            if (axisLengths[i] == 0.0f)
-                continue;
-            const float value = axisPerLength[i];
-            const bool diagonal = axes[i][0] != 0.0f && axes[i][1] != 0.0f;
-            if (best < 0 || value > bestValue || (value == bestValue && diagonal)) {
-                best = i;
-                bestValue = value;
-            }
-        }
-        if (best < 0)
-            return false;
-        t = bestValue;
-    }
-    float n[2] = {axes[best][0], axes[best][1]};
-    ScaleByInverseLength(n, axisLengths[best]);
+    if (!PickAxisOf(
+            axes, axisValues, count, [&axisLengths](int32_t i) { return axisLengths[i]; },
+            [&axisPerLength](int32_t i, float) { return axisPerLength[i]; }, n, &t))
+        return false;
     OrientPolygons(a, 4, b, 2, offset, n, t, normal, time);
     return true;
 }

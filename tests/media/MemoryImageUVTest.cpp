@@ -158,58 +158,30 @@ TEST(MemoryImageUVTest, DualTextureIsClippedToTheDestination)
 
 namespace {
 
-// The wrapped bilinear sample as fmod gives it, texel index by texel index.
-uint32_t SampleByRemainders(const Zest::pixel::SourcePixels& texels, float u, float v)
+// Texel indices wrap by integer remainders where that is exact and by fmod
+// beyond: the same texels either way, on odd sizes, negative and far-off
+// indices, and either side of 2^52.
+TEST(UVSample, WrapsAsTheRemainderOfTheTexelIndex)
 {
-    const double tu = static_cast<double>(u) * texels.mWidth - 0.5;
-    const double tv = static_cast<double>(v) * texels.mHeight - 0.5;
-    if (!std::isfinite(tu) || !std::isfinite(tv))
-        return texels.At(0, 0);
-    const double fu = std::floor(tu);
-    const double fv = std::floor(tv);
-    const auto fx = static_cast<int32_t>((tu - fu) * 256.0);
-    const auto fy = static_cast<int32_t>((tv - fv) * 256.0);
-    const auto wrap = [](double i, int32_t n) {
+    const auto byFmod = [](double i, int32_t n) {
         double m = std::fmod(i, static_cast<double>(n));
         if (m < 0)
             m += n;
         return static_cast<int32_t>(m);
     };
-    const uint32_t c00 = texels.At(wrap(fu, texels.mWidth), wrap(fv, texels.mHeight));
-    const uint32_t c10 = texels.At(wrap(fu + 1, texels.mWidth), wrap(fv, texels.mHeight));
-    const uint32_t c01 = texels.At(wrap(fu, texels.mWidth), wrap(fv + 1, texels.mHeight));
-    const uint32_t c11 = texels.At(wrap(fu + 1, texels.mWidth), wrap(fv + 1, texels.mHeight));
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const auto channel = [shift](uint32_t c) { return static_cast<int32_t>((c >> shift) & 0xFF); };
-        const int32_t left = Zest::uvdraw::Lerp8(channel(c00), channel(c01), fy);
-        const int32_t right = Zest::uvdraw::Lerp8(channel(c10), channel(c11), fy);
-        out |= static_cast<uint32_t>(Zest::uvdraw::Lerp8(left, right, fx)) << shift;
-    }
-    return out;
-}
-
-// The texel indices wrap by integer remainders where that is exact and by
-// fmod beyond: the same texels either way, on odd sizes, negative and
-// far-off coordinates, and texel edges.
-TEST(UVSample, WrapsAsTheRemainderOfTheTexelIndex)
-{
-    Zest::MemoryImage image;
-    image.Create(5, 3);
-    uint32_t* bits = image.GetBits();
+    std::vector<double> indices = {0.0, 1.0, 2.0, 4.0, 5.0, -1.0, -2.0, -5.0, -6.0, 1e6, -1e6, 1e15, -1e15, 1e17, -1e17,
+                                   4503599627370496.0, -4503599627370496.0, 4503599627370495.0, -4503599627370495.0};
     std::mt19937 random(41);
-    for (int k = 0; k < 15; ++k)
-        bits[k] = static_cast<uint32_t>(random());
-    image.OnBitsChanged();
-    const Zest::pixel::SourcePixels texels(&image);
-    std::vector<float> coordinates = {0.0f, 0.1f, 0.5f, 1.0f, -0.1f, -1.0f, -1.5f, 3.7f, 1e6f, -1e6f, 1e15f, -1e15f,
-                                      1e17f, -1e17f, 4503599627370496.0f, -4503599627370496.0f};
     for (int k = 0; k < 400; ++k)
-        coordinates.push_back(static_cast<float>(static_cast<int32_t>(random() % 20001) - 10000) / 37.0f);
-    for (size_t a = 0; a < coordinates.size(); ++a) {
-        const float u = coordinates[a];
-        const float v = coordinates[(a * 7 + 3) % coordinates.size()];
-        EXPECT_EQ(Zest::uvdraw::Sample(texels, u, v), SampleByRemainders(texels, u, v)) << u << ", " << v;
+        indices.push_back(static_cast<double>(static_cast<int32_t>(random() % 20001) - 10000));
+    for (const int32_t n : {1, 3, 5, 64}) {
+        for (const double i : indices) {
+            int32_t first = -1;
+            int32_t second = -1;
+            Zest::uvdraw::WrapTexels(i, n, first, second);
+            EXPECT_EQ(first, byFmod(i, n)) << i << " of " << n;
+            EXPECT_EQ(second, byFmod(i + 1, n)) << i << " + 1 of " << n;
+        }
     }
 }
 

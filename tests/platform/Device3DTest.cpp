@@ -64,6 +64,31 @@ std::vector<V> Quad(float x0, float y0, float x1, float y1, float u0 = 0, float 
             V{x1, y1, c11, 0, u1, v1, u1, v1}};
 }
 
+// The corners turned by the angle (radians) about (x0, y0).
+void Turn(std::vector<V>& quad, float x0, float y0, float turn)
+{
+    for (V& corner : quad) {
+        const float x = corner.x - x0, y = corner.y - y0;
+        corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
+        corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
+    }
+}
+
+// The corner colours of a random draw: white, one opaque colour, one colour
+// or four.
+void RandomCorners(std::mt19937& random, uint32_t corners[4])
+{
+    const uint32_t one = static_cast<uint32_t>(random());
+    switch (static_cast<uint32_t>(random() % 4)) {
+    case 0: std::fill(corners, corners + 4, 0xFFFFFFFFu); break;
+    case 1: std::fill(corners, corners + 4, one | 0xFF000000u); break;
+    case 2: std::fill(corners, corners + 4, one); break;
+    default:
+        for (int k = 0; k < 4; ++k)
+            corners[k] = static_cast<uint32_t>(random());
+    }
+}
+
 int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFFu); }
 int Round255(int x) { return (x + 127) / 255; }
 
@@ -1090,26 +1115,13 @@ TEST_F(Device3DTest, StretchedQuadsMatchTheGeneralPathBitForBit)
                 const float dv = h * static_cast<float>(next(90) + 20) / 100.0f / static_cast<float>(source.h);
                 if (next(10) == 0)
                     du = -du;
-                const uint32_t one = static_cast<uint32_t>(random());
                 uint32_t corners[4];
-                switch (next(4)) {
-                case 0: std::fill(corners, corners + 4, 0xFFFFFFFFu); break;
-                case 1: std::fill(corners, corners + 4, one | 0xFF000000u); break;
-                case 2: std::fill(corners, corners + 4, one); break;
-                default:
-                    for (uint32_t& c : corners)
-                        c = static_cast<uint32_t>(random());
-                }
+                RandomCorners(random, corners);
                 std::vector<V> quad = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + du, v0 + dv, corners[0], corners[1],
                                            corners[2], corners[3]);
                 // A quarter turned a little: rows along which v moves.
                 if (next(4) == 0) {
-                    const float turn = static_cast<float>(next(200)) / 400.0f - 0.25f;
-                    for (V& corner : quad) {
-                        const float x = corner.x - x0, y = corner.y - y0;
-                        corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
-                        corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
-                    }
+                    Turn(quad, x0, y0, static_cast<float>(next(200)) / 400.0f - 0.25f);
                 }
                 std::vector<uint32_t> results[2];
                 for (int fast = 0; fast < 2; ++fast) {
@@ -1168,12 +1180,7 @@ TEST_F(Device3DTest, TrianglesDrawnTogetherMatchDrawnOneByOne)
                                    h / 8.0f * (next(3) + 1) / 2.0f, one, one, next(2) ? one : ~one, one);
         switch (next(4)) {
         case 0: {  // turned
-            const float turn = static_cast<float>(next(200)) / 200.0f - 0.5f;
-            for (V& corner : quad) {
-                const float x = corner.x - x0, y = corner.y - y0;
-                corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
-                corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
-            }
+            Turn(quad, x0, y0, static_cast<float>(next(200)) / 200.0f - 0.5f);
             break;
         }
         case 1:  // one corner moved: two planes that differ
@@ -1313,26 +1320,13 @@ TEST_F(Device3DTest, EightPixelRowsMatchTheFourPixelRowsAndTheGeneralPath)
                 dv = h * static_cast<float>(next(150) + 10) / 100.0f / th;
                 quad = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + du, v0 + dv);
             }
-            const uint32_t one = static_cast<uint32_t>(random());
             uint32_t corners[4];
-            switch (next(4)) {
-            case 0: std::fill(corners, corners + 4, 0xFFFFFFFFu); break;
-            case 1: std::fill(corners, corners + 4, one | 0xFF000000u); break;
-            case 2: std::fill(corners, corners + 4, one); break;
-            default:
-                for (uint32_t& c : corners)
-                    c = static_cast<uint32_t>(random());
-            }
+            RandomCorners(random, corners);
             for (int k = 0; k < 4; ++k)
                 quad[static_cast<size_t>(k)].diffuse = corners[k];
             // Some turned a little: rows along which v moves.
             if (shape == 3) {
-                const float turn = static_cast<float>(next(200)) / 400.0f - 0.25f;
-                for (V& corner : quad) {
-                    const float x = corner.x - x0, y = corner.y - y0;
-                    corner.x = x0 + x * std::cos(turn) - y * std::sin(turn);
-                    corner.y = y0 + x * std::sin(turn) + y * std::cos(turn);
-                }
+                Turn(quad, x0, y0, static_cast<float>(next(200)) / 400.0f - 0.25f);
             }
             // The general path, the four-pixel rows, the eight-pixel rows.
             std::vector<uint32_t> results[3];

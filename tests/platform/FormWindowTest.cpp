@@ -26,36 +26,16 @@ enum : int { kField = 1, kNotes = 2, kList = 3, kOk = 4, kCancel = 5, kOff = 6, 
 FormModel SampleForm()
 {
     FormModel form("Sample", 400, 300);
-    FormControl label;
-    label.kind = FormControlKind::Text;
-    label.id = kLabel;
-    label.rect = FormRect(0, 0, 400, 20);
-    label.text = "Say something";
-    form.Add(label);
-    FormControl field;
-    field.kind = FormControlKind::Edit;
-    field.id = kField;
-    field.rect = FormRect(10, 20, 200, 20);
-    field.text = "start";
-    form.Add(field);
-    FormControl notes;
-    notes.kind = FormControlKind::Edit;
-    notes.id = kNotes;
-    notes.rect = FormRect(10, 50, 200, 100);
+    form.Add(MakeFormControl(FormControlKind::Text, kLabel, FormRect(0, 0, 400, 20), "Say something"));
+    form.Add(MakeFormControl(FormControlKind::Edit, kField, FormRect(10, 20, 200, 20), "start"));
+    FormControl notes = MakeFormControl(FormControlKind::Edit, kNotes, FormRect(10, 50, 200, 100));
     notes.multiLine = true;
     form.Add(notes);
-    FormControl list;
-    list.kind = FormControlKind::List;
-    list.id = kList;
-    list.rect = FormRect(220, 20, 170, 64);  // four rows of 16
+    FormControl list = MakeFormControl(FormControlKind::List, kList, FormRect(220, 20, 170, 64));  // four rows of 16
     for (int i = 0; i < 10; ++i)
         list.lines.push_back("line " + std::to_string(i));
     form.Add(list);
-    FormControl ok;
-    ok.kind = FormControlKind::Button;
-    ok.id = kOk;
-    ok.rect = FormRect(10, 260, 80, 24);
-    ok.text = "Ok";
+    FormControl ok = MakeFormControl(FormControlKind::Button, kOk, FormRect(10, 260, 80, 24), "Ok");
     ok.isDefault = true;
     form.Add(ok);
     FormControl off = ok;
@@ -135,10 +115,7 @@ TEST(FormFields, TypingAndEditingKeys)
 TEST(FormFields, AFieldTakesNoMoreThanItsLimit)
 {
     FormModel form("Limit", 100, 40);
-    FormControl field;
-    field.kind = FormControlKind::Edit;
-    field.id = kField;
-    field.rect = FormRect(0, 0, 100, 20);
+    FormControl field = MakeFormControl(FormControlKind::Edit, kField, FormRect(0, 0, 100, 20));
     field.maxLength = 4;
     form.Add(field);
     form.SetFocus(kField);
