@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/PixmanSide.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 
 namespace devicereplay {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 
 namespace calltable {
 

@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Surface.h"
 
 namespace {

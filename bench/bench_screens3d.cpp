@@ -41,7 +41,7 @@
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/ScreenSlots.h"
 #include "platform/Clock.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Files.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "platform/SurfaceCommon.h"
 
 #include "platform/Backend.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Process.h"
 
 #include <algorithm>

@@ -206,7 +206,7 @@ public:
     virtual SurfaceResult SetColorKey(uint32_t flags, const ColorKey* key) = 0;
     virtual SurfaceResult GetColorKey(uint32_t flags, ColorKey& out) = 0;
     virtual SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) = 0;
-    // The palette of an 8-bit palettized surface (platform/Device3D.h).
+    // The palette of an 8-bit palettized surface (platform/device3d/Device3D.h).
     virtual SurfaceResult SetPalette(std::shared_ptr<Palette> palette);
     virtual SurfaceResult GetPalette(std::shared_ptr<Palette>& out);
     // A number that changes whenever the pixels may have changed (a lock
@@ -239,7 +239,7 @@ public:
     virtual SurfaceResult FlipToGDISurface() = 0;
     virtual SurfaceResult GetAvailableVidMem(uint32_t caps, uint32_t& total, uint32_t& free) = 0;
     virtual SurfaceResult GetDeviceIdentifier(DeviceIdentifier& out, uint32_t flags) = 0;
-    // 256 entries, DDPCAPS_* flags (platform/Device3D.h).
+    // 256 entries, DDPCAPS_* flags (platform/device3d/Device3D.h).
     virtual SurfaceResult CreatePalette(uint32_t caps, const PaletteEntry* entries,
                                         std::shared_ptr<Palette>& out);
     // The 3-D side of the device; DDERR_NOINTERFACE_ when there is none.

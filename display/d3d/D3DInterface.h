@@ -12,7 +12,7 @@
 
 #include "core/DirectXErrors.h"
 #include "display/surface/D3DRoute.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
 

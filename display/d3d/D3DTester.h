@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/DirectXErrors.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
 

@@ -14,7 +14,7 @@
 #include "display/d3d/TextureData.h"
 #include "media/MemoryImage.h"
 #include "media/Rect.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 
 namespace Zest {
 

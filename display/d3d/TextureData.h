@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Surface.h"
 
 namespace Zest {

@@ -9,7 +9,7 @@
 // and combines the stages in integers as the software device does.
 #include "platform/sdl/GlInternal.h"
 
-#include "platform/Device3DCommon.h"
+#include "platform/device3d/Device3DCommon.h"
 
 #include <algorithm>
 #include <cmath>

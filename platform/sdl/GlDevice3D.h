@@ -1,5 +1,5 @@
 #pragma once
-// The hardware 3-D device: the device interface of platform/Device3D.h on
+// The hardware 3-D device: the device interface of platform/device3d/Device3D.h on
 // OpenGL 3.3 core, drawing through the graphics card into the SDL window.
 // The software device stays the reference: this one reproduces its
 // rasterisation (pixel centres on integer coordinates, positions snapped to

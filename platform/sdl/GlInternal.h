@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Device3D.h"
-#include "platform/Device3DCommon.h"
+#include "platform/device3d/Device3D.h"
+#include "platform/device3d/Device3DCommon.h"
 #include "platform/SurfaceCommon.h"
 
 namespace plat {

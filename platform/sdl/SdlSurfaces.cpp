@@ -2,7 +2,7 @@
 // texture of its own pixel format and is copied to the whole window, scaled
 // with its aspect kept; a full-screen display mode is a full-screen-desktop
 // window showing the mode's picture at that logical size.
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/SurfaceCommon.h"
 #include "platform/WindowCommon.h"
 #include "platform/sdl/GlDevice3D.h"

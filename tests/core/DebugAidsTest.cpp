@@ -17,7 +17,7 @@
 #include "media/Graphics.h"
 #include "media/ImageLib.h"
 #include "media/MemoryImage.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Surface.h"
 #include "platform/VirtualKeys.h"
 #include "tests/core/AppFixture.h"

@@ -11,7 +11,7 @@
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/TextureData.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "tests/display/D3DDisplayFixture.h"
 
 namespace {

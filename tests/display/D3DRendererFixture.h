@@ -25,7 +25,7 @@
 #include "display/d3d/TextureData.h"
 #include "media/MemoryImage.h"
 #include "platform/Clock.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/Surface.h"

@@ -18,7 +18,7 @@
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "platform/Clock.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"

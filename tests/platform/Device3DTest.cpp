@@ -1,4 +1,4 @@
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Process.h"
 #include "platform/SurfaceCommon.h"
 #include "platform/Window.h"

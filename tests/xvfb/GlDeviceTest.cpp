@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/d3d/D3DTester.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/Settings.h"
 #include "platform/Surface.h"
 #include "platform/sdl/GlDevice3D.h"

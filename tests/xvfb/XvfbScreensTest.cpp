@@ -44,7 +44,7 @@
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Object.h"
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/sdl/GlDevice3D.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"

@@ -1,7 +1,7 @@
 // Pixel formats, texture sampling and the general shading path: any state
 // combination, one pixel at a time. It is the reference every fast path is
 // tested against.
-#include "platform/Device3DSoftware.h"
+#include "platform/device3d/Device3DSoftware.h"
 
 #include <algorithm>
 #include <cstring>

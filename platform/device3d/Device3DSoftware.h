@@ -28,8 +28,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Device3D.h"
-#include "platform/Device3DCommon.h"
+#include "platform/device3d/Device3D.h"
+#include "platform/device3d/Device3DCommon.h"
 
 namespace plat::swdev {
 

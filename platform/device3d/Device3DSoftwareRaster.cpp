@@ -1,7 +1,7 @@
 // Scan conversion: triangles exactly, with the top-left rule, spans handed
 // to the draw's fast loop or the general path; lines and points through the
 // general path.
-#include "platform/Device3DSoftware.h"
+#include "platform/device3d/Device3DSoftware.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // What both 3-D devices share (Device3DCommon.h).
-#include "platform/Device3DCommon.h"
+#include "platform/device3d/Device3DCommon.h"
 
 #include "platform/SurfaceCommon.h"
 

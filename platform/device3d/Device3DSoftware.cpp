@@ -2,9 +2,9 @@
 // draw's setup. Pixels are reached only through Surface::Lock, once per draw
 // call for the target and each texture in use; the rasteriser and the
 // shading paths (Device3DSoftware.h) do the rest.
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 
-#include "platform/Device3DSoftware.h"
+#include "platform/device3d/Device3DSoftware.h"
 #include "platform/SurfaceCommon.h"
 
 #include <algorithm>

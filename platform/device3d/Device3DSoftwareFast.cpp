@@ -23,8 +23,8 @@
 // read rows of columns or texels. Everything else (specular colours, other
 // operations and blends, mirrored or non-power-of-two wrapped textures,
 // lines and points) stays on the general path.
-#include "platform/Device3DSoftware.h"
-#include "platform/Device3DSoftwareLanes.h"
+#include "platform/device3d/Device3DSoftware.h"
+#include "platform/device3d/Device3DSoftwareLanes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // What every device of the 3-D service shares: vertex layouts, palettes,
 // the test configuration and the recording log. The software device lives
 // in Device3DSoftware*.cpp beside it.
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 
-#include "platform/Device3DSoftware.h"
+#include "platform/device3d/Device3DSoftware.h"
 #include "platform/SurfaceCommon.h"
 
 #include <algorithm>

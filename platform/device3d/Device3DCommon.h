@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/Device3D.h"
+#include "platform/device3d/Device3D.h"
 
 namespace plat {
 

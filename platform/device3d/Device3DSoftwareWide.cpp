@@ -9,7 +9,7 @@
 // it may stand in for code of the other files at link time: it uses no
 // library templates and keeps its helpers internal, so the only symbols it
 // gives are the rows themselves.
-#include "platform/Device3DSoftwareLanes.h"
+#include "platform/device3d/Device3DSoftwareLanes.h"
 
 #if defined(__AVX2__) && defined(CATGAME_AVX2_ROWS)
 #include <immintrin.h>
