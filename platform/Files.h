@@ -30,8 +30,8 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 // Writes to a temporary file in the same folder and renames it over the old
 // one, so a crash or a full disk never leaves a half-written file. The
 // temporary file is hidden (".<name>.tmp" and six letters or digits); the
-// ones of that pattern a killed write left in the folder are removed first,
-// never one a write in progress holds.
+// ones a killed write of this same file left are removed first, never one a
+// write in progress holds, nor any other file of the folder.
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 // Failure injection for tests of what a failed save leaves behind (tests run
 // as root, where folder permissions stop nothing): every later atomic write

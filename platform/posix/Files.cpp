@@ -426,42 +426,113 @@ namespace {
 constexpr std::string_view kTempTag = ".tmp";
 constexpr size_t kTempRandom = 6;
 
-bool IsAtomicTempName(std::string_view name)
+// The absolute form of a resolved path; empty when the current directory
+// cannot be known.
+std::string AbsolutePath(const std::string& resolved)
 {
-    if (name.size() < 2 + kTempTag.size() + kTempRandom || name[0] != '.')
-        return false;
-    for (char c : name.substr(name.size() - kTempRandom)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return name.substr(name.size() - kTempRandom - kTempTag.size(), kTempTag.size()) == kTempTag;
+    SplitPath sp = Split(resolved);
+    std::string abs = BaseDirectory(sp);
+    if (abs.empty())
+        return abs;
+    for (const std::string& part : sp.parts)
+        abs = JoinPath(abs, part);
+    return abs;
 }
 
-// Removes what a killed or crashed save left in the folder: regular files of
-// our temporary-name pattern and nothing else. A writer holds a lock on its
-// temporary file from its making to its rename, so a save in progress (in
-// another thread or process) is never taken for a leftover; a killed one
-// held none. True when anything was removed.
-bool RemoveLeftoverTemps(const std::string& dir)
+// The names in the folder absDir that a killed write of the file `base`
+// left: ".<base>.tmp" and six letters or digits, the name matched without
+// regard to case as the resolver matches it. They come from the cached
+// listing, so a folder written into again and again (the image dump writes
+// hundreds of files) is read once, not at every save.
+std::vector<std::string> LeftoverTempsOf(const std::string& absDir, const std::string& base)
 {
+    std::vector<std::string> names;
+    const std::string prefix = "." + AsciiLowerCopy(base) + std::string(kTempTag);
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    auto it = gCache.find(absDir);
+    if (it == gCache.end()) {
+        Listing listing;
+        if (!ReadListing(absDir, listing))
+            return names;
+        it = gCache.emplace(absDir, std::move(listing)).first;
+    }
+    const Listing& listing = it->second;
+    for (auto entry = listing.lower_bound(prefix);
+         entry != listing.end() && entry->first.compare(0, prefix.size(), prefix) == 0; ++entry) {
+        std::string_view tail = std::string_view(entry->first).substr(prefix.size());
+        if (tail.size() != kTempRandom)
+            continue;
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        names.insert(names.end(), entry->second.begin(), entry->second.end());
+    }
+    return names;
+}
+
+// Takes a name the program itself just removed out of the cached listing,
+// so the listing stays good without a new read of the folder.
+void ForgetCachedName(const std::string& absDir, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    auto it = gCache.find(absDir);
+    if (it == gCache.end())
+        return;
+    auto entry = it->second.find(AsciiLowerCopy(name));
+    if (entry == it->second.end())
+        return;
+    std::vector<std::string>& spellings = entry->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+    if (spellings.empty())
+        it->second.erase(entry);
+}
+
+// Adds a file the program itself just made to the cached listing of its
+// folder, where there is one, instead of dropping the listing; what was
+// cached below that name (a folder it replaced) is dropped.
+void NoteCachedFile(const std::string& absDir, const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    const std::string abs = JoinPath(absDir, name);
+    const std::string below = abs + "/";
+    for (auto it = gCache.lower_bound(abs); it != gCache.end();) {
+        if (it->first == abs || it->first.compare(0, below.size(), below) == 0)
+            it = gCache.erase(it);
+        else if (it->first.compare(0, abs.size(), abs) != 0)
+            break;
+        else
+            ++it;
+    }
+    auto it = gCache.find(absDir);
+    if (it == gCache.end())
+        return;
+    std::vector<std::string>& spellings = it->second[AsciiLowerCopy(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
+        spellings.push_back(name);
+        std::sort(spellings.begin(), spellings.end());
+    }
+}
+
+// Removes what a killed or crashed save of the file `base` left in the
+// folder: regular files of its own temporary names and nothing else, never
+// another file's, nor another program's that only looks alike. A writer
+// holds a lock on its temporary file from its making to its rename, so a
+// save in progress (in another thread or process) is never taken for a
+// leftover; a killed one held none.
+void RemoveLeftoverTemps(const std::string& dir, const std::string& absDir, const std::string& base)
+{
+    std::vector<std::string> names = LeftoverTempsOf(absDir, base);
+    if (names.empty())
+        return;
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return false;
-    DIR* listing = fdopendir(dirFd);
-    if (listing == nullptr) {
-        close(dirFd);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(listing)) {
-        if (IsAtomicTempName(entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
-    bool removed = false;
+        return;
     for (const std::string& name : names) {
         int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == ENOENT)
+                ForgetCachedName(absDir, name);
             continue;
+        }
         struct stat opened{};
         struct stat named{};
         // The name must still be the file that was locked: a writer that
@@ -469,11 +540,10 @@ bool RemoveLeftoverTemps(const std::string& dir)
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
             named.st_ino == opened.st_ino && unlinkat(dirFd, name.c_str(), 0) == 0)
-            removed = true;
+            ForgetCachedName(absDir, name);
         close(fd);  // also lets the lock go
     }
-    closedir(listing);
-    return removed;
+    close(dirFd);
 }
 
 // Makes the temporary file beside the target and locks it. The lock is taken
@@ -516,8 +586,9 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
     if (base.empty() || base == "." || base == "..")
         return false;
 
-    if (RemoveLeftoverTemps(dir))
-        Invalidate(target);
+    const std::string absDir = AbsolutePath(dir);
+    if (!absDir.empty())
+        RemoveLeftoverTemps(dir, absDir, base);
 
     // A hidden name in the same folder: rename is only atomic within one
     // file system.
@@ -547,7 +618,10 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
         fsync(dirFd);
         close(dirFd);
     }
-    Invalidate(target);
+    if (absDir.empty())
+        Invalidate(target);
+    else
+        NoteCachedFile(absDir, base);
     return true;
 }
 

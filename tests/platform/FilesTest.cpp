@@ -272,25 +272,31 @@ TEST_F(Files, AtomicWriteCutShortKeepsTheOldFile)
     EXPECT_EQ(ReadText(tmp / "save.dat"), data);
 }
 
-TEST_F(Files, AtomicWriteRemovesTheLeftoversOfKilledWritesInItsFolderOnly)
+TEST_F(Files, AtomicWriteRemovesOnlyTheLeftoversOfTheFileItWrites)
 {
-    // What killed saves left: hidden names of our own pattern, of any file.
-    const std::vector<std::string> leftovers = {".profile.dat.tmpAbC123", ".highscore.dat.tmp9zZ9zz",
-                                                ".x.tmpQWERTY"};
+    // What killed saves of this very file left: its hidden name, ".tmp" and
+    // six letters or digits, whatever case the name was once given in.
+    const std::vector<std::string> leftovers = {".profile.dat.tmpAbC123", ".PROFILE.DAT.tmp9zZ9zz"};
     for (const std::string& name : leftovers)
         MakeFile(tmp / name, "half");
-    // Names that only look alike, and what is not a plain file.
-    const std::vector<std::string> kept = {".profile.dat.tmp", ".profile.dat.tmpAbC12", ".profile.dat.tmpAbC1234",
-                                           "profile.dat.tmpAbC123", ".profile.dat.tmpAb-123", ".tmpAbC123",
+    // Other programs' files and other saves' leftovers, names that only look
+    // alike, and what is not a plain file.
+    const std::vector<std::string> kept = {".notes.txt.tmpAb12Cd",    ".report.pdf.tmp000001",
+                                           ".highscore.dat.tmp9zZ9zz", ".x.tmpQWERTY",
+                                           ".profile.dat.tmp",         ".profile.dat.tmpAbC12",
+                                           ".profile.dat.tmpAbC1234",  "profile.dat.tmpAbC123",
+                                           ".profile.dat.tmpAb-123",   ".profile.dat.tmpAbC1\xc3\xa9",
+                                           "..profile.dat.tmpAbC123",  ".tmpAbC123",
                                            "notes.txt"};
     for (const std::string& name : kept)
         MakeFile(tmp / name, "mine");
-    std::filesystem::create_directory(tmp / ".folder.tmpABCDEF");
+    std::filesystem::create_directory(tmp / ".profile.dat.tmpABCDEF");
     MakeFile(tmp / "target.txt", "pointed at");
-    std::filesystem::create_symlink(tmp / "target.txt", tmp / ".link.tmpABCDEF");
+    std::filesystem::create_symlink(tmp / "target.txt", tmp / ".profile.dat.tmpLINK00");
     MakeFile(tmp / "Sub/.profile.dat.tmpAbC123", "another folder");
-    // A write in progress elsewhere holds a lock on its temporary file.
-    const std::string live = tmp / ".live.dat.tmpL1VE00";
+    // A write of the same file in progress elsewhere holds a lock on its
+    // temporary file.
+    const std::string live = tmp / ".profile.dat.tmpL1VE00";
     MakeFile(live, "being written");
     const int liveFd = open(live.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(liveFd, 0);
@@ -301,17 +307,23 @@ TEST_F(Files, AtomicWriteRemovesTheLeftoversOfKilledWritesInItsFolderOnly)
     close(liveFd);
 
     std::vector<std::string> expected = kept;
-    expected.insert(expected.end(), {".folder.tmpABCDEF", ".link.tmpABCDEF", ".live.dat.tmpL1VE00", "Sub",
-                                     "profile.dat", "target.txt"});
+    expected.insert(expected.end(), {".profile.dat.tmpABCDEF", ".profile.dat.tmpLINK00", ".profile.dat.tmpL1VE00",
+                                     "Sub", "profile.dat", "target.txt"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ListNames(tmp.Path()), expected);
     EXPECT_EQ(ReadText(tmp / "profile.dat"), "players");
     EXPECT_EQ(ReadText(tmp / "target.txt"), "pointed at");
     EXPECT_EQ(ListNames(tmp / "Sub"), std::vector<std::string>{".profile.dat.tmpAbC123"});
 
-    // Once its writer is gone, the next write in the folder takes it too.
+    // Writing another file leaves it; once its writer is gone, the next
+    // write of its own file takes it.
     ASSERT_TRUE(plat::WriteFileAtomic(tmp / "other.dat", data.data(), data.size()));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_EQ(plat::ResolvePath(tmp / "OTHER.DAT"), tmp / "other.dat");  // the folder's listing knows it
+    ASSERT_TRUE(plat::WriteFileAtomic(tmp / "Profile.Dat", data.data(), data.size()));
     EXPECT_FALSE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(tmp / ".notes.txt.tmpAb12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / ".report.pdf.tmp000001"));
 }
 
 TEST_F(Files, MovingAsideKeepsEveryEarlierFile)
