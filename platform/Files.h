@@ -31,7 +31,8 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);
 // one, so a crash or a full disk never leaves a half-written file. The
 // temporary file is hidden (".<name>.tmp" and six letters or digits); the
 // ones a killed write of this same file left are removed first, never one a
-// write in progress holds, nor any other file of the folder.
+// write in progress holds, nor any other file of the folder. On failure
+// errno says why (ENOSPC for a full disk).
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 // Failure injection for tests of what a failed save leaves behind (tests run
 // as root, where folder permissions stop nothing): every later atomic write

@@ -16,9 +16,11 @@
 #include "platform/AsciiCase.h"
 #include "platform/HexDigit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
+#include "platform/FailedSave.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 
@@ -488,25 +490,34 @@ bool FileSettingsStore::Save()
     size_t slash = mPath.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         std::string folder = mPath.substr(0, slash);
+        int madeError = 0;
         for (size_t i = 1; i <= folder.size(); ++i) {
             if (i == folder.size() || folder[i] == '/') {
                 std::string level = folder.substr(0, i);
-                if (!DirectoryExists(level))
-                    CreateDirectory(level);
+                if (!DirectoryExists(level) && !CreateDirectory(level))
+                    madeError = errno;
             }
         }
-        if (!DirectoryExists(folder))
+        if (!DirectoryExists(folder)) {
+            TellFailedSave(mPath, "its folder cannot be made (" + FailedSaveReason(madeError) + ")");
             return false;
+        }
     }
     // A file we could not understand is the user's data all the same: it is
     // kept beside the new one instead of being written over.
     if (mLoadFailed) {
-        if (FileExists(mPath) && !MoveAside(mPath))
+        if (FileExists(mPath) && !MoveAside(mPath)) {
+            TellFailedSave(mPath, "the unreadable file there cannot be moved aside (" + FailedSaveReason(errno) + ")");
             return false;
+        }
         mLoadFailed = false;
     }
     std::string text = Serialize();
-    return WriteFileAtomic(mPath, text.data(), text.size());
+    if (!WriteFileAtomic(mPath, text.data(), text.size())) {
+        TellFailedSave(mPath, FailedSaveReason(errno));
+        return false;
+    }
+    return true;
 }
 
 // A change whose save fails stays in memory, so the running program reads

@@ -1,10 +1,12 @@
 #include "game/screens/Profiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FailedSave.h"
 #include "platform/Files.h"
 #include "world/IniReader.h"
 
@@ -381,8 +383,9 @@ bool SaveProfiles()
         at += kProfileRecordSize;
     }
     if (!plat::WriteFileAtomic(kProfileFileName, bytes.data(), bytes.size())) {
-        // The players' progress of this run is lost; the old file stays whole.
-        std::fprintf(stderr, "%s could not be written; the previous file is kept\n", kProfileFileName);
+        // The players' progress of this run is lost; the old file stays
+        // whole, and the player hears of it.
+        plat::TellFailedSave(kProfileFileName, plat::FailedSaveReason(errno));
         return false;
     }
     return true;
@@ -471,7 +474,7 @@ int32_t SubmitHighScore()
         std::fprintf(stderr, "%s is not written: the file there could not be read nor moved aside\n",
                      kHighScoreFileName);
     else if (!plat::WriteFileAtomic(kHighScoreFileName, bytes, sizeof bytes))
-        std::fprintf(stderr, "%s could not be written; the previous file is kept\n", kHighScoreFileName);
+        plat::TellFailedSave(kHighScoreFileName, plat::FailedSaveReason(errno));
     return static_cast<int32_t>(place + 1);
 }
 

@@ -578,13 +578,17 @@ int MakeLockedTemp(const std::string& dir, const std::string& base, std::string&
 
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
 {
-    if (path.empty() || (size > 0 && !data))
+    if (path.empty() || (size > 0 && !data)) {
+        errno = EINVAL;
         return false;
+    }
     std::string target = ResolvePath(path);
     std::string dir = DirectoryPartOf(target);
     std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    if (base.empty() || base == "." || base == "..")
+    if (base.empty() || base == "." || base == "..") {
+        errno = EISDIR;
         return false;
+    }
 
     const std::string absDir = AbsolutePath(dir);
     if (!absDir.empty())
@@ -602,16 +606,24 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size)
     bool ok = fchmod(fd, mode) == 0;
     const size_t limit = gAtomicWriteLimit.load();
     ok = ok && WriteAll(fd, static_cast<const uint8_t*>(data), size < limit ? size : limit);
-    ok = ok && size <= limit;
+    if (ok && size > limit) {
+        errno = ENOSPC;
+        ok = false;
+    }
     ok = ok && fsync(fd) == 0;
     // Renamed while still open and locked, so no cleaner takes it for a
     // leftover; the data is on disk already, so closing cannot lose it.
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    // The caller tells the player why: the first failing step's error, not
+    // what the clearing up leaves.
+    const int error = ok ? 0 : errno;
     if (!ok)
         unlink(temp.c_str());
     close(fd);
-    if (!ok)
+    if (!ok) {
+        errno = error;
         return false;
+    }
     // Make the rename itself durable; failing here does not undo the write.
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

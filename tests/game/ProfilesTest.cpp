@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "game/screens/Profiles.h"
+#include "platform/FailedSave.h"
 #include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "tools/ProfileWriter.h"
 
 namespace {
@@ -446,6 +448,36 @@ TEST_F(Profiles, FailedSaveKeepsTheOldFileAndIsReported)
     plat::SetAtomicWriteLimit(SIZE_MAX);
     EXPECT_TRUE(SaveProfiles());
     EXPECT_EQ(ReadFile("profile.dat").size(), 28u + 2 * 1760u);
+}
+
+TEST_F(Profiles, AFailedSaveIsToldToThePlayerOncePerFile)
+{
+    std::vector<std::string> boxes;
+    plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, uint32_t) {
+        boxes.emplace_back(text);
+        return plat::kIdOk;
+    });
+    plat::ResetFailedSaves();
+    WriteFile("highscore.dat", pw::HighScoreTable({{"Anna", 900}}));
+    ASSERT_TRUE(LoadHighScores());
+    ASSERT_TRUE(AddProfile("Bert"));
+    gCurrentProfile->score = 1000;
+
+    testing::internal::CaptureStderr();
+    plat::SetAtomicWriteLimit(100);
+    EXPECT_FALSE(SaveProfiles());
+    EXPECT_FALSE(SaveProfiles());
+    EXPECT_EQ(SubmitHighScore(), 1);
+    gCurrentProfile->score = 2000;
+    EXPECT_EQ(SubmitHighScore(), 1);
+    plat::SetAtomicWriteLimit(SIZE_MAX);
+    testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHandler(nullptr);
+    plat::ResetFailedSaves();
+
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].rfind("profile.dat could not be written: No space left on device.", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1].rfind("highscore.dat could not be written: No space left on device.", 0), 0u) << boxes[1];
 }
 
 // --- files that do not read ---------------------------------------------------------------

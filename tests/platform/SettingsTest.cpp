@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/FailedSave.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "tests/platform/TempFolder.h"
 
@@ -227,6 +230,51 @@ TEST_F(FileSettings, FailedSaveIsReported)
     plat::FileSettingsStore store(tmp / "blocker/registry.txt");
     ASSERT_TRUE(store.Load());
     EXPECT_FALSE(store.CreateKey(kKey));
+}
+
+TEST_F(FileSettings, AFailedSaveIsToldInABoxOncePerFile)
+{
+    std::vector<plat::MessageBoxRecord> boxes;
+    plat::SetMessageBoxHandler([&](std::string_view text, std::string_view caption, uint32_t style) {
+        boxes.push_back({std::string(caption), std::string(text), style, plat::kIdOk});
+        return plat::kIdOk;
+    });
+    plat::ResetFailedSaves();
+    testing::internal::CaptureStderr();
+
+    // A full disk: the first failure shows a box, later ones of the same
+    // file only the log line.
+    const std::string full = tmp / "registry.txt";
+    plat::FileSettingsStore store(full);
+    plat::SetAtomicWriteLimit(0);
+    EXPECT_FALSE(store.CreateKey(kKey));
+    EXPECT_FALSE(store.WriteValue(kKey, "MusicVolume", Dword(80)));
+    plat::SetAtomicWriteLimit(SIZE_MAX);
+    // A folder that cannot be made (a file sits where it would go) is
+    // another file: a box of its own.
+    MakeFile(tmp / "blocker", "x");
+    const std::string blocked = tmp / "blocker/registry.txt";
+    plat::FileSettingsStore other(blocked);
+    EXPECT_FALSE(other.CreateKey(kKey));
+
+    const std::string log = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHandler(nullptr);
+    plat::ResetFailedSaves();
+    ASSERT_EQ(boxes.size(), 2u) << log;
+    EXPECT_EQ(boxes[0].text.rfind(full + " could not be written: No space left on device.", 0), 0u)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[1].text.rfind(blocked + " could not be written: its folder cannot be made", 0), 0u)
+        << boxes[1].text;
+    for (const plat::MessageBoxRecord& box : boxes) {
+        EXPECT_EQ(box.caption, "Could Not Save");
+        EXPECT_EQ(box.style, plat::kMbOk | plat::kMbIconWarning);
+    }
+    // Every failure is in the log.
+    size_t lines = 0;
+    for (size_t at = log.find(full + " could not be written"); at != std::string::npos;
+         at = log.find(full + " could not be written", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << log;
 }
 
 TEST_F(FileSettings, MalformedFileIsMovedAsideOnFirstSave)

@@ -1,0 +1,49 @@
+#include "platform/FailedSave.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/MessageBox.h"
+
+namespace plat {
+
+namespace {
+std::mutex gToldMutex;
+std::set<std::string, std::less<>> gTold;
+} // namespace
+
+void TellFailedSave(std::string_view file, std::string_view reason)
+{
+    const std::string name(file);
+    const std::string why(reason);
+    std::fprintf(stderr, "%s could not be written (%s); the previous file is kept\n", name.c_str(), why.c_str());
+    {
+        std::lock_guard<std::mutex> lock(gToldMutex);
+        if (!gTold.insert(name).second)
+            return;
+    }
+    const std::string text = name + " could not be written: " + why +
+                             ".\n\nThe file that was there before is kept as it was; what changed in this run is "
+                             "not saved in it.";
+    ShowMessageBox(text, "Could Not Save", kMbOk | kMbIconWarning);
+}
+
+std::string FailedSaveReason(int error)
+{
+    if (error == 0)
+        return "the reason is not known";
+    char buffer[256] = {};
+    // The GNU strerror_r may answer with a text of its own instead of
+    // filling the buffer.
+    return std::string(strerror_r(error, buffer, sizeof buffer));
+}
+
+void ResetFailedSaves()
+{
+    std::lock_guard<std::mutex> lock(gToldMutex);
+    gTold.clear();
+}
+
+} // namespace plat

@@ -1,0 +1,22 @@
+#pragma once
+// A save that fails is told to the player, not only to standard error: in a
+// window nobody reads the terminal, and what the run changed is lost with
+// the failed file.
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Reports that `file` could not be written and why: on standard error every
+// time, and in a message box the first time for that file in this run, so
+// that a store written at every change does not bury the player in boxes.
+void TellFailedSave(std::string_view file, std::string_view reason);
+
+// The words for the error number a failed write left ("No space left on
+// device").
+std::string FailedSaveReason(int error);
+
+// Forgets which files were told of (for tests).
+void ResetFailedSaves();
+
+} // namespace plat
