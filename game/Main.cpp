@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     // reported too. The report's windows come from this program, started
     // again after the fault.
     Zest::InstallCrashCatcher();
-    Zest::SetCrashReportProgram(plat::GetExecutablePath());
+    Zest::SetCrashReportProgram(plat::RunningProgramPath());
     plat::SetProcessCommandLine(plat::BuildCommandLine(argc, argv));
 
     // The world's factory learns the classes above it before any level loads,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Common.h"
+#include "media/ImageLib.h"
 #include "platform/Files.h"
 
 namespace {
@@ -107,7 +108,7 @@ int cTGAImage::Adopt(std::vector<uint8_t>&& bytes)
     uint8_t depth = h[16];
     if (depth != 8 && depth != 16 && depth != 24 && depth != 32)
         return 1;
-    if (width == 0 || height == 0)
+    if (!ImageLib::ImageSizeFits(width, height))
         return 1;
     // A colour map is read as 256 entries of B, G, R from entry 0; a map of
     // any other shape would be taken for pixels and its pixels for the map,

@@ -17,9 +17,9 @@ Image::~Image() { std::free(mBits); }
 
 bool ImageSizeFits(int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+    if (width <= 0 || height <= 0 || width > kMaxImagePixels || height > kMaxImagePixels)
         return false;
-    return width * height <= int64_t(INT32_MAX) / 4;
+    return width * height <= kMaxImagePixels;
 }
 
 bool Image::Create(int32_t width, int32_t height)

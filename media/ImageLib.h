@@ -20,8 +20,7 @@ public:
     Image& operator=(const Image&) = delete;
 
     // A zeroed block of width × height words; false, with the image left as
-    // it was, when either side is not positive or the block would not fit a
-    // 32-bit signed byte count.
+    // it was, for a size ImageSizeFits refuses.
     bool Create(int32_t width, int32_t height);
 
     uint32_t* GetBits() { return mBits; }
@@ -35,8 +34,15 @@ private:
     uint32_t* mBits = nullptr;
 };
 
-// Whether a picture of this size can be held: both sides positive and
-// width × height × 4 within a 32-bit signed count.
+// The most pixels a picture may have, whatever its file declares: some
+// thirty screens of 800 × 600, far above any of the game's pictures. A
+// header is a few bytes, so without a bound a tiny broken file could have a
+// reader set aside gigabytes and spend seconds filling them.
+constexpr int64_t kMaxImagePixels = int64_t(4096) * 4096;
+
+// Whether a picture of this size can be held: both sides positive and at
+// most kMaxImagePixels pixels. Every reader asks this of the size in the
+// file's header before it allocates anything for the pixels.
 bool ImageSizeFits(int64_t width, int64_t height);
 
 // The colour of a picture that exists only as an alpha file; the resource

@@ -253,7 +253,7 @@ std::unique_ptr<Image> GifDecoder::Decode()
     int width = descriptor[4] | descriptor[5] << 8;
     int height = descriptor[6] | descriptor[7] << 8;
     uint8_t flags = descriptor[8];
-    if (width == 0 || height == 0)
+    if (!ImageSizeFits(width, height))
         return nullptr;
     std::vector<uint32_t> localTable;
     if (flags & 0x80) {

@@ -124,6 +124,11 @@ bool DecodeJPEG(PakFileHandle* file, Image* image)
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     UsePakSource(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
+    // The library sets aside its buffers when decompressing starts.
+    if (!ImageSizeFits(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     // Four-channel files come out as CMYK (YCCK is converted by the library).
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
         cinfo.out_color_space = JCS_CMYK;

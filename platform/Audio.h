@@ -43,7 +43,8 @@ struct WaveFormat {
     uint16_t bitsPerSample = 16;
 };
 
-// Fills block align and bytes per second from channels, rate and bits.
+// Fills block align and bytes per second from channels, rate and bits; both
+// stay 0 for numbers no PCM frame can have.
 WaveFormat MakePcmFormat(uint16_t channels, uint32_t rate, uint16_t bits);
 
 namespace audio_detail {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -18,8 +19,17 @@ WaveFormat MakePcmFormat(uint16_t channels, uint32_t rate, uint16_t bits)
     format.channels = channels;
     format.samplesPerSec = rate;
     format.bitsPerSample = bits;
-    format.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-    format.avgBytesPerSec = rate * format.blockAlign;
+    // The numbers come from file headers and may be anything. A shape no PCM
+    // frame can have (no channels, no whole bytes per sample, a frame wider
+    // than a 16-bit block align) keeps block align and bytes per second 0, a
+    // format no device takes; the products are formed in 64 bits.
+    if (channels == 0 || bits == 0 || bits % 8 != 0)
+        return format;
+    uint64_t align = uint64_t(channels) * (bits / 8);
+    if (align > UINT16_MAX)
+        return format;
+    format.blockAlign = static_cast<uint16_t>(align);
+    format.avgBytesPerSec = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(rate) * align, UINT32_MAX));
     return format;
 }
 

@@ -40,8 +40,46 @@ std::string GetExecutablePath()
     return std::string(buffer, static_cast<size_t>(n));
 }
 
+const char* RunningProgramPath() { return "/proc/self/exe"; }
+
+namespace {
+
+// A process that inherited SIGCHLD ignored (or set to reap its children)
+// has its children taken by the system as they end: waitpid then waits for
+// the end and finds no child, its exit code lost. For the time of one run
+// the signal is at its default, and put back afterwards.
+class ChildStatusKept {
+public:
+    ChildStatusKept()
+    {
+        if (sigaction(SIGCHLD, nullptr, &mOld) != 0)
+            return;
+        const bool ignored = (mOld.sa_flags & SA_SIGINFO) == 0 && mOld.sa_handler == SIG_IGN;
+        if (!ignored && (mOld.sa_flags & SA_NOCLDWAIT) == 0)
+            return;
+        struct sigaction keep {};
+        keep.sa_handler = SIG_DFL;
+        sigemptyset(&keep.sa_mask);
+        mChanged = sigaction(SIGCHLD, &keep, nullptr) == 0;
+    }
+    ~ChildStatusKept()
+    {
+        if (mChanged)
+            sigaction(SIGCHLD, &mOld, nullptr);
+    }
+    ChildStatusKept(const ChildStatusKept&) = delete;
+    ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+
+private:
+    struct sigaction mOld {};
+    bool mChanged = false;
+};
+
+} // namespace
+
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
 {
+    ChildStatusKept keep;
     std::vector<std::string> copies(args);
     std::vector<char*> argv;
     for (std::string& arg : copies)
@@ -67,6 +105,12 @@ bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& 
     int raw = 0;
     pid_t ended;
     while ((ended = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
+    }
+    // The program did start; should the system still have reaped it (another
+    // thread ignoring SIGCHLD meanwhile), its code is unknown and taken as 0.
+    if (ended < 0 && errno == ECHILD) {
+        status = 0;
+        return true;
     }
     if (ended != pid)
         return false;

@@ -14,12 +14,18 @@ std::string GetProcessCommandLine();
 // Absolute path of the running executable; empty when it cannot be read.
 std::string GetExecutablePath();
 
+// A path that starts the running program itself, even after its file was
+// replaced or removed (an update while the game runs), unlike the path
+// GetExecutablePath gave at start.
+const char* RunningProgramPath();
+
 // Starts the program at path with exactly these arguments (the program's
 // own name first), each one argument as given: no shell ever reads them.
 // The child starts with no signal blocked and every signal at its default,
 // whatever this process (even inside a fault) has set. Waits for it to
-// end; status receives its exit code, or 128 plus the signal that ended it.
-// False when it could not be started.
+// end; status receives its exit code, or 128 plus the signal that ended it,
+// also when this process ignores SIGCHLD. False when it could not be
+// started.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status);
 
 // A readable stretch of a loaded program image.

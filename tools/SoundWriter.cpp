@@ -60,11 +60,12 @@ std::vector<uint8_t> BuildRiff(const std::vector<RiffChunk>& chunks, bool padOdd
 std::vector<uint8_t> FmtBody(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t formatTag)
 {
     std::vector<uint8_t> out;
-    uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+    // Test files may carry any numbers; the products wrap as the fields do.
+    uint16_t align = static_cast<uint16_t>(uint32_t(channels) * bits / 8);
     Put16(out, formatTag);
     Put16(out, channels);
     Put32(out, rate);
-    Put32(out, rate * align);
+    Put32(out, uint32_t(rate * uint64_t(align)));
     Put16(out, align);
     Put16(out, bits);
     return out;

@@ -307,14 +307,14 @@ int32_t TwoStageQuads(uint32_t* dst, int32_t count, const uint32_t* from, const 
             s01 = _mm_unpacklo_epi8(four, zero);
             s23 = _mm_unpackhi_epi8(four, zero);
         } else {
-            s01 = FromColumns(columns, firstColumn, u, u + du);
-            s23 = FromColumns(columns, firstColumn, u + 2 * du, u + 3 * du);
-            u += 4 * du;
+            s01 = FromColumns(columns, firstColumn, u, Ahead(u, du, 1));
+            s23 = FromColumns(columns, firstColumn, Ahead(u, du, 2), Ahead(u, du, 3));
+            u = Ahead(u, du, 4);
         }
         TintFour<kTint>(s01, s23, still, d, dd);
-        s01 = StageOne<kStage1>(s01, FromColumns(columns1, firstColumn1, u1, u1 + du1));
-        s23 = StageOne<kStage1>(s23, FromColumns(columns1, firstColumn1, u1 + 2 * du1, u1 + 3 * du1));
-        u1 += 4 * du1;
+        s01 = StageOne<kStage1>(s01, FromColumns(columns1, firstColumn1, u1, Ahead(u1, du1, 1)));
+        s23 = StageOne<kStage1>(s23, FromColumns(columns1, firstColumn1, Ahead(u1, du1, 2), Ahead(u1, du1, 3)));
+        u1 = Ahead(u1, du1, 4);
         StoreFour<FastBlend::kAlpha, false>(dst + i, s01, s23, keepMask);
     }
     return i;
@@ -342,7 +342,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     int32_t pitch = t.pitch / 4;
     if constexpr (kTextured) {
         if (!t.argb32) {
-            texels = TexelRows<kWrap>(st, 0, v, v + dv * (count - 1), kBilinear);
+            texels = TexelRows<kWrap>(st, 0, v, Ahead(v, dv, count - 1), kBilinear);
             pitch = t.width;
         }
     }
@@ -379,7 +379,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         texels1 = reinterpret_cast<const uint32_t*>(t1.pixels);
         pitch1 = t1.pitch / 4;
         if (!t1.argb32) {
-            texels1 = TexelRows<true>(st, 1, v1, v1 + dv1 * (count - 1), true);
+            texels1 = TexelRows<true>(st, 1, v1, Ahead(v1, dv1, count - 1), true);
             pitch1 = t1.width;
         }
     }
@@ -400,7 +400,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         // smaller) the columns still cost less than blending four texels
         // for every pixel.
         if (dv == 0 && du >= -kColumnsPerPixel * 65536 && du <= kColumnsPerPixel * 65536 && count >= 4) {
-            int32_t last = u + du * (count - 1);
+            int32_t last = Ahead(u, du, count - 1);
             firstColumn = std::min(u, last) >> 16;
             int32_t n = (std::max(u, last) >> 16) + 2 - firstColumn;
             columns = BuildColumns<kWrap>(texels, pitch, wl, hl, v, firstColumn, n);
@@ -411,7 +411,7 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     [[maybe_unused]] int32_t firstColumn1 = 0;
     if constexpr (kStage1 != FastStage1::kOff) {
         if (dv1 == 0 && du1 >= -kColumnsPerPixel * 65536 && du1 <= kColumnsPerPixel * 65536 && count >= 4) {
-            const int32_t last1 = u1 + du1 * (count - 1);
+            const int32_t last1 = Ahead(u1, du1, count - 1);
             firstColumn1 = std::min(u1, last1) >> 16;
             const int32_t n1 = (std::max(u1, last1) >> 16) + 2 - firstColumn1;
             columns1 = BuildColumns<true>(texels1, pitch1, wl1, hl1, v1, firstColumn1, n1, 1);
@@ -422,9 +422,9 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
     auto shade = [&](int32_t i, auto pairTag) [[gnu::always_inline]] {
         constexpr bool pair = decltype(pairTag)::value;
         int32_t ua = u, va = v;
-        int32_t ub = pair ? u + du : u, vb = pair ? v + dv : v;
-        u += 2 * du;
-        v += 2 * dv;
+        int32_t ub = pair ? Ahead(u, du, 1) : u, vb = pair ? Ahead(v, dv, 1) : v;
+        u = Ahead(u, du, 2);
+        v = Ahead(v, dv, 2);
         __m128i tex = max8;
         if constexpr (!kTextured) {
         } else if (kBilinear && columns != nullptr) {
@@ -446,9 +446,9 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         }
         if constexpr (kStage1 != FastStage1::kOff) {
             const int32_t ua1 = u1, va1 = v1;
-            const int32_t ub1 = pair ? u1 + du1 : u1, vb1 = pair ? v1 + dv1 : v1;
-            u1 += 2 * du1;
-            v1 += 2 * dv1;
+            const int32_t ub1 = pair ? Ahead(u1, du1, 1) : u1, vb1 = pair ? Ahead(v1, dv1, 1) : v1;
+            u1 = Ahead(u1, du1, 2);
+            v1 = Ahead(v1, dv1, 2);
             const __m128i tex1 = columns1 != nullptr
                                      ? FromColumns(columns1, firstColumn1, ua1, ub1)
                                      : SampleTwo<true, true>(texels1, pitch1, wl1, hl1, ua1, va1, ub1, vb1);
@@ -582,8 +582,8 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             else
                 i = white ? run(std::false_type(), White()) : still ? run(std::false_type(), Still())
                                                                     : run(std::false_type(), Stepped());
-            u += du * i;
-            v += dv * i;
+            u = Ahead(u, du, i);
+            v = Ahead(v, dv, i);
         }
     }
     // The water's two textures along rows of blended columns of stage 1 and
@@ -607,10 +607,10 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
             using Still = std::integral_constant<Tint, Tint::kStill>;
             using Stepped = std::integral_constant<Tint, Tint::kStepped>;
             i = white ? run(White()) : still ? run(Still()) : run(Stepped());
-            u += du * i;
-            v += dv * i;
-            u1 += du1 * i;
-            v1 += dv1 * i;
+            u = Ahead(u, du, i);
+            v = Ahead(v, dv, i);
+            u1 = Ahead(u1, du1, i);
+            v1 = Ahead(v1, dv1, i);
         }
     }
     for (; i + 1 < count; i += 2)

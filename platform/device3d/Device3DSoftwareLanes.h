@@ -56,6 +56,16 @@ void MakeColumnsWide(uint64_t* out, const uint32_t* texels, int32_t pitch, int32
 
 namespace {
 
+// The texel coordinate k pixels along from u, in 16.16 fixed point. The
+// coordinates a span's pixels read lie within the texture's range, but the
+// step of a sliver across many texels can come near 2^31, so the
+// coordinates past a span's end, which no pixel reads, can leave 32 bits:
+// they wrap as unsigned numbers do, and those read stay exact.
+[[gnu::always_inline]] inline int32_t Ahead(int32_t u, int32_t du, int32_t k)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(du) * static_cast<uint32_t>(k));
+}
+
 // a * b / 255 rounded, per 16-bit lane of 8-bit values: the exact shift form
 // of (x + 127) / 255 for x up to 255 * 255.
 inline __m128i MulLanes(__m128i a, __m128i b)
@@ -266,18 +276,18 @@ int32_t StretchQuads(uint32_t* dst, int32_t count, const uint64_t* columns, int3
 {
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
     const __m128i low8 = _mm_set1_epi32(0xFF);
-    __m128i u4 = _mm_setr_epi32(u, u + du, u + 2 * du, u + 3 * du);
-    const __m128i du4 = _mm_set1_epi32(4 * du);
+    __m128i u4 = _mm_setr_epi32(u, Ahead(u, du, 1), Ahead(u, du, 2), Ahead(u, du, 3));
+    const __m128i du4 = _mm_set1_epi32(Ahead(0, du, 4));
     auto column = [&](int32_t at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((at >> 16) - firstColumn)));
     };
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i c0 = column(u);
-        const __m128i c1 = column(u + du);
-        const __m128i c2 = column(u + 2 * du);
-        const __m128i c3 = column(u + 3 * du);
-        u += 4 * du;
+        const __m128i c1 = column(Ahead(u, du, 1));
+        const __m128i c2 = column(Ahead(u, du, 2));
+        const __m128i c3 = column(Ahead(u, du, 3));
+        u = Ahead(u, du, 4);
         // The four horizontal weights, each over its pixel's four lanes.
         __m128i f = _mm_and_si128(_mm_srli_epi32(u4, 8), low8);
         u4 = _mm_add_epi32(u4, du4);
@@ -303,10 +313,11 @@ int32_t SampledQuads(uint32_t* dst, int32_t count, const uint32_t* texels, int32
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(keep));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        __m128i s01 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u, v, u + du, v + dv);
-        __m128i s23 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u + 2 * du, v + 2 * dv, u + 3 * du, v + 3 * dv);
-        u += 4 * du;
-        v += 4 * dv;
+        __m128i s01 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u, v, Ahead(u, du, 1), Ahead(v, dv, 1));
+        __m128i s23 = SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, Ahead(u, du, 2), Ahead(v, dv, 2),
+                                                  Ahead(u, du, 3), Ahead(v, dv, 3));
+        u = Ahead(u, du, 4);
+        v = Ahead(v, dv, 4);
         TintFour<kTint>(s01, s23, still, d, dd);
         StoreFour<kBlend, kOpaque>(dst + i, s01, s23, keepMask);
     }

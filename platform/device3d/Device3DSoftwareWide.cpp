@@ -134,8 +134,9 @@ int32_t StretchOctets(uint32_t* dst, int32_t count, const uint64_t* columns, int
     const bool keepAll = keep == 0xFFFFFFFFu;
     const __m256i low8 = _mm256_set1_epi32(0xFF);
     Tinter<kTint> tint(still, d, dd);
-    __m256i u8 = _mm256_setr_epi32(u, u + du, u + 2 * du, u + 3 * du, u + 4 * du, u + 5 * du, u + 6 * du, u + 7 * du);
-    const __m256i du8 = _mm256_set1_epi32(8 * du);
+    __m256i u8 = _mm256_setr_epi32(u, Ahead(u, du, 1), Ahead(u, du, 2), Ahead(u, du, 3), Ahead(u, du, 4),
+                                   Ahead(u, du, 5), Ahead(u, du, 6), Ahead(u, du, 7));
+    const __m256i du8 = _mm256_set1_epi32(Ahead(0, du, 8));
     // Each pixel's two columns; those of pixels k and k + 4 in one register.
     auto columnsOf = [&](int32_t at, int32_t at4) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((at >> 16) - firstColumn)));
@@ -155,7 +156,7 @@ int32_t StretchOctets(uint32_t* dst, int32_t count, const uint64_t* columns, int
     if (du == 0x8000 || du == 0x10000) {
         const uint64_t* at = columns + ((u >> 16) - firstColumn);
         const auto fe = static_cast<int16_t>((u >> 8) & 0xFF);
-        const auto fo = static_cast<int16_t>(((u + du) >> 8) & 0xFF);
+        const auto fo = static_cast<int16_t>((Ahead(u, du, 1) >> 8) & 0xFF);
         // Pixels 0, 1, 4, 5 and 2, 3, 6, 7 have the same weights.
         const __m256i f = _mm256_setr_epi16(fe, fe, fe, fe, fo, fo, fo, fo, fe, fe, fe, fe, fo, fo, fo, fo);
         if (du == 0x10000) {
@@ -180,14 +181,14 @@ int32_t StretchOctets(uint32_t* dst, int32_t count, const uint64_t* columns, int
                 finish(LerpLanes8(load(at), y, f), LerpLanes8(y, load(at + 2), f));
             }
         }
-        u += i * du;
+        u = Ahead(u, du, i);
     }
     for (; i + 8 <= count; i += 8) {
-        const __m256i c04 = columnsOf(u, u + 4 * du);
-        const __m256i c15 = columnsOf(u + du, u + 5 * du);
-        const __m256i c26 = columnsOf(u + 2 * du, u + 6 * du);
-        const __m256i c37 = columnsOf(u + 3 * du, u + 7 * du);
-        u += 8 * du;
+        const __m256i c04 = columnsOf(u, Ahead(u, du, 4));
+        const __m256i c15 = columnsOf(Ahead(u, du, 1), Ahead(u, du, 5));
+        const __m256i c26 = columnsOf(Ahead(u, du, 2), Ahead(u, du, 6));
+        const __m256i c37 = columnsOf(Ahead(u, du, 3), Ahead(u, du, 7));
+        u = Ahead(u, du, 8);
         // The eight horizontal weights, each over its pixel's four lanes.
         __m256i f = _mm256_and_si256(_mm256_srli_epi32(u8, 8), low8);
         u8 = _mm256_add_epi32(u8, du8);
@@ -214,15 +215,15 @@ int32_t SampledOctets(uint32_t* dst, int32_t count, const uint32_t* texels, int3
     const bool keepAll = keep == 0xFFFFFFFFu;
     Tinter<kTint> tint(still, d, dd);
     auto two = [&](int32_t k) {
-        return SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, u + k * du, v + k * dv, u + (k + 1) * du,
-                                           v + (k + 1) * dv);
+        return SampleTwo<kBilinear, kWrap>(texels, pitch, wl, hl, Ahead(u, du, k), Ahead(v, dv, k), Ahead(u, du, k + 1),
+                                           Ahead(v, dv, k + 1));
     };
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i s0145 = _mm256_set_m128i(two(4), two(0));
         __m256i s2367 = _mm256_set_m128i(two(6), two(2));
-        u += 8 * du;
-        v += 8 * dv;
+        u = Ahead(u, du, 8);
+        v = Ahead(v, dv, 8);
         tint.Apply(s0145, s2367);
         StoreEight<kBlend, kOpaque>(dst + i, s0145, s2367, keepMask, keepAll);
     }

@@ -173,14 +173,16 @@ const std::vector<uint32_t> kSixColors = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF
 
 // --- Image block -------------------------------------------------------------
 
-TEST(ImageBlock, RefusesSizesThatDoNotFitA32BitByteCount)
+TEST(ImageBlock, RefusesSizesBeyondThePixelLimit)
 {
+    const int64_t most = ImageLib::kMaxImagePixels;
     struct Case {
         int64_t width, height;
         bool fits;
     } cases[] = {
         {1, 1, true}, {0, 5, false}, {5, -1, false}, {65535, 65535, false},
-        {32768, 16384, false}, {32767, 16384, true}, {int64_t(1) << 31, 1, false},
+        {32768, 16384, false}, {32767, 16384, false}, {int64_t(1) << 31, 1, false},
+        {4096, 4096, true}, {4097, 4096, false}, {most, 1, true}, {1, most + 1, false}, {14406, 24889, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ImageLib::ImageSizeFits(c.width, c.height), c.fits) << c.width << " x " << c.height;
@@ -512,6 +514,68 @@ TEST_F(ImageFileTest, GifFilesWithoutAnImageOrWithBadHeadersGiveNothing)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadGifBytes(c.bytes), nullptr) << c.what;
+}
+
+// --- Sizes -------------------------------------------------------------------
+
+// A broken file of a few hundred bytes declaring 14406 × 24889 pixels (a
+// fuzzed GIF) had the reader set aside 1.43 GB and fill it. Each reader
+// refuses such a size from the header.
+TEST_F(ImageFileTest, PicturesBeyondThePixelLimitAreRefusedFromTheirHeaders)
+{
+    auto put16 = [](std::vector<uint8_t>& b, size_t at, int value, bool bigEndian) {
+        b[at] = uint8_t(bigEndian ? value >> 8 : value);
+        b[at + 1] = uint8_t(bigEndian ? value : value >> 8);
+    };
+    std::vector<uint8_t> gif = MakeGif(Layout(2, 2, {1, 2, 3, 4}, kSixColors));
+    size_t imageAt = 0;
+    for (size_t i = 13 + 24; i < gif.size() && imageAt == 0; ++i)
+        if (gif[i] == 0x2C)
+            imageAt = i;
+    ASSERT_GT(imageAt, 0u);
+    auto gifOf = [&](int width, int height) {
+        auto b = gif;
+        put16(b, imageAt + 5, width, false);
+        put16(b, imageAt + 7, height, false);
+        return b;
+    };
+
+    auto image = MakeImage(8, 8, [](int x, int y) { return uint32_t(x * 32) << 8 | uint32_t(y * 32); });
+    ASSERT_TRUE(ImageLib::WriteJPEG("small.jpg", image.get()));
+    std::vector<uint8_t> jpeg = ReadBytes("small.jpg");
+    size_t frameAt = 0;
+    for (size_t i = 2; i + 9 < jpeg.size() && frameAt == 0; ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1 || jpeg[i + 1] == 0xC2))
+            frameAt = i;
+    ASSERT_GT(frameAt, 0u);
+    put16(jpeg, frameAt + 5, 24889, true);
+    put16(jpeg, frameAt + 7, 14406, true);
+
+    std::vector<uint8_t> png = EncodePngRaw(1, 1, 8, PNG_COLOR_TYPE_RGB, false, {{1, 2, 3}});
+    put16(png, 16, 0, true);
+    put16(png, 18, 14406, true);
+    put16(png, 20, 0, true);
+    put16(png, 22, 24889, true);
+    const auto crc = uint32_t(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+
+    WriteBytes("big.gif", gifOf(14406, 24889));
+    WriteBytes("big.jpg", jpeg);
+    WriteBytes("big.png", png);
+    EXPECT_EQ(ImageLib::ReadGIF("big.gif"), nullptr);
+    EXPECT_EQ(ImageLib::ReadJPEG("big.jpg"), nullptr);
+    EXPECT_EQ(ImageLib::ReadPNG("big.png"), nullptr);
+    EXPECT_EQ(ImageLib::ReadImage("big", false), nullptr);
+
+    // At the limit a picture is still read (its undecoded pixels stay clear).
+    for (auto [width, height] : {std::pair{4096, 4096}, std::pair{16384, 1024}}) {
+        auto read = ReadGifBytes(gifOf(width, height));
+        ASSERT_NE(read, nullptr) << width << " x " << height;
+        EXPECT_EQ(read->mWidth, width);
+        EXPECT_EQ(read->mHeight, height);
+    }
+    EXPECT_EQ(ReadGifBytes(gifOf(16384, 1025)), nullptr);
 }
 
 // --- JPEG 2000 -----------------------------------------------------------

@@ -185,6 +185,10 @@ TEST_F(SoundManagerTest, CorruptWavFilesFail)
         {"three channels", riff({{"fmt ", FmtBody(3, 8000, 16)}, {"data", data}})},
         {"24 bits", riff({{"fmt ", FmtBody(1, 8000, 24)}, {"data", data}})},
         {"rate 0", riff({{"fmt ", FmtBody(1, 0, 16)}, {"data", data}})},
+        // A fuzzed header: 65281 channels of 65535 bits, every other field all ones.
+        {"65281 channels of 65535 bits",
+         riff({{"fmt ", {1, 0, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+               {"data", data}})},
         {"data shorter than a buffer can be", riff({{"fmt ", FmtBody(1, 8000, 16)}, {"data", {1, 2}}})},
         {"a chunk reaching past the end hides the data",
          riff({{"fmt ", FmtBody(1, 8000, 16)}, {"JUNK", {1, 2, 3, 4}, 0xFFFFFFF0}, {"data", data}})},

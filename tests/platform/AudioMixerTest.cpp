@@ -96,6 +96,39 @@ TEST_F(MixerTest, BufferFormatsAndSizes)
     }
 }
 
+TEST_F(MixerTest, PcmFormatOfAnyHeaderNumbersIsExactOrOneNoBufferTakes)
+{
+    struct Case {
+        uint16_t channels;
+        uint32_t rate;
+        uint16_t bits;
+        uint16_t blockAlign;
+        uint32_t bytesPerSecond;
+    } cases[] = {
+        {1, 22050, 16, 2, 44100},
+        {2, 44100, 8, 2, 88200},
+        {0x7FFF, 48000, 16, 0xFFFE, 48000u * 0xFFFE},
+        {0x7FFF, 0xFFFFFFFF, 16, 0xFFFE, 0xFFFFFFFF},
+        // A fuzzed WAV header: 65281 channels of 65535 bits.
+        {0xFF01, 0xFFFFFFFF, 0xFFFF, 0, 0},
+        {0xFFFF, 22050, 16, 0, 0},
+        {0, 22050, 16, 0, 0},
+        {1, 22050, 0, 0, 0},
+        {2, 22050, 12, 0, 0},
+    };
+    for (const Case& c : cases) {
+        plat::WaveFormat format = MakePcmFormat(c.channels, c.rate, c.bits);
+        EXPECT_EQ(format.channels, c.channels);
+        EXPECT_EQ(format.samplesPerSec, c.rate);
+        EXPECT_EQ(format.bitsPerSample, c.bits);
+        EXPECT_EQ(format.blockAlign, c.blockAlign) << c.channels << " x " << c.bits;
+        EXPECT_EQ(format.avgBytesPerSec, c.bytesPerSecond) << c.channels << " x " << c.bits;
+        if (c.blockAlign == 0) {
+            EXPECT_EQ(mDevice->CreateSoundBuffer(format, 1024), nullptr) << c.channels << " x " << c.bits;
+        }
+    }
+}
+
 TEST_F(MixerTest, NewBufferIsSilentAndStopped)
 {
     auto wide = mDevice->CreateSoundBuffer(MakePcmFormat(1, 22050, 16), 8);

@@ -786,15 +786,26 @@ TEST_F(Device3DTest, ClearFillsTheViewportOrTheRectangles)
 
 // --- the general path and the fast spans agree ----------------------------------
 
+// The texture of a comparison and whether slivers follow its 96 rounds.
+struct CompareShape {
+    int32_t width = 32;
+    int32_t height = 16;
+    bool slivers = false;
+};
+
 // Seeded random triangles and quads (unscaled, stretched, mirrored) with
 // random colours, addressing, filters, alpha operations and blends, drawn
 // once through the general path and once with the fast paths on, from a
-// texture of the given format, into each target format.
-void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat, uint32_t seed, bool whiteQuads = false)
+// texture of the given format and shape, into each target format. Slivers
+// are triangles one to two pixels across over which u, v or both run
+// across some 30000 texels: their steps come near 2^31.
+void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat, uint32_t seed, bool whiteQuads = false,
+                            CompareShape shape = {})
 {
     std::mt19937 random(seed);
     auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-    std::vector<uint32_t> texels(32 * 16);
+    const float tw = static_cast<float>(shape.width), th = static_cast<float>(shape.height);
+    std::vector<uint32_t> texels(static_cast<size_t>(shape.width * shape.height));
     for (uint32_t& t : texels)
         t = static_cast<uint32_t>(random());
     const uint32_t blends[][2] = {{D3DBLEND_ONE_, D3DBLEND_ZERO_},        {D3DBLEND_SRCALPHA_, D3DBLEND_INVSRCALPHA_},
@@ -804,7 +815,8 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
         auto target = test.Target(64, 48, format);
         auto device = test.MakeDevice(target);
         ASSERT_TRUE(device);
-        auto texture = test.Texture(32, 16, textureFormat, texels);
+        auto texture = test.Texture(shape.width, shape.height, textureFormat, texels);
+        ASSERT_TRUE(texture);
         if (textureFormat.flags & DDPF_PALETTEINDEXED8_) {
             PaletteEntry entries[256];
             for (PaletteEntry& e : entries) {
@@ -822,7 +834,8 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
         for (uint32_t& b : background)
             b = static_cast<uint32_t>(random()) & (format.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu);
         int drawn = 0;
-        for (int round = 0; round < 96; ++round) {
+        int slivers = 0;
+        for (int round = 0; round < (shape.slivers ? 128 : 96); ++round) {
             uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
             uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
@@ -839,7 +852,19 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
             };
             std::vector<V> tri;
             PrimitiveType type = PrimitiveType::kTriangleList;
-            if (round % 2 == 0) {
+            if (round >= 96) {
+                // Pointed left or right; u, v or both from far below the
+                // texture to far beyond it and back.
+                const float x = position(60, 2), y = position(40, 4);
+                const float across = (next(2) ? 1.0f : -1.0f) * (1.0f + static_cast<float>(next(101)) / 100.0f);
+                const float along = static_cast<float>(next(30) + 2);
+                const uint32_t runs = next(3);
+                const float reach = static_cast<float>(15000 + next(1000));
+                const float u0 = runs != 1 ? -reach / tw : coordinate(), u1 = runs != 1 ? reach / tw : u0;
+                const float v0 = runs != 0 ? -reach / th : coordinate(), v1 = runs != 0 ? reach / th : v0;
+                const uint32_t c = static_cast<uint32_t>(random());
+                tri = {V{x, y, c, 0, u0, v0}, V{x + across, y + along / 2, c, 0, u1, v1}, V{x, y + along, c, 0, u0, v0}};
+            } else if (round % 2 == 0) {
                 for (int i = 0; i < 3; ++i)
                     tri.push_back(V{position(90, 13), position(70, 11), static_cast<uint32_t>(random()), 0,
                                     coordinate(), coordinate()});
@@ -850,7 +875,7 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
                 float w = static_cast<float>(next(40) + 1), h = static_cast<float>(next(30) + 1);
                 float u0 = (static_cast<float>(next(64)) - 16.0f) / 32.0f;
                 float v0 = (static_cast<float>(next(32)) - 8.0f) / 16.0f;
-                tri = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + w / 32.0f, v0 + h / 16.0f,
+                tri = Quad(x0, y0, x0 + w, y0 + h, u0, v0, u0 + w / tw, v0 + h / th,
                            static_cast<uint32_t>(random()), static_cast<uint32_t>(random()),
                            static_cast<uint32_t>(random()), static_cast<uint32_t>(random()));
                 type = PrimitiveType::kTriangleStrip;
@@ -885,9 +910,12 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
                 results[fast] = Device3DTest::Read(*target);
             }
             EXPECT_EQ(results[0], results[1]) << "round " << round;
-            drawn += results[0] != background;
+            (round < 96 ? drawn : slivers) += results[0] != background;
         }
         EXPECT_GT(drawn, 80);
+        if (shape.slivers) {
+            EXPECT_GT(slivers, 24);
+        }
     }
 }
 
@@ -904,6 +932,20 @@ TEST_F(Device3DTest, FastSpansMatchTheGeneralPathForEveryTextureFormat)
         SCOPED_TRACE(format.bitCount);
         CompareFastWithGeneral(*this, format, 21, true);
     }
+}
+
+// Textures of one texel across or down, of odd sizes (their wrapped draws
+// stay on the general path) and of a power of two, with slivers.
+TEST_F(Device3DTest, FastSpansMatchTheGeneralPathOnThinAndOddTexturesAndSlivers)
+{
+    const CompareShape shapes[] = {{1, 1, true}, {1, 16, true}, {16, 1, true}, {1, 7, true}, {7, 5, true}};
+    uint32_t seed = 40;
+    for (const CompareShape& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height);
+        CompareFastWithGeneral(*this, kTextureFormatA8R8G8B8, seed, seed % 2 == 0, shape);
+        ++seed;
+    }
+    CompareFastWithGeneral(*this, kTextureFormatR5G6B5, seed, true, {5, 1, true});
 }
 
 // The water's draw: stage 1 takes its colour from a second, wrapped and
