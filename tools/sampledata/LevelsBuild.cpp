@@ -283,9 +283,12 @@ void LevelBuilder::Secret(float x, float y, float w, float h)
 void LevelBuilder::AddTo(SampleTree& tree, const std::string& mapPath)
 {
     leveltools::LevelFile file = mFile;
-    const char* names[3] = {"sky", "player", "front"};
-    const float parallax[3] = {0.0f, 1.0f, 1.0f};
-    for (int k = 0; k < 3; ++k) {
+    const Layer order[4] = {kSky, kBack, kPlayer, kFront};
+    const char* names[4] = {"sky", "player", "front", "back"};
+    const float parallax[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    for (const Layer k : order) {
+        if (k == kBack && mMembers[k].empty())
+            continue;
         leveltools::LayerChunk layer;
         layer.name = names[k];
         layer.members = mMembers[k];

@@ -53,7 +53,13 @@ enum : uint8_t {
 
 class LevelBuilder {
 public:
-    enum Layer { kSky = 0, kPlayer = 1, kFront = 2 };
+    // Layers draw in the order sky, back, player, front. A picture that comes
+    // back into view joins the end of its layer's list unless one of the
+    // same picture is still there, so a picture that can leave the view must
+    // not share a layer with what stands on it: "back" holds such pictures
+    // under the "player" layer (a level that puts nothing there has no back
+    // layer).
+    enum Layer { kSky = 0, kPlayer = 1, kFront = 2, kBack = 3 };
 
     LevelBuilder(int32_t width, int32_t height);
 
@@ -107,7 +113,7 @@ private:
     leveltools::LevelFile mFile;
     std::vector<clntools::ClnLine> mLines;
     std::map<std::string, uint16_t> mTemplates;
-    std::vector<uint16_t> mMembers[3];
+    std::vector<uint16_t> mMembers[4];
     uint16_t mStarCount = 0;
 };
 

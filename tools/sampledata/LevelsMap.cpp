@@ -1,6 +1,7 @@
 // The world map: "DATA\MAPS\map.map", a level 2400 wide whose picture is
-// three pieces ("DATA\DESIGN0\MAP00.TGA" to "MAP02.TGA") and whose points
-// (type 211) sit in one folder sorted by world and level, the order of play.
+// three pieces ("DATA\DESIGN0\MAP00.TGA" to "MAP02.TGA") in the layer
+// under the points and the cat, and whose points (type 211) sit in one folder
+// sorted by world and level, the order of play.
 #include <cmath>
 
 #include "LevelsCommon.h"
@@ -131,7 +132,7 @@ void AddWorldMap(SampleTree& tree)
         AddTga(tree, pieces[k], picture.Crop(k * kPieceWidth, 0, kPieceWidth, kPieceHeight));
         const float pieceWidth = static_cast<float>(kMapWidth) / 3.0f;
         b.Picture(pieces[k], b.Left() + pieceWidth * static_cast<float>(k), static_cast<float>(b.Top()), pieceWidth,
-                  static_cast<float>(kMapHeight), false);
+                  static_cast<float>(kMapHeight), false, LevelBuilder::kBack);
     }
     const uint16_t folder = b.Folder(kSortByKey);
     for (const MapPointSpec& p : kPoints) {
