@@ -313,6 +313,10 @@ void WidgetManager::RemoveBaseModal(Widget* widget)
         if (stop)
             break;
     }
+    // The widgets the modal one cut off may have the mouse again: the one
+    // under a still mouse hears of it now, not at the next move, so a hover
+    // it kept from before the modal one opened is set right at once.
+    RehupMouse();
 }
 
 // --- queries -----------------------------------------------------------------

@@ -676,21 +676,21 @@ bool ZestAppBase::Is3DAccelerated() const
     return mDDInterface != nullptr && mDDInterface->mIs3D;
 }
 
-// The start-up 3-D test comes with hardware 3-D drawing; until then there is
-// no test result.
+// The verdict of the display's start-up 3-D test (on the device it kept
+// after a hardware device was refused): none before the test ran.
 bool ZestAppBase::Is3DSupported() const
 {
-    return false;
+    return mDDInterface != nullptr && mDDInterface->mD3DTestRan && mDDInterface->mD3DFailureReason.empty();
 }
 
 bool ZestAppBase::Is3DRecommended() const
 {
-    return false;
+    return Is3DSupported() && mDDInterface->mD3DWarning.empty();
 }
 
 bool ZestAppBase::Display3DTestMeasuredNow() const
 {
-    return false;
+    return mDDInterface != nullptr && mDDInterface->mD3DTestRan && mDDInterface->mD3DResultIsNew;
 }
 
 // A scene was refused its render target and no present has failed since.

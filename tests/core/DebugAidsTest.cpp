@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +65,14 @@ protected:
         AppTest::TearDown();
     }
 
-    void Start()
+    // before runs on the application object just before it starts.
+    void Start(const std::function<void(ZestAppBase&)>& before = nullptr)
     {
         mApp = std::make_unique<ZestAppBase>();
         mApp->mProgramFolder = mTempDir;
         mApp->mAutoStartLoadingThread = false;
+        if (before)
+            before(*mApp);
         mApp->Init();
         mApp->mInMainLoop = true;
         mWindow = mApp->mHWnd;
@@ -270,6 +274,53 @@ TEST_F(DebugAidsTest, VideoStatisticsAndTheThreeDSwitchAreShown)
     EXPECT_EQ(plat::LastMessageBox().text, "3D-Mode: OFF");
     EXPECT_FALSE(mApp->Is3DAccelerated());
 }
+
+// What the statistics say of this system follows the start-up 3-D test:
+// passed, passed with a warning (too little video memory to choose 3-D on
+// its own), refused (too little to use it at all).
+struct ThreeDVerdict {
+    const char* name;
+    int32_t minimumMB;
+    int32_t recommendedMB;
+    bool supported;
+    bool recommended;
+    const char* firstLine;
+};
+
+void PrintTo(const ThreeDVerdict& c, std::ostream* os) { *os << c.name; }
+
+class VideoStatisticsVerdictTest : public DebugAidsTest, public ::testing::WithParamInterface<ThreeDVerdict> {};
+
+TEST_P(VideoStatisticsVerdictTest, NameTheStartUpTestsVerdict)
+{
+    const ThreeDVerdict& c = GetParam();
+    Start([&](ZestAppBase& app) {
+        app.mAutoEnable3D = true;
+        app.mMinVidMemory3D = c.minimumMB;
+        app.mRecommendedVidMemory3D = c.recommendedMB;
+    });
+    ASSERT_NE(mApp->mDDInterface, nullptr);
+    ASSERT_TRUE(mApp->mDDInterface->mD3DTestRan);
+    EXPECT_EQ(mApp->Is3DSupported(), c.supported);
+    EXPECT_EQ(mApp->Is3DRecommended(), c.recommended);
+    SetModifiers(false, false, false);
+    EXPECT_TRUE(mApp->OnDebugKey(kF8));
+    EXPECT_EQ(plat::LastMessageBox().caption, "Video Stats");
+    const std::string text = plat::LastMessageBox().text;
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), c.firstLine) << text;
+    if (mApp->Is3DAccelerated()) {
+        EXPECT_NE(text.find("\r\n3D Device: "), std::string::npos) << text;
+    }
+}
+
+// The headless device has 256 MB of video memory.
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, VideoStatisticsVerdictTest,
+    ::testing::Values(
+        ThreeDVerdict{"Passed", 6, 14, true, true, "3D-Mode is On (3D is Recommended on this system)"},
+        ThreeDVerdict{"Warned", 6, 100000, true, false, "3D-Mode is Off (3D is Supported on this system)"},
+        ThreeDVerdict{"Refused", 100000, 100000, false, false, "3D-Mode is Off (3D is Unsupported on this system)"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(DebugAidsTest, AltRReloadsTheTweakablesAndClearsTheKeysWhenNothingChanged)
 {

@@ -308,6 +308,32 @@ TEST_F(WidgetManagerTest, AWidgetAddedUnderTheMouseBecomesTheOverWidget)
     EXPECT_EQ(mManager.mOverWidget, nullptr);
 }
 
+// A modal dialog opened and closed under a still mouse: the widget below
+// hears at once that the mouse is over it again, with its position, so a
+// hover state it kept from before the dialog is set right without waiting
+// for the mouse to move.
+TEST_F(WidgetManagerTest, TheWidgetUnderAStillMouseHasItBackWhenAModalOneCloses)
+{
+    mManager.MouseMove(10, 10);
+    EXPECT_EQ(mManager.mOverWidget, &mA);
+    EventWidget modal("M", &mLog);
+    modal.Resize(0, 0, 640, 480);
+    mManager.AddWidget(&modal);
+    mManager.AddBaseModal(&modal);
+    mManager.MouseMove(20, 30);
+    Take();
+
+    // As the application closes a dialog: out of the tree, then its modal
+    // hold ends.
+    mManager.RemoveWidget(&modal);
+    mManager.RemoveBaseModal(&modal);
+    std::vector<std::string> log = Take();
+    log.erase(std::remove_if(log.begin(), log.end(), [](const std::string& line) { return line[0] == 'M'; }),
+              log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"A enter", "A move 20,30"}));
+    EXPECT_EQ(mManager.mOverWidget, &mA);
+}
+
 struct RemapCase {
     Zest::Rect source, dest;
     int x, y, outX, outY;

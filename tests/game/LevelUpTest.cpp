@@ -17,6 +17,7 @@
 #include "game/map/MapTypes.h"
 #include "game/play/Game.h"
 #include "game/screens/Music.h"
+#include "game/ui/ObjButton.h"
 #include "game/ui/Text.h"
 #include "media/SoundManager.h"
 #include "tests/game/GameScreenFixture.h"
@@ -721,6 +722,28 @@ TEST_F(LevelUpTest, TheMenuThenNextLevelOrReplayMovesTheProfileOnOnce)
         }
         NextCase();
     }
+}
+
+// "Menu" clicked with the mouse is lit while the pointer is on it; the
+// pointer then goes to the in-game menu's "Resume" elsewhere. When the menu
+// has closed, "Menu" is no longer lit though the mouse has not moved since.
+TEST_F(LevelUpTest, MenuIsNoLongerLitWhenTheInGameMenuClosesUnderAStillMouse)
+{
+    cGame* game = Play(1, 2);
+    ASSERT_NE(game, nullptr);
+    CLevelUp* dialog = FinishLevel(game);
+    ASSERT_NE(dialog, nullptr);
+    FadeIn(dialog);
+    auto* button = dynamic_cast<sObjButton*>(Line(dialog, "btnMenu"));
+    ASSERT_NE(button, nullptr);
+    MouseMove(150, 210);
+    EXPECT_EQ(button->mState, sObjButton::kOver);
+    Click(150, 210);
+    ASSERT_NE(mApp->FindDialog(Zest::DIALOG_GAME), nullptr);
+    MouseMove(40, 60);  // over the in-game menu, away from "Menu"
+    EXPECT_EQ(button->mState, sObjButton::kOver);  // the menu has the mouse
+    CloseGameMenu();
+    EXPECT_EQ(button->mState, sObjButton::kNormal);
 }
 
 // The in-game menu opened over the statistics leads to the main menu: the
