@@ -1,6 +1,6 @@
 #pragma once
-// What the GL device's parts share: the one context, the surfaces that keep
-// a copy on the card, and the palette that remembers whether it has alpha.
+// What the GL device's parts share: the one context and the surfaces that
+// keep a copy on the card.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -158,21 +158,6 @@ private:
     uint64_t mSentVersion = 0;
     std::array<uint32_t, 256> mSentPalette{};
     GLuint mTexture = 0;
-};
-
-// The palette the GL surface device makes: memory entries and its caps, so
-// the device knows whether the entries' flags are alpha.
-class GlPalette final : public Palette {
-public:
-    GlPalette(uint32_t caps, const PaletteEntry* entries);
-    SurfaceResult GetEntries(uint32_t flags, int32_t first, int32_t count, PaletteEntry* out) const override;
-    SurfaceResult SetEntries(uint32_t flags, int32_t first, int32_t count, const PaletteEntry* entries) override;
-    bool HasAlpha() const { return (mCaps & DDPCAPS_ALPHA_) != 0; }
-
-private:
-    const uint32_t mCaps;
-    mutable std::mutex mMutex;
-    std::array<PaletteEntry, 256> mEntries{};
 };
 
 // The memory surface behind a surface of the GL device, brought up to date.

@@ -342,8 +342,7 @@ SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t
         if (!SurfaceFailed(texture.GetPalette(palette)) && palette) {
             PaletteEntry entries[256];
             if (!SurfaceFailed(palette->GetEntries(0, 0, 256, entries))) {
-                auto* own = dynamic_cast<const GlPalette*>(palette.get());
-                bool alpha = own == nullptr || own->HasAlpha();
+                bool alpha = palette->CarriesAlpha();
                 for (int i = 0; i < 256; ++i)
                     colors[static_cast<size_t>(i)] = (static_cast<uint32_t>(alpha ? entries[i].flags : 255u) << 24) |
                                                       (static_cast<uint32_t>(entries[i].red) << 16) |
@@ -416,30 +415,6 @@ GLuint GlTextureSurface::Bind(SurfaceResult& result)
     mSentVersion = version;
     mSentPalette = palette;
     return mTexture;
-}
-
-GlPalette::GlPalette(uint32_t caps, const PaletteEntry* entries) : mCaps(caps)
-{
-    if (entries != nullptr)
-        std::copy(entries, entries + 256, mEntries.begin());
-}
-
-SurfaceResult GlPalette::GetEntries(uint32_t, int32_t first, int32_t count, PaletteEntry* out) const
-{
-    if (out == nullptr || first < 0 || count < 0 || first + count > 256)
-        return DDERR_INVALIDPARAMS_;
-    std::lock_guard<std::mutex> guard(mMutex);
-    std::copy(mEntries.begin() + first, mEntries.begin() + first + count, out);
-    return DD_OK_;
-}
-
-SurfaceResult GlPalette::SetEntries(uint32_t, int32_t first, int32_t count, const PaletteEntry* entries)
-{
-    if (entries == nullptr || first < 0 || count < 0 || first + count > 256)
-        return DDERR_INVALIDPARAMS_;
-    std::lock_guard<std::mutex> guard(mMutex);
-    std::copy(entries, entries + count, mEntries.begin() + first);
-    return DD_OK_;
 }
 
 // --- the present ---------------------------------------------------------------------
@@ -760,7 +735,7 @@ public:
         out.reset();
         if (Device3DCallFails("CreatePalette"))
             return DDERR_GENERIC_;
-        out = std::make_shared<GlPalette>(caps, entries);
+        out = CreateMemoryPalette(caps, entries);
         return DD_OK_;
     }
 
