@@ -125,6 +125,12 @@ int DDInterface::Init(plat::WindowHandle window, bool windowed)
     UseVideoMemoryDrawSurface(mVideoMemoryDrawing);
 
     if (mIs3D && !InitRenderer()) {
+        // A card that fails here gives way to the software device, in 3-D
+        // mode still.
+        if (RefuseFailedHardware()) {
+            LastD3DErrorText.clear();
+            return Init(window, windowed);
+        }
         mErrorString = "3D init error: " + LastD3DErrorText;
         return RESULT_3D_FAIL;
     }
@@ -445,6 +451,10 @@ bool DDInterface::RunD3DTest(plat::WindowHandle window)
     // which is then tested (and trusted) as usual; the reason is kept.
     if (!mD3DFailureReason.empty() && mDeviceChoice < mDeviceChoices.size() &&
         mDeviceChoices[mDeviceChoice].hardware) {
+        // The driver's own word where it has one.
+        std::string driverReason;
+        if (mDirectDraw7 && mDirectDraw7->HardwareFailed(driverReason))
+            mD3DFailureReason += " (" + driverReason + ")";
         std::string refused = mDeviceChoices[mDeviceChoice].description + ": " + mD3DFailureReason;
         DebugPrintf("3D device refused, using the software device: %s\n", refused.c_str());
         WriteRegString("Test3D\\HardwareFailureReason", refused);
@@ -496,6 +506,19 @@ void DDInterface::CleanupRenderer()
 void DDInterface::FlushRenderer()
 {
     mD3DInterface->Flush();
+}
+
+bool DDInterface::RefuseFailedHardware()
+{
+    std::string reason;
+    if (!mDirectDraw7 || mDeviceChoice >= mDeviceChoices.size() || !mDeviceChoices[mDeviceChoice].hardware ||
+        !mDirectDraw7->HardwareFailed(reason))
+        return false;
+    std::string refused = mDeviceChoices[mDeviceChoice].description + ": " + reason;
+    DebugPrintf("3D device failed, using the software device: %s\n", refused.c_str());
+    WriteRegString("Test3D\\HardwareFailureReason", refused);
+    mHardwareRefused = true;
+    return true;
 }
 
 std::string DDInterface::DeviceName() const
@@ -583,6 +606,15 @@ bool DDInterface::Redraw(const Rect* dirty)
     mPresenting = true;
     plat::BltFx fx;
 
+    // A card that failed: the application makes the display anew, on the
+    // software device in the same mode, once this present reports failure.
+    if (RefuseFailedHardware()) {
+        mErrorString = "3D device failed";
+        LastD3DErrorText.clear();
+        mPresenting = false;
+        return false;
+    }
+
     if (mIs3D) {
         // A 3-D call failed during the frame: the application rebuilds the
         // display in 2-D mode once this present reports failure.
@@ -658,6 +690,12 @@ bool DDInterface::Redraw(const Rect* dirty)
     }
 
     mPresenting = false;
+    // The card may fail in the present itself; nothing reached the window.
+    if (presented && RefuseFailedHardware()) {
+        mErrorString = "3D device failed";
+        LastD3DErrorText.clear();
+        return false;
+    }
     return presented;
 }
 

@@ -141,6 +141,10 @@ private:
     void ReadRefreshRate();
     bool CreateCursorAreas();
     bool ReadPrimaryFormat();
+    // A hardware device that failed while drawing or presenting is passed
+    // over from then on, its reason kept as the start-up test keeps its own;
+    // true when it was.
+    bool RefuseFailedHardware();
 
     void ReadPixelFormat(const plat::PixelFormat& format);
     void RebuildSaturationTables();

@@ -649,6 +649,8 @@ SurfaceResult SurfaceDevice::GetDirect3D(std::shared_ptr<Direct3D>& out)
     return DDERR_NOINTERFACE_;
 }
 
+bool SurfaceDevice::HardwareFailed(std::string&) { return false; }
+
 SurfaceResult Clipper::SetHWnd(uint32_t, WindowHandle window)
 {
     if (window != nullptr && !GetWindowSystem().IsWindow(window))

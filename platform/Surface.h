@@ -244,6 +244,11 @@ public:
                                         std::shared_ptr<Palette>& out);
     // The 3-D side of the device; DDERR_NOINTERFACE_ when there is none.
     virtual SurfaceResult GetDirect3D(std::shared_ptr<Direct3D>& out);
+    // Whether a device on the graphics card failed for good while drawing or
+    // presenting (the driver refused a shader, a framebuffer, a call), and
+    // why; the display then moves to the software device. Never for the
+    // software device.
+    virtual bool HardwareFailed(std::string& reason);
 };
 
 // One device a library can make, as its list names it.

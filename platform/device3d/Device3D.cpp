@@ -44,7 +44,7 @@ namespace {
 
 class MemoryPalette final : public Palette {
 public:
-    MemoryPalette(uint32_t caps, const PaletteEntry* entries) : mCaps(caps)
+    MemoryPalette(uint32_t caps, const PaletteEntry* entries) : mCaps(caps), mVersion(NextVersion())
     {
         if (entries != nullptr)
             std::copy(entries, entries + 256, mEntries.begin());
@@ -65,15 +65,24 @@ public:
             return DDERR_INVALIDPARAMS_;
         std::lock_guard<std::mutex> guard(mMutex);
         std::copy(entries, entries + count, mEntries.begin() + first);
+        mVersion = NextVersion();
         return DD_OK_;
     }
 
-    bool HasAlpha() const { return (mCaps & DDPCAPS_ALPHA_) != 0; }
+    bool CarriesAlpha() const override { return (mCaps & DDPCAPS_ALPHA_) != 0; }
+    uint64_t ContentVersion() const override { return mVersion; }
 
 private:
+    static uint64_t NextVersion()
+    {
+        static std::atomic<uint64_t> last{0};
+        return ++last;
+    }
+
     const uint32_t mCaps;
     mutable std::mutex mMutex;
     std::array<PaletteEntry, 256> mEntries{};
+    std::atomic<uint64_t> mVersion;
 };
 
 } // namespace
@@ -82,16 +91,6 @@ std::shared_ptr<Palette> CreateMemoryPalette(uint32_t caps, const PaletteEntry* 
 {
     return std::make_shared<MemoryPalette>(caps, entries);
 }
-
-namespace swdev {
-
-bool PaletteCarriesAlpha(const Palette& palette)
-{
-    auto* memory = dynamic_cast<const MemoryPalette*>(&palette);
-    return memory == nullptr || memory->HasAlpha();
-}
-
-} // namespace swdev
 
 // --- configuration and recording -------------------------------------------------
 

@@ -56,9 +56,16 @@ public:
     virtual ~Palette() = default;
     virtual SurfaceResult GetEntries(uint32_t flags, int32_t first, int32_t count, PaletteEntry* out) const = 0;
     virtual SurfaceResult SetEntries(uint32_t flags, int32_t first, int32_t count, const PaletteEntry* entries) = 0;
+    // Whether the entries' flags bytes are their alpha (made with
+    // DDPCAPS_ALPHA_). A palette that cannot tell is taken at its flags.
+    virtual bool CarriesAlpha() const { return true; }
+    // A number that changes whenever the entries may have changed, never
+    // shared by two palettes; 0 when the palette cannot tell, so nothing
+    // made from its entries may be kept.
+    virtual uint64_t ContentVersion() const { return 0; }
 };
 
-// 256 entries; the surface device's CreatePalette makes one of these.
+// 256 entries; every surface device's CreatePalette makes one of these.
 std::shared_ptr<Palette> CreateMemoryPalette(uint32_t caps, const PaletteEntry* entries);
 
 // --- primitives and vertices -----------------------------------------------------

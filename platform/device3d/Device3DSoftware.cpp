@@ -285,7 +285,7 @@ private:
         if (!SurfaceFailed(mTexture[static_cast<size_t>(stage)]->GetPalette(palette)) && palette) {
             PaletteEntry entries[256];
             if (!SurfaceFailed(palette->GetEntries(0, 0, 256, entries))) {
-                bool alpha = PaletteCarriesAlpha(*palette);
+                bool alpha = palette->CarriesAlpha();
                 for (int i = 0; i < 256; ++i)
                     t.colors[static_cast<size_t>(i)] =
                         (static_cast<uint32_t>(alpha ? entries[i].flags : 255u) << 24) |

@@ -33,9 +33,6 @@
 
 namespace plat::swdev {
 
-// Whether a palette's entries carry alpha in their flags byte.
-bool PaletteCarriesAlpha(const Palette& palette);
-
 // The recording log and the tests' switches for the fast paths and their
 // eight-pixel rows.
 bool FastPathsOn();

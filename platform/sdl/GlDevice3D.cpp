@@ -220,14 +220,23 @@ std::map<ShaderKey, Program>& Programs()
     return programs;
 }
 
-const Program* GetProgram(const ShaderKey& key)
+// Null, with the context failed, where the driver refuses the combination's
+// program; a refused one stays refused.
+const Program* GetProgram(GlContext& gl, const ShaderKey& key)
 {
+    if (GlCallFails("GlStateProgram")) {
+        gl.Fail("GlStateProgram refused for a test");
+        return nullptr;
+    }
     auto& programs = Programs();
     auto it = programs.find(key);
-    if (it != programs.end())
+    if (it != programs.end()) {
+        if (it->second.id == 0)
+            gl.Fail("a state combination's program was refused before");
         return it->second.id != 0 ? &it->second : nullptr;
+    }
     Program p;
-    p.id = GlLinkProgram(kVertexShader, FragmentSource(key).c_str());
+    p.id = GlLinkProgram(gl, "GlStateProgram", kVertexShader, FragmentSource(key).c_str());
     if (p.id != 0) {
         glUseProgram(p.id);
         glUniform1i(glGetUniformLocation(p.id, "uTexture0"), 0);
@@ -363,8 +372,14 @@ public:
         if (!mInScene)
             return D3DERR_SCENE_NOT_IN_SCENE_;
         mInScene = false;
-        if (mGl->OnOwnerThread() && mGl->MakeCurrent())
+        if (mGl->Failed())
+            return DDERR_GENERIC_;
+        // The scene's draws report their errors here, once a scene.
+        if (mGl->OnOwnerThread() && mGl->MakeCurrent()) {
             glFlush();
+            if (!mGl->CheckErrors("drawing a scene"))
+                return DDERR_GENERIC_;
+        }
         return DD_OK_;
     }
 
@@ -609,7 +624,7 @@ private:
         if (out.empty())
             return DD_OK_;
 
-        const Program* program = GetProgram(key);
+        const Program* program = GetProgram(*mGl, key);
         if (program == nullptr)
             return DDERR_GENERIC_;
         glUseProgram(program->id);

@@ -31,6 +31,10 @@ void PrepareGlWindowAttributes();
 // driver's name for it.
 bool GlDeviceAvailable(std::string& description);
 
+// Whether the GL device failed while drawing, and why; the window is then
+// shown without GL.
+bool GlDeviceFailed(std::string& reason);
+
 // Whether a GL renderer's name is one of Mesa's rasterisers on the
 // processor (llvmpipe, softpipe, the old software rasteriser): no card.
 bool GlRendererIsSoftware(const std::string& renderer);

@@ -1,6 +1,6 @@
 #pragma once
-// What the GL device's parts share: the one context, the surfaces that keep
-// a copy on the card, and the palette that remembers whether it has alpha.
+// What the GL device's parts share: the one context and the surfaces that
+// keep a copy on the card.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -50,6 +50,18 @@ public:
     void DeleteLater(GLuint texture, GLuint framebuffer);
     void CollectGarbage();
 
+    // The first failure of the card's drawing (a shader the driver refused,
+    // a framebuffer it cannot draw into, an error GL reported), logged once.
+    // From then on the device makes and draws nothing, and the display hands
+    // its frames to the software device. A new GL surface device starts
+    // afresh.
+    void Fail(const std::string& reason);
+    bool Failed() const { return mFailed.load(); }
+    std::string FailureReason() const;
+    void ClearFailure();
+    // False, after failing, when GL reported an error since the last ask.
+    bool CheckErrors(const char* where);
+
     std::string vendor;
     std::string renderer;
     std::string version;
@@ -66,6 +78,9 @@ private:
     std::mutex mGarbageMutex;
     std::vector<GLuint> mDeadTextures;
     std::vector<GLuint> mDeadFramebuffers;
+    std::atomic<bool> mFailed{false};
+    mutable std::mutex mFailureMutex;
+    std::string mFailure;
 };
 
 // Pixel layouts for uploads and read-backs: widening as the software device
@@ -160,21 +175,6 @@ private:
     GLuint mTexture = 0;
 };
 
-// The palette the GL surface device makes: memory entries and its caps, so
-// the device knows whether the entries' flags are alpha.
-class GlPalette final : public Palette {
-public:
-    GlPalette(uint32_t caps, const PaletteEntry* entries);
-    SurfaceResult GetEntries(uint32_t flags, int32_t first, int32_t count, PaletteEntry* out) const override;
-    SurfaceResult SetEntries(uint32_t flags, int32_t first, int32_t count, const PaletteEntry* entries) override;
-    bool HasAlpha() const { return (mCaps & DDPCAPS_ALPHA_) != 0; }
-
-private:
-    const uint32_t mCaps;
-    mutable std::mutex mMutex;
-    std::array<PaletteEntry, 256> mEntries{};
-};
-
 // The memory surface behind a surface of the GL device, brought up to date.
 Surface* GlUnwrap(Surface* surface);
 
@@ -185,13 +185,18 @@ SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t
 
 std::shared_ptr<Direct3D> CreateGlDirect3D(GlContext* gl);
 
-// A program from its two shaders' sources; 0 where either does not compile
-// or they do not link.
-GLuint GlLinkProgram(const char* vertex, const char* fragment);
+// A program from its two shaders' sources; 0, with the context failed and
+// the driver's log in the reason, where either does not compile or they do
+// not link. The name says which program in the log, and a test can refuse
+// it by that name.
+GLuint GlLinkProgram(GlContext& gl, const char* name, const char* vertex, const char* fragment);
 
 // Failing calls that only the GL device knows, for tests: "GlCreateContext"
-// (no context can be had) and "GlDrawPrimitive" (draws report success and
-// draw nothing, as a broken driver would).
+// (no context can be had), "GlDrawPrimitive" (draws report success and draw
+// nothing, as a broken driver would), "GlPresentProgram" (the driver refuses
+// the window's present shader), "GlStateProgram" (it refuses the shader of
+// every state combination from then on) and "GlFramebuffer" (no framebuffer
+// made from then on is complete).
 bool GlCallFails(const char* name);
 
 } // namespace plat

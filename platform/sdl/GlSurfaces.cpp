@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -147,6 +148,52 @@ void GlContext::CollectGarbage()
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
 }
 
+void GlContext::Fail(const std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(mFailureMutex);
+    if (mFailed)
+        return;
+    mFailure = reason;
+    mFailed = true;
+    std::fprintf(stderr, "GL device failed, the software device takes over: %s\n", reason.c_str());
+}
+
+std::string GlContext::FailureReason() const
+{
+    std::lock_guard<std::mutex> guard(mFailureMutex);
+    return mFailure;
+}
+
+void GlContext::ClearFailure()
+{
+    std::lock_guard<std::mutex> guard(mFailureMutex);
+    mFailure.clear();
+    mFailed = false;
+}
+
+bool GlContext::CheckErrors(const char* where)
+{
+    GLenum first = glGetError();
+    if (first == GL_NO_ERROR)
+        return true;
+    // GL keeps one flag per kind of error; all of them are cleared.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    char text[96];
+    std::snprintf(text, sizeof(text), "GL error 0x%04X %s", static_cast<unsigned>(first), where);
+    Fail(text);
+    return false;
+}
+
+bool GlDeviceFailed(std::string& reason)
+{
+    GlContext* gl = gContext;
+    if (gl == nullptr || !gl->Failed())
+        return false;
+    reason = gl->FailureReason();
+    return true;
+}
+
 bool GlRendererIsSoftware(const std::string& renderer)
 {
     std::string lower = renderer;
@@ -225,7 +272,7 @@ SurfaceResult GlTargetSurface::Blt(const RectI* dstRect, Surface* src, const Rec
 SurfaceResult GlTargetSurface::PrepareForDrawing()
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    if (!mGl->MakeCurrent())
+    if (mGl->Failed() || !mGl->MakeCurrent())
         return DDERR_GENERIC_;
     if (mFramebuffer == 0) {
         glGenTextures(1, &mTexture);
@@ -236,8 +283,22 @@ SurfaceResult GlTargetSurface::PrepareForDrawing()
         glGenFramebuffers(1, &mFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTexture, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (GlCallFails("GlFramebuffer"))
+            status = GL_FRAMEBUFFER_UNSUPPORTED;
+        if (status != GL_FRAMEBUFFER_COMPLETE || !mGl->CheckErrors("making a framebuffer")) {
+            // Not kept: a framebuffer the card cannot draw into is no target.
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &mFramebuffer);
+            glDeleteTextures(1, &mTexture);
+            mFramebuffer = 0;
+            mTexture = 0;
+            char text[96];
+            std::snprintf(text, sizeof(text), "framebuffer of %d x %d incomplete (status 0x%04X)", mWidth, mHeight,
+                          static_cast<unsigned>(status));
+            mGl->Fail(text);
             return DDERR_GENERIC_;
+        }
         mMemoryNewer = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -270,7 +331,9 @@ SurfaceResult GlTargetSurface::PrepareForDrawing()
 void GlTargetSurface::CopyToMemory()
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    if (!mCardNewer || !mGl->MakeCurrent())
+    // After a failure the card's picture is given up; memory keeps the last
+    // one read.
+    if (!mCardNewer || mGl->Failed() || !mGl->MakeCurrent())
         return;
     std::vector<uint32_t> argb(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -342,8 +405,7 @@ SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t
         if (!SurfaceFailed(texture.GetPalette(palette)) && palette) {
             PaletteEntry entries[256];
             if (!SurfaceFailed(palette->GetEntries(0, 0, 256, entries))) {
-                auto* own = dynamic_cast<const GlPalette*>(palette.get());
-                bool alpha = own == nullptr || own->HasAlpha();
+                bool alpha = palette->CarriesAlpha();
                 for (int i = 0; i < 256; ++i)
                     colors[static_cast<size_t>(i)] = (static_cast<uint32_t>(alpha ? entries[i].flags : 255u) << 24) |
                                                       (static_cast<uint32_t>(entries[i].red) << 16) |
@@ -379,6 +441,10 @@ SurfaceResult GlReadTexels(Surface& texture, std::vector<uint32_t>& out, int32_t
 GLuint GlTextureSurface::Bind(SurfaceResult& result)
 {
     result = DD_OK_;
+    if (mGl->Failed()) {
+        result = DDERR_GENERIC_;
+        return 0;
+    }
     // The memory's content version tells a write (0: it cannot tell, so the
     // pixels are sent every time).
     const uint64_t version = mInner->ContentVersion();
@@ -413,47 +479,58 @@ GLuint GlTextureSurface::Bind(SurfaceResult& result)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
+    if (!mGl->CheckErrors("sending a texture")) {
+        result = DDERR_GENERIC_;
+        return 0;
+    }
     mSentVersion = version;
     mSentPalette = palette;
     return mTexture;
-}
-
-GlPalette::GlPalette(uint32_t caps, const PaletteEntry* entries) : mCaps(caps)
-{
-    if (entries != nullptr)
-        std::copy(entries, entries + 256, mEntries.begin());
-}
-
-SurfaceResult GlPalette::GetEntries(uint32_t, int32_t first, int32_t count, PaletteEntry* out) const
-{
-    if (out == nullptr || first < 0 || count < 0 || first + count > 256)
-        return DDERR_INVALIDPARAMS_;
-    std::lock_guard<std::mutex> guard(mMutex);
-    std::copy(mEntries.begin() + first, mEntries.begin() + first + count, out);
-    return DD_OK_;
-}
-
-SurfaceResult GlPalette::SetEntries(uint32_t, int32_t first, int32_t count, const PaletteEntry* entries)
-{
-    if (entries == nullptr || first < 0 || count < 0 || first + count > 256)
-        return DDERR_INVALIDPARAMS_;
-    std::lock_guard<std::mutex> guard(mMutex);
-    std::copy(entries, entries + count, mEntries.begin() + first);
-    return DD_OK_;
 }
 
 // --- the present ---------------------------------------------------------------------
 
 namespace {
 
-GLuint CompileShader(GLenum kind, const char* source)
+// The driver's log of a shader or program, on one line.
+std::string InfoLog(GLuint object, bool program)
+{
+    GLint length = 0;
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::clamp(length, 0, 4096)), '\0');
+    GLsizei got = 0;
+    if (!log.empty()) {
+        if (program)
+            glGetProgramInfoLog(object, static_cast<GLsizei>(log.size()), &got, log.data());
+        else
+            glGetShaderInfoLog(object, static_cast<GLsizei>(log.size()), &got, log.data());
+    }
+    log.resize(static_cast<size_t>(std::clamp<GLsizei>(got, 0, static_cast<GLsizei>(log.size()))));
+    for (char& c : log)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!log.empty() && log.back() == ' ')
+        log.pop_back();
+    return log.empty() ? "no log" : log;
+}
+
+// 0 with the driver's log in error where the shader does not compile.
+GLuint CompileShader(GLenum kind, const char* source, std::string& error)
 {
     GLuint shader = glCreateShader(kind);
+    if (shader == 0) {
+        error = "no shader object";
+        return 0;
+    }
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + InfoLog(shader, false);
         glDeleteShader(shader);
         return 0;
     }
@@ -462,26 +539,38 @@ GLuint CompileShader(GLenum kind, const char* source)
 
 } // namespace
 
-GLuint GlLinkProgram(const char* vertex, const char* fragment)
+GLuint GlLinkProgram(GlContext& gl, const char* name, const char* vertex, const char* fragment)
 {
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
-    if (vs == 0 || fs == 0) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        return 0;
+    std::string error;
+    GLuint program = 0;
+    if (GlCallFails(name)) {
+        error = "refused for a test";
+    } else {
+        GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, error);
+        GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, fragment, error) : 0;
+        if (vs != 0 && fs != 0) {
+            program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glLinkProgram(program);
+            GLint ok = 0;
+            glGetProgramiv(program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                error = "link: " + InfoLog(program, true);
+                glDeleteProgram(program);
+                program = 0;
+            }
+        }
+        if (vs != 0)
+            glDeleteShader(vs);
+        if (fs != 0)
+            glDeleteShader(fs);
     }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
+    if (program == 0)
+        gl.Fail(std::string(name) + " refused: " + error);
+    else if (!gl.CheckErrors(name)) {
         glDeleteProgram(program);
-        return 0;
+        program = 0;
     }
     return program;
 }
@@ -542,13 +631,17 @@ public:
     void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
                  const PixelFormat& format) override
     {
-        if (!mGl->OnOwnerThread() || !mGl->MakeCurrent(mWindow))
+        if (!mGl->OnOwnerThread() || mGl->Failed() || !mGl->MakeCurrent(mWindow))
             return;
         GlLayout layout;
         if (!layout.Init(format))
             return;
-        if (mProgram == 0) {
-            mProgram = GlLinkProgram(kPresentVertex, kPresentFragment);
+        if (!mMade) {
+            // Made once: a program the driver refused is not asked for again.
+            mMade = true;
+            mProgram = GlLinkProgram(*mGl, "GlPresentProgram", kPresentVertex, kPresentFragment);
+            if (mProgram == 0)
+                return;
             glGenVertexArrays(1, &mArray);
             glGenTextures(1, &mTexture);
             glBindTexture(GL_TEXTURE_2D, mTexture);
@@ -587,6 +680,8 @@ public:
         mWidth = width;
         mHeight = height;
         Draw();
+        if (!mGl->CheckErrors("presenting"))
+            return;
         SDL_GL_SwapWindow(mWindow);
         mPresented = true;
     }
@@ -645,6 +740,7 @@ private:
 
     SDL_Window* mWindow;
     GlContext* mGl;
+    bool mMade = false;
     GLuint mProgram = 0;
     GLuint mArray = 0;
     GLuint mTexture = 0;
@@ -693,6 +789,14 @@ private:
 class GlSurfaceDevice final : public SurfaceDevice, public std::enable_shared_from_this<GlSurfaceDevice> {
 public:
     GlSurfaceDevice(std::shared_ptr<SurfaceDevice> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl) {}
+
+    bool HardwareFailed(std::string& reason) override
+    {
+        if (!mGl->Failed())
+            return false;
+        reason = mGl->FailureReason();
+        return true;
+    }
 
     SurfaceResult QueryInterface(DeviceInterface, std::shared_ptr<SurfaceDevice>& out) override
     {
@@ -760,7 +864,7 @@ public:
         out.reset();
         if (Device3DCallFails("CreatePalette"))
             return DDERR_GENERIC_;
-        out = std::make_shared<GlPalette>(caps, entries);
+        out = CreateMemoryPalette(caps, entries);
         return DD_OK_;
     }
 
@@ -785,6 +889,7 @@ std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackE
     GlContext* gl = GlContext::Get();
     if (gl == nullptr)
         return nullptr;
+    gl->ClearFailure();
     auto glScreen = std::make_shared<GlScreen>(std::move(screen), gl);
     return std::make_shared<GlSurfaceDevice>(CreateSoftwareDevice(glScreen), gl);
 }

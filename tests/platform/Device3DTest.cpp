@@ -660,8 +660,17 @@ TEST_F(Device3DTest, PaletteEntriesRoundTrip)
 {
     std::shared_ptr<Palette> palette;
     ASSERT_EQ(mDevice->CreatePalette(DDPCAPS_8BIT_ | DDPCAPS_ALPHA_, nullptr, palette), DD_OK_);
+    EXPECT_TRUE(palette->CarriesAlpha());
     PaletteEntry set[3] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    // Whatever is made from the entries is kept by this number.
+    const uint64_t version = palette->ContentVersion();
+    EXPECT_NE(version, 0u);
     ASSERT_EQ(palette->SetEntries(0, 100, 3, set), DD_OK_);
+    EXPECT_NE(palette->ContentVersion(), version);
+    std::shared_ptr<Palette> opaque;
+    ASSERT_EQ(mDevice->CreatePalette(DDPCAPS_8BIT_, nullptr, opaque), DD_OK_);
+    EXPECT_FALSE(opaque->CarriesAlpha());
+    EXPECT_NE(opaque->ContentVersion(), palette->ContentVersion());
     PaletteEntry got[3];
     ASSERT_EQ(palette->GetEntries(0, 100, 3, got), DD_OK_);
     EXPECT_EQ(got[2].blue, 11);

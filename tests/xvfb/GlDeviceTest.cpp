@@ -81,6 +81,9 @@ struct TextureSpec {
     int32_t width = 8;
     int32_t height = 8;
     uint32_t salt = 1;
+    // An 8-bit texture's palette, made by the drawing device or the other one.
+    uint32_t paletteCaps = plat::DDPCAPS_8BIT_ | plat::DDPCAPS_ALLOW256_ | plat::DDPCAPS_ALPHA_;
+    bool otherDevicesPalette = false;
 };
 
 // What one case draws: states set on top of the device's defaults, the
@@ -210,9 +213,9 @@ protected:
                                                     static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
                 }
                 std::shared_ptr<plat::Palette> palette;
-                EXPECT_GE(device.CreatePalette(plat::DDPCAPS_8BIT_ | plat::DDPCAPS_ALLOW256_ | plat::DDPCAPS_ALPHA_,
-                                               entries, palette),
-                          0);
+                plat::SurfaceDevice& maker =
+                    !spec.otherDevicesPalette ? device : &device == mGl.get() ? *mSoftware : *mGl;
+                EXPECT_GE(maker.CreatePalette(spec.paletteCaps, entries, palette), 0);
                 EXPECT_GE(texture->SetPalette(palette), 0);
             }
             EXPECT_GE(d->SetTexture(static_cast<int32_t>(s), texture), 0);
@@ -469,6 +472,25 @@ TEST_F(GlDeviceTable, EachDrawMatchesTheSoftwareDevice)
                                 << firstAt / kSide << "): software " << std::hex
                                 << (firstAt >= 0 ? expected[static_cast<size_t>(firstAt)] : 0) << ", GL "
                                 << (firstAt >= 0 ? actual[static_cast<size_t>(firstAt)] : 0);
+    }
+}
+
+// Whether a palette's flags are alpha is the palette's own: one made by the
+// other device draws as the device's own does.
+TEST_F(GlDeviceTable, APaletteDrawsAlikeWhicheverDeviceMadeIt)
+{
+    for (uint32_t alpha : {0u, static_cast<uint32_t>(plat::DDPCAPS_ALPHA_)}) {
+        SCOPED_TRACE(alpha != 0 ? "with alpha" : "without alpha");
+        DrawCase c = RendererCase("palette", plat::D3DBLEND_SRCALPHA_, plat::D3DBLEND_INVSRCALPHA_);
+        c.textures = {TextureSpec{plat::kTextureFormatPal8, 16, 16, 5}};
+        c.textures[0].paletteCaps = plat::DDPCAPS_8BIT_ | plat::DDPCAPS_ALLOW256_ | alpha;
+        DrawCase foreign = c;
+        foreign.textures[0].otherDevicesPalette = true;
+        for (plat::SurfaceDevice* device : {mSoftware.get(), mGl.get()}) {
+            std::vector<uint32_t> own = Render(*device, c);
+            ASSERT_EQ(own.size(), static_cast<size_t>(kSide * kSide));
+            EXPECT_EQ(Render(*device, foreign), own) << (device == mGl.get() ? "GL" : "software");
+        }
     }
 }
 

@@ -546,6 +546,59 @@ TEST_F(XvfbScreens, AGlDriverThatFailsTheStartUpTestGivesWayToTheSoftwareDevice)
     EXPECT_TRUE(mApp->DrawFrame());
 }
 
+// A card that fails at any moment, in the start-up test, at its first
+// present or on a later state combination, gives way to the software device
+// in 3-D mode: the reason is kept and the window shows moving frames.
+struct GlFailure {
+    const char* call;
+    bool afterStart;     // refused once the start-up test has passed
+    const char* reason;  // in the kept reason
+};
+
+class XvfbGlFailure : public XvfbScreens, public ::testing::WithParamInterface<GlFailure> {};
+
+TEST_P(XvfbGlFailure, GivesWayToTheSoftwareDeviceInThreeD)
+{
+    const GlFailure& failure = GetParam();
+    plat::Device3DConfig config;
+    config.failingCalls = {failure.call};
+    if (!failure.afterStart)
+        plat::SetDevice3DConfig(config);
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
+    if (failure.afterStart) {
+        EXPECT_EQ(DeviceName(), "OpenGL");
+        config.softwareGl = true;
+        plat::SetDevice3DConfig(config);
+    }
+    // The frame that finds the failure is not shown; the display is made
+    // again on the software device, which shows the next ones.
+    mApp->mWidgetManager->MarkAllDirty();
+    mApp->mForcePresent = true;
+    mApp->DrawFrame();
+    ASSERT_TRUE(Tick(1));
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+    std::string reason;
+    EXPECT_TRUE(Zest::ReadRegString("Test3D\\HardwareFailureReason", reason));
+    EXPECT_NE(reason.find(failure.reason), std::string::npos) << reason;
+    const int32_t before = mApp->mDDInterface->mInitCount;
+    Picture shown;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(Tick(1));
+        shown = PresentAndRead();
+    }
+    EXPECT_EQ(mApp->mDDInterface->mInitCount, before) << "the display was made again on every frame";
+    EXPECT_TRUE(std::any_of(shown.pixels.begin(), shown.pixels.end(),
+                            [](uint32_t p) { return (p & 0xFFFFFFu) != 0; }))
+        << "the window stays black";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, XvfbGlFailure,
+                         ::testing::Values(GlFailure{"GlPresentProgram", false, "GlPresentProgram refused"},
+                                           GlFailure{"GlStateProgram", true, "GlStateProgram refused"},
+                                           GlFailure{"GlFramebuffer", false, "incomplete"}),
+                         [](const ::testing::TestParamInfo<GlFailure>& param) { return std::string(param.param.call); });
+
 void XvfbScreens::PlayToMenuAndFirstLevel()
 {
 
