@@ -11,31 +11,42 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
+#include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
 #include "game/map/MapTypes.h"
+#include "game/play/SceneList.h"
+#include "game/play/TutorialPlate.h"
 #include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFactory.h"
 #include "game/ui/ObjectBar.h"
+#include "media/Graphics.h"
 #include "media/ImageLib.h"
+#include "media/Matrix.h"
+#include "media/MemoryImage.h"
 #include "media/PakInterface.h"
 #include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/media/RecordingImage.h"
 #include "world/CollisionFile.h"
 #include "world/ImageCache.h"
+#include "world/Instance.h"
 #include "world/IniReader.h"
 #include "world/Level.h"
 #include "world/ResourceIds.h"
@@ -739,6 +750,112 @@ TEST_F(SampleTreeLintTest, EveryTextKeyHasAText)
                                                      << " is no character of DATA\\STORY\\char.ini";
             }
         }
+    }
+}
+
+// --- what a player sees ---------------------------------------------------
+
+// The screen's corners of every picture the story scenes draw, taken from
+// the transformed draws the scene player makes (each picture is drawn about
+// its centre through its matrix).
+class ScenePictureRecorder : public testsupport::RecordingImage {
+public:
+    ScenePictureRecorder() : RecordingImage(800, 600) {}
+
+    struct Quad {
+        float x[4];  // top-left, top-right, bottom-left, bottom-right
+        float y[4];
+    };
+    std::vector<Quad> mQuads;
+
+    void BltTransformed(Zest::Image*, float x, float y, const Zest::Matrix3& m, const Zest::Rect&,
+                        const Zest::Color&, Zest::DrawMode, const Zest::Rect& s, bool) override
+    {
+        const float hw = static_cast<float>(s.mWidth) / 2;
+        const float hh = static_cast<float>(s.mHeight) / 2;
+        const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+        Quad quad;
+        for (int i = 0; i < 4; ++i) {
+            const float in[3] = {corners[i][0], corners[i][1], 1.0f};
+            float out[3];
+            m.TransformVector3(out, in);
+            quad.x[i] = out[0] + x - 0.5f;
+            quad.y[i] = out[1] + y - 0.5f;
+        }
+        mQuads.push_back(quad);
+    }
+};
+
+// Whether the picture covers the point (half a pixel of slack).
+bool QuadCovers(const ScenePictureRecorder::Quad& q, float px, float py)
+{
+    const float ax = q.x[1] - q.x[0], ay = q.y[1] - q.y[0];  // along the top edge
+    const float bx = q.x[2] - q.x[0], by = q.y[2] - q.y[0];  // down the left edge
+    const float det = ax * by - ay * bx;
+    if (det == 0)
+        return false;
+    const float dx = px - q.x[0], dy = py - q.y[0];
+    const float a = (dx * by - dy * bx) / det;
+    const float b = (ax * dy - ay * dx) / det;
+    const float slackA = 0.5f / std::sqrt(ax * ax + ay * ay);
+    const float slackB = 0.5f / std::sqrt(bx * bx + by * by);
+    return a >= -slackA && a <= 1 + slackA && b >= -slackB && b <= 1 + slackB;
+}
+
+std::string QuadText(const ScenePictureRecorder::Quad& q)
+{
+    std::ostringstream text;
+    for (int i = 0; i < 4; ++i)
+        text << (i ? " " : "") << "(" << q.x[i] << ", " << q.y[i] << ")";
+    return text.str();
+}
+
+// Every story scene (the intro, the ending, the diamond stories) played as
+// the slide screens play them: every picture drawn, in every 50 ms of its
+// span, fills the screen between the cinema bars, however the scene pans
+// or zooms it; a picture that falls short leaves a black strip.
+TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    std::vector<plat::DirEntry> firsts;
+    ASSERT_TRUE(plat::FindFiles("DATA\\STORY\\*_0.ini", firsts)) << "DATA\\STORY";
+    ASSERT_FALSE(firsts.empty()) << "DATA\\STORY has no scenes";
+    const float band[4][2] = {{0, 150}, {800, 150}, {0, 450}, {800, 450}};
+    for (const plat::DirEntry& first : firsts) {
+        const std::string base = "DATA\\STORY\\" + first.name.substr(0, first.name.size() - 6);
+        SCOPED_TRACE(base);
+        SceneList list;
+        LoadSceneList(list, base.c_str());
+        ASSERT_FALSE(list.finished) << base << " has no scenes";
+        uint32_t end = 0;
+        for (const auto& scene : list.scenes)
+            end += scene->duration;
+        ScenePictureRecorder screen;
+        Zest::Graphics g(&screen);
+        int drawn = 0;
+        int faults = 0;
+        for (uint32_t t = 0; t <= end && faults < 5; t += 10) {
+            if (t % 50 == 0) {
+                screen.mQuads.clear();
+                screen.mCalls.clear();
+                DrawSceneList(list, &g);
+                for (const auto& quad : screen.mQuads) {
+                    ++drawn;
+                    for (const auto& corner : band) {
+                        if (!QuadCovers(quad, corner[0], corner[1])) {
+                            ADD_FAILURE() << base << " at " << t << " ms: a picture drawn at " << QuadText(quad)
+                                          << " leaves the screen's point (" << corner[0] << ", " << corner[1]
+                                          << ") between the bars uncovered";
+                            ++faults;
+                            break;
+                        }
+                    }
+                }
+            }
+            UpdateSceneList(list);
+        }
+        EXPECT_GT(drawn, 0) << base << " draws no picture";
+        ClearSceneList(list);
     }
 }
 
