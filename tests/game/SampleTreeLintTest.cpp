@@ -859,4 +859,100 @@ TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
     }
 }
 
+// The level's game screen as the level-loading screen makes it, for the
+// current profile (made by the caller).
+std::unique_ptr<Zest::cGame> LevelScreen(std::unique_ptr<gameapptest::TestGameApp>& app, const std::string& path, int world, int level)
+{
+    gCurrentProfile->world = world - 1;
+    gCurrentProfile->level = level - 1;
+    Zest::gLevelMapName = path;
+    Zest::gIsBonusLevel = false;
+    Zest::gIsFinalLevel = false;
+    Zest::gIsWorldEnd = false;
+    Zest::Widget* screen = Zest::CreateGameScreen(*app);
+    auto* game = dynamic_cast<Zest::cGame*>(screen);
+    if (game == nullptr)
+        delete screen;
+    app->mScreens[Zest::SLOT_GAME] = nullptr;
+    return std::unique_ptr<Zest::cGame>(game);
+}
+
+// The hero's box on the screen: its bounds around its position, less the
+// view's corner.
+Zest::Rect HeroOnScreen(const Zest::cGame& game, const cInstance& hero)
+{
+    const float* view = game.mLevel->mView;
+    const float left = hero.mPosition[0] + hero.mBounds[0] - view[0];
+    const float top = hero.mPosition[1] + hero.mBounds[1] - view[1];
+    const float right = hero.mPosition[0] + hero.mBounds[2] - view[0];
+    const float bottom = hero.mPosition[1] + hero.mBounds[3] - view[1];
+    return Zest::Rect(static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(top)),
+                      static_cast<int32_t>(std::ceil(right - left)), static_cast<int32_t>(std::ceil(bottom - top)));
+}
+
+// Every level with tutorial characters, played as a new player plays it:
+// running right (into a ditch, against a wall, wherever the running ends),
+// with and without jumping. Whenever a hint's plate is on the screen while
+// the cat stands or runs on the ground, the plate leaves the cat free, with
+// room for its picture, which reaches past its body: a plate over the cat
+// hides what it explains. (High in a jump the cat may pass under it.)
+TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    int shown = 0;
+    for (const plat::DirEntry& map : maps) {
+        int world = 0;
+        int level = 0;
+        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &level) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        for (const int jumpEvery : {0, 70}) {
+            SCOPED_TRACE(path + (jumpEvery ? ", jumping" : ", running"));
+            std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, path, world, level);
+            ASSERT_NE(game, nullptr) << path;
+            if (game->mTutorial.hints.empty())
+                break;
+            cInstance* hero = game->mLevel->FindHero();
+            ASSERT_NE(hero, nullptr) << path;
+            ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
+            const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
+                                   game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
+            game->KeyDown(plat::VK_RIGHT_);
+            int faults = 0;
+            for (int update = 1; update <= 800 && faults < 3; ++update) {
+                if (jumpEvery != 0 && update % jumpEvery == 0)
+                    game->KeyDown(' ');
+                if (jumpEvery != 0 && update % jumpEvery == 20)
+                    game->KeyUp(' ');
+                game->Update();
+                if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0)
+                    continue;
+                const auto* walker = dynamic_cast<const cHero*>(hero);
+                ASSERT_NE(walker, nullptr) << path;
+                if (walker->mGroundlessTicks != 0)
+                    continue;
+                ++shown;
+                constexpr int32_t kPictureMargin = 16;
+                Zest::Rect cat = HeroOnScreen(*game, *hero);
+                cat = Zest::Rect(cat.mX - kPictureMargin, cat.mY - kPictureMargin, cat.mWidth + 2 * kPictureMargin,
+                                 cat.mHeight + 2 * kPictureMargin);
+                const Zest::Rect both = cat.Intersection(plate);
+                if (both.mWidth > 0 && both.mHeight > 0) {
+                    ADD_FAILURE() << path << " after " << update << " updates: the plate of "
+                                  << game->mTutorial.current->name << " at " << testsupport::RecordingImage::R(plate)
+                                  << " covers the cat at " << testsupport::RecordingImage::R(cat);
+                    ++faults;
+                }
+            }
+            game.reset();
+            gCurrentGame = nullptr;
+        }
+        ExpectNoBoxes(path);
+    }
+    EXPECT_GT(shown, 0) << "no tutorial plate came on the screen";
+}
+
 } // namespace

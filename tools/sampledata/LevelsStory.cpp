@@ -156,12 +156,14 @@ Canvas HintPicture(int index)
 void AddTutorial(SampleTree& tree)
 {
     fixtures::IniWriter ini;
-    // The plate in a level, low in the middle; on the level-loading screen,
-    // centred between the stars and the bar, so it leaves the bar and the
-    // "Loading..." text below it free.
+    // The plate in a level, high in the middle, under the HUD's rows and
+    // left of the menu button: the cat runs, jumps and falls into ditches
+    // in the lower half, where a plate would hide it; on the level-loading
+    // screen, centred between the stars and the bar, so it leaves the bar
+    // and the "Loading..." text below it free.
     ini.Section("main")
-        .Key("plate_x", 200)
-        .Key("plate_y", 400)
+        .Key("plate_x", 150)
+        .Key("plate_y", 84)
         .Key("plate_image", "tutorial_plate")
         .Key("text_x", 150)
         .Key("text_y", 16)
