@@ -955,4 +955,59 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
     EXPECT_GT(shown, 0) << "no tutorial plate came on the screen";
 }
 
+// The rows of a text's ink, drawn in a font as the HUD draws it (from the
+// left, its baseline at y): first and last row, or -1, -1 without ink.
+std::pair<int, int> InkRows(std::unique_ptr<gameapptest::TestGameApp>& app, Zest::Font* font, const std::string& text, int x, int y)
+{
+    Zest::MemoryImage image(app.get());
+    image.Create(800, 600);
+    Zest::Graphics g(&image);
+    g.SetFont(font);
+    g.SetColor(Zest::Color(255, 255, 255));
+    g.DrawColoredString(text, x, y, -1, -1, true, 0, -1, -1);
+    const uint32_t* bits = image.GetBits();
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < 600; ++row) {
+        for (int column = 0; column < 800; ++column) {
+            if ((bits[row * 800 + column] >> 24) != 0) {
+                if (first < 0)
+                    first = row;
+                last = row;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The HUD's lives ("x 3") and score ("0000000") stand beside their icons:
+// each text's ink lies within its icon's rows, and so inside the screen.
+TEST_F(SampleTreeLintTest, TheHudTextsStandBesideTheirIcons)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, "DATA\\MAPS\\map1-1.map", 1, 1);
+    ASSERT_NE(game, nullptr);
+    struct Line {
+        const char* name;
+        const Zest::HudIconText& hud;
+        const char* text;
+    };
+    for (const Line& line : {Line{"life", game->mHud.life, "x 3"}, Line{"scores", game->mHud.scores, "0000000"}}) {
+        SCOPED_TRACE(line.name);
+        ASSERT_NE(line.hud.icon, nullptr) << "DATA\\game_menu.ini [" << line.name << "] icon_image";
+        ASSERT_NE(line.hud.font, nullptr) << "DATA\\game_menu.ini [" << line.name << "] text_font";
+        const auto [top, bottom] = InkRows(mApp, line.hud.font, line.text, line.hud.textX, line.hud.textY);
+        ASSERT_GE(top, 0) << line.text << " draws nothing";
+        const int iconTop = line.hud.iconY;
+        const int iconBottom = line.hud.iconY + line.hud.icon->GetHeight() - 1;
+        EXPECT_TRUE(top >= iconTop && bottom <= iconBottom)
+            << "DATA\\game_menu.ini [" << line.name << "]: the text \"" << line.text << "\" has its ink in rows "
+            << top << " to " << bottom << ", its icon stands in rows " << iconTop << " to " << iconBottom;
+    }
+    game.reset();
+    gCurrentGame = nullptr;
+}
+
 } // namespace

@@ -22,7 +22,8 @@ void AddIni(SampleTree& tree, const std::string& path, const fixtures::IniWriter
 // --- HUD -------------------------------------------------------------------
 
 // Text positions are base lines; the star counter and the level label end
-// at their x.
+// at their x. The lives and the score stand in the middle of their 32-pixel
+// icons, clear of the screen's top edge.
 void AddHudLayout(SampleTree& tree)
 {
     fixtures::IniWriter ini;
@@ -54,14 +55,14 @@ void AddHudLayout(SampleTree& tree)
         .Key("icon_y", 6)
         .Key("icon_image", "hud_life")
         .Key("text_x", 50)
-        .Key("text_y", 14)
+        .Key("text_y", 28)
         .Key("text_font", "FONT_STAT_LIGHT");
     ini.Section("scores")
         .Key("icon_x", 10)
         .Key("icon_y", 44)
         .Key("icon_image", "hud_score")
         .Key("text_x", 50)
-        .Key("text_y", 52)
+        .Key("text_y", 66)
         .Key("text_font", "FONT_STAT_LIGHT");
     ini.Section("hit").Key("x", 110).Key("y", 10).Key("space", 28).Key("image", "hud_hit");
     ini.Section("level")
