@@ -11,31 +11,42 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
+#include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
 #include "game/map/MapTypes.h"
+#include "game/play/SceneList.h"
+#include "game/play/TutorialPlate.h"
 #include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFactory.h"
 #include "game/ui/ObjectBar.h"
+#include "media/Graphics.h"
 #include "media/ImageLib.h"
+#include "media/Matrix.h"
+#include "media/MemoryImage.h"
 #include "media/PakInterface.h"
 #include "platform/MessageBox.h"
+#include "platform/VirtualKeys.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/media/RecordingImage.h"
 #include "world/CollisionFile.h"
 #include "world/ImageCache.h"
+#include "world/Instance.h"
 #include "world/IniReader.h"
 #include "world/Level.h"
 #include "world/ResourceIds.h"
@@ -740,6 +751,263 @@ TEST_F(SampleTreeLintTest, EveryTextKeyHasAText)
             }
         }
     }
+}
+
+// --- what a player sees ---------------------------------------------------
+
+// The screen's corners of every picture the story scenes draw, taken from
+// the transformed draws the scene player makes (each picture is drawn about
+// its centre through its matrix).
+class ScenePictureRecorder : public testsupport::RecordingImage {
+public:
+    ScenePictureRecorder() : RecordingImage(800, 600) {}
+
+    struct Quad {
+        float x[4];  // top-left, top-right, bottom-left, bottom-right
+        float y[4];
+    };
+    std::vector<Quad> mQuads;
+
+    void BltTransformed(Zest::Image*, float x, float y, const Zest::Matrix3& m, const Zest::Rect&,
+                        const Zest::Color&, Zest::DrawMode, const Zest::Rect& s, bool) override
+    {
+        const float hw = static_cast<float>(s.mWidth) / 2;
+        const float hh = static_cast<float>(s.mHeight) / 2;
+        const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+        Quad quad;
+        for (int i = 0; i < 4; ++i) {
+            const float in[3] = {corners[i][0], corners[i][1], 1.0f};
+            float out[3];
+            m.TransformVector3(out, in);
+            quad.x[i] = out[0] + x - 0.5f;
+            quad.y[i] = out[1] + y - 0.5f;
+        }
+        mQuads.push_back(quad);
+    }
+};
+
+// Whether the picture covers the point (half a pixel of slack).
+bool QuadCovers(const ScenePictureRecorder::Quad& q, float px, float py)
+{
+    const float ax = q.x[1] - q.x[0], ay = q.y[1] - q.y[0];  // along the top edge
+    const float bx = q.x[2] - q.x[0], by = q.y[2] - q.y[0];  // down the left edge
+    const float det = ax * by - ay * bx;
+    if (det == 0)
+        return false;
+    const float dx = px - q.x[0], dy = py - q.y[0];
+    const float a = (dx * by - dy * bx) / det;
+    const float b = (ax * dy - ay * dx) / det;
+    const float slackA = 0.5f / std::sqrt(ax * ax + ay * ay);
+    const float slackB = 0.5f / std::sqrt(bx * bx + by * by);
+    return a >= -slackA && a <= 1 + slackA && b >= -slackB && b <= 1 + slackB;
+}
+
+std::string QuadText(const ScenePictureRecorder::Quad& q)
+{
+    std::ostringstream text;
+    for (int i = 0; i < 4; ++i)
+        text << (i ? " " : "") << "(" << q.x[i] << ", " << q.y[i] << ")";
+    return text.str();
+}
+
+// Every story scene (the intro, the ending, the diamond stories) played as
+// the slide screens play them: every picture drawn, in every 50 ms of its
+// span, fills the screen between the cinema bars, however the scene pans
+// or zooms it; a picture that falls short leaves a black strip.
+TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    std::vector<plat::DirEntry> firsts;
+    ASSERT_TRUE(plat::FindFiles("DATA\\STORY\\*_0.ini", firsts)) << "DATA\\STORY";
+    ASSERT_FALSE(firsts.empty()) << "DATA\\STORY has no scenes";
+    const float band[4][2] = {{0, 150}, {800, 150}, {0, 450}, {800, 450}};
+    for (const plat::DirEntry& first : firsts) {
+        const std::string base = "DATA\\STORY\\" + first.name.substr(0, first.name.size() - 6);
+        SCOPED_TRACE(base);
+        SceneList list;
+        LoadSceneList(list, base.c_str());
+        ASSERT_FALSE(list.finished) << base << " has no scenes";
+        uint32_t end = 0;
+        for (const auto& scene : list.scenes)
+            end += scene->duration;
+        ScenePictureRecorder screen;
+        Zest::Graphics g(&screen);
+        int drawn = 0;
+        int faults = 0;
+        for (uint32_t t = 0; t <= end && faults < 5; t += 10) {
+            if (t % 50 == 0) {
+                screen.mQuads.clear();
+                screen.mCalls.clear();
+                DrawSceneList(list, &g);
+                for (const auto& quad : screen.mQuads) {
+                    ++drawn;
+                    for (const auto& corner : band) {
+                        if (!QuadCovers(quad, corner[0], corner[1])) {
+                            ADD_FAILURE() << base << " at " << t << " ms: a picture drawn at " << QuadText(quad)
+                                          << " leaves the screen's point (" << corner[0] << ", " << corner[1]
+                                          << ") between the bars uncovered";
+                            ++faults;
+                            break;
+                        }
+                    }
+                }
+            }
+            UpdateSceneList(list);
+        }
+        EXPECT_GT(drawn, 0) << base << " draws no picture";
+        ClearSceneList(list);
+    }
+}
+
+// The level's game screen as the level-loading screen makes it, for the
+// current profile (made by the caller).
+std::unique_ptr<Zest::cGame> LevelScreen(std::unique_ptr<gameapptest::TestGameApp>& app, const std::string& path, int world, int level)
+{
+    gCurrentProfile->world = world - 1;
+    gCurrentProfile->level = level - 1;
+    Zest::gLevelMapName = path;
+    Zest::gIsBonusLevel = false;
+    Zest::gIsFinalLevel = false;
+    Zest::gIsWorldEnd = false;
+    Zest::Widget* screen = Zest::CreateGameScreen(*app);
+    auto* game = dynamic_cast<Zest::cGame*>(screen);
+    if (game == nullptr)
+        delete screen;
+    app->mScreens[Zest::SLOT_GAME] = nullptr;
+    return std::unique_ptr<Zest::cGame>(game);
+}
+
+// The hero's box on the screen: its bounds around its position, less the
+// view's corner.
+Zest::Rect HeroOnScreen(const Zest::cGame& game, const cInstance& hero)
+{
+    const float* view = game.mLevel->mView;
+    const float left = hero.mPosition[0] + hero.mBounds[0] - view[0];
+    const float top = hero.mPosition[1] + hero.mBounds[1] - view[1];
+    const float right = hero.mPosition[0] + hero.mBounds[2] - view[0];
+    const float bottom = hero.mPosition[1] + hero.mBounds[3] - view[1];
+    return Zest::Rect(static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(top)),
+                      static_cast<int32_t>(std::ceil(right - left)), static_cast<int32_t>(std::ceil(bottom - top)));
+}
+
+// Every level with tutorial characters, played as a new player plays it:
+// running right (into a ditch, against a wall, wherever the running ends),
+// with and without jumping. Whenever a hint's plate is on the screen while
+// the cat stands or runs on the ground, the plate leaves the cat free, with
+// room for its picture, which reaches past its body: a plate over the cat
+// hides what it explains. (High in a jump the cat may pass under it.)
+TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    int shown = 0;
+    for (const plat::DirEntry& map : maps) {
+        int world = 0;
+        int level = 0;
+        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &level) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        for (const int jumpEvery : {0, 70}) {
+            SCOPED_TRACE(path + (jumpEvery ? ", jumping" : ", running"));
+            std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, path, world, level);
+            ASSERT_NE(game, nullptr) << path;
+            if (game->mTutorial.hints.empty())
+                break;
+            cInstance* hero = game->mLevel->FindHero();
+            ASSERT_NE(hero, nullptr) << path;
+            ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
+            const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
+                                   game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
+            game->KeyDown(plat::VK_RIGHT_);
+            int faults = 0;
+            for (int update = 1; update <= 800 && faults < 3; ++update) {
+                if (jumpEvery != 0 && update % jumpEvery == 0)
+                    game->KeyDown(' ');
+                if (jumpEvery != 0 && update % jumpEvery == 20)
+                    game->KeyUp(' ');
+                game->Update();
+                if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0)
+                    continue;
+                const auto* walker = dynamic_cast<const cHero*>(hero);
+                ASSERT_NE(walker, nullptr) << path;
+                if (walker->mGroundlessTicks != 0)
+                    continue;
+                ++shown;
+                constexpr int32_t kPictureMargin = 16;
+                Zest::Rect cat = HeroOnScreen(*game, *hero);
+                cat = Zest::Rect(cat.mX - kPictureMargin, cat.mY - kPictureMargin, cat.mWidth + 2 * kPictureMargin,
+                                 cat.mHeight + 2 * kPictureMargin);
+                const Zest::Rect both = cat.Intersection(plate);
+                if (both.mWidth > 0 && both.mHeight > 0) {
+                    ADD_FAILURE() << path << " after " << update << " updates: the plate of "
+                                  << game->mTutorial.current->name << " at " << testsupport::RecordingImage::R(plate)
+                                  << " covers the cat at " << testsupport::RecordingImage::R(cat);
+                    ++faults;
+                }
+            }
+            game.reset();
+            gCurrentGame = nullptr;
+        }
+        ExpectNoBoxes(path);
+    }
+    EXPECT_GT(shown, 0) << "no tutorial plate came on the screen";
+}
+
+// The rows of a text's ink, drawn in a font as the HUD draws it (from the
+// left, its baseline at y): first and last row, or -1, -1 without ink.
+std::pair<int, int> InkRows(std::unique_ptr<gameapptest::TestGameApp>& app, Zest::Font* font, const std::string& text, int x, int y)
+{
+    Zest::MemoryImage image(app.get());
+    image.Create(800, 600);
+    Zest::Graphics g(&image);
+    g.SetFont(font);
+    g.SetColor(Zest::Color(255, 255, 255));
+    g.DrawColoredString(text, x, y, -1, -1, true, 0, -1, -1);
+    const uint32_t* bits = image.GetBits();
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < 600; ++row) {
+        for (int column = 0; column < 800; ++column) {
+            if ((bits[row * 800 + column] >> 24) != 0) {
+                if (first < 0)
+                    first = row;
+                last = row;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The HUD's lives ("x 3") and score ("0000000") stand beside their icons:
+// each text's ink lies within its icon's rows, and so inside the screen.
+TEST_F(SampleTreeLintTest, TheHudTextsStandBesideTheirIcons)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, "DATA\\MAPS\\map1-1.map", 1, 1);
+    ASSERT_NE(game, nullptr);
+    struct Line {
+        const char* name;
+        const Zest::HudIconText& hud;
+        const char* text;
+    };
+    for (const Line& line : {Line{"life", game->mHud.life, "x 3"}, Line{"scores", game->mHud.scores, "0000000"}}) {
+        SCOPED_TRACE(line.name);
+        ASSERT_NE(line.hud.icon, nullptr) << "DATA\\game_menu.ini [" << line.name << "] icon_image";
+        ASSERT_NE(line.hud.font, nullptr) << "DATA\\game_menu.ini [" << line.name << "] text_font";
+        const auto [top, bottom] = InkRows(mApp, line.hud.font, line.text, line.hud.textX, line.hud.textY);
+        ASSERT_GE(top, 0) << line.text << " draws nothing";
+        const int iconTop = line.hud.iconY;
+        const int iconBottom = line.hud.iconY + line.hud.icon->GetHeight() - 1;
+        EXPECT_TRUE(top >= iconTop && bottom <= iconBottom)
+            << "DATA\\game_menu.ini [" << line.name << "]: the text \"" << line.text << "\" has its ink in rows "
+            << top << " to " << bottom << ", its icon stands in rows " << iconTop << " to " << iconBottom;
+    }
+    game.reset();
+    gCurrentGame = nullptr;
 }
 
 } // namespace

@@ -22,7 +22,8 @@ void AddIni(SampleTree& tree, const std::string& path, const fixtures::IniWriter
 // --- HUD -------------------------------------------------------------------
 
 // Text positions are base lines; the star counter and the level label end
-// at their x.
+// at their x. The lives and the score stand in the middle of their 32-pixel
+// icons, clear of the screen's top edge.
 void AddHudLayout(SampleTree& tree)
 {
     fixtures::IniWriter ini;
@@ -54,14 +55,14 @@ void AddHudLayout(SampleTree& tree)
         .Key("icon_y", 6)
         .Key("icon_image", "hud_life")
         .Key("text_x", 50)
-        .Key("text_y", 14)
+        .Key("text_y", 28)
         .Key("text_font", "FONT_STAT_LIGHT");
     ini.Section("scores")
         .Key("icon_x", 10)
         .Key("icon_y", 44)
         .Key("icon_image", "hud_score")
         .Key("text_x", 50)
-        .Key("text_y", 52)
+        .Key("text_y", 66)
         .Key("text_font", "FONT_STAT_LIGHT");
     ini.Section("hit").Key("x", 110).Key("y", 10).Key("space", 28).Key("image", "hud_hit");
     ini.Section("level")
@@ -156,12 +157,14 @@ Canvas HintPicture(int index)
 void AddTutorial(SampleTree& tree)
 {
     fixtures::IniWriter ini;
-    // The plate in a level, low in the middle; on the level-loading screen,
-    // centred between the stars and the bar, so it leaves the bar and the
-    // "Loading..." text below it free.
+    // The plate in a level, high in the middle, under the HUD's rows and
+    // left of the menu button: the cat runs, jumps and falls into ditches
+    // in the lower half, where a plate would hide it; on the level-loading
+    // screen, centred between the stars and the bar, so it leaves the bar
+    // and the "Loading..." text below it free.
     ini.Section("main")
-        .Key("plate_x", 200)
-        .Key("plate_y", 400)
+        .Key("plate_x", 150)
+        .Key("plate_y", 84)
         .Key("plate_image", "tutorial_plate")
         .Key("text_x", 150)
         .Key("text_y", 16)
@@ -275,13 +278,19 @@ void AddStoryFile(SampleTree& tree, const std::string& path, const std::string& 
     AddIni(tree, path, ini);
 }
 
-// A slide picture between the bars (800 x 300): a landscape, the cat, and
-// something of the story's moment.
+// A scene pans its picture this far to the left while it shows it; the
+// picture is as much wider than the screen, so its right edge reaches the
+// screen's edge at the end of the pan and no black strip opens there.
+constexpr int32_t kSlidePan = 20;
+constexpr int32_t kSlideWidth = 800 + kSlidePan;
+
+// A slide picture between the bars (the screen's width and the pan, 300
+// high): a landscape, the cat, and something of the story's moment.
 Canvas SlidePicture(int index)
 {
-    Canvas c(800, 300);
+    Canvas c(kSlideWidth, 300);
     const Rgba skies[] = {RgbaOf(0x4A90E2), RgbaOf(0xF6B27A), RgbaOf(0x2A2A5A)};
-    c.VerticalGradient(0, 0, 800, 300, skies[index % 3], RgbaOf(0xE8F4FF));
+    c.VerticalGradient(0, 0, kSlideWidth, 300, skies[index % 3], RgbaOf(0xE8F4FF));
     c.Ellipse(200, 320, 320, 120, RgbaOf(0x5FB346));
     c.Ellipse(620, 330, 360, 130, RgbaOf(0x4E9A3A));
     // The story's moment first: the cat sits in front of it.
@@ -315,8 +324,8 @@ Canvas SlidePicture(int index)
 
 Canvas DiamondPicture(Rgba colour)
 {
-    Canvas c(800, 300);
-    c.VerticalGradient(0, 0, 800, 300, RgbaOf(0x101030), RgbaOf(0x303060));
+    Canvas c(kSlideWidth, 300);
+    c.VerticalGradient(0, 0, kSlideWidth, 300, RgbaOf(0x101030), RgbaOf(0x303060));
     c.Ellipse(400, 150, 120, 120, Faded(colour, 0.25f));
     c.Polygon({340, 120, 370, 90, 430, 90, 460, 120, 400, 220}, colour);
     c.Polygon({340, 120, 460, 120, 400, 220}, Mix(colour, RgbaOf(0), 0.25f));
@@ -366,7 +375,7 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(0)y", 150)
         .Key("(0)scale", 1)
         .Key("(0)alpha", 255)
-        .Key("(1)x", -20)
+        .Key("(1)x", -kSlidePan)
         .Key("(1)y", 150)
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
