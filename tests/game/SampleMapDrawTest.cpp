@@ -4,6 +4,8 @@
 // of the current point and the cat must be drawn, and nothing but other
 // points and the cat may be drawn over them. The layers draw their members
 // in list order, so the order is read from the lists the level draws from.
+// And the tooltip of each point, with the pointer on its badge, stands in
+// its box over the point, clear of the badge and the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,12 +27,15 @@
 #include "game/play/Game.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
+#include "media/Graphics.h"
+#include "media/MemoryImage.h"
 #include "media/PakInterface.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/IniReader.h"
 #include "world/Layer.h"
 #include "world/Level.h"
 #include "world/ObjectFlags.h"
+#include "world/ObjectGrid.h"
 
 namespace {
 
@@ -271,6 +276,84 @@ TEST_F(SampleMapDrawTest, EveryPointTheFlagAndTheCatAreDrawnWhereverTheViewIs)
 
     for (const auto& [fault, where] : mFaults)
         ADD_FAILURE() << fault << " (" << where << ")";
+}
+
+// The map drawn as the frame draws it, into a picture of the screen's size.
+std::vector<uint32_t> DrawnMap(Zest::CMapMenu& map)
+{
+    Zest::MemoryImage image;
+    image.Create(800, 600);
+    Zest::Graphics g(&image);
+    map.Draw(&g);
+    const uint32_t* bits = image.GetBits();
+    return std::vector<uint32_t>(bits, bits + 800 * 600);
+}
+
+TEST_F(SampleMapDrawTest, EachTooltipStandsInItsBoxAboveTheBadgeClearOfThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    Zest::CMapMenu* map = OpenMapAfter21();
+    ASSERT_NE(map, nullptr);
+    map->Update();
+    for (cMapPoint* point : map->Points()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "point %d-%d", point->mWorld + 1, point->mLevelIndex + 1);
+        SCOPED_TRACE(name);
+        const float centre[2] = {point->mPosition[0], 0.0f};
+        SetCamera(*map->mLevel, centre);
+        map->MouseMove(400, 590);
+        ASSERT_EQ(map->mHoveredPoint, nullptr);
+        const std::vector<uint32_t> plain = DrawnMap(*map);
+
+        float screen[2];
+        map->PointToScreen(*point, screen);
+        const int32_t sx = static_cast<int32_t>(std::lround(screen[0]));
+        const int32_t sy = static_cast<int32_t>(std::lround(screen[1]));
+        int32_t tooltipHeight = 0;
+        map->TooltipText(*point, tooltipHeight);
+        // The hit box on the screen, and the badge as drawn while hovered.
+        float min[2];
+        float max[2];
+        point->GetScaledBox(1.0f, min, max);
+        const int32_t hitLeft = static_cast<int32_t>(std::ceil(min[0] - centre[0] + 400.0f));
+        const int32_t hitTop = static_cast<int32_t>(std::ceil(min[1] + 300.0f));
+        point->GetScaledBox(cMapPoint::kHoveredScale, min, max);
+        const float badgeTop = min[1] + 300.0f;
+
+        // The pointer in the badge's middle and at its top left corner.
+        const int32_t pointers[2][2] = {{sx, sy + static_cast<int32_t>(point->mBoxOffset[1] + point->mSize[1] / 2)},
+                                        {hitLeft, hitTop}};
+        for (const auto& pointer : pointers) {
+            map->MouseMove(pointer[0], pointer[1]);
+            ASSERT_EQ(map->mHoveredPoint, point) << "pointer at " << pointer[0] << ", " << pointer[1];
+            const std::vector<uint32_t> hovered = DrawnMap(*map);
+            // What the hover changed outside the grown badge is the tooltip.
+            int32_t drawn = 0;
+            int32_t lowest = -1;
+            int32_t outside = 0;
+            for (int32_t y = 0; y < 600; ++y) {
+                for (int32_t x = 0; x < 800; ++x) {
+                    const size_t at = static_cast<size_t>(y) * 800 + static_cast<size_t>(x);
+                    if (plain[at] == hovered[at])
+                        continue;
+                    const bool inBadge = float(x) + 1 > min[0] - centre[0] + 400.0f &&
+                                         float(x) < max[0] - centre[0] + 400.0f && float(y) + 1 > badgeTop &&
+                                         float(y) < max[1] + 300.0f;
+                    if (inBadge)
+                        continue;
+                    ++drawn;
+                    lowest = std::max(lowest, y);
+                    // The box of the design, with the glyphs' outline.
+                    if (x < sx - 60 - 2 || x >= sx + 60 + 2 || y < sy - tooltipHeight - 2 || y >= sy)
+                        ++outside;
+                }
+            }
+            EXPECT_GT(drawn, 0) << "no tooltip";
+            EXPECT_LT(float(lowest), badgeTop) << "the tooltip runs down over the badge";
+            EXPECT_LT(lowest, pointer[1]) << "the tooltip runs under the pointer";
+            EXPECT_EQ(outside, 0) << "tooltip pixels outside its box";
+        }
+    }
 }
 
 } // namespace
