@@ -5,7 +5,8 @@
 // points and the cat may be drawn over them. The layers draw their members
 // in list order, so the order is read from the lists the level draws from.
 // And the tooltip of each point, with the pointer on its badge, stands in
-// its box over the point, clear of the badge and the pointer.
+// its box over the point, clear of the badge and the pointer. The levels
+// share the rule: their ground is never drawn over what stands on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,17 +26,20 @@
 #include "game/map/MapPoint.h"
 #include "game/map/MapTypes.h"
 #include "game/play/Game.h"
+#include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
 #include "media/PakInterface.h"
+#include "platform/Files.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/IniReader.h"
 #include "world/Layer.h"
 #include "world/Level.h"
 #include "world/ObjectFlags.h"
 #include "world/ObjectGrid.h"
+#include "world/Proto.h"
 
 namespace {
 
@@ -353,6 +357,60 @@ TEST_F(SampleMapDrawTest, EachTooltipStandsInItsBoxAboveTheBadgeClearOfThePointe
             EXPECT_LT(lowest, pointer[1]) << "the tooltip runs under the pointer";
             EXPECT_EQ(outside, 0) << "tooltip pixels outside its box";
         }
+    }
+}
+
+// The levels' ground and platforms come into view and leave it as the
+// camera follows the cat; wherever the view is, none of their pictures is
+// drawn after an object of the player layer that it overlaps (the cat, the
+// characters, the coins, the exit).
+TEST_F(SampleMapDrawTest, NoPictureOfALevelIsDrawnOverWhatStandsOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Tom"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\map*-*.map", maps));
+    ASSERT_FALSE(maps.empty());
+    for (const plat::DirEntry& file : maps) {
+        const std::string path = "DATA\\MAPS\\" + file.name;
+        SCOPED_TRACE(path);
+        Zest::gLevelMapName = path;
+        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
+        auto* game = dynamic_cast<Zest::cGame*>(screen);
+        ASSERT_NE(game, nullptr);
+        cLevel& level = *game->mLevel;
+        std::map<std::string, std::string> covered;  // what -> first camera x
+        const float y = level.mCameraCentre[1];
+        const float half = static_cast<float>(level.mWidth) / 2.0f;
+        // Left to right, then back: pictures that left the view come back.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (float x = -half; x <= half; x += 50.0f) {
+                const float centre[2] = {pass == 0 ? x : -x, y};
+                SetCamera(level, centre);
+                const cLayer* player = level.FindPlayerLayer();
+                ASSERT_NE(player, nullptr);
+                const cPtrArray<cInstance>& members = player->mMembers;
+                for (uint32_t i = 0; i < members.count; ++i) {
+                    const cInstance* object = members.items[i];
+                    if (object == nullptr || object->mProto == nullptr || object->mProto->mType == kPlainObjectType)
+                        continue;
+                    for (uint32_t j = i + 1; j < members.count; ++j) {
+                        const cInstance* picture = members.items[j];
+                        if (picture != nullptr && picture->mProto != nullptr &&
+                            picture->mProto->mType == kPlainObjectType &&
+                            OwnBoxOnScreen(level, *picture).Meets(OwnBoxOnScreen(level, *object))) {
+                            covered.emplace("an object of type " + std::to_string(object->mProto->mType),
+                                            std::to_string(int(centre[0])));
+                        }
+                    }
+                }
+            }
+        }
+        for (const auto& [what, where] : covered)
+            ADD_FAILURE() << what << " is drawn under a picture (camera x " << where << ")";
+        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
+        delete screen;
+        gCurrentGame = nullptr;
     }
 }
 
