@@ -347,7 +347,7 @@ TEST_F(SampleMapDrawTest, EachTooltipStandsInItsBoxAboveTheBadgeClearOfThePointe
                         continue;
                     ++drawn;
                     lowest = std::max(lowest, y);
-                    // The box of the design, with the glyphs' outline.
+                    // The tooltip's box, widened by the glyphs' outline.
                     if (x < sx - 60 - 2 || x >= sx + 60 + 2 || y < sy - tooltipHeight - 2 || y >= sy)
                         ++outside;
                 }
