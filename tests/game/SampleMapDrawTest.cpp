@@ -4,6 +4,9 @@
 // of the current point and the cat must be drawn, and nothing but other
 // points and the cat may be drawn over them. The layers draw their members
 // in list order, so the order is read from the lists the level draws from.
+// And the tooltip of each point, with the pointer on its badge, stands in
+// its box over the point, clear of the badge and the pointer. The levels
+// share the rule: their ground is never drawn over what stands on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,14 +26,20 @@
 #include "game/map/MapPoint.h"
 #include "game/map/MapTypes.h"
 #include "game/play/Game.h"
+#include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
+#include "media/Graphics.h"
+#include "media/MemoryImage.h"
 #include "media/PakInterface.h"
+#include "platform/Files.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/IniReader.h"
 #include "world/Layer.h"
 #include "world/Level.h"
 #include "world/ObjectFlags.h"
+#include "world/ObjectGrid.h"
+#include "world/Proto.h"
 
 namespace {
 
@@ -271,6 +280,138 @@ TEST_F(SampleMapDrawTest, EveryPointTheFlagAndTheCatAreDrawnWhereverTheViewIs)
 
     for (const auto& [fault, where] : mFaults)
         ADD_FAILURE() << fault << " (" << where << ")";
+}
+
+// The map drawn as the frame draws it, into a picture of the screen's size.
+std::vector<uint32_t> DrawnMap(Zest::CMapMenu& map)
+{
+    Zest::MemoryImage image;
+    image.Create(800, 600);
+    Zest::Graphics g(&image);
+    map.Draw(&g);
+    const uint32_t* bits = image.GetBits();
+    return std::vector<uint32_t>(bits, bits + 800 * 600);
+}
+
+TEST_F(SampleMapDrawTest, EachTooltipStandsInItsBoxAboveTheBadgeClearOfThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    Zest::CMapMenu* map = OpenMapAfter21();
+    ASSERT_NE(map, nullptr);
+    map->Update();
+    for (cMapPoint* point : map->Points()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "point %d-%d", point->mWorld + 1, point->mLevelIndex + 1);
+        SCOPED_TRACE(name);
+        const float centre[2] = {point->mPosition[0], 0.0f};
+        SetCamera(*map->mLevel, centre);
+        map->MouseMove(400, 590);
+        ASSERT_EQ(map->mHoveredPoint, nullptr);
+        const std::vector<uint32_t> plain = DrawnMap(*map);
+
+        float screen[2];
+        map->PointToScreen(*point, screen);
+        const int32_t sx = static_cast<int32_t>(std::lround(screen[0]));
+        const int32_t sy = static_cast<int32_t>(std::lround(screen[1]));
+        int32_t tooltipHeight = 0;
+        map->TooltipText(*point, tooltipHeight);
+        // The hit box on the screen, and the badge as drawn while hovered.
+        float min[2];
+        float max[2];
+        point->GetScaledBox(1.0f, min, max);
+        const int32_t hitLeft = static_cast<int32_t>(std::ceil(min[0] - centre[0] + 400.0f));
+        const int32_t hitTop = static_cast<int32_t>(std::ceil(min[1] + 300.0f));
+        point->GetScaledBox(cMapPoint::kHoveredScale, min, max);
+        const float badgeTop = min[1] + 300.0f;
+
+        // The pointer in the badge's middle and at its top left corner.
+        const int32_t pointers[2][2] = {{sx, sy + static_cast<int32_t>(point->mBoxOffset[1] + point->mSize[1] / 2)},
+                                        {hitLeft, hitTop}};
+        for (const auto& pointer : pointers) {
+            map->MouseMove(pointer[0], pointer[1]);
+            ASSERT_EQ(map->mHoveredPoint, point) << "pointer at " << pointer[0] << ", " << pointer[1];
+            const std::vector<uint32_t> hovered = DrawnMap(*map);
+            // What the hover changed outside the grown badge is the tooltip.
+            int32_t drawn = 0;
+            int32_t lowest = -1;
+            int32_t outside = 0;
+            for (int32_t y = 0; y < 600; ++y) {
+                for (int32_t x = 0; x < 800; ++x) {
+                    const size_t at = static_cast<size_t>(y) * 800 + static_cast<size_t>(x);
+                    if (plain[at] == hovered[at])
+                        continue;
+                    const bool inBadge = float(x) + 1 > min[0] - centre[0] + 400.0f &&
+                                         float(x) < max[0] - centre[0] + 400.0f && float(y) + 1 > badgeTop &&
+                                         float(y) < max[1] + 300.0f;
+                    if (inBadge)
+                        continue;
+                    ++drawn;
+                    lowest = std::max(lowest, y);
+                    // The tooltip's box, widened by the glyphs' outline.
+                    if (x < sx - 60 - 2 || x >= sx + 60 + 2 || y < sy - tooltipHeight - 2 || y >= sy)
+                        ++outside;
+                }
+            }
+            EXPECT_GT(drawn, 0) << "no tooltip";
+            EXPECT_LT(float(lowest), badgeTop) << "the tooltip runs down over the badge";
+            EXPECT_LT(lowest, pointer[1]) << "the tooltip runs under the pointer";
+            EXPECT_EQ(outside, 0) << "tooltip pixels outside its box";
+        }
+    }
+}
+
+// The levels' ground and platforms come into view and leave it as the
+// camera follows the cat; wherever the view is, none of their pictures is
+// drawn after an object of the player layer that it overlaps (the cat, the
+// characters, the coins, the exit).
+TEST_F(SampleMapDrawTest, NoPictureOfALevelIsDrawnOverWhatStandsOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Tom"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\map*-*.map", maps));
+    ASSERT_FALSE(maps.empty());
+    for (const plat::DirEntry& file : maps) {
+        const std::string path = "DATA\\MAPS\\" + file.name;
+        SCOPED_TRACE(path);
+        Zest::gLevelMapName = path;
+        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
+        auto* game = dynamic_cast<Zest::cGame*>(screen);
+        ASSERT_NE(game, nullptr);
+        cLevel& level = *game->mLevel;
+        std::map<std::string, std::string> covered;  // what -> first camera x
+        const float y = level.mCameraCentre[1];
+        const float half = static_cast<float>(level.mWidth) / 2.0f;
+        // Left to right, then back: pictures that left the view come back.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (float x = -half; x <= half; x += 50.0f) {
+                const float centre[2] = {pass == 0 ? x : -x, y};
+                SetCamera(level, centre);
+                const cLayer* player = level.FindPlayerLayer();
+                ASSERT_NE(player, nullptr);
+                const cPtrArray<cInstance>& members = player->mMembers;
+                for (uint32_t i = 0; i < members.count; ++i) {
+                    const cInstance* object = members.items[i];
+                    if (object == nullptr || object->mProto == nullptr || object->mProto->mType == kPlainObjectType)
+                        continue;
+                    for (uint32_t j = i + 1; j < members.count; ++j) {
+                        const cInstance* picture = members.items[j];
+                        if (picture != nullptr && picture->mProto != nullptr &&
+                            picture->mProto->mType == kPlainObjectType &&
+                            OwnBoxOnScreen(level, *picture).Meets(OwnBoxOnScreen(level, *object))) {
+                            covered.emplace("an object of type " + std::to_string(object->mProto->mType),
+                                            std::to_string(int(centre[0])));
+                        }
+                    }
+                }
+            }
+        }
+        for (const auto& [what, where] : covered)
+            ADD_FAILURE() << what << " is drawn under a picture (camera x " << where << ")";
+        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
+        delete screen;
+        gCurrentGame = nullptr;
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@ struct FontStyle {
     Rgba bottom;           // ... and at their base line
     Rgba outline;
     int outlineWidth;      // pixels; 0 for none
+    int pixelWidth = 0;    // the glyphs' width in pixels when narrower than high; 0: as high
 };
 
 // The sizes and colours the screens draw them at; the colours are baked in,
@@ -39,9 +40,11 @@ const FontStyle kStyles[] = {
     {"FONT_STAGE", "stage", true, 34, RgbaOf(0xFFF27A), RgbaOf(0xFF9A1F), RgbaOf(0x4A1E05), 3},
     {"FONT_STAGE_NAME", "stage_name", true, 26, RgbaOf(0xFFFFFF), RgbaOf(0xBFE8FF), RgbaOf(0x123055), 2},
     {"FONT_STAT_DARK", "stat_dark", true, 18, RgbaOf(0x4A2C12), RgbaOf(0x2E1A08), RgbaOf(0x000000, 0), 0},
-    // Also the map's tooltips, drawn over the map's sand, grass and flags:
-    // a wide, dark outline.
-    {"FONT_STAT_LIGHT", "stat_light", true, 18, RgbaOf(0xFFFFFF), RgbaOf(0xFFE9B0), RgbaOf(0x100804), 3},
+    // Also the map's tooltips, drawn over the map's sand, grass and flags
+    // (a wide, dark outline) into a box 120 pixels wide over the point:
+    // narrow, so that "World 2 Level 2 " takes one line and the two lines of
+    // a tooltip stay above the badge, where the pointer is.
+    {"FONT_STAT_LIGHT", "stat_light", true, 18, RgbaOf(0xFFFFFF), RgbaOf(0xFFE9B0), RgbaOf(0x100804), 3, 10},
     {"FONT_MESSAGE", "message", false, 18, RgbaOf(0xFFFFFF), RgbaOf(0xF0F0F0), RgbaOf(0x202020), 1},
     {"FONT_TUTORIAL", "tutorial", false, 15, RgbaOf(0x23303F), RgbaOf(0x101820), RgbaOf(0x000000, 0), 0},
     {"FONT_STORY", "story", false, 20, RgbaOf(0xFFFFFF), RgbaOf(0xE8E0D0), RgbaOf(0x101010), 1},
@@ -95,7 +98,7 @@ std::string CharLiteral(int code)
 } // namespace
 
 FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::string& file, bool bold, int pixelSize,
-                     Rgba top, Rgba bottom, Rgba outline, int outlineWidth)
+                     Rgba top, Rgba bottom, Rgba outline, int outlineWidth, int pixelWidth)
 {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
@@ -104,7 +107,7 @@ FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::st
         std::fprintf(stderr, "sampledata: cannot open %s\n", facePath.c_str());
         std::exit(1);
     }
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
+    FT_Set_Pixel_Sizes(face, FT_UInt(pixelWidth), FT_UInt(pixelSize));
     int ascent = int(std::lround(face->size->metrics.ascender / 64.0));
     int descent = int(std::lround(-face->size->metrics.descender / 64.0));
     int pad = outlineWidth + 1;
@@ -189,7 +192,8 @@ FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::st
     std::string picture = file + ".png";
     std::string desc;
     desc += "# Rendered by the sample data generator from DejaVu Sans" + std::string(bold ? " Bold" : "") + " at " +
-            std::to_string(pixelSize) + " pixels.\n";
+            std::to_string(pixelSize) + " pixels" +
+            (pixelWidth != 0 ? ", " + std::to_string(pixelWidth) + " wide" : std::string()) + ".\n";
     desc += "CreateLayer Main;\n";
     desc += "LayerSetImage Main '" + picture + "';\n";
     desc += "LayerSetAscent Main " + std::to_string(ascent) + ";\n";
@@ -227,7 +231,7 @@ void AddFonts(SampleTree& tree)
     FontFaceFiles faces = FindFaces();
     for (const FontStyle& style : kStyles)
         RenderFont(tree, faces, style.file, style.bold, style.pixelSize, style.top, style.bottom, style.outline,
-                   style.outlineWidth);
+                   style.outlineWidth, style.pixelWidth);
 }
 
 } // namespace sampledata

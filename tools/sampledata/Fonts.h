@@ -23,8 +23,10 @@ struct FontFiles {
     std::string picture;     // "data/fonts/NAME.png"
 };
 // Renders printable ASCII into "data/fonts/<file>.png" and its descriptor.
+// A pixel width other than 0 renders the face narrower (or wider) than it
+// is high.
 FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::string& file, bool bold, int pixelSize,
-                     Rgba top, Rgba bottom, Rgba outline, int outlineWidth);
+                     Rgba top, Rgba bottom, Rgba outline, int outlineWidth, int pixelWidth = 0);
 
 // Each font's resource name and descriptor path, in the manifest's order.
 std::vector<std::pair<std::string, std::string>> FontResources();

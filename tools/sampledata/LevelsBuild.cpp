@@ -158,10 +158,10 @@ void LevelBuilder::Block(const std::string& top, const std::string& fill, float 
 {
     constexpr float kTopHeight = 64.0f;
     if (h > kTopHeight) {
-        Picture(top, x, y, w, kTopHeight, true);
-        Picture(fill, x, y + kTopHeight, w, h - kTopHeight, true);
+        Picture(top, x, y, w, kTopHeight, true, kBack);
+        Picture(fill, x, y + kTopHeight, w, h - kTopHeight, true, kBack);
     } else {
-        Picture(top, x, y, w, h, true);
+        Picture(top, x, y, w, h, true, kBack);
     }
     // Clockwise on screen: each line's walkable side faces out.
     Line(x, y, x + w, y, true);
@@ -172,7 +172,7 @@ void LevelBuilder::Block(const std::string& top, const std::string& fill, float 
 
 void LevelBuilder::Platform(const std::string& image, float x, float y, float w)
 {
-    Picture(image, x, y, w, 32.0f, true);
+    Picture(image, x, y, w, 32.0f, true, kBack);
     Line(x, y, x + w, y, false);
 }
 

@@ -57,8 +57,8 @@ public:
     // back into view joins the end of its layer's list unless one of the
     // same picture is still there, so a picture that can leave the view must
     // not share a layer with what stands on it: "back" holds such pictures
-    // under the "player" layer (a level that puts nothing there has no back
-    // layer).
+    // (the ground, the platforms, the world map's picture) under the
+    // "player" layer. A level that puts nothing there has no back layer.
     enum Layer { kSky = 0, kPlayer = 1, kFront = 2, kBack = 3 };
 
     LevelBuilder(int32_t width, int32_t height);

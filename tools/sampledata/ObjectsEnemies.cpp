@@ -434,23 +434,26 @@ void AddFish(SampleTree& tree, const FishKind& kind)
 
 // --- world map ------------------------------------------------------------------------
 
+// Laid out on 48 pixels and scaled to the canvas.
 void Badge(Canvas& c, Rgba rim, Rgba face, bool locked, bool star, float shine)
 {
-    c.Ellipse(24, 24, 22, 22, rim);
-    c.Ellipse(24, 24, 18.5f, 18.5f, face);
-    c.Ellipse(18, 16, 7, 4.5f, Faded(kWhite, 0.3f + 0.4f * shine));
+    const float u = static_cast<float>(c.Width()) / 48.0f;
+    c.Ellipse(24 * u, 24 * u, 22 * u, 22 * u, rim);
+    c.Ellipse(24 * u, 24 * u, 18.5f * u, 18.5f * u, face);
+    c.Ellipse(18 * u, 16 * u, 7 * u, 4.5f * u, Faded(kWhite, 0.3f + 0.4f * shine));
     if (star) {
-        c.Star(24, 25, 12, 5, locked ? RgbaOf(0x808080) : RgbaOf(0xFFD030));
+        c.Star(24 * u, 25 * u, 12 * u, 5 * u, locked ? RgbaOf(0x808080) : RgbaOf(0xFFD030));
     } else {
         // A paw print.
         const Rgba paw = locked ? RgbaOf(0x707070) : RgbaOf(0x803010);
-        c.Ellipse(24, 29, 7, 6, paw);
+        c.Ellipse(24 * u, 29 * u, 7 * u, 6 * u, paw);
         for (int k = 0; k < 4; ++k)
-            c.Ellipse(14.5f + 6.3f * static_cast<float>(k), (k == 0 || k == 3) ? 21.0f : 17.5f, 2.6f, 3.2f, paw);
+            c.Ellipse((14.5f + 6.3f * static_cast<float>(k)) * u, ((k == 0 || k == 3) ? 21.0f : 17.5f) * u, 2.6f * u,
+                      3.2f * u, paw);
     }
     if (locked) {
-        c.Rect(30, 30, 12, 10, RgbaOf(0x404040), 2.0f);
-        c.EllipseOutline(36, 30, 4, 5, RgbaOf(0x404040), 2.0f);
+        c.Rect(30 * u, 30 * u, 12 * u, 10 * u, RgbaOf(0x404040), 2.0f * u);
+        c.EllipseOutline(36 * u, 30 * u, 4 * u, 5 * u, RgbaOf(0x404040), 2.0f * u);
     }
 }
 
@@ -490,7 +493,10 @@ void AddMapObjects(SampleTree& tree)
     // line's icons.
     {
         const std::string folder = "DATA\\OBJECTS\\MAP_POINT\\";
-        const CelGeometry badgeBox{-24, -24, -24, -24, 48, 48};
+        // The badge hangs from the point's position: the tooltip stands in
+        // the 60 pixels above it, the star line is centred 40 below it, and
+        // the cat stands on its rim.
+        const CelGeometry badgeBox{-20, -6, -20, -6, 40, 40};
         fixtures::IniWriter ini;
         auto add = [&](const char* section, int w, int h, int frames, int timeMs, const CelGeometry& geometry,
                        const CelPainter& paint) {
@@ -506,18 +512,18 @@ void AddMapObjects(SampleTree& tree)
             AnimationKeys(ini, image, frames, timeMs, geometry);
             return cels[0];
         };
-        const Canvas still = add("enable", 48, 48, 8, 1600, badgeBox, [](Canvas& c, int k, int n) {
+        const Canvas still = add("enable", 40, 40, 8, 1600, badgeBox, [](Canvas& c, int k, int n) {
             Badge(c, RgbaOf(0x806020), RgbaOf(0xF0C040), false, false, 0.5f + 0.5f * std::sin(Phase(k, n)));
         });
         AddTga(tree, kMapPointImage, still);
-        add("disable", 48, 48, 1, 1000, badgeBox,
+        add("disable", 40, 40, 1, 1000, badgeBox,
             [](Canvas& c, int, int) { Badge(c, RgbaOf(0x404040), RgbaOf(0xA0A0A0), true, false, 0.0f); });
-        add("star_enable", 48, 48, 8, 1600, badgeBox, [](Canvas& c, int k, int n) {
+        add("star_enable", 40, 40, 8, 1600, badgeBox, [](Canvas& c, int k, int n) {
             Badge(c, RgbaOf(0x402080), RgbaOf(0x9070E0), false, true, 0.5f + 0.5f * std::sin(Phase(k, n)));
         });
-        add("star_disable", 48, 48, 1, 1000, badgeBox,
+        add("star_disable", 40, 40, 1, 1000, badgeBox,
             [](Canvas& c, int, int) { Badge(c, RgbaOf(0x404040), RgbaOf(0xA0A0A0), true, true, 0.0f); });
-        add("flag", 32, 20, 8, 800, CelGeometry{3, -64, 3, -64, 32, 20}, [](Canvas& c, int k, int n) {
+        add("flag", 32, 20, 8, 800, CelGeometry{3, -60, 3, -60, 32, 20}, [](Canvas& c, int k, int n) {
             std::vector<float> xy;
             const float ph = Phase(k, n);
             for (int x = 0; x <= 30; x += 2)
@@ -536,7 +542,7 @@ void AddMapObjects(SampleTree& tree)
             c.Star(8, 8.5f, 7.5f, 3.2f, RgbaOf(0x805000));
             c.Star(8, 8.5f, 6, 2.6f, RgbaOf(0xFFD030));
         });
-        add("flag_stock", 6, 56, 1, 1000, CelGeometry{0, -64, 0, -64, 6, 56}, [](Canvas& c, int, int) {
+        add("flag_stock", 6, 56, 1, 1000, CelGeometry{0, -60, 0, -60, 6, 56}, [](Canvas& c, int, int) {
             c.Rect(1, 2, 4, 54, RgbaOf(0x5A4A3A), 1.5f);
             c.Ellipse(3, 3, 3, 3, RgbaOf(0xFFD030));
         });
