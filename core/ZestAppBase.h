@@ -296,6 +296,9 @@ public:
     bool ReadDemoCommand(int32_t command);
     // Ends playback of a demo that no longer matches the run.
     void StopDemoPlayback(const std::string& reason);
+    // Ends the run once every recorded event has been replayed, telling the
+    // player when the data stops before the update its recording reached.
+    void EndDemoAtDataEnd();
     // A value recorded in one run comes back identically on playback.
     void SyncBufferWithDemo(Buffer& buffer);
     void SyncStringWithDemo(std::string& text);

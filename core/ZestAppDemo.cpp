@@ -288,11 +288,34 @@ bool ZestAppBase::DemoHoldsUpdate()
 {
     if (!mPlayingDemo || mDemoStopped)
         return false;
-    // Past the last event the run stands still at its last update, while
-    // the window goes on being drawn.
-    if (!PeekDemoEvent())
+    // Past the last event the run stands still at its last update; the
+    // playback ends there as a demo's recorded close ends it.
+    if (!PeekDemoEvent()) {
+        EndDemoAtDataEnd();
         return true;
+    }
     return mUpdateCount == mLastDemoUpdateCnt;
+}
+
+void ZestAppBase::EndDemoAtDataEnd()
+{
+    if (mShutdown)
+        return;
+    // Without this the run would wait for input that never comes, for
+    // ever, and a headless playback would never exit. A file cut short (or
+    // written when the recording broke off) stops before the update its
+    // recording reached: the player is told where.
+    if (mUpdateCount < mDemoLength) {
+        const int64_t frame = mFrameTime;
+        MessageBoxNarrow(FormatString("The demo's recorded data ends here, at update %d (%s); the recording ran "
+                                      "to update %d (%s).",
+                                      static_cast<int>(mUpdateCount),
+                                      FormatDemoTime(static_cast<int64_t>(mUpdateCount) * frame).c_str(),
+                                      static_cast<int>(mDemoLength),
+                                      FormatDemoTime(static_cast<int64_t>(mDemoLength) * frame).c_str()),
+                         "Demo Playback", plat::kMbOk | plat::kMbIconInformation);
+    }
+    Shutdown();
 }
 
 bool ZestAppBase::ReadDemoCommand(int32_t command)

@@ -152,9 +152,9 @@ void CDialogHighscore::FillRows()
         if (entry.score != 0) {
             name = entry.name;
             char formatted[32];
-            // The table holds unsigned scores; the player's score that
-            // entered it was a signed one.
-            FormatThousands(static_cast<int32_t>(entry.score), formatted);
+            // The table holds unsigned scores: shown as signed, a large one
+            // would read as a negative number.
+            FormatThousandsUnsigned(entry.score, formatted);
             score = formatted;
         }
         if (!mNameTexts.empty())

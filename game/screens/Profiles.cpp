@@ -127,6 +127,34 @@ void EncodeHighScores(uint8_t* out)
     }
 }
 
+// Whether a table can be one the game wrote. The game writes names that
+// end within their field and were typed (no control bytes before the end),
+// fills its entries from the top and keeps every filled entry at least as
+// high as the one below it; a table that breaks any of these did not come
+// from a run of the game, and none of its scores can be trusted.
+bool TableCouldBeOurs(const uint8_t* table)
+{
+    bool emptySeen = false;
+    uint32_t above = UINT32_MAX;
+    for (int32_t i = 0; i < kHighScoreCount; ++i) {
+        const uint8_t* entry = table + size_t(i) * kHighScoreEntrySize;
+        const uint8_t* end = static_cast<const uint8_t*>(std::memchr(entry, 0, kProfileNameSize));
+        if (end == nullptr)
+            return false;
+        if (std::any_of(entry, end, [](uint8_t c) { return c < 0x20 || c == 0x7F; }))
+            return false;
+        const uint32_t score = GetU32(entry + kScoreInEntryAt);
+        if (score == 0) {
+            emptySeen = true;
+            continue;
+        }
+        if (emptySeen || score > above)
+            return false;
+        above = score;
+    }
+    return true;
+}
+
 enum class Fetched { Missing, Bytes, Unreadable };
 
 // The whole player file. An empty file counts as missing: it holds nothing
@@ -432,6 +460,12 @@ bool LoadHighScores()
     // The file's bytes over an empty table: a short file fills its start.
     uint8_t table[kHighScoreFileSize] = {};
     std::memcpy(table, file.data(), std::min<size_t>(file.size(), kHighScoreFileSize));
+    if (!TableCouldBeOurs(table)) {
+        // Garbage names, scores out of order: shown, they would be nonsense,
+        // and the next entry would write over the player's file.
+        SetAside(kHighScoreFileName, false, gHighScoreFileCheck);
+        return true;
+    }
     for (int32_t i = 0; i < kHighScoreCount; ++i) {
         const uint8_t* entry = table + size_t(i) * kHighScoreEntrySize;
         GetName(gHighScores[size_t(i)].name, entry);
@@ -498,17 +532,18 @@ void FormatString64(char (&out)[64], const char* format, ...)
         out[0] = '\0';
 }
 
-void FormatThousands(int32_t value, char (&out)[32])
+namespace {
+
+// The digits of the magnitude are grouped and the sign put in front, so
+// the sign never counts as a digit ("-100", not "-,100").
+void GroupThousands(bool negative, uint32_t magnitude, char (&out)[32])
 {
-    // The digits of the magnitude are grouped and the sign put in front, so
-    // the sign never counts as a digit ("-100", not "-,100").
-    const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     char digits[64];
     FormatString64(digits, "%u", magnitude);
     const size_t length = std::strlen(digits);
     // At most ten digits, three commas and the sign: always fits.
     size_t at = 0;
-    if (value < 0)
+    if (negative)
         out[at++] = '-';
     for (size_t i = 0; i < length && at + 2 < sizeof out; ++i) {
         if (i > 0 && (length - i) % 3 == 0)
@@ -516,6 +551,18 @@ void FormatThousands(int32_t value, char (&out)[32])
         out[at++] = digits[i];
     }
     out[at] = '\0';
+}
+
+} // namespace
+
+void FormatThousands(int32_t value, char (&out)[32])
+{
+    GroupThousands(value < 0, value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value), out);
+}
+
+void FormatThousandsUnsigned(uint32_t value, char (&out)[32])
+{
+    GroupThousands(false, value, out);
 }
 
 void ResetProfileGlobals()

@@ -177,13 +177,16 @@ void ClearRecords();
 // Reads "highscore.dat" over an empty table: at most 240 bytes, a shorter
 // file fills the start. False, table empty, when missing or empty. A file
 // of any size but 240 bytes, or one that cannot be read, is moved aside
-// (gHighScoreFileCheck).
+// (gHighScoreFileCheck); so is a table the game cannot have written (a
+// name without its terminator or with control bytes, a filled entry below
+// an empty one or above a lower score), whose entries are not taken at
+// all: the table stays empty.
 bool LoadHighScores();
 // Enters the current player's score in the table: the place 1..10 it took,
 // or 0 (score 0, no current player, or not better than the tenth entry).
-// A new entry rewrites "highscore.dat" atomically; a failed write, or a
-// file that could not be read nor moved aside, is logged and the table in
-// memory keeps the entry.
+// A new entry rewrites "highscore.dat" atomically; a failed write is told
+// to the player, a file that could not be read nor moved aside is logged,
+// and the table in memory keeps the entry.
 int32_t SubmitHighScore();
 
 // What the player is told of the player files the loads could not read,
@@ -194,6 +197,9 @@ std::string UnreadPlayerFilesText();
 // The value in decimal with its digits grouped by "," in threes
 // ("1,000", "999", "-1,234,567").
 void FormatThousands(int32_t value, char (&out)[32]);
+// The same for an unsigned value ("4,294,967,295"): the high-score table's
+// scores.
+void FormatThousandsUnsigned(uint32_t value, char (&out)[32]);
 // Bounded printf into a 64-byte buffer: a longer text is cut, always
 // terminated.
 void FormatString64(char (&out)[64], const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -725,12 +725,49 @@ TEST_F(StreamPlayback, FillersCarryAnEventFortyUpdatesOnAndCountAsEvents)
     EXPECT_TRUE(mApp->mDemoEnded);
 }
 
+TEST_F(StreamPlayback, TheEndOfTheRecordedDataEndsThePlayback)
+{
+    struct Case {
+        const char* what;
+        uint32_t lastUpdate;
+        std::string told;  // empty: the playback ends without a word
+    };
+    const Case cases[] = {
+        {"data cut short", 6000,
+         "The demo's recorded data ends here, at update 40 (00:00:00); the recording ran to update 6000 "
+         "(00:01:00)."},
+        {"data to the recorded end", 40, ""},
+        {"a last update before the data's end", 7, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        demotools::EventStream s;
+        s.Key(0, true, 'A').Filler(15).Filler(15).Key(10, false, 'A');
+        Play(s, c.lastUpdate);
+        const int boxes = plat::MessageBoxCount();
+        RunToHold();
+        EXPECT_EQ(mApp->mUpdateCount, 40);  // every recorded event replayed, nothing after
+        EXPECT_FALSE(mApp->mWidgetManager->mKeyDown['A']);
+        EXPECT_TRUE(mApp->mShutdown.load());
+        EXPECT_FALSE(mApp->mDemoStopped);
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + (c.told.empty() ? 0 : 1));
+        if (!c.told.empty()) {
+            EXPECT_EQ(plat::LastMessageBox().text, c.told);
+            EXPECT_EQ(plat::LastMessageBox().caption, "Demo Playback");
+        }
+        // Told once, however often the loop asks.
+        RunToHold();
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + (c.told.empty() ? 0 : 1));
+        mApp.reset();
+    }
+}
+
 TEST_F(StreamPlayback, ThePaddingOfTheLastByteIsNoEvent)
 {
     demotools::EventStream s;
     s.Move(0, 50, 60).Key(2, true, 'Z');
     ASSERT_EQ(s.BitCount() % 8, 4);  // four bits of padding follow
-    Play(s);
+    Play(s, 2);  // the recording's end: no word about data ending early
     RunToHold();
     Zest::WidgetManager& widgets = *mApp->mWidgetManager;
     EXPECT_TRUE(widgets.mKeyDown['Z']);

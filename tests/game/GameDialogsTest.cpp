@@ -148,6 +148,25 @@ TEST_F(GameDialogsTest, AnEmptyTableShowsTheNumbersTheTemplatesNameAndDashes)
     EXPECT_EQ(Rows(scores)[0], "1. nobody -");
 }
 
+TEST_F(GameDialogsTest, ScoresAreShownAsTheUnsignedNumbersTheTableHolds)
+{
+    const struct {
+        uint32_t score;
+        const char* shown;
+    } cases[] = {
+        {1, "1"}, {999, "999"}, {1000, "1,000"}, {2147483647u, "2,147,483,647"},
+        {2147483648u, "2,147,483,648"}, {2296460058u, "2,296,460,058"}, {4294967295u, "4,294,967,295"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::snprintf(gHighScores[i].name, sizeof gHighScores[i].name, "P%d", int(i) + 1);
+        gHighScores[i].score = cases[i].score;
+    }
+    CDialogHighscore* scores = OpenScores();
+    const std::vector<std::string> rows = Rows(scores);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rows[i], std::to_string(i + 1) + ". P" + std::to_string(i + 1) + " " + cases[i].shown);
+}
+
 TEST_F(GameDialogsTest, HighlightedRowsAreDrawnFullTheOthersHalfFollowingTheFade)
 {
     FillTable();

@@ -698,10 +698,14 @@ TEST_F(Profiles, HighScoreTakesThePlaceOfTheFirstEntryItBeats)
 
 TEST_F(Profiles, ShiftingStopsAtTheFirstEmptyEntry)
 {
-    // An emptied entry in the middle (a cleared or edited file): it is
-    // filled, and what lies below it stays where it is.
-    WriteFile("highscore.dat", pw::HighScoreTable({{"A", 40}, {"B", 30}, {"", 0}, {"D", 10}}));
-    ASSERT_TRUE(LoadHighScores());
+    // An emptied entry in the middle: it is filled, and what lies below it
+    // stays where it is. No file the game reads has such a gap, so the
+    // table is set in memory.
+    const Table withGap = {{"A", 40}, {"B", 30}, {"", 0}, {"D", 10}};
+    for (size_t i = 0; i < withGap.size(); ++i) {
+        std::strcpy(gHighScores[i].name, withGap[i].first.c_str());
+        gHighScores[i].score = withGap[i].second;
+    }
     ASSERT_TRUE(AddProfile("Zoe"));
     gCurrentProfile->score = 35;
     EXPECT_EQ(SubmitHighScore(), 2);
@@ -726,17 +730,108 @@ TEST_F(Profiles, HighScoreFileIsReadOverAnEmptyTable)
     for (size_t i = 2; i < 10; ++i)
         EXPECT_EQ(gHighScores[i].score, 0u);
 
-    // A long file gives its first 240 bytes; unterminated names end at
-    // their last byte.
-    Bytes longFile = pw::HighScoreTable({{"Anna", 300}});
-    for (size_t i = 0; i < 20; ++i)
-        longFile[24 * 9 + i] = 'N';
-    Put32(longFile, 24 * 9 + 20, 7);
+    // A long file gives its first 240 bytes.
+    Bytes longFile = pw::HighScoreTable({{"Anna", 300}, {"B", 90}, {"C", 80}, {"D", 70}, {"E", 60},
+                                         {"F", 50}, {"G", 40}, {"H", 30}, {"I", 20}, {std::string(19, 'N'), 7}});
     longFile.resize(300, 0x55);
     WriteFile("highscore.dat", longFile);
     ASSERT_TRUE(LoadHighScores());
     EXPECT_EQ(Name(gHighScores[9].name), std::string(19, 'N'));
     EXPECT_EQ(gHighScores[9].score, 7u);
+}
+
+// 240 bytes that no run of the game wrote, in the shape the fuzzing found:
+// a fixed stream of arbitrary bytes.
+Bytes ArbitraryTable()
+{
+    Bytes bytes(240);
+    uint32_t state = 0x2604'4903u;
+    for (uint8_t& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    return bytes;
+}
+
+TEST_F(Profiles, AHighScoreTableTheGameCannotHaveWrittenIsKeptAsideUnread)
+{
+    const Bytes good = pw::HighScoreTable({{"Anna", 300}, {"Bert", 200}, {"Carl", 100}});
+    auto with = [&good](size_t at, std::initializer_list<uint8_t> patch) {
+        Bytes bytes = good;
+        std::copy(patch.begin(), patch.end(), bytes.begin() + long(at));
+        return bytes;
+    };
+    Bytes unterminated = good;
+    std::fill(unterminated.begin() + 24, unterminated.begin() + 44, uint8_t('N'));
+    Bytes tooHigh = good;
+    Put32(tooHigh, 24 + 20, 301);
+    Bytes lowBelowEmpty = pw::HighScoreTable({{"Anna", 300}, {"", 0}, {"Carl", 100}});
+    Bytes longUnterminated = Join({unterminated, Bytes(60, 0)});
+    const struct {
+        const char* what;
+        Bytes file;
+    } refused[] = {
+        {"arbitrary bytes", ArbitraryTable()},
+        {"a name with no terminator", unterminated},
+        {"a control byte in a name", with(1, {0x01})},
+        {"a tab in a name", with(24 + 2, {'\t'})},
+        {"a delete byte in a name", with(48, {0x7F})},
+        {"a score above the one before", tooHigh},
+        {"a score below an empty entry", lowBelowEmpty},
+        {"a long file whose table is not the game's", longUnterminated},
+    };
+    for (const auto& c : refused) {
+        ResetProfileGlobals();
+        std::error_code ec;
+        for (const std::string& name : FolderNames())
+            fs::remove(fs::path(mFolder) / name, ec);
+        WriteFile("highscore.dat", c.file);
+        EXPECT_TRUE(LoadHighScores()) << c.what;  // there, and dealt with
+        for (const HighScoreEntry& entry : gHighScores) {
+            EXPECT_EQ(entry.score, 0u) << c.what;
+            EXPECT_EQ(Name(entry.name), "") << c.what;
+        }
+        EXPECT_EQ(UnreadPlayerFilesText(),
+                  "highscore.dat could not be read: it is kept as highscore.dat.bad, and the high scores start empty.")
+            << c.what;
+        EXPECT_EQ(ReadFile("highscore.dat.bad"), c.file) << c.what;
+
+        ASSERT_TRUE(AddProfile("Zoe"));
+        gCurrentProfile->score = 50;
+        EXPECT_EQ(SubmitHighScore(), 1) << c.what;
+        EXPECT_EQ(ReadFile("highscore.dat"), pw::HighScoreTable({{"Zoe", 50}})) << c.what;
+        EXPECT_EQ(ReadFile("highscore.dat.bad"), c.file) << c.what;
+    }
+
+    // What the game itself may have written reads: equal scores, names in
+    // a code page's upper half, anything after a name's terminator, empty
+    // entries after the filled ones, scores of any size in order.
+    Bytes afterTerminator = good;
+    afterTerminator[5] = 0x07;
+    afterTerminator[19] = 0xFF;
+    const struct {
+        const char* what;
+        Bytes file;
+    } read[] = {
+        {"ties", pw::HighScoreTable({{"A", 30}, {"B", 30}, {"C", 30}})},
+        {"upper-half bytes", pw::HighScoreTable({{"Zo\xEB", 30}, {"\x80\xFF", 20}})},
+        {"bytes after the terminator", afterTerminator},
+        {"large scores", pw::HighScoreTable({{"A", 0xFFFFFFFFu}, {"B", 0x88E0'0000u}, {"C", 1}})},
+        {"a full table", pw::HighScoreTable({{"A", 10}, {"B", 9}, {"C", 8}, {"D", 7}, {"E", 6},
+                                             {"F", 5}, {"G", 4}, {"H", 3}, {"I", 2}, {"J", 1}})},
+    };
+    for (const auto& c : read) {
+        ResetProfileGlobals();
+        std::error_code ec;
+        for (const std::string& name : FolderNames())
+            fs::remove(fs::path(mFolder) / name, ec);
+        WriteFile("highscore.dat", c.file);
+        EXPECT_TRUE(LoadHighScores()) << c.what;
+        EXPECT_EQ(UnreadPlayerFilesText(), "") << c.what;
+        EXPECT_EQ(gHighScores[0].score, uint32_t(c.file[20] | c.file[21] << 8 | c.file[22] << 16 | uint32_t(c.file[23]) << 24))
+            << c.what;
+        EXPECT_FALSE(plat::FileExists("highscore.dat.bad")) << c.what;
+    }
 }
 
 // --- record file ---------------------------------------------------------------------
