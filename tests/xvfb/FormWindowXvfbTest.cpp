@@ -122,8 +122,12 @@ TEST(FormWindowsUnderX, ALongReportBoxStaysOnTheScreen)
     std::thread hand([&] {
         xinput::XInput own;
         shown = WaitForWindow(own, "Fatal Error!", where);
-        if (shown)
+        // Without a window manager the keys go where the pointer is: it
+        // rests on the box's empty corner.
+        if (shown) {
+            own.MovePointer(where.x + 4, where.y + where.height - 4);
             Tap(own, "Return");
+        }
         const auto until = Clock::now() + std::chrono::seconds(20);
         while (!answered.load() && Clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
