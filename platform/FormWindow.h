@@ -239,6 +239,26 @@ private:
     uint64_t mRevision = 0;
 };
 
+// The window moved into the area, and cut to it where it is larger, so that
+// no part of it (its buttons least of all) lies off the screen.
+RectI FitInto(RectI window, RectI area);
+
+// --- boxes too large for the system's box ------------------------------------------
+
+struct BoxButton;
+
+// Whether a box with this text, as the system draws it (its whole text,
+// every line at its length, never scrolled), fits the work area.
+bool ButtonBoxFitsScreen(std::string_view text, RectI workArea);
+
+// A box of our own for a text that does not: the text in a bordered,
+// scrolling field, the buttons in a row under it, the window no larger
+// than the work area and placed on it. The form ends with the id of the
+// button pressed; Enter presses the default button, Escape and the close
+// box the escape button.
+FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
+                            RectI workArea);
+
 // Shows the form in a window of its own until it is done. False, at once
 // and without touching the form, when the back end has no windows (headless)
 // or none could be made; the caller then answers as it would headless.

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "platform/FormWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/null/HeadlessMessageBox.h"
 
@@ -15,6 +16,17 @@ namespace plat {
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count)
 {
+    // A text the system's box would show taller or wider than the screen
+    // (a long report) goes in a box of our own that scrolls it.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const RectI area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+        if (!ButtonBoxFitsScreen(text, area)) {
+            FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
+            if (RunSdlForm(form))
+                return form.Result();
+        }
+    }
     const std::string textCopy(text);
     const std::string captionCopy(caption);
     std::vector<SDL_MessageBoxButtonData> data(count);

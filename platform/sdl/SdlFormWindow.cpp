@@ -349,6 +349,18 @@ bool RunSdlForm(FormModel& form)
             y += oy;
         }
     }
+    // No part of the window, its title bar included, off the screen: a
+    // window manager may keep it there, its buttons out of reach.
+    constexpr int kTitleBar = 32;
+    const SDL_Point at{x, y};
+    const int display = SDL_GetPointDisplayIndex(&at);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0) {
+        const RectI placed = FitInto(RectI{x, y - kTitleBar, x + width, y + height},
+                                     RectI{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h});
+        x = placed.left;
+        y = placed.top + kTitleBar;
+    }
     // The click that activates the window reaches it too, as on Windows:
     // SDL would otherwise drop a click it reads together with the focus
     // change, which a slow start makes likely.

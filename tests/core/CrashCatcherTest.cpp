@@ -24,21 +24,23 @@
 #include "tests/core/LocalHttpServer.h"
 
 // Outside any anonymous namespace so the program exports them and the
-// report can name them.
+// report can name them. Each is a frame of its own in every build, and its
+// fault happens whatever the optimiser knows of the arguments.
 void CrashTestWriteToProtectedPage();
 int CrashTestDivideByZero(int divisor);
 int CrashTestRecurse(int depth);
 
-void CrashTestWriteToProtectedPage()
+__attribute__((noinline)) void CrashTestWriteToProtectedPage()
 {
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
 }
 
-__attribute__((no_sanitize("undefined"))) int CrashTestDivideByZero(int divisor)
+__attribute__((noinline, no_sanitize("undefined"))) int CrashTestDivideByZero(int divisor)
 {
     volatile int dividend = 1;
-    return dividend / divisor;
+    volatile int by = divisor;
+    return dividend / by;
 }
 
 // Ends only when the stack does; the depth limit is never reached.
@@ -363,7 +365,11 @@ protected:
                 _exit(90);
             switch (fault) {
             case Fault::ProtectedPage: CrashTestWriteToProtectedPage(); break;
-            case Fault::DivideByZero: CrashTestDivideByZero(0); break;
+            case Fault::DivideByZero: {
+                volatile int quotient = CrashTestDivideByZero(0);
+                (void)quotient;
+                break;
+            }
             case Fault::Abort: std::abort();
             case Fault::StackOverflow: CrashTestRecurse(0); break;
             case Fault::StackOverflowOnAThread: {

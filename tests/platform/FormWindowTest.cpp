@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/MessageBox.h"
 #include "platform/PromptBox.h"
 
 namespace {
@@ -406,6 +407,87 @@ TEST(FormWindowsHeadless, NoWindowIsEverShown)
 }
 
 // --- the playback prompts ---------------------------------------------------------------------
+
+// --- windows on the screen --------------------------------------------------------
+
+bool Inside(plat::RectI r, plat::RectI area)
+{
+    return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+TEST(FormPlacement, AWindowIsMovedOntoTheWorkAreaAndCutToIt)
+{
+    const plat::RectI area{0, 24, 1024, 768};
+    struct Case {
+        const char* what;
+        plat::RectI window, placed;
+    } cases[] = {
+        {"inside", {64, 64, 464, 364}, {64, 64, 464, 364}},
+        {"above and left", {-50, -132, 350, 168}, {0, 24, 400, 324}},
+        {"past the right and the bottom", {900, 700, 1300, 1000}, {624, 468, 1024, 768}},
+        {"taller than the screen", {22, -132, 1002, 1033}, {22, 24, 1002, 768}},
+        {"larger both ways", {-10, -10, 3000, 3000}, {0, 24, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        const plat::RectI placed = plat::FitInto(c.window, area);
+        EXPECT_EQ(placed.left, c.placed.left) << c.what;
+        EXPECT_EQ(placed.top, c.placed.top) << c.what;
+        EXPECT_EQ(placed.right, c.placed.right) << c.what;
+        EXPECT_EQ(placed.bottom, c.placed.bottom) << c.what;
+    }
+}
+
+// A crash report of 100 long lines came up in a box 1165 pixels tall on a
+// 768-pixel screen, its buttons off it. Such a text goes in a box of our own
+// that fits the work area and scrolls the text.
+TEST(FormPlacement, ABoxTooLargeForTheScreenScrollsItsTextWithItsButtonsOnScreen)
+{
+    std::string report = "An unexpected error has occured!\n\n";
+    for (int i = 0; i < 100; ++i)
+        report += "00007F3A12345678 Zest::SomeRatherLongFunctionName(int, std::string const&)+0x1F  line " +
+                  std::to_string(i) + "\n";
+    const std::vector<plat::BoxButton> buttons = {{1, "Send Report", false, false},
+                                                  {2, "Copy Report", false, false},
+                                                  {3, "Close Now", true, true}};
+    EXPECT_TRUE(plat::ButtonBoxFitsScreen("Could not write profile.dat.", {0, 0, 1024, 768}));
+    EXPECT_TRUE(plat::ButtonBoxFitsScreen(std::string(10, 'x') + "\nsecond line\n", {0, 0, 800, 600}));
+    for (const plat::RectI area : {plat::RectI{0, 0, 1024, 768}, plat::RectI{0, 28, 1366, 768},
+                                   plat::RectI{1920, 0, 2560, 480}, plat::RectI{0, 0, 320, 240}}) {
+        SCOPED_TRACE(testing::Message() << area.left << "," << area.top << " " << area.right << "," << area.bottom);
+        EXPECT_FALSE(plat::ButtonBoxFitsScreen(report, area));
+        FormModel form = plat::MakeButtonBoxForm(report, "Fatal Error!", buttons.data(), buttons.size(), area);
+        EXPECT_EQ(form.Title(), "Fatal Error!");
+        // The window with its frame (a title bar of 32 and an edge of 4)
+        // on the work area.
+        const plat::RectI client{form.X(), form.Y(), form.X() + form.ClientWidth(), form.Y() + form.ClientHeight()};
+        EXPECT_TRUE(Inside({client.left - 4, client.top - 32, client.right + 4, client.bottom + 4}, area));
+        ASSERT_EQ(form.Controls().size(), 4u);
+        const FormControl& text = form.Controls()[0];
+        EXPECT_EQ(text.kind, FormControlKind::Text);
+        EXPECT_EQ(text.text, report);
+        EXPECT_TRUE(text.scrollBar);
+        EXPECT_GT(form.LineCount(text), form.VisibleLines(text));
+        const plat::RectI whole{0, 0, form.ClientWidth(), form.ClientHeight()};
+        EXPECT_TRUE(Inside(text.rect, whole));
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const FormControl& button = form.Controls()[i + 1];
+            EXPECT_EQ(button.kind, FormControlKind::Button);
+            EXPECT_EQ(button.id, buttons[i].id);
+            EXPECT_EQ(button.text, buttons[i].text);
+            EXPECT_TRUE(Inside(button.rect, whole)) << button.text;
+            EXPECT_GE(button.rect.top, text.rect.bottom) << button.text;
+        }
+        // The wheel scrolls the text; Enter presses the default button.
+        FormModel scrolled = form;
+        scrolled.MouseWheel(text.rect.left + 10, text.rect.top + 10, -2);
+        EXPECT_GT(scrolled.Controls()[0].topLine, 0);
+        scrolled.PressKey(FormKey::Enter);
+        EXPECT_TRUE(scrolled.Done());
+        EXPECT_EQ(scrolled.Result(), 3);
+        form.CloseBox();
+        EXPECT_EQ(form.Result(), 3);
+    }
+}
 
 TEST(PromptForms, DialogUnitsOfTheEightPointFont)
 {

@@ -815,11 +815,12 @@ TEST_F(LevelContextTest, CreateLevelStartsAfresh)
     mContext.mLives = 2;
     TestExit exit;
     mContext.OnExitReached(&exit);
-    cLevel* old = mContext.mLevel;
+    ASSERT_GT(mContext.mLevel->mObjects.count, 0u);
 
+    // A new level, not the old one emptied: the allocator may well give it
+    // the old one's address, so what it holds tells.
     mContext.CreateLevel();
-    EXPECT_NE(mContext.mLevel, nullptr);
-    EXPECT_NE(mContext.mLevel, old);
+    ASSERT_NE(mContext.mLevel, nullptr);
     EXPECT_EQ(mContext.mLevel->mContext, &mContext);
     EXPECT_EQ(mContext.mLevel->mObjects.count, 0u);
     EXPECT_EQ(mContext.mHero, nullptr);

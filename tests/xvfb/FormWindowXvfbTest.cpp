@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/CrashCatcher.h"
+#include "platform/MessageBox.h"
 #include "platform/PromptBox.h"
 #include "tests/xvfb/XInput.h"
 
@@ -101,6 +102,50 @@ TEST(FormWindowsUnderX, TextTypedIntoJumpToTimeComesBack)
     ASSERT_TRUE(shown) << "the prompt never showed";
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(text, "120");
+}
+
+// A long report in the crashed process's own box (when the report run could
+// not start) once came up 1165 pixels tall on this 768-pixel screen, its
+// buttons off it: the box stays on the screen and Return still closes it.
+TEST(FormWindowsUnderX, ALongReportBoxStaysOnTheScreen)
+{
+    xinput::XInput input;
+    if (!input.Usable())
+        GTEST_SKIP() << "no XTest on this display";
+    std::string report = "An unexpected error has occured!\n\n";
+    for (int i = 0; i < 100; ++i)
+        report += "00007F3A12345678 Zest::SomeRatherLongFunctionName(int, std::string const&)+0x1F  line " +
+                  std::to_string(i) + "\n";
+    bool shown = false;
+    ScreenRect where;
+    std::atomic<bool> answered{false};
+    std::thread hand([&] {
+        xinput::XInput own;
+        shown = WaitForWindow(own, "Fatal Error!", where);
+        // Without a window manager the keys go where the pointer is: it
+        // rests on the box's empty corner.
+        if (shown) {
+            own.MovePointer(where.x + 4, where.y + where.height - 4);
+            Tap(own, "Return");
+        }
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (!answered.load() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!answered.load()) {
+            std::fprintf(stderr, "the box took no keys and never answered\n");
+            std::abort();
+        }
+    });
+    const int answer = plat::ShowButtonBox(report, "Fatal Error!", plat::kMbIconError,
+                                           {{1, "Copy Report", false, false}, {3, "Close Now", true, true}});
+    answered.store(true);
+    hand.join();
+    ASSERT_TRUE(shown) << "the box never showed";
+    EXPECT_EQ(answer, 3);
+    EXPECT_GE(where.x, 0);
+    EXPECT_GE(where.y, 0);
+    EXPECT_LE(where.x + where.width, 1024);
+    EXPECT_LE(where.y + where.height, 768);
 }
 
 TEST(FormWindowsUnderX, TheReportOnlyRunEndsAtCloseNow)
