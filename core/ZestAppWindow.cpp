@@ -641,8 +641,15 @@ int ZestAppBase::InitDisplay()
     RecordDisplayMode();
     if (result != 0)
         return result;
-    mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
-                         mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
+    // A display that shows the draw buffer scaled (pillar-boxed on a screen
+    // wider than the game) shows all of it in the presentation rectangle:
+    // the pointer there maps onto the whole buffer, and nothing is drawn
+    // off its middle as it would be in a larger screen of the display's size.
+    if (mDDInterface->mIsAspectCorrected)
+        mScreenBounds = Rect(0, 0, mDDInterface->mDrawWidth, mDDInterface->mDrawHeight);
+    else
+        mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
+                             mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
     mWidgetManager->Resize(mDDInterface->mPresentationRect, mScreenBounds);
     PostDisplayInit();
     return 0;

@@ -265,18 +265,7 @@ private:
         int left = 0, top = 0, x = 0, y = 0;
         SDL_GetWindowPosition(over, &left, &top);
         SDL_GetMouseState(&x, &y);
-        SDL_Renderer* renderer = SDL_GetRenderer(over);
-        int pictureWidth = 0, pictureHeight = 0;
-        if (renderer != nullptr)
-            SDL_RenderGetLogicalSize(renderer, &pictureWidth, &pictureHeight);
-        if (pictureWidth > 0 && pictureHeight > 0) {
-            float px = 0.0f, py = 0.0f;
-            SDL_RenderWindowToLogical(renderer, x, y, &px, &py);
-            x = static_cast<int>(std::floor(px));
-            y = static_cast<int>(std::floor(py));
-        } else {
-            WindowToPicture(over, x, y);
-        }
+        WindowToPicture(over, x, y);
         return PointI{left + x, top + y};
     }
 
@@ -605,13 +594,6 @@ bool WindowToPicture(SDL_Window* window, int& x, int& y)
 {
     if (window == nullptr)
         return false;
-    // Where SDL's renderer shows the picture, SDL has mapped the point.
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
-        int w = 0, h = 0;
-        SDL_RenderGetLogicalSize(renderer, &w, &h);
-        if (w > 0 && h > 0)
-            return false;
-    }
     const auto packed = reinterpret_cast<uintptr_t>(SDL_GetWindowData(window, kPictureSizeKey));
     const int pictureWidth = static_cast<int>(packed >> 16);
     const int pictureHeight = static_cast<int>(packed & 0xFFFF);

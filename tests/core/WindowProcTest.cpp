@@ -216,6 +216,45 @@ TEST_F(WindowProcTest, AnEnterAfterAnAltEnterWhoseReleaseWentElsewhereIsTheGames
     mApp->mWidgetManager->RemoveWidget(&screen);
 }
 
+// Full screen in 3-D mode on a screen wider than the game: the whole draw
+// buffer is shown in the middle, and the pointer over that picture maps
+// onto the whole buffer, corner to corner, drawn where it lands.
+TEST_F(WindowProcTest, FullScreenOnAWideScreenMapsThePictureOntoTheWholeGame)
+{
+    const int oldWidth = mHeadless->GetSystemMetric(plat::SM_CXSCREEN_);
+    const int oldHeight = mHeadless->GetSystemMetric(plat::SM_CYSCREEN_);
+    struct Case {
+        int screenWidth, screenHeight;
+        Zest::Rect picture;
+    };
+    // The game is 640 x 480.
+    for (const Case& c : {Case{1280, 720, Zest::Rect(160, 0, 960, 720)},
+                          Case{1920, 1200, Zest::Rect(160, 0, 1600, 1200)}}) {
+        SCOPED_TRACE(c.screenWidth);
+        mHeadless->SetScreenSize(c.screenWidth, c.screenHeight);
+        mApp->mDDInterface->mIs3D = true;
+        mApp->SwitchScreenMode(false, true, true);
+        ASSERT_FALSE(mApp->mIsWindowed);
+        ASSERT_TRUE(mApp->mDDInterface->mIsAspectCorrected);
+        EXPECT_EQ(mApp->mDDInterface->mPresentationRect, c.picture);
+        Zest::WidgetManager& manager = *mApp->mWidgetManager;
+        EXPECT_EQ(manager.mMouseDestRect, Zest::Rect(0, 0, 640, 480));
+        EXPECT_EQ(manager.mWidth, 640);
+        EXPECT_EQ(manager.mHeight, 480);
+        int x = c.picture.mX, y = c.picture.mY;
+        manager.RemapMouse(x, y);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        x = c.picture.mX + c.picture.mWidth - 1;
+        y = c.picture.mY + c.picture.mHeight - 1;
+        manager.RemapMouse(x, y);
+        EXPECT_EQ(x, 639);
+        EXPECT_EQ(y, 479);
+    }
+    mApp->SwitchScreenMode(true, true, true);
+    mHeadless->SetScreenSize(oldWidth, oldHeight);
+}
+
 TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)
 {
     plat::WindowSystem& windows = plat::GetWindowSystem();
