@@ -330,6 +330,14 @@ private:
     {
         if (Gone(WindowIdOf(e)))
             return;
+        // SDL tells a window that gains the focus of every key held at that
+        // moment as a press, right after the focus event. Those keys went
+        // down elsewhere (in the window a mode switch replaced, say): the
+        // window is told of them as keys already down, as of a repeat.
+        const bool heldAtFocus = e.type == SDL_KEYDOWN && !e.key.repeat && mFocusGainedWindow != 0 &&
+                                 e.key.windowID == mFocusGainedWindow && e.key.timestamp - mFocusGainedAt <= 2;
+        if (!heldAtFocus)
+            mFocusGainedWindow = 0;
         switch (e.type) {
         case SDL_QUIT:
             if (WindowHandle main = mCore.MainWindow())
@@ -340,7 +348,7 @@ private:
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            TranslateKey(e.key);
+            TranslateKey(e.key, heldAtFocus);
             break;
         case SDL_TEXTINPUT:
             TranslateText(e.text);
@@ -390,6 +398,8 @@ private:
             mCore.Post(w, WM_CLOSE_, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mFocusGainedWindow = we.windowID;
+            mFocusGainedAt = we.timestamp;
             mCore.SetActive(w);
             mCore.Post(w, WM_ACTIVATEAPP_, 1, 0);
             break;
@@ -427,7 +437,7 @@ private:
         }
     }
 
-    void TranslateKey(const SDL_KeyboardEvent& ke)
+    void TranslateKey(const SDL_KeyboardEvent& ke, bool heldAtFocus)
     {
         uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
         if (vk == 0)
@@ -441,13 +451,14 @@ private:
         uint32_t lparam = 1;
         if (!down)
             lparam |= kPrevDown | kReleased;
-        else if (ke.repeat)
+        else if (ke.repeat || heldAtFocus)
             lparam |= kPrevDown;
         WindowHandle w = Target(ke.windowID);
         uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
         mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
-        // SDL types no text for these keys; Windows gives them a character.
-        if (down && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
+        // SDL types no text for these keys; Windows gives them a character,
+        // but none for a key that was only found held.
+        if (down && !heldAtFocus && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
             mCore.Post(w, CharMessage(mod), vk, static_cast<intptr_t>(lparam));
     }
 
@@ -512,6 +523,10 @@ private:
 
     std::thread::id mMainThread;
     uint32_t mButtons = 0;
+    // The window that has just gained the focus and when; 0 once any other
+    // event than a press of a held key followed.
+    Uint32 mFocusGainedWindow = 0;
+    Uint32 mFocusGainedAt = 0;
 };
 
 // When the X server goes away, Xlib's own handler calls exit(), whose

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
@@ -163,8 +164,9 @@ TEST_F(WindowProcTest, TheEnterOfAnAltEnterOnlySwitchesTheMode)
         Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
         Drain();
         mWindow = mApp->mHWnd;  // a new window was made for the new mode
-        // The new window hears of the held key, then of its repeats.
-        Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+        // The new window hears of the held key as a key already down, then
+        // of its repeats.
+        Send(plat::WM_KEYDOWN_, plat::VK_RETURN_, kRepeat);
         Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_, kRepeat);
         Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_, kRepeat);
         if (c.altFirst) {
@@ -213,6 +215,43 @@ TEST_F(WindowProcTest, AnEnterAfterAnAltEnterWhoseReleaseWentElsewhereIsTheGames
     Send(plat::WM_KEYUP_, plat::VK_RETURN_, (intptr_t{1} << 30) | (intptr_t{1} << 31));
     Drain();
     EXPECT_EQ(log, (std::vector<std::string>{"S keydown 13", "S keyup 13"}));
+    mApp->mWidgetManager->RemoveWidget(&screen);
+}
+
+// The release of the switch's Enter went to the window the switch
+// replaced, and the new window never heard of the key held: the next press
+// of Enter is a fresh one, and the game's; a second Alt+Enter straight
+// after the first switches again.
+TEST_F(WindowProcTest, AFreshEnterAfterAnAltEnterWhoseReleaseWasLostActs)
+{
+    constexpr intptr_t kRelease = (intptr_t{1} << 30) | (intptr_t{1} << 31);
+    std::vector<std::string> log;
+    testsupport::EventWidget screen("S", &log);
+    screen.Resize(0, 0, 50, 50);
+    mApp->mWidgetManager->AddWidget(&screen);
+    mApp->mWidgetManager->SetFocus(&screen);
+    const bool windowed = mApp->mIsWindowed;
+    log.clear();
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    ASSERT_NE(mApp->mIsWindowed, windowed);
+    mWindow = mApp->mHWnd;
+    Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+    Send(plat::WM_KEYUP_, plat::VK_RETURN_, kRelease);
+    Drain();
+    std::vector<std::string> keys;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(keys),
+                 [](const std::string& e) { return e.find(" key") != std::string::npos; });
+    EXPECT_EQ(keys, (std::vector<std::string>{"S keydown 13", "S keyup 13"}));
+
+    // Alt+Enter, and Alt+Enter again with the first release lost.
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    ASSERT_EQ(mApp->mIsWindowed, windowed);
+    mWindow = mApp->mHWnd;
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    EXPECT_NE(mApp->mIsWindowed, windowed) << "the second Alt+Enter did not switch";
     mApp->mWidgetManager->RemoveWidget(&screen);
 }
 
