@@ -494,6 +494,14 @@ private:
             return;
         }
         bool down = be.type == SDL_MOUSEBUTTONDOWN;
+        // Without a window manager a click gives no window the keyboard;
+        // the game's window takes it, as a window manager would give it.
+        if (down) {
+            SDL_Window* clicked = SDL_GetWindowFromID(be.windowID);
+            if (clicked != nullptr && SDL_GetKeyboardFocus() != clicked && mCore.FindByNative(clicked) &&
+                SdlDisplayLacksWindowManager(clicked))
+                SDL_SetWindowInputFocus(clicked);
+        }
         // Kept from the events themselves: SDL's current state may already
         // be ahead of the event being translated.
         if (down)
