@@ -53,7 +53,10 @@ public:
     void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
                  const PixelFormat& format) override
     {
-        if (mRenderer == nullptr || std::this_thread::get_id() != mThread)
+        // The window goes with its renderer; a picture still shown after
+        // that (before the display starts anew) has nowhere to go.
+        if (mRenderer == nullptr || std::this_thread::get_id() != mThread ||
+            SDL_GetWindowFromID(mWindowId) != mWindow)
             return;
         Uint32 sdlFormat = SDL_MasksToPixelFormatEnum(static_cast<int>(format.bitCount), format.redMask,
                                                       format.greenMask, format.blueMask, format.alphaMask);
@@ -142,14 +145,14 @@ public:
             mBeforeCover = before;
         } else if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             return DDERR_INVALIDMODE_;
-        return DD_OK_;
-    }
-
         }
         // The pointer is in the mode's pixels from the mode's start, before
         // any picture is shown: a mouse event the new window gets at once
         // (the pointer already over it) is mapped as every later one.
         SetWindowPictureSize(native, width, height);
+        return DD_OK_;
+    }
+
     void RestoreDisplayMode(WindowHandle window) override
     {
         SDL_Window* native = NativeWindow(window);

@@ -90,8 +90,14 @@ public:
             return;
         if (hadCapture)
             SDL_CaptureMouse(SDL_FALSE);
-        if (native)
+        if (native) {
+            // This SDL keeps a window's renderer, its textures and its
+            // buffers after the window is gone: every mode switch, which
+            // makes the main window anew, would leave one behind.
+            if (SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(native)))
+                SDL_DestroyRenderer(renderer);
             SDL_DestroyWindow(static_cast<SDL_Window*>(native));
+        }
     }
 
     void SetTitle(WindowHandle window, std::string_view title) override
