@@ -406,7 +406,8 @@ public:
     bool mTriedColorDepthFallback = false;
     // The Enter of an Alt+Enter that switched the screen mode is still held:
     // its presses and its release belong to the switch, not to the game,
-    // until it is released or the application loses the focus.
+    // until it is released, pressed afresh (its release went to the window
+    // the switch replaced) or the application loses the focus.
     bool mModeSwitchEnterHeld = false;
     bool mInitialized = false;
     uint32_t mTimeLoaded = 0;
@@ -581,7 +582,7 @@ private:
     bool CheckScreensaverPassword(plat::WindowHandle window, uint32_t message, uintptr_t wParam);
     void HandlePlaybackKey(int character);
     void DispatchQueuedMessage(const QueuedMessage& entry);
-    void DispatchKeyDown(int key, bool systemKey);
+    void DispatchKeyDown(int key, bool systemKey, bool wasDown);
     void RememberWindowPosition();
     void ApplyWindowSizeChange(uintptr_t sizeType);
     void HandleFrameTimer();

@@ -314,7 +314,9 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
     case plat::WM_KEYDOWN_:
     case plat::WM_SYSKEYDOWN_:
         mLastInputTime = mLastTimerTime;
-        DispatchKeyDown(key, entry.mMessage == plat::WM_SYSKEYDOWN_);
+        // Bit 30: the key was down already (a repeat, or a key held while
+        // the window came to the front).
+        DispatchKeyDown(key, entry.mMessage == plat::WM_SYSKEYDOWN_, (entry.mLParam & (intptr_t{1} << 30)) != 0);
         return;
     case plat::WM_KEYUP_:
     case plat::WM_SYSKEYUP_:
@@ -377,12 +379,17 @@ void ZestAppBase::DispatchQueuedMessage(const QueuedMessage& entry)
         DispatchMouseMessage(entry);
 }
 
-void ZestAppBase::DispatchKeyDown(int key, bool systemKey)
+void ZestAppBase::DispatchKeyDown(int key, bool systemKey, bool wasDown)
 {
     // A held Alt+Enter switches once: its repeats, and the press the new
-    // window is told of for a key already down, belong to it too.
-    if (key == plat::VK_RETURN_ && mModeSwitchEnterHeld)
-        return;
+    // window is told of for a key already down, belong to it too. A fresh
+    // press of Enter means the switch's Enter was let go, even where its
+    // release went to the window the switch replaced.
+    if (key == plat::VK_RETURN_ && mModeSwitchEnterHeld) {
+        if (wasDown)
+            return;
+        mModeSwitchEnterHeld = false;
+    }
     // Alt+Enter switches between windowed and full screen where both work.
     if (key == plat::VK_RETURN_ && systemKey && !mForceFullscreen && !mTriedColorDepthFallback) {
         SwitchScreenMode(!mWindowed);
@@ -641,8 +648,15 @@ int ZestAppBase::InitDisplay()
     RecordDisplayMode();
     if (result != 0)
         return result;
-    mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
-                         mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
+    // A display that shows the draw buffer scaled (pillar-boxed on a screen
+    // wider than the game) shows all of it in the presentation rectangle:
+    // the pointer there maps onto the whole buffer, and nothing is drawn
+    // off its middle as it would be in a larger screen of the display's size.
+    if (mDDInterface->mIsAspectCorrected)
+        mScreenBounds = Rect(0, 0, mDDInterface->mDrawWidth, mDDInterface->mDrawHeight);
+    else
+        mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
+                             mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
     mWidgetManager->Resize(mDDInterface->mPresentationRect, mScreenBounds);
     PostDisplayInit();
     return 0;

@@ -54,6 +54,19 @@ CDialogOptions::CDialogOptions(const std::string& itemName, int32_t id, Widget* 
     SetChecked("btnChkCursor", mObjects, !gCustomCursors);
 }
 
+// Alt+Enter may switch the mode while the dialog is open: the box keeps
+// showing the mode the game is in, as it did when the dialog opened.
+void CDialogOptions::Update()
+{
+    CBaseDialog::Update();
+    if (gAppBase == nullptr)
+        return;
+    auto* box = FindLyt<sObjCheckbox>("btnChkScreen", mObjects);
+    const bool window = !ShowsFullScreen(*gAppBase);
+    if (box != nullptr && box->IsChecked() != window)
+        box->SetChecked(window);
+}
+
 void CDialogOptions::OnCheck(std::string name, bool checked)
 {
     if (name == "btnChkScreen") {

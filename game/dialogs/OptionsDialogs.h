@@ -26,6 +26,8 @@ public:
     CDialogOptions(const std::string& itemName, int32_t id, Widget* owner = nullptr);
     explicit CDialogOptions(Widget* owner = nullptr) : CDialogOptions("dlgOptions", DIALOG_OPTIONS, owner) {}
 
+    // The screen box follows a mode switched by Alt+Enter meanwhile.
+    void Update() override;
     void OnCheck(std::string name, bool checked) override;
     // Every step of a drag sets the volume, so it follows the knob.
     void OnBarChanged(std::string name, float value) override;

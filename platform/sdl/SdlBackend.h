@@ -41,10 +41,11 @@ struct PictureRect {
     int height = 0;
 };
 PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
-// A presenter that shows its picture scaled without SDL's renderer (the GL
-// one) names the picture's size on the window, so that the window's pointer
-// and mouse messages are in the picture's pixels, as SDL's renderer makes
-// them for the other presenter.
+// A window that shows a picture scaled by that rule (a full-screen display
+// mode of another size than the screen) names the picture's size on the
+// window, so that the window's pointer and mouse messages are in the
+// picture's pixels. Both presenters place the picture by this rule alone;
+// nothing else scales the events.
 void SetWindowPictureSize(SDL_Window* window, int width, int height);
 // Window pixels to the picture's for such a window; false, the point
 // unchanged, for any other.

@@ -341,8 +341,11 @@ bool RunSdlForm(FormModel& form)
     const int height = std::max(1, form.ClientHeight());
     int x = form.X();
     int y = form.Y();
+    // The window that had the keyboard gets it back when the form closes.
+    SDL_Window* owner = SDL_GetKeyboardFocus();
+    const Uint32 ownerId = owner != nullptr ? SDL_GetWindowID(owner) : 0;
     if (form.RelativeToOwner()) {
-        if (SDL_Window* owner = SDL_GetKeyboardFocus()) {
+        if (owner != nullptr) {
             int ox = 0, oy = 0;
             SDL_GetWindowPosition(owner, &ox, &oy);
             x += ox;
@@ -416,6 +419,12 @@ bool RunSdlForm(FormModel& form)
     }
     form.SetMetrics(nullptr);
     SDL_DestroyWindow(window);
+    // Without a window manager nobody hands the keyboard back: X gives it
+    // to no window when the focused one goes.
+    if (SDL_Window* back = ownerId != 0 ? SDL_GetWindowFromID(ownerId) : nullptr) {
+        SDL_RaiseWindow(back);
+        SDL_SetWindowInputFocus(back);
+    }
     for (SDL_Event& e : forOthers)
         SDL_PushEvent(&e);
     return true;

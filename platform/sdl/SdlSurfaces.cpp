@@ -1,7 +1,7 @@
 // Surfaces shown in SDL windows. The primary's picture goes into a streaming
-// texture of its own pixel format and is copied to the whole window, scaled
-// with its aspect kept; a full-screen display mode is a full-screen-desktop
-// window showing the mode's picture at that logical size.
+// texture of its own pixel format and is copied into the window, scaled with
+// its aspect kept by the one letterbox rule; a full-screen display mode is a
+// window over the whole screen showing the mode's picture that way.
 #include "platform/device3d/Device3D.h"
 #include "platform/SurfaceCommon.h"
 #include "platform/WindowCommon.h"
@@ -53,7 +53,10 @@ public:
     void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
                  const PixelFormat& format) override
     {
-        if (mRenderer == nullptr || std::this_thread::get_id() != mThread)
+        // The window goes with its renderer; a picture still shown after
+        // that (before the display starts anew) has nowhere to go.
+        if (mRenderer == nullptr || std::this_thread::get_id() != mThread ||
+            SDL_GetWindowFromID(mWindowId) != mWindow)
             return;
         Uint32 sdlFormat = SDL_MasksToPixelFormatEnum(static_cast<int>(format.bitCount), format.redMask,
                                                       format.greenMask, format.blueMask, format.alphaMask);
@@ -68,12 +71,21 @@ public:
             mWidth = width;
             mHeight = height;
             mFormat = sdlFormat;
-            SDL_RenderSetLogicalSize(mRenderer, width, height);
+            SetWindowPictureSize(mWindow, width, height);
         }
         SDL_UpdateTexture(mTexture, nullptr, pixels, pitch);
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);
-        SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+        // Placed by the letterbox rule that maps the pointer back, not by
+        // SDL's logical size: that would scale the mouse events a second
+        // time on top of our own mapping.
+        int outputWidth = 0, outputHeight = 0;
+        if (SDL_GetRendererOutputSize(mRenderer, &outputWidth, &outputHeight) == 0 && outputWidth > 0 &&
+            outputHeight > 0) {
+            const PictureRect shown = LetterboxRect(outputWidth, outputHeight, width, height);
+            const SDL_Rect to{shown.x, shown.y, shown.width, shown.height};
+            SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
+        }
         SDL_RenderPresent(mRenderer);
     }
 
@@ -115,7 +127,7 @@ public:
         return std::make_unique<SdlPresenter>(native);
     }
 
-    SurfaceResult ApplyDisplayMode(WindowHandle window, int32_t, int32_t, int32_t) override
+    SurfaceResult ApplyDisplayMode(WindowHandle window, int32_t width, int32_t height, int32_t) override
     {
         SDL_Window* native = NativeWindow(window);
         if (native == nullptr)
@@ -131,10 +143,13 @@ public:
             }
             mCovered = SDL_GetWindowID(native);
             mBeforeCover = before;
-            return DD_OK_;
-        }
-        if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        } else if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             return DDERR_INVALIDMODE_;
+        }
+        // The pointer is in the mode's pixels from the mode's start, before
+        // any picture is shown: a mouse event the new window gets at once
+        // (the pointer already over it) is mapped as every later one.
+        SetWindowPictureSize(native, width, height);
         return DD_OK_;
     }
 

@@ -90,8 +90,14 @@ public:
             return;
         if (hadCapture)
             SDL_CaptureMouse(SDL_FALSE);
-        if (native)
+        if (native) {
+            // This SDL keeps a window's renderer, its textures and its
+            // buffers after the window is gone: every mode switch, which
+            // makes the main window anew, would leave one behind.
+            if (SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(native)))
+                SDL_DestroyRenderer(renderer);
             SDL_DestroyWindow(static_cast<SDL_Window*>(native));
+        }
     }
 
     void SetTitle(WindowHandle window, std::string_view title) override
@@ -265,18 +271,7 @@ private:
         int left = 0, top = 0, x = 0, y = 0;
         SDL_GetWindowPosition(over, &left, &top);
         SDL_GetMouseState(&x, &y);
-        SDL_Renderer* renderer = SDL_GetRenderer(over);
-        int pictureWidth = 0, pictureHeight = 0;
-        if (renderer != nullptr)
-            SDL_RenderGetLogicalSize(renderer, &pictureWidth, &pictureHeight);
-        if (pictureWidth > 0 && pictureHeight > 0) {
-            float px = 0.0f, py = 0.0f;
-            SDL_RenderWindowToLogical(renderer, x, y, &px, &py);
-            x = static_cast<int>(std::floor(px));
-            y = static_cast<int>(std::floor(py));
-        } else {
-            WindowToPicture(over, x, y);
-        }
+        WindowToPicture(over, x, y);
         return PointI{left + x, top + y};
     }
 
@@ -341,6 +336,14 @@ private:
     {
         if (Gone(WindowIdOf(e)))
             return;
+        // SDL tells a window that gains the focus of every key held at that
+        // moment as a press, right after the focus event. Those keys went
+        // down elsewhere (in the window a mode switch replaced, say): the
+        // window is told of them as keys already down, as of a repeat.
+        const bool heldAtFocus = e.type == SDL_KEYDOWN && !e.key.repeat && mFocusGainedWindow != 0 &&
+                                 e.key.windowID == mFocusGainedWindow && e.key.timestamp - mFocusGainedAt <= 2;
+        if (!heldAtFocus)
+            mFocusGainedWindow = 0;
         switch (e.type) {
         case SDL_QUIT:
             if (WindowHandle main = mCore.MainWindow())
@@ -351,7 +354,7 @@ private:
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            TranslateKey(e.key);
+            TranslateKey(e.key, heldAtFocus);
             break;
         case SDL_TEXTINPUT:
             TranslateText(e.text);
@@ -401,6 +404,8 @@ private:
             mCore.Post(w, WM_CLOSE_, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mFocusGainedWindow = we.windowID;
+            mFocusGainedAt = we.timestamp;
             mCore.SetActive(w);
             mCore.Post(w, WM_ACTIVATEAPP_, 1, 0);
             break;
@@ -438,7 +443,7 @@ private:
         }
     }
 
-    void TranslateKey(const SDL_KeyboardEvent& ke)
+    void TranslateKey(const SDL_KeyboardEvent& ke, bool heldAtFocus)
     {
         uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
         if (vk == 0)
@@ -452,13 +457,14 @@ private:
         uint32_t lparam = 1;
         if (!down)
             lparam |= kPrevDown | kReleased;
-        else if (ke.repeat)
+        else if (ke.repeat || heldAtFocus)
             lparam |= kPrevDown;
         WindowHandle w = Target(ke.windowID);
         uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
         mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
-        // SDL types no text for these keys; Windows gives them a character.
-        if (down && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
+        // SDL types no text for these keys; Windows gives them a character,
+        // but none for a key that was only found held.
+        if (down && !heldAtFocus && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
             mCore.Post(w, CharMessage(mod), vk, static_cast<intptr_t>(lparam));
     }
 
@@ -494,6 +500,14 @@ private:
             return;
         }
         bool down = be.type == SDL_MOUSEBUTTONDOWN;
+        // Without a window manager a click gives no window the keyboard;
+        // the game's window takes it, as a window manager would give it.
+        if (down) {
+            SDL_Window* clicked = SDL_GetWindowFromID(be.windowID);
+            if (clicked != nullptr && SDL_GetKeyboardFocus() != clicked && mCore.FindByNative(clicked) &&
+                SdlDisplayLacksWindowManager(clicked))
+                SDL_SetWindowInputFocus(clicked);
+        }
         // Kept from the events themselves: SDL's current state may already
         // be ahead of the event being translated.
         if (down)
@@ -523,6 +537,10 @@ private:
 
     std::thread::id mMainThread;
     uint32_t mButtons = 0;
+    // The window that has just gained the focus and when; 0 once any other
+    // event than a press of a held key followed.
+    Uint32 mFocusGainedWindow = 0;
+    Uint32 mFocusGainedAt = 0;
 };
 
 // When the X server goes away, Xlib's own handler calls exit(), whose
@@ -605,13 +623,6 @@ bool WindowToPicture(SDL_Window* window, int& x, int& y)
 {
     if (window == nullptr)
         return false;
-    // Where SDL's renderer shows the picture, SDL has mapped the point.
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
-        int w = 0, h = 0;
-        SDL_RenderGetLogicalSize(renderer, &w, &h);
-        if (w > 0 && h > 0)
-            return false;
-    }
     const auto packed = reinterpret_cast<uintptr_t>(SDL_GetWindowData(window, kPictureSizeKey));
     const int pictureWidth = static_cast<int>(packed >> 16);
     const int pictureHeight = static_cast<int>(packed & 0xFFFF);

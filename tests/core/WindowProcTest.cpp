@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
@@ -163,8 +164,9 @@ TEST_F(WindowProcTest, TheEnterOfAnAltEnterOnlySwitchesTheMode)
         Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
         Drain();
         mWindow = mApp->mHWnd;  // a new window was made for the new mode
-        // The new window hears of the held key, then of its repeats.
-        Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+        // The new window hears of the held key as a key already down, then
+        // of its repeats.
+        Send(plat::WM_KEYDOWN_, plat::VK_RETURN_, kRepeat);
         Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_, kRepeat);
         Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_, kRepeat);
         if (c.altFirst) {
@@ -214,6 +216,82 @@ TEST_F(WindowProcTest, AnEnterAfterAnAltEnterWhoseReleaseWentElsewhereIsTheGames
     Drain();
     EXPECT_EQ(log, (std::vector<std::string>{"S keydown 13", "S keyup 13"}));
     mApp->mWidgetManager->RemoveWidget(&screen);
+}
+
+// The release of the switch's Enter went to the window the switch
+// replaced, and the new window never heard of the key held: the next press
+// of Enter is a fresh one, and the game's; a second Alt+Enter straight
+// after the first switches again.
+TEST_F(WindowProcTest, AFreshEnterAfterAnAltEnterWhoseReleaseWasLostActs)
+{
+    constexpr intptr_t kRelease = (intptr_t{1} << 30) | (intptr_t{1} << 31);
+    std::vector<std::string> log;
+    testsupport::EventWidget screen("S", &log);
+    screen.Resize(0, 0, 50, 50);
+    mApp->mWidgetManager->AddWidget(&screen);
+    mApp->mWidgetManager->SetFocus(&screen);
+    const bool windowed = mApp->mIsWindowed;
+    log.clear();
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    ASSERT_NE(mApp->mIsWindowed, windowed);
+    mWindow = mApp->mHWnd;
+    Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+    Send(plat::WM_KEYUP_, plat::VK_RETURN_, kRelease);
+    Drain();
+    std::vector<std::string> keys;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(keys),
+                 [](const std::string& e) { return e.find(" key") != std::string::npos; });
+    EXPECT_EQ(keys, (std::vector<std::string>{"S keydown 13", "S keyup 13"}));
+
+    // Alt+Enter, and Alt+Enter again with the first release lost.
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    ASSERT_EQ(mApp->mIsWindowed, windowed);
+    mWindow = mApp->mHWnd;
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    EXPECT_NE(mApp->mIsWindowed, windowed) << "the second Alt+Enter did not switch";
+    mApp->mWidgetManager->RemoveWidget(&screen);
+}
+
+// Full screen in 3-D mode on a screen wider than the game: the whole draw
+// buffer is shown in the middle, and the pointer over that picture maps
+// onto the whole buffer, corner to corner, drawn where it lands.
+TEST_F(WindowProcTest, FullScreenOnAWideScreenMapsThePictureOntoTheWholeGame)
+{
+    const int oldWidth = mHeadless->GetSystemMetric(plat::SM_CXSCREEN_);
+    const int oldHeight = mHeadless->GetSystemMetric(plat::SM_CYSCREEN_);
+    struct Case {
+        int screenWidth, screenHeight;
+        Zest::Rect picture;
+    };
+    // The game is 640 x 480.
+    for (const Case& c : {Case{1280, 720, Zest::Rect(160, 0, 960, 720)},
+                          Case{1920, 1200, Zest::Rect(160, 0, 1600, 1200)}}) {
+        SCOPED_TRACE(c.screenWidth);
+        mHeadless->SetScreenSize(c.screenWidth, c.screenHeight);
+        mApp->mDDInterface->mIs3D = true;
+        mApp->SwitchScreenMode(false, true, true);
+        ASSERT_FALSE(mApp->mIsWindowed);
+        ASSERT_TRUE(mApp->mDDInterface->mIsAspectCorrected);
+        EXPECT_EQ(mApp->mDDInterface->mPresentationRect, c.picture);
+        Zest::WidgetManager& manager = *mApp->mWidgetManager;
+        EXPECT_EQ(manager.mMouseDestRect, Zest::Rect(0, 0, 640, 480));
+        EXPECT_EQ(manager.mWidth, 640);
+        EXPECT_EQ(manager.mHeight, 480);
+        int x = c.picture.mX, y = c.picture.mY;
+        manager.RemapMouse(x, y);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+        x = c.picture.mX + c.picture.mWidth - 1;
+        y = c.picture.mY + c.picture.mHeight - 1;
+        manager.RemapMouse(x, y);
+        EXPECT_EQ(x, 639);
+        EXPECT_EQ(y, 479);
+    }
+    mApp->SwitchScreenMode(true, true, true);
+    mHeadless->SetScreenSize(oldWidth, oldHeight);
 }
 
 TEST_F(WindowProcTest, AltKeysStayAwayFromTheSystemMenu)

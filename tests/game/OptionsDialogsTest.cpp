@@ -89,6 +89,26 @@ TEST_F(OptionsDialogsTest, TheScreenBoxShowsTheModeTheGameIsIn)
     mApp->mPlayingDemo = false;
 }
 
+// Alt+Enter while the dialog is open: the box follows the mode at the next
+// update, both ways, and the following click asks for the other mode.
+TEST_F(OptionsDialogsTest, TheScreenBoxFollowsAModeSwitchedWhileTheDialogIsOpen)
+{
+    gFullScreen = true;
+    mApp->mIsWindowed = false;
+    CDialogOptions* options = OpenOptions();
+    auto* box = Find<sObjCheckbox>(options, "btnChkScreen");
+    ASSERT_FALSE(box->IsChecked());
+    for (bool window : {true, false, true}) {
+        mApp->mIsWindowed = window;
+        options->Update();
+        EXPECT_EQ(box->IsChecked(), window);
+    }
+    Click(options, "btnChkScreen");
+    ASSERT_EQ(mApp->mModes.size(), 1u);
+    EXPECT_EQ(mApp->mModes[0].rfind("full", 0), 0u) << mApp->mModes[0];
+    EXPECT_TRUE(gFullScreen);
+}
+
 TEST_F(OptionsDialogsTest, CheckingTheBoxesSwitchesModeAndCursorAtOnceAndStoresThem)
 {
     gFullScreen = true;

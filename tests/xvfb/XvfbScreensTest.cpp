@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the heap in use (its own interface).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -41,9 +46,12 @@
 #include "display/DDInterface.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/dialogs/OptionsDialogs.h"
+#include "game/dialogs/PlayerDialogs.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFile.h"
+#include "game/ui/EditBox.h"
 #include "game/ui/Object.h"
+#include "game/ui/ObjCheckbox.h"
 #include "platform/device3d/Device3D.h"
 #include "platform/sdl/GlDevice3D.h"
 #include "enemies/EnemyTypes.h"
@@ -831,6 +839,312 @@ TEST_F(XvfbScreens, FullScreenWithoutAWindowManagerMapsAClickToWhatIsDrawn)
     EXPECT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU; }, 1000))
         << "the click did not reach \"Click to go on\"";
 }
+
+
+// --- every screen shape ----------------------------------------------------
+//
+// These run on X screens of several shapes (the 4:3 screen of the others, a
+// 16:9 and a 16:10 one: see CMakeLists.txt). What the picture must do there:
+// fill the largest part of the screen it fits in at one scale both ways,
+// centred with black bars beside it, and take the pointer by the same rule.
+
+// The heap the process holds: what a mode switch leaves behind shows here,
+// freed memory that the sanitizer's quarantine keeps does not.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Where the 800 x 600 picture shows on a window of this size.
+struct Placed {
+    double scale = 1.0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Placed PictureIn(int width, int height)
+{
+    Placed p;
+    p.scale = std::min(width / 800.0, height / 600.0);
+    p.width = static_cast<int>(800 * p.scale);
+    p.height = static_cast<int>(600 * p.scale);
+    p.x = (width - p.width) / 2;
+    p.y = (height - p.height) / 2;
+    return p;
+}
+
+bool SameColour(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+class XvfbShapes : public XvfbScreens, public ::testing::WithParamInterface<bool> {
+protected:
+    // true: the GL device; false: the software device.
+    bool Gl() const { return GetParam(); }
+    void BootOnDevice()
+    {
+        ASSERT_NO_FATAL_FAILURE(Boot(!Gl()));
+        ASSERT_EQ(DeviceName(), Gl() ? "OpenGL" : "Software");
+    }
+
+    void ToMainMenuByEnter()
+    {
+        ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+        PressKey(kKeyEnter);
+        ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    }
+
+    // The window covers the whole X screen.
+    void ExpectCoversTheScreen()
+    {
+        SDL_Rect screen;
+        ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+        int x = -1, y = -1, width = 0, height = 0;
+        SDL_GetWindowPosition(NativeWindow(), &x, &y);
+        SDL_GetWindowSize(NativeWindow(), &width, &height);
+        EXPECT_EQ(x, screen.x);
+        EXPECT_EQ(y, screen.y);
+        EXPECT_EQ(width, screen.w);
+        EXPECT_EQ(height, screen.h);
+    }
+
+    // The game's picture (its draw buffer, 800 x 600) as the window shows
+    // it: at every sampled point of the picture the window shows its colour
+    // where the letterbox rule puts it, and the bars beside it are black.
+    void ExpectWholePictureCentred(const std::string& name)
+    {
+        mApp->mWidgetManager->MarkAllDirty();
+        mApp->mForcePresent = true;
+        ASSERT_TRUE(mApp->DrawFrame());
+        const Picture shown = ReadShown();
+        WritePicture(mOutputDir + "/" + name + ".png", shown);
+        plat::Surface* draw = mApp->mDDInterface->GetDrawSurface();
+        ASSERT_NE(draw, nullptr);
+        plat::SurfaceDesc desc;
+        ASSERT_GE(draw->Lock(nullptr, desc, plat::DDLOCK_WAIT_ | plat::DDLOCK_READONLY_), 0);
+        ASSERT_EQ(desc.pixelFormat.bitCount, 32u);
+        std::vector<uint32_t> game(800 * 600);
+        for (int y = 0; y < 600; ++y)
+            std::memcpy(&game[static_cast<size_t>(y) * 800], static_cast<const uint8_t*>(desc.surface) + y * desc.pitch,
+                        800 * 4);
+        draw->Unlock(nullptr);
+
+        const Placed p = PictureIn(shown.width, shown.height);
+        SCOPED_TRACE(::testing::Message() << name << ": " << shown.width << "x" << shown.height << ", picture at "
+                                          << p.x << "," << p.y << " " << p.width << "x" << p.height);
+        int samples = 0, same = 0;
+        for (int gy = 10; gy < 600; gy += 20) {
+            for (int gx = 10; gx < 800; gx += 20) {
+                const int sx = p.x + static_cast<int>((gx + 0.5) * p.scale);
+                const int sy = p.y + static_cast<int>((gy + 0.5) * p.scale);
+                ++samples;
+                if (sx < shown.width && sy < shown.height &&
+                    SameColour(shown.pixels[static_cast<size_t>(sy) * shown.width + sx], game[gy * 800 + gx], 40))
+                    ++same;
+            }
+        }
+        EXPECT_GE(same * 100, samples * 95) << same << " of " << samples << " points show the game's colour";
+        // The bars: a column or row beside the picture, all black.
+        int lit = 0;
+        for (int y = 0; y < shown.height; y += 7) {
+            for (int x = 0; x < shown.width; x += 7) {
+                const bool inside = x >= p.x - 1 && x <= p.x + p.width && y >= p.y - 1 && y <= p.y + p.height;
+                if (!inside && (shown.pixels[static_cast<size_t>(y) * shown.width + x] & 0xFFFFFFu) != 0)
+                    ++lit;
+            }
+        }
+        EXPECT_EQ(lit, 0) << "the bars beside the picture are not black";
+    }
+
+    // The game's arrow reaches the point of the picture the X pointer is
+    // over, and the game reads the pointer there.
+    void ArrowTo(plat::PointI place)
+    {
+        MoveTo(place);
+        ASSERT_TRUE(PumpUntil([&] {
+            int x = mApp->mDDInterface->mCursorX, y = mApp->mDDInterface->mCursorY;
+            mApp->mWidgetManager->RemapMouse(x, y);
+            return std::abs(x - place.x) <= 1 && std::abs(y - place.y) <= 1;
+        })) << "the arrow did not reach " << place.x << "," << place.y;
+        EXPECT_NEAR(mApp->mWidgetManager->mLastMouseX, place.x, 1);
+        EXPECT_NEAR(mApp->mWidgetManager->mLastMouseY, place.y, 1);
+    }
+
+    // Each key pressed and let go at once: the X server's repeat of a key
+    // held over a slow loop step would type it again.
+    void Type(std::initializer_list<const char*> keys)
+    {
+        for (const char* key : keys) {
+            mInput.Key(key, true);
+            mInput.Key(key, false);
+            PumpFor(30);
+        }
+    }
+    void AltEnter()
+    {
+        mInput.Key("Alt_L", true);
+        PumpFor(30);
+        mInput.Key("Return", true);
+    }
+    void LetGoOfAltEnter()
+    {
+        mInput.Key("Return", false);
+        PumpFor(30);
+        mInput.Key("Alt_L", false);
+    }
+};
+
+// A new player's first start is full screen: the whole loading screen shows,
+// centred; a click on "Click to go on" reaches it. In the name dialog the
+// player switches to a window with Alt+Enter and presses Return: the name is
+// taken; a second Alt+Enter straight after the next switches back. The
+// game's arrow has its tip where the X pointer is, and the game reads the
+// pointer there.
+TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    plat::DeleteFile(kProfileFileName);
+    // The cursor thread sleeps for real: the wall clock runs this game.
+    plat::SetClock(nullptr);
+    ASSERT_NO_FATAL_FAILURE(BootOnDevice());
+    ASSERT_FALSE(mApp->mIsWindowed);
+    ASSERT_TRUE(mApp->mCustomCursorsEnabled);
+    mApp->StartCursorThread();
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
+    ASSERT_NO_FATAL_FAILURE(ArrowTo(plat::PointI{400, 100}));
+    ExpectCoversTheScreen();
+    ExpectWholePictureCentred(std::string("first-start-") + (Gl() ? "gl" : "software"));
+
+    ClickAt(Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
+    ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU; }, 1000))
+        << "the click did not reach \"Click to go on\"";
+
+    Zest::CDialogName* dialog = nullptr;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            dialog = dynamic_cast<Zest::CDialogName*>(mApp->FindDialog(Zest::DIALOG_NAME));
+            return dialog != nullptr && dialog->mFade.direction == 0;
+        },
+        1000))
+        << "the name dialog did not come up";
+    ASSERT_NE(dialog->mNameEdit, nullptr);
+    Type({"a", "n", "n"});
+    ASSERT_TRUE(PumpUntil([&] { return dialog->mNameEdit->GetText().size() == 3; }))
+        << "the typed name did not arrive: \"" << dialog->mNameEdit->GetText() << "\"";
+    const std::string name = dialog->mNameEdit->GetText();
+
+    AltEnter();
+    ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed; })) << "Alt+Enter did not switch the mode";
+    PumpFor(30);
+    LetGoOfAltEnter();
+    PumpFor(200);
+    ASSERT_NE(mApp->FindDialog(Zest::DIALOG_NAME), nullptr) << "the Enter of Alt+Enter went to the dialog";
+    Type({"Return"});
+    EXPECT_TRUE(PumpUntil([&] { return gCurrentProfile != nullptr && gCurrentProfile->name == name; }))
+        << "Return after Alt+Enter did not take the name";
+
+    // Alt+Enter, and again at once after the first is let go of.
+    AltEnter();
+    ASSERT_TRUE(PumpUntil([&] { return !mApp->mIsWindowed; })) << "Alt+Enter did not switch the mode";
+    LetGoOfAltEnter();
+    AltEnter();
+    EXPECT_TRUE(PumpUntil([&] { return mApp->mIsWindowed; })) << "the second Alt+Enter did not switch";
+    LetGoOfAltEnter();
+    AltEnter();
+    ASSERT_TRUE(PumpUntil([&] { return !mApp->mIsWindowed; })) << "Alt+Enter did not switch the mode";
+    LetGoOfAltEnter();
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    PumpFor(200);
+    ExpectCoversTheScreen();
+
+    // Two places of open sky.
+    const plat::PointI places[2] = {{150, 250}, {580, 330}};
+    Picture shots[2];
+    plat::PointI screen[2];
+    for (int i = 0; i < 2; ++i) {
+        screen[i] = ScreenPoint(places[i].x, places[i].y);
+        ASSERT_NO_FATAL_FAILURE(ArrowTo(places[i]));
+        shots[i] = PresentAndRead();
+    }
+    const Placed p = PictureIn(shots[0].width, shots[0].height);
+    for (int i = 0; i < 2; ++i) {
+        const int reach = static_cast<int>(32 * p.scale) + 2;
+        const Difference d = DifferenceIn(shots[i], shots[1 - i], screen[i].x - reach, screen[i].y - reach,
+                                          2 * reach, 2 * reach);
+        SCOPED_TRACE(::testing::Message() << "pointer at " << screen[i].x << "," << screen[i].y
+                                          << "; the arrow is at " << d.left << "," << d.top << " to " << d.right
+                                          << "," << d.bottom << ", " << d.count << " pixels");
+        EXPECT_GE(d.count, 100);
+        EXPECT_NEAR(d.left, screen[i].x, 2 + p.scale);
+        EXPECT_NEAR(d.top, screen[i].y, 2 + p.scale);
+    }
+}
+
+
+// Window to full screen and back by the options dialog's box, a click each
+// time where the box is drawn; then twenty switches leave the heap where it
+// was.
+TEST_P(XvfbShapes, AnyScreenWindowFullScreenWindowByClicksAndTwentySwitches)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    ASSERT_NO_FATAL_FAILURE(BootOnDevice());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    ASSERT_NO_FATAL_FAILURE(ToMainMenuByEnter());
+    ClickAt(Middle(ScreenObjects(Zest::SLOT_MAIN_MENU), "btnOptions"));
+    Zest::CBaseDialog* options = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        options = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_OPTIONS));
+        return options != nullptr;
+    })) << "the options dialog did not open";
+    ASSERT_TRUE(RunUntil([&] { return options->mFade.direction == 0; }, 200));
+    auto* box = dynamic_cast<sObjCheckbox*>(FindLytObject("btnChkScreen", options->mObjects));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsChecked());
+
+    for (bool toWindow : {false, true}) {
+        SCOPED_TRACE(toWindow ? "to a window" : "to full screen");
+        ClickAt(Middle(options->mObjects, "btnChkScreen"));
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed == toWindow; })) << "the click did not switch";
+        PumpFor(200);
+        EXPECT_EQ(box->IsChecked(), toWindow);
+        if (!toWindow) {
+            ExpectCoversTheScreen();
+            ExpectWholePictureCentred(std::string("options-full-screen-") + (Gl() ? "gl" : "software"));
+        }
+    }
+    ClickAt(Middle(options->mObjects, "btnOk"));
+    EXPECT_TRUE(RunUntil([&] { return mApp->FindDialog(Zest::DIALOG_OPTIONS) == nullptr; }, 200))
+        << "the click on OK did not close the dialog";
+
+    // Twenty switches, each shown; two first, so that what stays for the
+    // run (both modes' first start) is there before counting.
+    auto switchAndShow = [&] {
+        mApp->SwitchScreenMode(!mApp->mIsWindowed);
+        PumpFor(30);
+        mApp->mForcePresent = true;
+        mApp->DrawFrame();
+    };
+    switchAndShow();
+    switchAndShow();
+    const size_t before = HeapInUse();
+    for (int i = 0; i < 20; ++i)
+        switchAndShow();
+    const size_t after = HeapInUse();
+    const double grownMb = (static_cast<double>(after) - static_cast<double>(before)) / (1024.0 * 1024.0);
+    EXPECT_LT(grownMb, 10.0) << "twenty mode switches kept " << grownMb << " MB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, XvfbShapes, ::testing::Values(false, true),
+                         [](const auto& device) { return std::string(device.param ? "Gl" : "Software"); });
 
 } // namespace
 
