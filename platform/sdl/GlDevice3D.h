@@ -13,6 +13,7 @@
 // side is used (a lock reads the card's picture back, a draw after a lock
 // sends the memory up). Textures go up when their pixels or palette changed.
 // The primary's picture is shown with a GL swap of the window.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,11 @@ namespace plat {
 // The GL attributes every window meant for GL is made with, so that the
 // device's one context can draw into it. Call before SDL_CreateWindow.
 void PrepareGlWindowAttributes();
+
+// A window the GL device can draw into, made with the attributes above;
+// null where no GL context can be had or the display refuses the window
+// (then the caller makes it without GL).
+SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int height, uint32_t flags);
 
 // Whether a GL 3.3 core context can be had on this display (made at the
 // first ask, on the asking thread, and kept for the process), and the

@@ -7,6 +7,8 @@
 
 #include "platform/WindowCommon.h"
 
+#include <SDL_syswm.h>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -35,6 +37,81 @@ void PrepareGlWindowAttributes()
 }
 
 namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+std::atomic<int> gXErrors{0};
+
+int CountXError(Display*, XErrorEvent*)
+{
+    ++gXErrors;
+    return 0;
+}
+#endif
+
+// X errors while GL is set up are counted, not fatal: a display with GLX
+// but no driver that loads (a remote display, a broken install) answers the
+// making of a context with one, and Xlib's own handler would end the
+// process.
+class XErrorTrap {
+public:
+    XErrorTrap()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+            return;
+        // SDL loads Xlib by itself; its functions are taken from there.
+        mXlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (mXlib == nullptr)
+            return;
+        mSetHandler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(mXlib, "XSetErrorHandler"));
+        mSync = reinterpret_cast<decltype(&XSync)>(dlsym(mXlib, "XSync"));
+        if (mSetHandler == nullptr)
+            return;
+        gXErrors = 0;
+        mOld = mSetHandler(CountXError);
+        mSet = true;
+#endif
+    }
+
+    ~XErrorTrap()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (mSet)
+            mSetHandler(mOld);
+        if (mXlib != nullptr)
+            dlclose(mXlib);
+#endif
+    }
+
+    // Whether the server answered anything sent so far with an error, once
+    // it has answered all of it.
+    bool Failed(SDL_Window* window)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (!mSet)
+            return false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window != nullptr && mSync != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+            info.subsystem == SDL_SYSWM_X11)
+            mSync(info.info.x11.display, False);
+        return gXErrors > 0;
+#else
+        (void)window;
+        return false;
+#endif
+    }
+
+private:
+#if defined(SDL_VIDEO_DRIVER_X11)
+    void* mXlib = nullptr;
+    decltype(&XSetErrorHandler) mSetHandler = nullptr;
+    decltype(&XSync) mSync = nullptr;
+    XErrorHandler mOld = nullptr;
+    bool mSet = false;
+#endif
+};
 
 std::mutex gContextMutex;
 GlContext* gContext = nullptr;  // kept for the process: SDL takes its windows down at exit
@@ -66,17 +143,19 @@ bool GlContext::Create()
     if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
         return false;
     PrepareGlWindowAttributes();
+    XErrorTrap trap;
     mHidden = SDL_CreateWindow("gl", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (mHidden == nullptr)
         return false;
-    mContext = SDL_GL_CreateContext(mHidden);
+    mContext = trap.Failed(mHidden) ? nullptr : SDL_GL_CreateContext(mHidden);
     if (mContext == nullptr) {
         SDL_DestroyWindow(mHidden);
         mHidden = nullptr;
         return false;
     }
     mOwner = std::this_thread::get_id();
-    if (SDL_GL_MakeCurrent(mHidden, mContext) != 0 || epoxy_gl_version() < 33) {
+    if (SDL_GL_MakeCurrent(mHidden, mContext) != 0 || trap.Failed(mHidden) || epoxy_gl_version() < 33) {
+        SDL_GL_MakeCurrent(mHidden, nullptr);
         SDL_GL_DeleteContext(mContext);
         SDL_DestroyWindow(mHidden);
         mContext = nullptr;
@@ -98,6 +177,20 @@ bool GlContext::Create()
         driverPath = info.dli_fname;
     SDL_GL_SetSwapInterval(0);
     return true;
+}
+
+SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int height, uint32_t flags)
+{
+    if (GlContext::Get() == nullptr)
+        return nullptr;
+    PrepareGlWindowAttributes();
+    XErrorTrap trap;
+    SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    if (window != nullptr && trap.Failed(window)) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    return window;
 }
 
 bool GlContext::MakeCurrent(SDL_Window* window)

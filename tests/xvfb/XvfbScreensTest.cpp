@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -598,6 +601,57 @@ INSTANTIATE_TEST_SUITE_P(Calls, XvfbGlFailure,
                                            GlFailure{"GlStateProgram", true, "GlStateProgram refused"},
                                            GlFailure{"GlFramebuffer", false, "incomplete"}),
                          [](const ::testing::TestParamInfo<GlFailure>& param) { return std::string(param.param.call); });
+
+// A display with GLX but no GL driver that loads: the game starts, on the
+// software device in 3-D mode, and shows moving frames, whether the player
+// asked for the software device or not. GL is loaded once a process, so the
+// game runs in a child of this test program, on the same display.
+TEST_F(XvfbScreens, OnABrokenGlTheGameStartsAndPresents)
+{
+    const char* mode = std::getenv("CATGAME_XVFB_BROKEN_GL");
+    if (mode == nullptr)
+        GTEST_SKIP() << "runs in a child of XvfbBrokenGl.TheGameStartsWithAndWithoutTheSoftwareSwitch";
+    ASSERT_NO_FATAL_FAILURE(Boot(std::string(mode) == "software3d"));
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+    Picture shown;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(Tick(1));
+        shown = PresentAndRead();
+    }
+    EXPECT_TRUE(std::any_of(shown.pixels.begin(), shown.pixels.end(),
+                            [](uint32_t p) { return (p & 0xFFFFFFu) != 0; }))
+        << "the window stays black";
+}
+
+TEST(XvfbBrokenGl, TheGameStartsWithAndWithoutTheSoftwareSwitch)
+{
+    const std::string empty = std::filesystem::temp_directory_path() / ("catgame-nogl-" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    for (const char* mode : {"gl", "software3d"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            env.emplace_back(*e);
+        env.push_back("LIBGL_DRIVERS_PATH=" + empty);
+        env.push_back(std::string("CATGAME_XVFB_BROKEN_GL=") + mode);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        std::string filter = "--gtest_filter=XvfbScreens.OnABrokenGlTheGameStartsAndPresents";
+        std::string brief = "--gtest_brief=1";
+        char* argv[] = {self.data(), filter.data(), brief.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the child ended with status " << status << " (its output is above)";
+    }
+    std::filesystem::remove_all(empty);
+}
 
 void XvfbScreens::PlayToMenuAndFirstLevel()
 {
