@@ -49,6 +49,16 @@ bool GlRendererIsSoftware(const std::string& renderer);
 // picture through GL in the window. Null when no context can be had.
 std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackEnd> screen);
 
+// Texels that crossed between memory and the card since the process
+// started, and the primary's presents from the card and from memory.
+struct GlTraffic {
+    uint64_t texelsRead = 0;
+    uint64_t texelsSent = 0;
+    uint64_t cardPresents = 0;
+    uint64_t memoryPresents = 0;
+};
+GlTraffic GetGlTraffic();
+
 // The window's picture as the GL presenter showed it last, in X8R8G8B8 with
 // the window's borders; false when GL never presented in that window.
 bool ReadGlWindowPixels(SDL_Window* window, PresentedFrame& out);
