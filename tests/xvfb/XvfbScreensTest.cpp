@@ -549,6 +549,52 @@ TEST_F(XvfbScreens, AGlDriverThatFailsTheStartUpTestGivesWayToTheSoftwareDevice)
     EXPECT_TRUE(mApp->DrawFrame());
 }
 
+// On the GL device the frame is drawn, composed and presented on the card:
+// on the main menu and in the first level, at steady state, no frame reads
+// back or sends up more than a tenth of a frame's texels, and every frame
+// is shown from the card. (The pixels are the references', above.)
+TEST_F(XvfbScreens, OnTheGlDeviceTheFrameStaysOnTheCard)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
+    ASSERT_EQ(DeviceName(), "OpenGL");
+    const uint64_t tenth = 800u * 600u / 10u;
+    auto measure = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(Tick(10));
+        const plat::GlTraffic before = plat::GetGlTraffic();
+        ASSERT_TRUE(Tick(40));
+        const plat::GlTraffic after = plat::GetGlTraffic();
+        const uint64_t fromCard = after.cardPresents - before.cardPresents;
+        const uint64_t fromMemory = after.memoryPresents - before.memoryPresents;
+        if (std::getenv("CATGAME_XVFB_TRACE") != nullptr)
+            std::fprintf(stderr, "%s: %llu frames from the card, %llu from memory, %llu texels read, %llu sent\n", where,
+                         static_cast<unsigned long long>(fromCard), static_cast<unsigned long long>(fromMemory),
+                         static_cast<unsigned long long>(after.texelsRead - before.texelsRead),
+                         static_cast<unsigned long long>(after.texelsSent - before.texelsSent));
+        ASSERT_GT(fromCard + fromMemory, 0u) << "no frame presented";
+        EXPECT_EQ(fromMemory, 0u) << fromCard << " frames shown from the card";
+        EXPECT_LT((after.texelsRead - before.texelsRead) / (fromCard + fromMemory), tenth);
+        EXPECT_LT((after.texelsSent - before.texelsSent) / (fromCard + fromMemory), tenth);
+    };
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    measure("main menu");
+    ASSERT_TRUE(UpdateOnly(1));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_LOAD_LEVEL); }, 6000));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            PressKey(kKeyEnter);
+            return CurrentScreen() == Zest::SLOT_GAME;
+        },
+        1000));
+    ASSERT_TRUE(RunUntil([&] { return Zest::GameFadeDone(); }, 1000));
+    KeyDown(plat::VK_RIGHT_);
+    measure("level 1-1");
+    KeyUp(plat::VK_RIGHT_);
+}
+
 // A card that fails at any moment, in the start-up test, at its first
 // present or on a later state combination, gives way to the software device
 // in 3-D mode: the reason is kept and the window shows moving frames.
