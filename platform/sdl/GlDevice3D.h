@@ -8,11 +8,12 @@
 // operations and the specular add in integers, in one shader per state
 // combination), so that only the frame-buffer blend rounds on the card.
 //
-// Surfaces stay memory surfaces: a render target keeps a framebuffer on the
-// card beside its memory and copies one to the other only when the other
-// side is used (a lock reads the card's picture back, a draw after a lock
-// sends the memory up). Textures go up when their pixels or palette changed.
-// The primary's picture is shown with a GL swap of the window.
+// Every surface has its memory, and the frame's surfaces (the draw surface,
+// the primary and its back buffer) a framebuffer on the card beside it: the
+// frame is drawn, copied to the primary and shown from there with a GL swap
+// of the window without leaving the card. Memory gets only the rectangles a
+// lock or a blit of the game reads, and sends back only what it wrote.
+// Textures go up when their pixels or palette changed.
 #include <cstdint>
 #include <memory>
 #include <string>

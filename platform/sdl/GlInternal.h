@@ -157,7 +157,12 @@ public:
     // The card's picture into memory, when it is newer: all of it, or the
     // part a reader needs (in the surface's own coordinates).
     void CopyToMemory();
-    void CopyRectToMemory(const RectI& rect);
+    // False where the card holds the picture and it could not be read (not
+    // the GL thread, or GL failed).
+    bool CopyRectToMemory(const RectI& rect);
+    // Whether memory can be brought up to date on this thread: only the
+    // thread that made the context reads the card.
+    bool ReachableFromThisThread();
     // A rectangle given to the surface, in its own coordinates (a primary
     // in a window is addressed in screen coordinates).
     RectI ToSurfaceSpace(const RectI& rect) const;

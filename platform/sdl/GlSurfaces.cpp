@@ -389,9 +389,17 @@ RectI GlTargetSurface::ToSurfaceSpace(const RectI& r) const
     return RectI{r.left - client.left, r.top - client.top, r.right - client.left, r.bottom - client.top};
 }
 
+bool GlTargetSurface::ReachableFromThisThread()
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    return !mCardNewer || mGl->Failed() || mGl->OnOwnerThread();
+}
+
 SurfaceResult GlTargetSurface::Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (!ReachableFromThisThread())
+        return DDERR_SURFACEBUSY_;
     // A read reads only its rectangle back; a write makes memory the
     // newer side, which needs all of it there.
     if (rect != nullptr && (flags & DDLOCK_READONLY_))
@@ -480,6 +488,10 @@ SurfaceResult GlTargetSurface::Blt(const RectI* dstRect, Surface* src, const Rec
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
     auto* card = dynamic_cast<GlTargetSurface*>(src);
+    // Only the GL thread reaches a picture the card holds (the cursor
+    // thread draws it at the next present instead).
+    if (!ReachableFromThisThread() || (card != nullptr && card != this && !card->ReachableFromThisThread()))
+        return DDERR_SURFACEBUSY_;
     if (card != nullptr && card != this) {
         std::unique_lock<std::recursive_mutex> srcGuard(card->mMutex);
         if (BlitOnCard(dstRect, *card, srcRect, flags)) {
@@ -627,18 +639,20 @@ void GlTargetSurface::SendRectToCard(const RectI& r)
 void GlTargetSurface::CopyToMemory()
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    CopyRectToMemory(RectI{0, 0, mWidth, mHeight});
-    mCardNewer = false;
+    if (CopyRectToMemory(RectI{0, 0, mWidth, mHeight}) || mGl->Failed())
+        mCardNewer = false;
 }
 
-void GlTargetSurface::CopyRectToMemory(const RectI& rect)
+bool GlTargetSurface::CopyRectToMemory(const RectI& rect)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
     // After a failure the card's picture is given up; memory keeps the last
     // one read.
     RectI r = Clip(rect, mWidth, mHeight);
-    if (!mCardNewer || Empty(r) || mGl->Failed() || !mGl->MakeCurrent())
-        return;
+    if (!mCardNewer || Empty(r))
+        return true;
+    if (mGl->Failed() || !mGl->MakeCurrent())
+        return false;
     const int32_t w = r.right - r.left;
     const int32_t h = r.bottom - r.top;
     mScratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -649,10 +663,10 @@ void GlTargetSurface::CopyRectToMemory(const RectI& rect)
                  mScratch.data());
     GlCountRead(Area(r));
     if (!mGl->CheckErrors("reading a target back"))
-        return;
+        return false;
     SurfaceDesc desc;
     if (SurfaceFailed(mInner->Lock(nullptr, desc, DDLOCK_WAIT_)))
-        return;
+        return false;
     // Bits outside the channels keep what memory had there.
     uint32_t keep = ~mLayout.ChannelBits();
     for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -665,11 +679,15 @@ void GlTargetSurface::CopyRectToMemory(const RectI& rect)
         }
     }
     mInner->Unlock(nullptr);
+    return true;
 }
 
 SurfaceResult GlMemorySurface::Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
                                    const BltFx* fx)
 {
+    auto* card = dynamic_cast<GlTargetSurface*>(src);
+    if (card != nullptr && !card->ReachableFromThisThread())
+        return DDERR_SURFACEBUSY_;
     Surface* from = src == this ? mInner.get() : GlUnwrap(src, srcRect);
     return mInner->Blt(dstRect, from, srcRect, flags, fx);
 }
