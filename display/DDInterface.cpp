@@ -648,9 +648,7 @@ bool DDInterface::Redraw(const Rect* dirty)
     dest.bottom += origin.y;
 
     // Drawing still pending on the draw surface finishes before it is read.
-    plat::SurfaceDesc pending;
-    if (mDrawSurface->Lock(nullptr, pending, plat::DDLOCK_WAIT_ | plat::DDLOCK_READONLY_) >= 0)
-        mDrawSurface->Unlock(nullptr);
+    mDrawSurface->FinishDrawing();
 
     bool presented = false;
     if (mIsWindowed) {

@@ -651,6 +651,15 @@ SurfaceResult SurfaceDevice::GetDirect3D(std::shared_ptr<Direct3D>& out)
 
 bool SurfaceDevice::HardwareFailed(std::string&) { return false; }
 
+SurfaceResult Surface::FinishDrawing()
+{
+    SurfaceDesc desc;
+    SurfaceResult result = Lock(nullptr, desc, DDLOCK_WAIT_ | DDLOCK_READONLY_);
+    if (!SurfaceFailed(result))
+        Unlock(nullptr);
+    return result;
+}
+
 SurfaceResult Clipper::SetHWnd(uint32_t, WindowHandle window)
 {
     if (window != nullptr && !GetWindowSystem().IsWindow(window))

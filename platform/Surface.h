@@ -209,6 +209,10 @@ public:
     // The palette of an 8-bit palettized surface (platform/device3d/Device3D.h).
     virtual SurfaceResult SetPalette(std::shared_ptr<Palette> palette);
     virtual SurfaceResult GetPalette(std::shared_ptr<Palette>& out);
+    // Returns once drawing still pending on the surface has finished: a
+    // read-only lock and unlock at once. A surface kept on the graphics card
+    // answers it without copying its picture to memory.
+    virtual SurfaceResult FinishDrawing();
     // A number that changes whenever the pixels may have changed (a lock
     // that may write, a blit or flip onto the surface), never shared by two
     // surfaces; 0 when the surface cannot tell, so nothing made from its

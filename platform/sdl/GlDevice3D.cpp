@@ -545,10 +545,15 @@ private:
 
         // Vertices as the software device takes them.
         uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK_) >> 8;
-        std::vector<GlVertex> verts(static_cast<size_t>(count));
-        std::vector<double> rawX(static_cast<size_t>(count));
-        std::vector<double> rawY(static_cast<size_t>(count));
-        std::vector<std::array<double, 4>> texels(static_cast<size_t>(count));
+        // The device's own arrays, kept from draw to draw.
+        std::vector<GlVertex>& verts = mVerts;
+        std::vector<double>& rawX = mRawX;
+        std::vector<double>& rawY = mRawY;
+        std::vector<std::array<double, 4>>& texels = mTexels;
+        verts.resize(static_cast<size_t>(count));
+        rawX.resize(static_cast<size_t>(count));
+        rawY.resize(static_cast<size_t>(count));
+        texels.resize(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             RecordedVertex rv = DecodeVertex(fvf, bytes + static_cast<size_t>(i) * stride);
             GlVertex& v = verts[static_cast<size_t>(i)];
@@ -587,7 +592,8 @@ private:
             for (int k = 0; k < 4; ++k)
                 verts[static_cast<size_t>(i)].tex[k] = static_cast<float>(texels[static_cast<size_t>(i)][k]);
 
-        std::vector<GlVertex> out;
+        std::vector<GlVertex>& out = mOut;
+        out.clear();
         uint32_t cull = RS(RenderState::kCullMode);
         auto triangle = [&](int32_t a, int32_t b, int32_t c) {
             auto A = static_cast<size_t>(a), B = static_cast<size_t>(b), C = static_cast<size_t>(c);
@@ -669,9 +675,19 @@ private:
         }
         glBindVertexArray(mArray);
         glBindBuffer(GL_ARRAY_BUFFER, mBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(out.size() * sizeof(GlVertex)), out.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(mode, 0, static_cast<GLsizei>(out.size()));
+        // One streaming buffer: written on from where the last draw ended,
+        // and orphaned when full, so the card never waits for a draw still
+        // reading it.
+        const auto outBytes = static_cast<GLsizeiptr>(out.size() * sizeof(GlVertex));
+        if (outBytes > mBufferSize || mBufferUsed + outBytes > mBufferSize) {
+            mBufferSize = std::max<GLsizeiptr>({mBufferSize, outBytes, GLsizeiptr{1} << 20});
+            glBufferData(GL_ARRAY_BUFFER, mBufferSize, nullptr, GL_STREAM_DRAW);
+            mBufferUsed = 0;
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, mBufferUsed, outBytes, out.data());
+        glDrawArrays(mode, static_cast<GLint>(mBufferUsed / static_cast<GLsizeiptr>(sizeof(GlVertex))),
+                     static_cast<GLsizei>(out.size()));
+        mBufferUsed += outBytes;
         glBindVertexArray(0);
         mTarget->MarkDrawn();
         return DD_OK_;
@@ -685,7 +701,14 @@ private:
     std::shared_ptr<Surface> mTexture[kTextureStages];
     GLuint mArray = 0;
     GLuint mBuffer = 0;
+    GLsizeiptr mBufferSize = 0;
+    GLsizeiptr mBufferUsed = 0;
     GLuint mScratch[kTextureStages] = {0, 0};
+    std::vector<GlVertex> mVerts;
+    std::vector<double> mRawX;
+    std::vector<double> mRawY;
+    std::vector<std::array<double, 4>> mTexels;
+    std::vector<GlVertex> mOut;
 };
 
 class GlDirect3D final : public Direct3D {

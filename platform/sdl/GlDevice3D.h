@@ -8,11 +8,13 @@
 // operations and the specular add in integers, in one shader per state
 // combination), so that only the frame-buffer blend rounds on the card.
 //
-// Surfaces stay memory surfaces: a render target keeps a framebuffer on the
-// card beside its memory and copies one to the other only when the other
-// side is used (a lock reads the card's picture back, a draw after a lock
-// sends the memory up). Textures go up when their pixels or palette changed.
-// The primary's picture is shown with a GL swap of the window.
+// Every surface has its memory, and the frame's surfaces (the draw surface,
+// the primary and its back buffer) a framebuffer on the card beside it: the
+// frame is drawn, copied to the primary and shown from there with a GL swap
+// of the window without leaving the card. Memory gets only the rectangles a
+// lock or a blit of the game reads, and sends back only what it wrote.
+// Textures go up when their pixels or palette changed.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,11 @@ namespace plat {
 // The GL attributes every window meant for GL is made with, so that the
 // device's one context can draw into it. Call before SDL_CreateWindow.
 void PrepareGlWindowAttributes();
+
+// A window the GL device can draw into, made with the attributes above;
+// null where no GL context can be had or the display refuses the window
+// (then the caller makes it without GL).
+SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int height, uint32_t flags);
 
 // Whether a GL 3.3 core context can be had on this display (made at the
 // first ask, on the asking thread, and kept for the process), and the
@@ -42,6 +49,16 @@ bool GlRendererIsSoftware(const std::string& renderer);
 // A surface device whose 3-D side is the GL device; its primary shows its
 // picture through GL in the window. Null when no context can be had.
 std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackEnd> screen);
+
+// Texels that crossed between memory and the card since the process
+// started, and the primary's presents from the card and from memory.
+struct GlTraffic {
+    uint64_t texelsRead = 0;
+    uint64_t texelsSent = 0;
+    uint64_t cardPresents = 0;
+    uint64_t memoryPresents = 0;
+};
+GlTraffic GetGlTraffic();
 
 // The window's picture as the GL presenter showed it last, in X8R8G8B8 with
 // the window's borders; false when GL never presented in that window.

@@ -115,40 +115,95 @@ protected:
     GlContext* mGl;
 };
 
-// A render target: the memory surface, and a texture with a framebuffer on
-// the card. Whichever side was written last is copied to the other before
-// that one is used.
+// Shows a picture kept on the card in a window, and swaps.
+class GlCardPresenter {
+public:
+    virtual ~GlCardPresenter() = default;
+    virtual void PresentTexture(GLuint texture, int32_t width, int32_t height) = 0;
+};
+
+// Texels that crossed between memory and the card, for the device's tests
+// and measurements.
+void GlCountRead(uint64_t texels);
+void GlCountSent(uint64_t texels);
+
+// A surface the card draws or composes: the memory surface, and a texture
+// with a framebuffer on the card. Whichever side was written last is copied
+// to the other only where the other one is used: a lock or a blit that
+// reads or writes memory copies just the rectangle it touches while the
+// card holds the picture. Blits between two of them stay on the card.
+// The primary is one too, with the window's presenter: what reaches it is
+// shown from the card, and its back buffer is another.
 class GlTargetSurface final : public GlWrappedSurface {
 public:
-    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl);
+    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter = nullptr,
+                    WindowHandle pictureWindow = nullptr);
     ~GlTargetSurface() override;
 
     SurfaceResult Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags) override;
     SurfaceResult Unlock(const RectI* rect) override;
     SurfaceResult Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
                       const BltFx* fx) override;
+    SurfaceResult Flip(Surface* targetOverride, uint32_t flags) override;
+    SurfaceResult GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) override;
+    SurfaceResult SetClipper(std::shared_ptr<Clipper> clipper) override;
+    SurfaceResult FinishDrawing() override;
 
     // Before drawing on the card: the framebuffer exists and holds the
     // memory's picture. Binds it.
     SurfaceResult PrepareForDrawing();
     // After drawing on the card.
     void MarkDrawn() { mCardNewer = true; }
-    // The card's picture into memory, when it is newer.
+    // The card's picture into memory, when it is newer: all of it, or the
+    // part a reader needs (in the surface's own coordinates).
     void CopyToMemory();
+    // False where the card holds the picture and it could not be read (not
+    // the GL thread, or GL failed).
+    bool CopyRectToMemory(const RectI& rect);
+    // Whether memory can be brought up to date on this thread: only the
+    // thread that made the context reads the card.
+    bool ReachableFromThisThread();
+    // A rectangle given to the surface, in its own coordinates (a primary
+    // in a window is addressed in screen coordinates).
+    RectI ToSurfaceSpace(const RectI& rect) const;
 
     int32_t Width() const { return mWidth; }
     int32_t Height() const { return mHeight; }
     const GlLayout& Layout() const { return mLayout; }
 
 private:
+    void SendRectToCard(const RectI& rect);
+    bool BlitOnCard(const RectI* dstRect, GlTargetSurface& src, const RectI* srcRect, uint32_t flags);
+    void PresentFromCard();
+
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     GlLayout mLayout;
     GLuint mTexture = 0;
     GLuint mFramebuffer = 0;
+    GlCardPresenter* mPresenter;
+    WindowHandle mPictureWindow;
+    bool mClipped = false;
+    std::shared_ptr<GlTargetSurface> mBack;
+    std::vector<uint32_t> mScratch;
     std::recursive_mutex mMutex;
     bool mCardNewer = false;
     bool mMemoryNewer = true;
+};
+
+// Any other surface of the GL device: memory alone, reading from a surface
+// on the card only the part it takes.
+class GlMemorySurface final : public GlWrappedSurface {
+public:
+    using GlWrappedSurface::GlWrappedSurface;
+    SurfaceResult Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags) override
+    {
+        return mInner->Lock(rect, out, flags);
+    }
+    SurfaceResult Unlock(const RectI* rect) override { return mInner->Unlock(rect); }
+    SurfaceResult Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
+                      const BltFx* fx) override;
+    uint64_t ContentVersion() const override { return mInner->ContentVersion(); }
 };
 
 // A texture: the memory surface and, once drawn with, its picture on the
@@ -172,11 +227,15 @@ public:
 private:
     uint64_t mSentVersion = 0;
     std::array<uint32_t, 256> mSentPalette{};
+    // The palette sent last and its content version (0: it cannot tell).
+    const Palette* mSentPaletteObject = nullptr;
+    uint64_t mSentPaletteVersion = 0;
     GLuint mTexture = 0;
 };
 
-// The memory surface behind a surface of the GL device, brought up to date.
-Surface* GlUnwrap(Surface* surface);
+// The memory surface behind a surface of the GL device, brought up to date
+// where a reader is about to read it (null: all of it).
+Surface* GlUnwrap(Surface* surface, const RectI* rect = nullptr);
 
 // Converts a texture surface's pixels (any of the four formats) to ARGB
 // words, row after row; the palette's entries for an 8-bit texture.

@@ -7,6 +7,8 @@
 
 #include "platform/WindowCommon.h"
 
+#include <SDL_syswm.h>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace plat {
 
@@ -35,6 +38,81 @@ void PrepareGlWindowAttributes()
 }
 
 namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+std::atomic<int> gXErrors{0};
+
+int CountXError(Display*, XErrorEvent*)
+{
+    ++gXErrors;
+    return 0;
+}
+#endif
+
+// X errors while GL is set up are counted, not fatal: a display with GLX
+// but no driver that loads (a remote display, a broken install) answers the
+// making of a context with one, and Xlib's own handler would end the
+// process.
+class XErrorTrap {
+public:
+    XErrorTrap()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+            return;
+        // SDL loads Xlib by itself; its functions are taken from there.
+        mXlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (mXlib == nullptr)
+            return;
+        mSetHandler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(mXlib, "XSetErrorHandler"));
+        mSync = reinterpret_cast<decltype(&XSync)>(dlsym(mXlib, "XSync"));
+        if (mSetHandler == nullptr)
+            return;
+        gXErrors = 0;
+        mOld = mSetHandler(CountXError);
+        mSet = true;
+#endif
+    }
+
+    ~XErrorTrap()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (mSet)
+            mSetHandler(mOld);
+        if (mXlib != nullptr)
+            dlclose(mXlib);
+#endif
+    }
+
+    // Whether the server answered anything sent so far with an error, once
+    // it has answered all of it.
+    bool Failed(SDL_Window* window)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (!mSet)
+            return false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window != nullptr && mSync != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+            info.subsystem == SDL_SYSWM_X11)
+            mSync(info.info.x11.display, False);
+        return gXErrors > 0;
+#else
+        (void)window;
+        return false;
+#endif
+    }
+
+private:
+#if defined(SDL_VIDEO_DRIVER_X11)
+    void* mXlib = nullptr;
+    decltype(&XSetErrorHandler) mSetHandler = nullptr;
+    decltype(&XSync) mSync = nullptr;
+    XErrorHandler mOld = nullptr;
+    bool mSet = false;
+#endif
+};
 
 std::mutex gContextMutex;
 GlContext* gContext = nullptr;  // kept for the process: SDL takes its windows down at exit
@@ -66,17 +144,19 @@ bool GlContext::Create()
     if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
         return false;
     PrepareGlWindowAttributes();
+    XErrorTrap trap;
     mHidden = SDL_CreateWindow("gl", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (mHidden == nullptr)
         return false;
-    mContext = SDL_GL_CreateContext(mHidden);
+    mContext = trap.Failed(mHidden) ? nullptr : SDL_GL_CreateContext(mHidden);
     if (mContext == nullptr) {
         SDL_DestroyWindow(mHidden);
         mHidden = nullptr;
         return false;
     }
     mOwner = std::this_thread::get_id();
-    if (SDL_GL_MakeCurrent(mHidden, mContext) != 0 || epoxy_gl_version() < 33) {
+    if (SDL_GL_MakeCurrent(mHidden, mContext) != 0 || trap.Failed(mHidden) || epoxy_gl_version() < 33) {
+        SDL_GL_MakeCurrent(mHidden, nullptr);
         SDL_GL_DeleteContext(mContext);
         SDL_DestroyWindow(mHidden);
         mContext = nullptr;
@@ -98,6 +178,20 @@ bool GlContext::Create()
         driverPath = info.dli_fname;
     SDL_GL_SetSwapInterval(0);
     return true;
+}
+
+SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int height, uint32_t flags)
+{
+    if (GlContext::Get() == nullptr)
+        return nullptr;
+    PrepareGlWindowAttributes();
+    XErrorTrap trap;
+    SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    if (window != nullptr && trap.Failed(window)) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    return window;
 }
 
 bool GlContext::MakeCurrent(SDL_Window* window)
@@ -216,10 +310,52 @@ bool GlDeviceAvailable(std::string& description)
 
 // --- surfaces ------------------------------------------------------------------------
 
-Surface* GlUnwrap(Surface* surface)
+namespace {
+
+std::atomic<uint64_t> gTexelsRead{0};
+std::atomic<uint64_t> gTexelsSent{0};
+std::atomic<uint64_t> gCardPresents{0};
+std::atomic<uint64_t> gMemoryPresents{0};
+
+RectI Clip(const RectI& r, int32_t width, int32_t height)
+{
+    return RectI{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width), std::min(r.bottom, height)};
+}
+
+bool Empty(const RectI& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool SameRect(const RectI& a, const RectI& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+uint64_t Area(const RectI& r)
+{
+    return Empty(r) ? 0 : static_cast<uint64_t>(r.right - r.left) * static_cast<uint64_t>(r.bottom - r.top);
+}
+
+} // namespace
+
+void GlCountRead(uint64_t texels) { gTexelsRead += texels; }
+void GlCountSent(uint64_t texels) { gTexelsSent += texels; }
+
+GlTraffic GetGlTraffic()
+{
+    GlTraffic t;
+    t.texelsRead = gTexelsRead;
+    t.texelsSent = gTexelsSent;
+    t.cardPresents = gCardPresents;
+    t.memoryPresents = gMemoryPresents;
+    return t;
+}
+
+Surface* GlUnwrap(Surface* surface, const RectI* rect)
 {
     if (auto* target = dynamic_cast<GlTargetSurface*>(surface)) {
-        target->CopyToMemory();
+        if (rect != nullptr)
+            target->CopyRectToMemory(target->ToSurfaceSpace(*rect));
+        else
+            target->CopyToMemory();
         return target->Inner();
     }
     if (auto* texture = dynamic_cast<GlTextureSurface*>(surface))
@@ -227,8 +363,9 @@ Surface* GlUnwrap(Surface* surface)
     return surface;
 }
 
-GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl)
-    : GlWrappedSurface(std::move(inner), gl)
+GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter,
+                                 WindowHandle pictureWindow)
+    : GlWrappedSurface(std::move(inner), gl), mPresenter(presenter), mPictureWindow(pictureWindow)
 {
     SurfaceDesc desc;
     if (!SurfaceFailed(mInner->GetSurfaceDesc(desc))) {
@@ -244,10 +381,31 @@ GlTargetSurface::~GlTargetSurface()
         mGl->DeleteLater(mTexture, mFramebuffer);
 }
 
+RectI GlTargetSurface::ToSurfaceSpace(const RectI& r) const
+{
+    if (mPictureWindow == nullptr)
+        return r;
+    RectI client = GetWindowSystem().GetClientRectOnScreen(mPictureWindow);
+    return RectI{r.left - client.left, r.top - client.top, r.right - client.left, r.bottom - client.top};
+}
+
+bool GlTargetSurface::ReachableFromThisThread()
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    return !mCardNewer || mGl->Failed() || mGl->OnOwnerThread();
+}
+
 SurfaceResult GlTargetSurface::Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    CopyToMemory();
+    if (!ReachableFromThisThread())
+        return DDERR_SURFACEBUSY_;
+    // A read reads only its rectangle back; a write makes memory the
+    // newer side, which needs all of it there.
+    if (rect != nullptr && (flags & DDLOCK_READONLY_))
+        CopyRectToMemory(Clip(*rect, mWidth, mHeight));
+    else
+        CopyToMemory();
     SurfaceResult result = mInner->Lock(rect, out, flags);
     if (!SurfaceFailed(result) && !(flags & DDLOCK_READONLY_))
         mMemoryNewer = true;
@@ -256,18 +414,151 @@ SurfaceResult GlTargetSurface::Lock(const RectI* rect, SurfaceDesc& out, uint32_
 
 SurfaceResult GlTargetSurface::Unlock(const RectI* rect) { return mInner->Unlock(rect); }
 
+SurfaceResult GlTargetSurface::FinishDrawing()
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (mCardNewer && !mGl->Failed() && mGl->MakeCurrent())
+        glFlush();
+    return DD_OK_;
+}
+
+SurfaceResult GlTargetSurface::SetClipper(std::shared_ptr<Clipper> clipper)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    mClipped = clipper != nullptr;
+    return mInner->SetClipper(std::move(clipper));
+}
+
+bool GlTargetSurface::BlitOnCard(const RectI* dstRect, GlTargetSurface& src, const RectI* srcRect, uint32_t flags)
+{
+    if ((flags & DDBLT_KEYSRC_) || mGl->Failed() || !mGl->OnOwnerThread())
+        return false;
+    RectI s = srcRect != nullptr ? src.ToSurfaceSpace(*srcRect) : RectI{0, 0, src.mWidth, src.mHeight};
+    RectI d = dstRect != nullptr ? ToSurfaceSpace(*dstRect) : RectI{0, 0, mWidth, mHeight};
+    if (Empty(s) || Empty(d) || !SameRect(Clip(s, src.mWidth, src.mHeight), s))
+        return false;
+    // Nearest-pixel stretching rounds otherwise on the card: only copies
+    // go there.
+    if (s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top)
+        return false;
+    RectI clip = Clip(d, mWidth, mHeight);
+    if (!SameRect(clip, d)) {
+        if (!mClipped)
+            return false;
+        s = RectI{s.left + (clip.left - d.left), s.top + (clip.top - d.top), s.right - (d.right - clip.right),
+                  s.bottom - (d.bottom - clip.bottom)};
+        d = clip;
+        if (Empty(d))
+            return true;
+    }
+    if (!(src.mLayout.bytes == mLayout.bytes && src.mLayout.ch[0].mask == mLayout.ch[0].mask &&
+          src.mLayout.ch[1].mask == mLayout.ch[1].mask && src.mLayout.ch[2].mask == mLayout.ch[2].mask))
+        return false;
+    if (SurfaceFailed(src.PrepareForDrawing()) || SurfaceFailed(PrepareForDrawing()))
+        return false;
+    // The destination's memory keeps what it had only where the copy does
+    // not reach; the card is the newer side from here.
+    if (mMemoryNewer)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src.mFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFramebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(s.left, GlRowOf(s.top, s.bottom, src.mHeight), s.right,
+                      GlRowOf(s.top, s.bottom, src.mHeight) + (s.bottom - s.top), d.left,
+                      GlRowOf(d.top, d.bottom, mHeight), d.right, GlRowOf(d.top, d.bottom, mHeight) + (d.bottom - d.top),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    if (!mGl->CheckErrors("copying on the card"))
+        return false;
+    mCardNewer = true;
+    return true;
+}
+
+void GlTargetSurface::PresentFromCard()
+{
+    if (mPresenter != nullptr && mFramebuffer != 0 && !mGl->Failed()) {
+        ++gCardPresents;
+        mPresenter->PresentTexture(mTexture, mWidth, mHeight);
+    }
+}
+
 SurfaceResult GlTargetSurface::Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
                                    const BltFx* fx)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
-    CopyToMemory();
-    Surface* from = src == this ? mInner.get() : GlUnwrap(src);
+    auto* card = dynamic_cast<GlTargetSurface*>(src);
+    // Only the GL thread reaches a picture the card holds (the cursor
+    // thread draws it at the next present instead).
+    if (!ReachableFromThisThread() || (card != nullptr && card != this && !card->ReachableFromThisThread()))
+        return DDERR_SURFACEBUSY_;
+    if (card != nullptr && card != this) {
+        std::unique_lock<std::recursive_mutex> srcGuard(card->mMutex);
+        if (BlitOnCard(dstRect, *card, srcRect, flags)) {
+            PresentFromCard();
+            return DD_OK_;
+        }
+    }
+    // Where the card holds the picture, memory is brought up to date only
+    // under the blit and sent back from there; a primary shows its memory,
+    // so all of it comes back first.
+    RectI d = dstRect != nullptr ? ToSurfaceSpace(*dstRect) : RectI{0, 0, mWidth, mHeight};
+    RectI touched = Clip(d, mWidth, mHeight);
+    bool partial = mCardNewer && mPresenter == nullptr && src != this && !Empty(touched);
+    if (partial)
+        CopyRectToMemory(touched);
+    else
+        CopyToMemory();
+    Surface* from = src == this ? mInner.get() : GlUnwrap(src, srcRect);
+    if (!partial && mPresenter != nullptr)
+        ++gMemoryPresents;
     SurfaceResult result = mInner->Blt(dstRect, from, srcRect, flags, fx);
-    if (!SurfaceFailed(result))
-        mMemoryNewer = true;
+    if (!SurfaceFailed(result)) {
+        if (partial)
+            SendRectToCard(touched);
+        else
+            mMemoryNewer = true;
+    }
     return result;
 }
 
+SurfaceResult GlTargetSurface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (!(caps & DDSCAPS_BACKBUFFER_) || mPresenter == nullptr)
+        return mInner->GetAttachedSurface(caps, out);
+    if (!mBack) {
+        std::shared_ptr<Surface> back;
+        SurfaceResult result = mInner->GetAttachedSurface(caps, back);
+        if (SurfaceFailed(result)) {
+            out.reset();
+            return result;
+        }
+        mBack = std::make_shared<GlTargetSurface>(std::move(back), mGl);
+    }
+    out = mBack;
+    return DD_OK_;
+}
+
+SurfaceResult GlTargetSurface::Flip(Surface* targetOverride, uint32_t flags)
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (mBack && (targetOverride == nullptr || targetOverride == mBack.get())) {
+        std::unique_lock<std::recursive_mutex> backGuard(mBack->mMutex);
+        if (mBack->mCardNewer && BlitOnCard(nullptr, *mBack, nullptr, 0)) {
+            PresentFromCard();
+            return DD_OK_;
+        }
+        mBack->CopyToMemory();
+        CopyToMemory();
+        ++gMemoryPresents;
+        SurfaceResult result = mInner->Flip(mBack->Inner(), flags);
+        if (!SurfaceFailed(result))
+            mMemoryNewer = true;
+        return result;
+    }
+    return mInner->Flip(targetOverride, flags);
+}
 
 SurfaceResult GlTargetSurface::PrepareForDrawing()
 {
@@ -279,6 +570,8 @@ SurfaceResult GlTargetSurface::PrepareForDrawing()
         glBindTexture(GL_TEXTURE_2D, mTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, mWidth, mHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
         glGenFramebuffers(1, &mFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -303,58 +596,100 @@ SurfaceResult GlTargetSurface::PrepareForDrawing()
     }
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     if (mMemoryNewer) {
-        // Rows go up in the order kGlRowsFlipped says, and the device's
-        // projection keeps to it. A target without alpha reads as opaque,
-        // as the software device reads it.
-        SurfaceDesc desc;
-        SurfaceResult result = mInner->Lock(nullptr, desc, DDLOCK_WAIT_ | DDLOCK_READONLY_);
-        if (SurfaceFailed(result))
-            return result;
-        std::vector<uint32_t> argb(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
-        for (int32_t y = 0; y < mHeight; ++y) {
-            const auto* row = static_cast<const uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
-            uint32_t* out = argb.data() + static_cast<size_t>(kGlRowsFlipped ? mHeight - 1 - y : y) * mWidth;
-            for (int32_t x = 0; x < mWidth; ++x)
-                out[x] = mLayout.ToArgb(mLayout.Load(row + static_cast<size_t>(x) * mLayout.bytes));
-        }
-        mInner->Unlock(nullptr);
-        glBindTexture(GL_TEXTURE_2D, mTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mWidth, mHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        SendRectToCard(RectI{0, 0, mWidth, mHeight});
+        if (mGl->Failed())
+            return DDERR_GENERIC_;
         mMemoryNewer = false;
         mCardNewer = false;
     }
     return DD_OK_;
 }
 
+// Rows go up and come back in the order kGlRowsFlipped says, and the
+// device's projection keeps to it. A target without alpha reads as opaque,
+// as the software device reads it.
+void GlTargetSurface::SendRectToCard(const RectI& r)
+{
+    if (mFramebuffer == 0 || Empty(r) || mGl->Failed())
+        return;
+    SurfaceDesc desc;
+    if (SurfaceFailed(mInner->Lock(nullptr, desc, DDLOCK_WAIT_ | DDLOCK_READONLY_)))
+        return;
+    const int32_t w = r.right - r.left;
+    const int32_t h = r.bottom - r.top;
+    mScratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        const auto* row = static_cast<const uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch +
+                          static_cast<size_t>(r.left) * mLayout.bytes;
+        int32_t line = kGlRowsFlipped ? r.bottom - 1 - y : y - r.top;
+        uint32_t* out = mScratch.data() + static_cast<size_t>(line) * w;
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = mLayout.ToArgb(mLayout.Load(row + static_cast<size_t>(x) * mLayout.bytes));
+    }
+    mInner->Unlock(nullptr);
+    glBindTexture(GL_TEXTURE_2D, mTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, GlRowOf(r.top, r.bottom, mHeight), w, h, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, mScratch.data());
+    GlCountSent(Area(r));
+    mGl->CheckErrors("sending a target's pixels");
+}
+
 void GlTargetSurface::CopyToMemory()
+{
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (CopyRectToMemory(RectI{0, 0, mWidth, mHeight}) || mGl->Failed())
+        mCardNewer = false;
+}
+
+bool GlTargetSurface::CopyRectToMemory(const RectI& rect)
 {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
     // After a failure the card's picture is given up; memory keeps the last
     // one read.
-    if (!mCardNewer || mGl->Failed() || !mGl->MakeCurrent())
-        return;
-    std::vector<uint32_t> argb(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight));
+    RectI r = Clip(rect, mWidth, mHeight);
+    if (!mCardNewer || Empty(r))
+        return true;
+    if (mGl->Failed() || !mGl->MakeCurrent())
+        return false;
+    const int32_t w = r.right - r.left;
+    const int32_t h = r.bottom - r.top;
+    mScratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, mWidth, mHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    glReadPixels(r.left, GlRowOf(r.top, r.bottom, mHeight), w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 mScratch.data());
+    GlCountRead(Area(r));
+    if (!mGl->CheckErrors("reading a target back"))
+        return false;
     SurfaceDesc desc;
     if (SurfaceFailed(mInner->Lock(nullptr, desc, DDLOCK_WAIT_)))
-        return;
+        return false;
     // Bits outside the channels keep what memory had there.
     uint32_t keep = ~mLayout.ChannelBits();
-    for (int32_t y = 0; y < mHeight; ++y) {
+    for (int32_t y = r.top; y < r.bottom; ++y) {
         auto* row = static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch;
-        const uint32_t* in = argb.data() + static_cast<size_t>(kGlRowsFlipped ? mHeight - 1 - y : y) * mWidth;
-        for (int32_t x = 0; x < mWidth; ++x) {
-            uint8_t* p = row + static_cast<size_t>(x) * mLayout.bytes;
+        int32_t line = kGlRowsFlipped ? r.bottom - 1 - y : y - r.top;
+        const uint32_t* in = mScratch.data() + static_cast<size_t>(line) * w;
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = row + static_cast<size_t>(r.left + x) * mLayout.bytes;
             mLayout.Store(p, (mLayout.Load(p) & keep) | mLayout.FromArgb(in[x]));
         }
     }
     mInner->Unlock(nullptr);
-    mCardNewer = false;
+    return true;
+}
+
+SurfaceResult GlMemorySurface::Blt(const RectI* dstRect, Surface* src, const RectI* srcRect, uint32_t flags,
+                                   const BltFx* fx)
+{
+    auto* card = dynamic_cast<GlTargetSurface*>(src);
+    if (card != nullptr && !card->ReachableFromThisThread())
+        return DDERR_SURFACEBUSY_;
+    Surface* from = src == this ? mInner.get() : GlUnwrap(src, srcRect);
+    return mInner->Blt(dstRect, from, srcRect, flags, fx);
 }
 
 GlTextureSurface::GlTextureSurface(std::shared_ptr<Surface> inner, GlContext* gl)
@@ -454,15 +789,25 @@ GLuint GlTextureSurface::Bind(SurfaceResult& result)
     std::vector<uint32_t> texels;
     int32_t width = 0;
     int32_t height = 0;
+    std::shared_ptr<Palette> attached;
+    if (palettized)
+        mInner->GetPalette(attached);
+    const uint64_t paletteVersion = attached ? attached->ContentVersion() : 0;
     if (mTexture != 0 && version != 0 && version == mSentVersion) {
         if (!palettized)
             return mTexture;
-        // A palette's entries change without the texture knowing.
+        // A palette's entries change without the texture knowing; its
+        // content version tells, where it keeps one.
+        if (paletteVersion != 0 && attached.get() == mSentPaletteObject && paletteVersion == mSentPaletteVersion)
+            return mTexture;
         result = GlReadTexels(*mInner, texels, width, height, &palette);
         if (SurfaceFailed(result))
             return 0;
-        if (palette == mSentPalette)
+        if (palette == mSentPalette) {
+            mSentPaletteObject = attached.get();
+            mSentPaletteVersion = paletteVersion;
             return mTexture;
+        }
     } else {
         result = GlReadTexels(*mInner, texels, width, height, &palette);
         if (SurfaceFailed(result))
@@ -483,8 +828,11 @@ GLuint GlTextureSurface::Bind(SurfaceResult& result)
         result = DDERR_GENERIC_;
         return 0;
     }
+    GlCountSent(static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
     mSentVersion = version;
     mSentPalette = palette;
+    mSentPaletteObject = attached.get();
+    mSentPaletteVersion = paletteVersion;
     return mTexture;
 }
 
@@ -602,7 +950,7 @@ std::map<SDL_Window*, GlPresenter*> gPresenters;
 // Shows the primary's picture in the window, scaled with its aspect kept
 // and black borders, nearest pixel, as the SDL renderer's logical size
 // shows it; then swaps.
-class GlPresenter final : public Presenter {
+class GlPresenter final : public Presenter, public GlCardPresenter {
 public:
     GlPresenter(SDL_Window* window, GlContext* gl) : mWindow(window), mGl(gl)
     {
@@ -631,26 +979,10 @@ public:
     void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
                  const PixelFormat& format) override
     {
-        if (!mGl->OnOwnerThread() || mGl->Failed() || !mGl->MakeCurrent(mWindow))
+        if (!MakeOnce())
             return;
         GlLayout layout;
         if (!layout.Init(format))
-            return;
-        if (!mMade) {
-            // Made once: a program the driver refused is not asked for again.
-            mMade = true;
-            mProgram = GlLinkProgram(*mGl, "GlPresentProgram", kPresentVertex, kPresentFragment);
-            if (mProgram == 0)
-                return;
-            glGenVertexArrays(1, &mArray);
-            glGenTextures(1, &mTexture);
-            glBindTexture(GL_TEXTURE_2D, mTexture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        if (mProgram == 0)
             return;
         glBindTexture(GL_TEXTURE_2D, mTexture);
         bool argb32 = layout.bytes == 4 && layout.ch[0].mask == 0xFFu && layout.ch[1].mask == 0xFF00u &&
@@ -658,7 +990,7 @@ public:
         if (argb32) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
-            if (width != mWidth || height != mHeight)
+            if (width != mTextureWidth || height != mTextureHeight)
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                              pixels);
             else
@@ -675,15 +1007,18 @@ public:
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                          argb.data());
         }
-        if (width != mWidth || height != mHeight)
-            SetWindowPictureSize(mWindow, width, height);
-        mWidth = width;
-        mHeight = height;
-        Draw();
-        if (!mGl->CheckErrors("presenting"))
+        mTextureWidth = width;
+        mTextureHeight = height;
+        GlCountSent(static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+        Show(mTexture, width, height);
+    }
+
+    // The picture the primary keeps on the card, drawn straight from there.
+    void PresentTexture(GLuint texture, int32_t width, int32_t height) override
+    {
+        if (!MakeOnce())
             return;
-        SDL_GL_SwapWindow(mWindow);
-        mPresented = true;
+        Show(texture, width, height);
     }
 
     // The last picture drawn again into the back buffer and read from there:
@@ -709,6 +1044,44 @@ public:
     }
 
 private:
+    // The program and the present's own texture, made once: a program the
+    // driver refused is not asked for again. False when nothing can be shown.
+    bool MakeOnce()
+    {
+        if (!mGl->OnOwnerThread() || mGl->Failed() || !mGl->MakeCurrent(mWindow))
+            return false;
+        if (!mMade) {
+            // Made once: a program the driver refused is not asked for again.
+            mMade = true;
+            mProgram = GlLinkProgram(*mGl, "GlPresentProgram", kPresentVertex, kPresentFragment);
+            if (mProgram == 0)
+                return false;
+            mPictureUniform = glGetUniformLocation(mProgram, "uPicture");
+            glGenVertexArrays(1, &mArray);
+            glGenTextures(1, &mTexture);
+            glBindTexture(GL_TEXTURE_2D, mTexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        return mProgram != 0;
+    }
+
+    void Show(GLuint texture, int32_t width, int32_t height)
+    {
+        if (width != mWidth || height != mHeight)
+            SetWindowPictureSize(mWindow, width, height);
+        mWidth = width;
+        mHeight = height;
+        mShown = texture;
+        Draw();
+        if (!mGl->CheckErrors("presenting"))
+            return;
+        SDL_GL_SwapWindow(mWindow);
+        mPresented = true;
+    }
+
     void Draw(int* drawableWidth = nullptr, int* drawableHeight = nullptr)
     {
         int w = 0;
@@ -731,8 +1104,8 @@ private:
         glViewport(shown.x, shown.y, shown.width, shown.height);
         glUseProgram(mProgram);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, mTexture);
-        glUniform1i(glGetUniformLocation(mProgram, "uPicture"), 0);
+        glBindTexture(GL_TEXTURE_2D, mShown);
+        glUniform1i(mPictureUniform, 0);
         glBindVertexArray(mArray);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glBindVertexArray(0);
@@ -742,8 +1115,12 @@ private:
     GlContext* mGl;
     bool mMade = false;
     GLuint mProgram = 0;
+    GLint mPictureUniform = -1;
     GLuint mArray = 0;
     GLuint mTexture = 0;
+    int32_t mTextureWidth = 0;
+    int32_t mTextureHeight = 0;
+    GLuint mShown = 0;  // the texture the picture was shown from last
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     bool mPresented = false;
@@ -767,8 +1144,12 @@ public:
         SDL_Window* native = NativeWindowOf(window);
         if (native == nullptr || !(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL))
             return mScreen->CreatePresenter(window);
-        return std::make_unique<GlPresenter>(native, mGl);
+        auto presenter = std::make_unique<GlPresenter>(native, mGl);
+        mLastPresenter = presenter.get();
+        return presenter;
     }
+    // The GL presenter made for the primary just made, if it was one.
+    GlCardPresenter* TakeLastPresenter() { return std::exchange(mLastPresenter, nullptr); }
     SurfaceResult ApplyDisplayMode(WindowHandle window, int32_t width, int32_t height, int32_t bitsPerPixel) override
     {
         return mScreen->ApplyDisplayMode(window, width, height, bitsPerPixel);
@@ -782,13 +1163,17 @@ public:
 private:
     std::shared_ptr<ScreenBackEnd> mScreen;
     GlContext* mGl;
+    GlCardPresenter* mLastPresenter = nullptr;
 };
 
 // The software device's surfaces, with render targets and textures kept on
 // the card too, and the GL device as its 3-D side.
 class GlSurfaceDevice final : public SurfaceDevice, public std::enable_shared_from_this<GlSurfaceDevice> {
 public:
-    GlSurfaceDevice(std::shared_ptr<SurfaceDevice> inner, GlContext* gl) : mInner(std::move(inner)), mGl(gl) {}
+    GlSurfaceDevice(std::shared_ptr<SurfaceDevice> inner, std::shared_ptr<GlScreen> screen, GlContext* gl)
+        : mInner(std::move(inner)), mScreen(std::move(screen)), mGl(gl)
+    {
+    }
 
     bool HardwareFailed(std::string& reason) override
     {
@@ -805,7 +1190,12 @@ public:
     }
     SurfaceResult SetCooperativeLevel(WindowHandle window, uint32_t flags) override
     {
-        return mInner->SetCooperativeLevel(window, flags);
+        SurfaceResult result = mInner->SetCooperativeLevel(window, flags);
+        if (!SurfaceFailed(result)) {
+            mWindow = window;
+            mExclusive = (flags & DDSCL_EXCLUSIVE_) != 0;
+        }
+        return result;
     }
     SurfaceResult SetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) override
     {
@@ -816,17 +1206,28 @@ public:
     SurfaceResult CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out) override
     {
         std::shared_ptr<Surface> made;
+        mScreen->TakeLastPresenter();
         SurfaceResult result = mInner->CreateSurface(desc, made);
+        GlCardPresenter* presenter = mScreen->TakeLastPresenter();
         if (SurfaceFailed(result) || !made) {
             out = std::move(made);
             return result;
         }
-        if ((desc.caps & DDSCAPS_3DDEVICE_) && !(desc.caps & DDSCAPS_PRIMARYSURFACE_))
+        // The primary keeps its picture on the card where the window shows
+        // it through GL, as do the surfaces the frame is drawn and composed
+        // in; other surfaces read from those only the part they take.
+        if (desc.caps & DDSCAPS_PRIMARYSURFACE_) {
+            if (presenter != nullptr)
+                out = std::make_shared<GlTargetSurface>(std::move(made), mGl, presenter,
+                                                        mExclusive ? nullptr : mWindow);
+            else
+                out = std::move(made);
+        } else if (desc.caps & (DDSCAPS_3DDEVICE_ | DDSCAPS_VIDEOMEMORY_))
             out = std::make_shared<GlTargetSurface>(std::move(made), mGl);
         else if (desc.caps & DDSCAPS_TEXTURE_)
             out = std::make_shared<GlTextureSurface>(std::move(made), mGl);
         else
-            out = std::move(made);
+            out = std::make_shared<GlMemorySurface>(std::move(made), mGl);
         return result;
     }
 
@@ -879,7 +1280,10 @@ public:
 
 private:
     std::shared_ptr<SurfaceDevice> mInner;
+    std::shared_ptr<GlScreen> mScreen;
     GlContext* mGl;
+    WindowHandle mWindow = nullptr;
+    bool mExclusive = false;
 };
 
 } // namespace
@@ -891,7 +1295,7 @@ std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackE
         return nullptr;
     gl->ClearFailure();
     auto glScreen = std::make_shared<GlScreen>(std::move(screen), gl);
-    return std::make_shared<GlSurfaceDevice>(CreateSoftwareDevice(glScreen), gl);
+    return std::make_shared<GlSurfaceDevice>(CreateSoftwareDevice(glScreen), glScreen, gl);
 }
 
 bool ReadGlWindowPixels(SDL_Window* window, PresentedFrame& out)

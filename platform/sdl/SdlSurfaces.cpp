@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,13 @@ public:
     {
         mRenderer = SDL_GetRenderer(window);
         if (mRenderer == nullptr) {
-            mRenderer = SDL_CreateRenderer(window, -1, 0);
+            // A window without GL, or whose GL failed, is never drawn through
+            // GL: SDL's software renderer writes the window's own pixels.
+            std::string reason;
+            bool withoutGl = !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) || GlDeviceFailed(reason);
+            if (withoutGl)
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            mRenderer = SDL_CreateRenderer(window, -1, withoutGl ? SDL_RENDERER_SOFTWARE : 0);
             mOwnsRenderer = mRenderer != nullptr;
         }
     }

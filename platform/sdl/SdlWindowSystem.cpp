@@ -65,11 +65,9 @@ public:
                 flags |= SDL_WINDOW_BORDERLESS;
             // Made for GL where hardware devices may be used, so the GL
             // device can draw into it; without GL, as a plain window.
-            if (HardwareDevicesAllowed()) {
-                PrepareGlWindowAttributes();
-                native = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
-                                          std::max(desc.height, 1), flags | SDL_WINDOW_OPENGL);
-            }
+            if (HardwareDevicesAllowed())
+                native = CreateGlWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
+                                        std::max(desc.height, 1), flags);
             if (!native)
                 native = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(desc.width, 1),
                                           std::max(desc.height, 1), flags);

@@ -25,6 +25,9 @@
 // The address sanitizer's count of the heap in use (its own interface).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -554,6 +557,52 @@ TEST_F(XvfbScreens, AGlDriverThatFailsTheStartUpTestGivesWayToTheSoftwareDevice)
     EXPECT_TRUE(mApp->DrawFrame());
 }
 
+// On the GL device the frame is drawn, composed and presented on the card:
+// on the main menu and in the first level, at steady state, no frame reads
+// back or sends up more than a tenth of a frame's texels, and every frame
+// is shown from the card. (The pixels are the references', above.)
+TEST_F(XvfbScreens, OnTheGlDeviceTheFrameStaysOnTheCard)
+{
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
+    ASSERT_EQ(DeviceName(), "OpenGL");
+    const uint64_t tenth = 800u * 600u / 10u;
+    auto measure = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(Tick(10));
+        const plat::GlTraffic before = plat::GetGlTraffic();
+        ASSERT_TRUE(Tick(40));
+        const plat::GlTraffic after = plat::GetGlTraffic();
+        const uint64_t fromCard = after.cardPresents - before.cardPresents;
+        const uint64_t fromMemory = after.memoryPresents - before.memoryPresents;
+        if (std::getenv("CATGAME_XVFB_TRACE") != nullptr)
+            std::fprintf(stderr, "%s: %llu frames from the card, %llu from memory, %llu texels read, %llu sent\n", where,
+                         static_cast<unsigned long long>(fromCard), static_cast<unsigned long long>(fromMemory),
+                         static_cast<unsigned long long>(after.texelsRead - before.texelsRead),
+                         static_cast<unsigned long long>(after.texelsSent - before.texelsSent));
+        ASSERT_GT(fromCard + fromMemory, 0u) << "no frame presented";
+        EXPECT_EQ(fromMemory, 0u) << fromCard << " frames shown from the card";
+        EXPECT_LT((after.texelsRead - before.texelsRead) / (fromCard + fromMemory), tenth);
+        EXPECT_LT((after.texelsSent - before.texelsSent) / (fromCard + fromMemory), tenth);
+    };
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    measure("main menu");
+    ASSERT_TRUE(UpdateOnly(1));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_LOAD_LEVEL); }, 6000));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            PressKey(kKeyEnter);
+            return CurrentScreen() == Zest::SLOT_GAME;
+        },
+        1000));
+    ASSERT_TRUE(RunUntil([&] { return Zest::GameFadeDone(); }, 1000));
+    KeyDown(plat::VK_RIGHT_);
+    measure("level 1-1");
+    KeyUp(plat::VK_RIGHT_);
+}
+
 // A card that fails at any moment, in the start-up test, at its first
 // present or on a later state combination, gives way to the software device
 // in 3-D mode: the reason is kept and the window shows moving frames.
@@ -606,6 +655,57 @@ INSTANTIATE_TEST_SUITE_P(Calls, XvfbGlFailure,
                                            GlFailure{"GlStateProgram", true, "GlStateProgram refused"},
                                            GlFailure{"GlFramebuffer", false, "incomplete"}),
                          [](const ::testing::TestParamInfo<GlFailure>& param) { return std::string(param.param.call); });
+
+// A display with GLX but no GL driver that loads: the game starts, on the
+// software device in 3-D mode, and shows moving frames, whether the player
+// asked for the software device or not. GL is loaded once a process, so the
+// game runs in a child of this test program, on the same display.
+TEST_F(XvfbScreens, OnABrokenGlTheGameStartsAndPresents)
+{
+    const char* mode = std::getenv("CATGAME_XVFB_BROKEN_GL");
+    if (mode == nullptr)
+        GTEST_SKIP() << "runs in a child of XvfbBrokenGl.TheGameStartsWithAndWithoutTheSoftwareSwitch";
+    ASSERT_NO_FATAL_FAILURE(Boot(std::string(mode) == "software3d"));
+    EXPECT_EQ(DeviceName(), "Software");
+    EXPECT_TRUE(mApp->Is3DAccelerated());
+    Picture shown;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(Tick(1));
+        shown = PresentAndRead();
+    }
+    EXPECT_TRUE(std::any_of(shown.pixels.begin(), shown.pixels.end(),
+                            [](uint32_t p) { return (p & 0xFFFFFFu) != 0; }))
+        << "the window stays black";
+}
+
+TEST(XvfbBrokenGl, TheGameStartsWithAndWithoutTheSoftwareSwitch)
+{
+    const std::string empty = std::filesystem::temp_directory_path() / ("catgame-nogl-" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    for (const char* mode : {"gl", "software3d"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            env.emplace_back(*e);
+        env.push_back("LIBGL_DRIVERS_PATH=" + empty);
+        env.push_back(std::string("CATGAME_XVFB_BROKEN_GL=") + mode);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        std::string filter = "--gtest_filter=XvfbScreens.OnABrokenGlTheGameStartsAndPresents";
+        std::string brief = "--gtest_brief=1";
+        char* argv[] = {self.data(), filter.data(), brief.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the child ended with status " << status << " (its output is above)";
+    }
+    std::filesystem::remove_all(empty);
+}
 
 void XvfbScreens::PlayToMenuAndFirstLevel()
 {
