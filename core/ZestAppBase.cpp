@@ -235,9 +235,16 @@ void ZestAppBase::Init()
     if (!HandleStartDirectory(mProgramFolder) && !mProgramFolder.empty())
         plat::SetCurrentDirectory(mProgramFolder);
 
-    // A missing or bad archive leaves the plain files in use.
-    if (PakInterface* pak = FindPakInterface())
-        pak->AddArchive("main.pak");
+    // A missing or bad archive leaves the plain files in use. What is wrong
+    // with a bad one is kept: when a resource then cannot be found, the
+    // archive is the likely cause and the player is told of it.
+    if (PakInterface* pak = FindPakInterface()) {
+        std::string why;
+        if (!pak->AddArchive("main.pak", &why) && !why.empty()) {
+            mArchiveError = "main.pak cannot be used: " + why + ".";
+            std::fprintf(stderr, "%s\n", mArchiveError.c_str());
+        }
+    }
 
     mNotifyMessage = windows.RegisterWindowMessage(mProductName + "Notify");
 
@@ -490,9 +497,17 @@ void ZestAppBase::ReadResourceManifest(const std::string& fileName)
         ShowResourceError(true);
 }
 
+std::string ZestAppBase::ResourceErrorText() const
+{
+    const std::string text = mResourceManager != nullptr ? mResourceManager->GetErrorText() : std::string();
+    if (mArchiveError.empty())
+        return text;
+    return mArchiveError + "\n" + text;
+}
+
 void ZestAppBase::ShowResourceError(bool exit)
 {
-    ShowError(mResourceManager->GetErrorText());
+    ShowError(ResourceErrorText());
     if (exit)
         RestoreDisplayAndExit(0);
 }

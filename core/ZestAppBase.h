@@ -365,8 +365,10 @@ public:
 
     // Reads the resource manifest; a failure is shown and ends the program.
     void ReadResourceManifest(const std::string& fileName);
-    // Shows the resource manager's error text; then ends the program when
-    // exit is set.
+    // The resource manager's error text, after what is wrong with a
+    // "main.pak" that could not be mounted.
+    std::string ResourceErrorText() const;
+    // Shows ResourceErrorText; then ends the program when exit is set.
     void ShowResourceError(bool exit);
 
 public:
@@ -536,6 +538,9 @@ public:
     bool mDemoEnded = false;        // playback: no events left
     std::string mDemoCrashTarget;   // resolved demo file name
     std::string mDemoCrashTemp;     // its temporary name beside it
+    // What is wrong with a "main.pak" that is there but could not be
+    // mounted; empty when it was mounted or is missing.
+    std::string mArchiveError;
 
     bool mDebugKeysEnabled = false;
     bool mEnableMaximizeButton = false;

@@ -3,6 +3,7 @@
 #include "media/PakInterface.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -209,14 +210,46 @@ PakInterface::~PakInterface()
     gRegisteredLayer.compare_exchange_strong(self, nullptr);
 }
 
-bool PakInterface::AddArchive(const std::string& name)
+namespace {
+
+// Why a file that the mapping refused is no archive; empty when there is no
+// file at all, which is no fault.
+std::string UnmappedReason(const std::string& name)
+{
+    if (plat::DirectoryExists(name))
+        return "it is a folder";
+    FILE* file = plat::OpenFile(name, "rb");
+    if (file == nullptr)
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : "it cannot be opened (" + std::string(std::strerror(errno)) + ")";
+    const bool empty = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0;
+    std::fclose(file);
+    return empty ? "it is empty" : "it cannot be mapped into memory";
+}
+
+} // namespace
+
+bool PakInterface::AddArchive(const std::string& name, std::string* why)
+{
+    std::string reason;
+    const bool added = MountArchive(name, reason);
+    if (why != nullptr)
+        *why = added ? std::string() : reason;
+    return added;
+}
+
+bool PakInterface::MountArchive(const std::string& name, std::string& why)
 {
     auto archive = std::make_unique<PakArchive>();
-    if (!archive->mFile.Open(name))
+    if (!archive->mFile.Open(name)) {
+        why = UnmappedReason(name);
         return false;
+    }
     // Starts and sizes are 32-bit signed, so is the archive.
-    if (archive->mFile.Size() > size_t(INT32_MAX))
+    if (archive->mFile.Size() > size_t(INT32_MAX)) {
+        why = "it is larger than 2 GB";
         return false;
+    }
     PakArchive* mounted = archive.get();
     mArchives.push_back(std::move(archive));
 
@@ -234,10 +267,22 @@ bool PakInterface::AddArchive(const std::string& name)
     reader.mEntry = &self;
 
     uint8_t word[4];
-    if (Read(word, 1, 4, &reader) != 4 || ReadLe32(word) != kPakMagic)
+    if (Read(word, 1, 4, &reader) != 4) {
+        why = "it ends inside its header";
         return false;
-    if (Read(word, 1, 4, &reader) != 4 || ReadLe32(word) != kPakVersion)
+    }
+    if (ReadLe32(word) != kPakMagic) {
+        why = "it does not begin with the archive's mark";
         return false;
+    }
+    if (Read(word, 1, 4, &reader) != 4) {
+        why = "it ends inside its header";
+        return false;
+    }
+    if (ReadLe32(word) != kPakVersion) {
+        why = "its version is " + std::to_string(ReadLe32(word)) + ", not " + std::to_string(kPakVersion);
+        return false;
+    }
 
     struct Record {
         std::string name;
@@ -253,8 +298,12 @@ bool PakInterface::AddArchive(const std::string& name)
         char nameBytes[256];
         uint8_t fields[12];
         if (Read(&length, 1, 1, &reader) != 1 || Read(nameBytes, 1, length, &reader) != length ||
-            Read(fields, 1, 12, &reader) != 12)
-            return false;  // a record cut short: the table is corrupt
+            Read(fields, 1, 12, &reader) != 12) {
+            // A record cut short: the table is corrupt.
+            why = "its table of files is cut short after " + std::to_string(records.size()) +
+                  (records.size() == 1 ? " file" : " files");
+            return false;
+        }
         Record record;
         // The name ends at its first zero byte, as a C string would.
         record.name.assign(nameBytes, strnlen(nameBytes, length));
@@ -270,8 +319,10 @@ bool PakInterface::AddArchive(const std::string& name)
     int64_t fileSize = self.mSize;
     for (Record& record : records) {
         record.start += dataStart;
-        if (record.start + record.size > fileSize)
-            return false;  // contents beyond the end of the archive
+        if (record.start + record.size > fileSize) {
+            why = "the contents of " + record.name + " run past the end of the file";
+            return false;
+        }
     }
     for (Record& record : records) {
         PakEntry& entry = mIndex[StringToUpper(record.name)];

@@ -129,8 +129,10 @@ public:
     // file replaces an earlier one of the same name. False for a missing
     // file, a failed mapping, a wrong magic or version, a truncated entry
     // record, or an entry whose bytes lie beyond the end of the file; then
-    // none of its files are added.
-    bool AddArchive(const std::string& name);
+    // none of its files are added. why, when given, gets what is wrong with
+    // an archive that is there ("it ends inside its header"); it is empty
+    // when the archive was added or there is no such file.
+    bool AddArchive(const std::string& name, std::string* why = nullptr);
 
     // Not supported: always null.
     PakFileHandle* OpenW(const wchar_t* name, const wchar_t* mode) override;
@@ -166,6 +168,7 @@ public:
     const std::map<std::string, PakEntry>& GetIndex() const { return mIndex; }
 
 private:
+    bool MountArchive(const std::string& name, std::string& why);
     bool MatchNext(PakFindData& search, PakFindFileData* data);
 
     std::vector<std::unique_ptr<PakArchive>> mArchives;  // mount order

@@ -5,7 +5,9 @@
 
 #include "core/Common.h"
 #include "media/MusicInterface.h"
+#include "media/PakInterface.h"
 #include "tests/core/AppFixture.h"
+#include "tools/PakWriter.h"
 
 using testsupport::AppTest;
 using testsupport::ExitCalled;
@@ -407,6 +409,40 @@ TEST_F(LifecycleTest, SecondCopyStepsAsideUnlessInScreensaverMode)
         EXPECT_FALSE(app.mOnlyAllowOneCopyToRun);
     }
     plat::SetSingleInstanceEnabled(false);
+}
+
+TEST_F(LifecycleTest, ADamagedArchiveIsNamedWhenTheResourcesAreMissing)
+{
+    // A packed tree whose manifest lives only in main.pak, and main.pak cut
+    // short inside the manifest.
+    const std::string manifest = "<ResourceManifest></ResourceManifest>";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(paktools::BuildPak({{"DATA\\DATA.XML", std::vector<uint8_t>(manifest.begin(), manifest.end()), 0}},
+                                   bytes));
+    bytes.resize(bytes.size() - 3);
+    ASSERT_TRUE(plat::WriteFileAtomic(mTempDir + "/main.pak", bytes.data(), bytes.size()));
+    // The archive is mounted in a layer of this test, not the process's.
+    PakInterface* before = FindPakInterface();
+    PakInterface layer;
+    RegisterPakInterface(&layer);
+    {
+        Zest::ZestAppBase app;
+        app.mProgramFolder = mTempDir;
+        app.mAutoStartLoadingThread = false;
+        app.Init();
+        const int boxes = plat::MessageBoxCount();
+        try {
+            app.ReadResourceManifest("data/data.xml");
+            ADD_FAILURE() << "the run went on without its manifest";
+        } catch (const ExitCalled& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+        EXPECT_EQ(plat::LastMessageBox().text,
+                  "main.pak cannot be used: the contents of DATA\\DATA.XML run past the end of the file.\n"
+                  "Resource file not found: data/data.xml");
+    }
+    RegisterPakInterface(before);
 }
 
 TEST_F(LifecycleTest, NotifyMessageBringsAMinimisedWindowBack)

@@ -1,6 +1,7 @@
 #include "media/PakInterface.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,52 @@ TEST_F(PakTest, CorruptOrTruncatedArchivesAreRejectedWithNoEntries)
     EXPECT_FALSE(layer.AddArchive("missing.pak"));
     WriteRaw("zero.pak", {});
     EXPECT_FALSE(layer.AddArchive("zero.pak"));
+}
+
+TEST_F(PakTest, ARefusedArchiveSaysWhatIsWrongWithIt)
+{
+    const std::vector<uint8_t> good = PlainArchive();
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> b = good;
+        b[at] = value;
+        return b;
+    };
+    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)); };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> plain;
+        std::string why;
+    } cases[] = {
+        {"wrong magic", with(0, 0xC1), "it does not begin with the archive's mark"},
+        {"only part of the magic", cut(3), "it ends inside its header"},
+        {"wrong version", with(4, 1), "its version is 1, not 0"},
+        {"header cut short", cut(6), "it ends inside its header"},
+        {"record cut short", cut(8 + 19 + 5), "its table of files is cut short after 1 file"},
+        {"data cut short", cut(good.size() - 1), "the contents of B.TXT run past the end of the file"},
+        {"size beyond the file", with(8 + 2 + 5 + 3, 0x7F), "the contents of A.TXT run past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = c.plain;
+        paktools::Scramble(bytes);
+        WriteRaw("bad.pak", bytes);
+        PakInterface layer;
+        std::string why = "untouched";
+        EXPECT_FALSE(layer.AddArchive("bad.pak", &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+    }
+    PakInterface layer;
+    std::string why = "untouched";
+    EXPECT_FALSE(layer.AddArchive("missing.pak", &why));
+    EXPECT_EQ(why, "");  // no archive is no fault
+    WriteRaw("zero.pak", {});
+    EXPECT_FALSE(layer.AddArchive("zero.pak", &why));
+    EXPECT_EQ(why, "it is empty");
+    std::filesystem::create_directory(mFolder / "folder.pak");
+    EXPECT_FALSE(layer.AddArchive("folder.pak", &why));
+    EXPECT_EQ(why, "it is a folder");
+    WriteRaw("good.pak", [&] { auto b = good; paktools::Scramble(b); return b; }());
+    EXPECT_TRUE(layer.AddArchive("good.pak", &why));
+    EXPECT_EQ(why, "");
 }
 
 TEST_F(PakTest, WithoutALayerThePlainFileIsReadThroughTheResolver)

@@ -326,6 +326,23 @@ TEST_F(Files, AtomicWriteRemovesOnlyTheLeftoversOfTheFileItWrites)
     EXPECT_TRUE(std::filesystem::exists(tmp / ".report.pdf.tmp000001"));
 }
 
+TEST_F(Files, AtomicWritesLookForLeftoversInTheCachedListingNotAFreshReadOfTheFolder)
+{
+    // A folder written into again and again (the image dump) is read once:
+    // what appears in it behind the resolver's back is not seen by later
+    // saves until the listings are forgotten.
+    const std::string data = "shot";
+    ASSERT_TRUE(plat::WriteFileAtomic(tmp / "shot.png", data.data(), data.size()));
+    MakeFile(tmp / ".shot.png.tmpAbC123", "half");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(plat::WriteFileAtomic(tmp / "shot.png", data.data(), data.size()));
+    EXPECT_TRUE(std::filesystem::exists(tmp / ".shot.png.tmpAbC123"));
+    plat::ClearResolverCache();
+    ASSERT_TRUE(plat::WriteFileAtomic(tmp / "shot.png", data.data(), data.size()));
+    EXPECT_FALSE(std::filesystem::exists(tmp / ".shot.png.tmpAbC123"));
+    EXPECT_EQ(ListNames(tmp.Path()), std::vector<std::string>{"shot.png"});
+}
+
 TEST_F(Files, MovingAsideKeepsEveryEarlierFile)
 {
     const std::string path = tmp / "profile.dat";
