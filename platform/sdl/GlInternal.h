@@ -254,8 +254,9 @@ GLuint GlLinkProgram(GlContext& gl, const char* name, const char* vertex, const 
 // (no context can be had), "GlDrawPrimitive" (draws report success and draw
 // nothing, as a broken driver would), "GlPresentProgram" (the driver refuses
 // the window's present shader), "GlStateProgram" (it refuses the shader of
-// every state combination from then on) and "GlFramebuffer" (no framebuffer
-// made from then on is complete).
+// every state combination from then on), "GlFramebuffer" (no framebuffer
+// made from then on is complete) and "GlXError" (the X server answers the
+// making of the context with an error).
 bool GlCallFails(const char* name);
 
 } // namespace plat

@@ -67,6 +67,7 @@ public:
             return;
         mSetHandler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(mXlib, "XSetErrorHandler"));
         mSync = reinterpret_cast<decltype(&XSync)>(dlsym(mXlib, "XSync"));
+        mFreePixmap = reinterpret_cast<decltype(&XFreePixmap)>(dlsym(mXlib, "XFreePixmap"));
         if (mSetHandler == nullptr)
             return;
         gXErrors = 0;
@@ -82,6 +83,21 @@ public:
             mSetHandler(mOld);
         if (mXlib != nullptr)
             dlclose(mXlib);
+#endif
+    }
+
+    // A request the server answers with an error, as a broken GLX answers
+    // the making of a context, for tests ("GlXError").
+    void Provoke(SDL_Window* window)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (mSet && mFreePixmap != nullptr && window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+            info.subsystem == SDL_SYSWM_X11)
+            mFreePixmap(info.info.x11.display, 1);
+#else
+        (void)window;
 #endif
     }
 
@@ -109,6 +125,7 @@ private:
     void* mXlib = nullptr;
     decltype(&XSetErrorHandler) mSetHandler = nullptr;
     decltype(&XSync) mSync = nullptr;
+    decltype(&XFreePixmap) mFreePixmap = nullptr;
     XErrorHandler mOld = nullptr;
     bool mSet = false;
 #endif
@@ -148,6 +165,8 @@ bool GlContext::Create()
     mHidden = SDL_CreateWindow("gl", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (mHidden == nullptr)
         return false;
+    if (GlCallFails("GlXError"))
+        trap.Provoke(mHidden);
     mContext = trap.Failed(mHidden) ? nullptr : SDL_GL_CreateContext(mHidden);
     if (mContext == nullptr) {
         SDL_DestroyWindow(mHidden);

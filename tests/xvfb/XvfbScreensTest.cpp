@@ -656,15 +656,21 @@ INSTANTIATE_TEST_SUITE_P(Calls, XvfbGlFailure,
                                            GlFailure{"GlFramebuffer", false, "incomplete"}),
                          [](const ::testing::TestParamInfo<GlFailure>& param) { return std::string(param.param.call); });
 
-// A display with GLX but no GL driver that loads: the game starts, on the
-// software device in 3-D mode, and shows moving frames, whether the player
-// asked for the software device or not. GL is loaded once a process, so the
-// game runs in a child of this test program, on the same display.
+// A display with GLX but no GL driver that loads, or one that answers the
+// making of a GL context with an X error: the game starts, on the software
+// device in 3-D mode, and shows moving frames, whether the player asked for
+// the software device or not. GL is set up once a process, so the game runs
+// in a child of this test program, on the same display.
 TEST_F(XvfbScreens, OnABrokenGlTheGameStartsAndPresents)
 {
     const char* mode = std::getenv("CATGAME_XVFB_BROKEN_GL");
     if (mode == nullptr)
         GTEST_SKIP() << "runs in a child of XvfbBrokenGl.TheGameStartsWithAndWithoutTheSoftwareSwitch";
+    if (std::string(mode) == "xerror") {
+        plat::Device3DConfig config;
+        config.failingCalls = {"GlXError"};
+        plat::SetDevice3DConfig(config);
+    }
     ASSERT_NO_FATAL_FAILURE(Boot(std::string(mode) == "software3d"));
     EXPECT_EQ(DeviceName(), "Software");
     EXPECT_TRUE(mApp->Is3DAccelerated());
@@ -682,12 +688,13 @@ TEST(XvfbBrokenGl, TheGameStartsWithAndWithoutTheSoftwareSwitch)
 {
     const std::string empty = std::filesystem::temp_directory_path() / ("catgame-nogl-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
-    for (const char* mode : {"gl", "software3d"}) {
+    for (const char* mode : {"gl", "software3d", "xerror"}) {
         SCOPED_TRACE(mode);
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
             env.emplace_back(*e);
-        env.push_back("LIBGL_DRIVERS_PATH=" + empty);
+        if (std::string(mode) != "xerror")
+            env.push_back("LIBGL_DRIVERS_PATH=" + empty);
         env.push_back(std::string("CATGAME_XVFB_BROKEN_GL=") + mode);
         std::vector<char*> envp;
         for (std::string& e : env)
