@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +329,8 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e))
             Translate(e);
+        if (mFocusGainedWindow != 0)
+            EndKeysHeldAtFocus();
     }
 
     void Translate(const SDL_Event& e)
@@ -335,13 +338,11 @@ private:
         if (Gone(WindowIdOf(e)))
             return;
         // SDL tells a window that gains the focus of every key held at that
-        // moment as a press, right after the focus event. Those keys went
-        // down elsewhere (in the window a mode switch replaced, say): the
-        // window is told of them as keys already down, as of a repeat.
+        // moment as a press, right after the focus event.
         const bool heldAtFocus = e.type == SDL_KEYDOWN && !e.key.repeat && mFocusGainedWindow != 0 &&
-                                 e.key.windowID == mFocusGainedWindow && e.key.timestamp - mFocusGainedAt <= 2;
-        if (!heldAtFocus)
-            mFocusGainedWindow = 0;
+                                 e.key.windowID == mFocusGainedWindow;
+        if (!heldAtFocus && mFocusGainedWindow != 0)
+            EndKeysHeldAtFocus();
         switch (e.type) {
         case SDL_QUIT:
             if (WindowHandle main = mCore.MainWindow())
@@ -377,6 +378,23 @@ private:
         }
     }
 
+    // A key that went down before the focus came here and is no longer
+    // held was let go elsewhere (in the window a mode switch replaced, or
+    // while no window had the keyboard): the application is told of its
+    // release now.
+    void EndKeysHeldAtFocus()
+    {
+        const WindowHandle w = Target(mFocusGainedWindow);
+        mFocusGainedWindow = 0;
+        for (size_t vk = 1; vk < mToldDown.size(); ++vk) {
+            if (!mToldDown[vk] || mHeldAtFocus[vk])
+                continue;
+            mToldDown[vk] = false;
+            if (w)
+                mCore.Post(w, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
+        }
+    }
+
     static Uint32 WindowIdOf(const SDL_Event& e)
     {
         switch (e.type) {
@@ -403,7 +421,7 @@ private:
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             mFocusGainedWindow = we.windowID;
-            mFocusGainedAt = we.timestamp;
+            mHeldAtFocus.reset();
             mCore.SetActive(w);
             mCore.Post(w, WM_ACTIVATEAPP_, 1, 0);
             break;
@@ -455,14 +473,21 @@ private:
         uint32_t lparam = 1;
         if (!down)
             lparam |= kPrevDown | kReleased;
-        else if (ke.repeat || heldAtFocus)
+        // A key the application was told of as down and not since as up is
+        // down already: SDL forgets its keys as a window goes (a mode switch
+        // replaces the main window), and tells the next window of one still
+        // held, or of its repeat, as a new press.
+        else if (ke.repeat || heldAtFocus || mToldDown[vk])
             lparam |= kPrevDown;
+        if (heldAtFocus)
+            mHeldAtFocus[vk] = true;
+        mToldDown[vk] = down;
         WindowHandle w = Target(ke.windowID);
         uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
         mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
         // SDL types no text for these keys; Windows gives them a character,
         // but none for a key that was only found held.
-        if (down && !heldAtFocus && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
+        if (down && (lparam & kPrevDown) == 0 && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
             mCore.Post(w, CharMessage(mod), vk, static_cast<intptr_t>(lparam));
     }
 
@@ -535,10 +560,13 @@ private:
 
     std::thread::id mMainThread;
     uint32_t mButtons = 0;
-    // The window that has just gained the focus and when; 0 once any other
-    // event than a press of a held key followed.
+    // The window that has just gained the focus; 0 once any other event
+    // than a press of a held key followed.
     Uint32 mFocusGainedWindow = 0;
-    Uint32 mFocusGainedAt = 0;
+    // The keys the application was told of as down and not yet as up, and
+    // those found held as the window last gained the focus.
+    std::bitset<256> mToldDown;
+    std::bitset<256> mHeldAtFocus;
 };
 
 // When the X server goes away, Xlib's own handler calls exit(), whose

@@ -60,6 +60,14 @@ void XInput::Key(const char* keysymName, bool down)
     XSync(mImpl->display, False);
 }
 
+void XInput::FocusNowhere()
+{
+    if (mImpl->display == nullptr)
+        return;
+    XSetInputFocus(mImpl->display, None, RevertToNone, CurrentTime);
+    XSync(mImpl->display, False);
+}
+
 namespace {
 
 std::string TitleOf(Display* display, Window window)

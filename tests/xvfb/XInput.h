@@ -24,6 +24,9 @@ public:
     void Button(int button, bool down);  // 1 left, 2 middle, 3 right
     // Keys by their X names: "Return", "Alt_L", "space".
     void Key(const char* keysymName, bool down);
+    // The keyboard given to no window, as X leaves it when the window that
+    // had it goes.
+    void FocusNowhere();
 
     // The client area of the first viewable window with this title, in
     // screen pixels; false while there is none.

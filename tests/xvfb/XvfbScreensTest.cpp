@@ -71,6 +71,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/PromptBox.h"
 #include "tests/core/LoopSteps.h"
 #include "platform/Settings.h"
 #include "platform/Surface.h"
@@ -947,6 +948,51 @@ TEST_F(XvfbScreens, FullScreenWithoutAWindowManagerMapsAClickToWhatIsDrawn)
         << "the click did not reach \"Click to go on\"";
 }
 
+
+// Without a window manager: a demo's prompt takes the keyboard and, when it
+// closes, hands it back to the game's window; where the keyboard went to no
+// window at all, a click on the game's window takes it back.
+TEST_F(XvfbScreens, WithoutAWindowManagerTheKeyboardComesBackAfterAPromptAndAtAClick)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (mInput.WindowManagerRuns())
+        GTEST_SKIP() << "a window manager runs on this display";
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+    PressKey(kKeyEnter);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
+    MoveTo(plat::PointI{400, 100});
+    PumpFor(100);
+    auto keyReaches = [&] {
+        mInput.Key("a", true);
+        const bool reached = PumpUntil([&] { return mApp->mWidgetManager->mKeyDown['A']; }, 1000);
+        mInput.Key("a", false);
+        PumpFor(50);
+        return reached;
+    };
+    ASSERT_TRUE(keyReaches()) << "a key did not reach the game before the prompt";
+
+    std::thread hand([&] {
+        xinput::XInput own;
+        int x = 0, y = 0, width = 0, height = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!own.FindWindow("Jump To Time", x, y, width, height) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        own.Key("Escape", true);
+        own.Key("Escape", false);
+    });
+    std::string text = "0:00";
+    plat::ShowTextPrompt("Jump To Time", text);
+    hand.join();
+    PumpFor(100);
+    EXPECT_TRUE(keyReaches()) << "the keyboard did not come back after the prompt";
+
+    mInput.FocusNowhere();
+    PumpFor(100);
+    ClickAt(plat::PointI{400, 100});
+    EXPECT_TRUE(keyReaches()) << "a click on the game's window did not bring the keyboard back";
+}
 
 // --- every screen shape ----------------------------------------------------
 //
