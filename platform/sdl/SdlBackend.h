@@ -27,6 +27,10 @@ bool RunSdlForm(FormModel& form);
 // True only on an X display where no window manager runs: nobody there
 // acts on SDL's request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);
+// Whether the key of an SDL key code is held on the window's display now:
+// 1 held, 0 not, -1 where that cannot be asked (another video driver, a key
+// without a keysym of its own).
+int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey);
 // The window made borderless over its whole display, its place before kept
 // in before; false when it did not get there.
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before);

@@ -331,6 +331,27 @@ private:
             Translate(e);
         if (mFocusGainedWindow != 0)
             EndKeysHeldAtFocus();
+        ReleaseKeysLetGoUnseen();
+    }
+
+    // SDL forgets its keys as a window goes (a mode switch replaces the main
+    // window) and passes on no release of a key it does not know as held:
+    // a key the application was told of as down, that SDL does not hold and
+    // the display no longer does, was let go unseen. The application is
+    // told of its release now.
+    void ReleaseKeysLetGoUnseen()
+    {
+        if (mToldDown.none())
+            return;
+        const Uint8* held = SDL_GetKeyboardState(nullptr);
+        const WindowHandle main = mCore.MainWindow();
+        SDL_Window* native = Native(main);
+        for (size_t vk = 1; vk < mToldDown.size(); ++vk) {
+            if (!mToldDown[vk] || held[mToldDownScancode[vk]] || SdlKeyIsDown(native, mToldDownKey[vk]) != 0)
+                continue;
+            mToldDown[vk] = false;
+            mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
+        }
     }
 
     void Translate(const SDL_Event& e)
@@ -381,13 +402,15 @@ private:
     // A key that went down before the focus came here and is no longer
     // held was let go elsewhere (in the window a mode switch replaced, or
     // while no window had the keyboard): the application is told of its
-    // release now.
+    // release now. SDL names only the modifiers found held; the other keys
+    // are left to ReleaseKeysLetGoUnseen.
     void EndKeysHeldAtFocus()
     {
         const WindowHandle w = Target(mFocusGainedWindow);
         mFocusGainedWindow = 0;
         for (size_t vk = 1; vk < mToldDown.size(); ++vk) {
-            if (!mToldDown[vk] || mHeldAtFocus[vk])
+            const bool modifier = vk == VK_SHIFT_ || vk == VK_CONTROL_ || vk == VK_MENU_;
+            if (!modifier || !mToldDown[vk] || mHeldAtFocus[vk])
                 continue;
             mToldDown[vk] = false;
             if (w)
@@ -482,6 +505,10 @@ private:
         if (heldAtFocus)
             mHeldAtFocus[vk] = true;
         mToldDown[vk] = down;
+        if (down) {
+            mToldDownKey[vk] = ke.keysym.sym;
+            mToldDownScancode[vk] = ke.keysym.scancode;
+        }
         WindowHandle w = Target(ke.windowID);
         uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
         mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
@@ -567,6 +594,9 @@ private:
     // those found held as the window last gained the focus.
     std::bitset<256> mToldDown;
     std::bitset<256> mHeldAtFocus;
+    // The SDL key code each key had when it went down.
+    int32_t mToldDownKey[256] = {};
+    SDL_Scancode mToldDownScancode[256] = {};
 };
 
 // When the X server goes away, Xlib's own handler calls exit(), whose

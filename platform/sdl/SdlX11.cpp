@@ -57,6 +57,46 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window)
 #endif
 }
 
+int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // SDL's key codes of the printable keys are their keysyms; its control
+    // characters are X's function keysyms 0xFF00 above them.
+    unsigned long keysym = 0;
+    if (sdlKey >= 0x20 && sdlKey <= 0x7E)
+        keysym = static_cast<unsigned long>(sdlKey);
+    else if (sdlKey == SDLK_RETURN || sdlKey == SDLK_ESCAPE || sdlKey == SDLK_BACKSPACE || sdlKey == SDLK_TAB)
+        keysym = 0xFF00ul | static_cast<unsigned long>(sdlKey);
+    else
+        return -1;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return -1;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return -1;
+    auto toKeycode = reinterpret_cast<decltype(&XKeysymToKeycode)>(dlsym(xlib, "XKeysymToKeycode"));
+    auto queryKeymap = reinterpret_cast<decltype(&XQueryKeymap)>(dlsym(xlib, "XQueryKeymap"));
+    int down = -1;
+    if (toKeycode != nullptr && queryKeymap != nullptr) {
+        const KeyCode code = toKeycode(info.info.x11.display, keysym);
+        char keys[32] = {};
+        if (code != 0 && queryKeymap(info.info.x11.display, keys) != 0)
+            down = (keys[code / 8] & (1 << (code % 8))) != 0 ? 1 : 0;
+    }
+    dlclose(xlib);
+    return down;
+#else
+    (void)window;
+    (void)sdlKey;
+    return -1;
+#endif
+}
+
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before)
 {
     const int display = SDL_GetWindowDisplayIndex(window);

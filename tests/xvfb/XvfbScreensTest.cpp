@@ -1173,6 +1173,22 @@ TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
     mApp->StartCursorThread();
     ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
     ASSERT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
+    // The pointer has not moved since the window came: where the game has
+    // it already is where it rests on the picture, not its place on the
+    // screen unscaled.
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowSize(NativeWindow(), &width, &height);
+        const Placed p = PictureIn(width, height);
+        const int gameX = std::clamp(static_cast<int>((x - p.x) / p.scale), 0, 799);
+        const int gameY = std::clamp(static_cast<int>((y - p.y) / p.scale), 0, 599);
+        const Zest::WidgetManager& manager = *mApp->mWidgetManager;
+        if (manager.mLastMouseX != 0 || manager.mLastMouseY != 0) {
+            EXPECT_NEAR(manager.mLastMouseX, gameX, 2) << "pointer at " << x << "," << y;
+            EXPECT_NEAR(manager.mLastMouseY, gameY, 2) << "pointer at " << x << "," << y;
+        }
+    }
     ASSERT_NO_FATAL_FAILURE(ArrowTo(plat::PointI{400, 100}));
     ExpectCoversTheScreen();
     ExpectWholePictureCentred(std::string("first-start-") + (Gl() ? "gl" : "software"));
