@@ -498,6 +498,12 @@ int32_t SubmitHighScore()
     // empty one; the tenth falls out.
     HighScoreEntry carried = gHighScores[place];
     CopyName(gHighScores[place].name, gCurrentProfile->name);
+    // A name read from a damaged profile file can hold bytes no one types;
+    // written as they are, they would make the whole table unreadable at
+    // the next start.
+    for (char* c = gHighScores[place].name; *c != '\0'; ++c)
+        if (static_cast<uint8_t>(*c) < 0x20 || static_cast<uint8_t>(*c) == 0x7F)
+            *c = '?';
     gHighScores[place].score = score;
     for (size_t i = place + 1; i < gHighScores.size() && carried.score != 0; ++i)
         std::swap(carried, gHighScores[i]);

@@ -450,6 +450,23 @@ TEST_F(Profiles, FailedSaveKeepsTheOldFileAndIsReported)
     EXPECT_EQ(ReadFile("profile.dat").size(), 28u + 2 * 1760u);
 }
 
+TEST_F(Profiles, ANameWithControlBytesDoesNotSpoilTheHighScoreFile)
+{
+    // A damaged profile.dat can hand over a name no one typed; the table
+    // written with it must still be one the next start reads.
+    ASSERT_TRUE(AddProfile("Bert"));
+    gCurrentProfile->name[1] = '\x01';
+    gCurrentProfile->name[2] = '\x7F';
+    gCurrentProfile->score = 1000;
+    EXPECT_EQ(SubmitHighScore(), 1);
+
+    gHighScores = {};
+    ASSERT_TRUE(LoadHighScores());
+    EXPECT_EQ(gHighScoreFileCheck.state, PlayerFileState::Read);
+    EXPECT_EQ(Name(gHighScores[0].name), "B??t");
+    EXPECT_EQ(gHighScores[0].score, 1000u);
+}
+
 TEST_F(Profiles, AFailedSaveIsToldToThePlayerOncePerFile)
 {
     std::vector<std::string> boxes;
