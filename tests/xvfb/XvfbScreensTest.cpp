@@ -410,6 +410,20 @@ protected:
 
     SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
 
+    // The window covers the whole X screen.
+    void ExpectCoversTheScreen()
+    {
+        SDL_Rect screen;
+        ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+        int x = -1, y = -1, width = 0, height = 0;
+        SDL_GetWindowPosition(NativeWindow(), &x, &y);
+        SDL_GetWindowSize(NativeWindow(), &width, &height);
+        EXPECT_EQ(x, screen.x);
+        EXPECT_EQ(y, screen.y);
+        EXPECT_EQ(width, screen.w);
+        EXPECT_EQ(height, screen.h);
+    }
+
     // Where a point of the game's 800 x 600 picture is on the X screen: the
     // picture scaled to fit the window and centred in it.
     plat::PointI ScreenPoint(int x, int y) const
@@ -923,15 +937,9 @@ TEST_F(XvfbScreens, FullScreenWithoutAWindowManagerMapsAClickToWhatIsDrawn)
     ASSERT_EQ(CurrentScreen(), Zest::SLOT_LOADING);
     PumpFor(100);
 
+    ASSERT_NO_FATAL_FAILURE(ExpectCoversTheScreen());
     SDL_Rect screen;
     ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
-    int x = -1, y = -1, width = 0, height = 0;
-    SDL_GetWindowPosition(NativeWindow(), &x, &y);
-    SDL_GetWindowSize(NativeWindow(), &width, &height);
-    EXPECT_EQ(x, screen.x);
-    EXPECT_EQ(y, screen.y);
-    EXPECT_EQ(width, screen.w);
-    EXPECT_EQ(height, screen.h);
 
     // The picture at the window's size: the loading screen's button drawn
     // where the scaling puts it.
@@ -1055,19 +1063,6 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
     }
 
-    // The window covers the whole X screen.
-    void ExpectCoversTheScreen()
-    {
-        SDL_Rect screen;
-        ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
-        int x = -1, y = -1, width = 0, height = 0;
-        SDL_GetWindowPosition(NativeWindow(), &x, &y);
-        SDL_GetWindowSize(NativeWindow(), &width, &height);
-        EXPECT_EQ(x, screen.x);
-        EXPECT_EQ(y, screen.y);
-        EXPECT_EQ(width, screen.w);
-        EXPECT_EQ(height, screen.h);
-    }
 
     // The game's picture (its draw buffer, 800 x 600) as the window shows
     // it: at every sampled point of the picture the window shows its colour
