@@ -318,6 +318,9 @@ private:
     }
 
     // d is the whole destination the source maps onto; only clip is written.
+    // A stretched pixel takes the source pixel under its centre, the rule a
+    // graphics card's nearest-pixel copy follows, so a stretch gives the same
+    // picture whichever side makes it.
     void CopyRect(const uint8_t* srcPixels, int32_t srcPitch, const RectI& s, const RectI& d, const RectI& clip,
                   const ColorKey* key)
     {
@@ -328,7 +331,7 @@ private:
         uint32_t mask = ValueMask(mFormat);
         bool unscaled = sw == dw && sh == dh;
         for (int32_t y = clip.top; y < clip.bottom; ++y) {
-            int32_t sy = s.top + static_cast<int32_t>((y - d.top) * sh / dh);
+            int32_t sy = s.top + static_cast<int32_t>((2 * (y - d.top) + 1) * sh / (2 * dh));
             const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * srcPitch;
             uint8_t* dstRow = mPixels.data() + static_cast<size_t>(y) * mPitch;
             if (unscaled && key == nullptr) {
@@ -338,7 +341,7 @@ private:
                 continue;
             }
             for (int32_t x = clip.left; x < clip.right; ++x) {
-                int32_t sx = s.left + static_cast<int32_t>((x - d.left) * sw / dw);
+                int32_t sx = s.left + static_cast<int32_t>((2 * (x - d.left) + 1) * sw / (2 * dw));
                 const uint8_t* sp = srcRow + static_cast<size_t>(sx) * mBytes;
                 if (key != nullptr) {
                     uint32_t value = ReadPixel(sp, mBytes) & mask;

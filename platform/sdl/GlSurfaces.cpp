@@ -456,13 +456,14 @@ bool GlTargetSurface::BlitOnCard(const RectI* dstRect, GlTargetSurface& src, con
     RectI d = dstRect != nullptr ? ToSurfaceSpace(*dstRect) : RectI{0, 0, mWidth, mHeight};
     if (Empty(s) || Empty(d) || !SameRect(Clip(s, src.mWidth, src.mHeight), s))
         return false;
-    // Nearest-pixel stretching rounds otherwise on the card: only copies
-    // go there.
-    if (s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top)
-        return false;
+    // Memory stretches by the card's own nearest-pixel rule, so a stretch
+    // (the picture on a screen wider than it) stays on the card; cutting a
+    // stretched copy to the surface would move its rounding, and goes
+    // through memory.
+    const bool stretched = s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top;
     RectI clip = Clip(d, mWidth, mHeight);
     if (!SameRect(clip, d)) {
-        if (!mClipped)
+        if (!mClipped || stretched)
             return false;
         s = RectI{s.left + (clip.left - d.left), s.top + (clip.top - d.top), s.right - (d.right - clip.right),
                   s.bottom - (d.bottom - clip.bottom)};

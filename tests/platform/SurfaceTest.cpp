@@ -257,14 +257,14 @@ TEST_F(SurfaceTest, StretchBltPicksTheNearestSourcePixel)
 
     Fill(*large, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     ASSERT_EQ(small->Blt(nullptr, large.get(), nullptr, DDBLT_WAIT_, nullptr), DD_OK_);
-    EXPECT_EQ(Read(*small), (std::vector<uint32_t>{1, 3, 9, 11}));
+    EXPECT_EQ(Read(*small), (std::vector<uint32_t>{6, 8, 14, 16}));  // the pixels under the centres
 
     // A source part onto a destination part, three times as wide.
     Fill(*large, std::vector<uint32_t>(16, 0));
     RectI from{1, 0, 2, 2};
     RectI to{1, 1, 4, 3};
     ASSERT_EQ(large->Blt(&to, small.get(), &from, DDBLT_WAIT_, nullptr), DD_OK_);
-    EXPECT_EQ(Read(*large), (std::vector<uint32_t>{0, 0, 0, 0, 0, 3, 3, 3, 0, 11, 11, 11, 0, 0, 0, 0}));
+    EXPECT_EQ(Read(*large), (std::vector<uint32_t>{0, 0, 0, 0, 0, 8, 8, 8, 0, 16, 16, 16, 0, 0, 0, 0}));
 }
 
 TEST_F(SurfaceTest, StretchBltWithColorKeyKeepsTheBackground)

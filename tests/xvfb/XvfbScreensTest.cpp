@@ -410,6 +410,29 @@ protected:
 
     SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
 
+    // On the GL device, the frames of the next updates are shown from the
+    // card, with under a tenth of a frame's texels read back or sent each.
+    void ExpectFramesFromTheCard(const char* where)
+    {
+        SCOPED_TRACE(where);
+        const uint64_t tenth = 800u * 600u / 10u;
+        ASSERT_TRUE(Tick(10));
+        const plat::GlTraffic before = plat::GetGlTraffic();
+        ASSERT_TRUE(Tick(40));
+        const plat::GlTraffic after = plat::GetGlTraffic();
+        const uint64_t fromCard = after.cardPresents - before.cardPresents;
+        const uint64_t fromMemory = after.memoryPresents - before.memoryPresents;
+        if (std::getenv("CATGAME_XVFB_TRACE") != nullptr)
+            std::fprintf(stderr, "%s: %llu frames from the card, %llu from memory, %llu texels read, %llu sent\n", where,
+                         static_cast<unsigned long long>(fromCard), static_cast<unsigned long long>(fromMemory),
+                         static_cast<unsigned long long>(after.texelsRead - before.texelsRead),
+                         static_cast<unsigned long long>(after.texelsSent - before.texelsSent));
+        ASSERT_GT(fromCard + fromMemory, 0u) << "no frame presented";
+        EXPECT_EQ(fromMemory, 0u) << fromCard << " frames shown from the card";
+        EXPECT_LT((after.texelsRead - before.texelsRead) / (fromCard + fromMemory), tenth);
+        EXPECT_LT((after.texelsSent - before.texelsSent) / (fromCard + fromMemory), tenth);
+    }
+
     // The window covers the whole X screen.
     void ExpectCoversTheScreen()
     {
@@ -580,29 +603,10 @@ TEST_F(XvfbScreens, OnTheGlDeviceTheFrameStaysOnTheCard)
 {
     ASSERT_NO_FATAL_FAILURE(Boot(false));
     ASSERT_EQ(DeviceName(), "OpenGL");
-    const uint64_t tenth = 800u * 600u / 10u;
-    auto measure = [&](const char* where) {
-        SCOPED_TRACE(where);
-        ASSERT_TRUE(Tick(10));
-        const plat::GlTraffic before = plat::GetGlTraffic();
-        ASSERT_TRUE(Tick(40));
-        const plat::GlTraffic after = plat::GetGlTraffic();
-        const uint64_t fromCard = after.cardPresents - before.cardPresents;
-        const uint64_t fromMemory = after.memoryPresents - before.memoryPresents;
-        if (std::getenv("CATGAME_XVFB_TRACE") != nullptr)
-            std::fprintf(stderr, "%s: %llu frames from the card, %llu from memory, %llu texels read, %llu sent\n", where,
-                         static_cast<unsigned long long>(fromCard), static_cast<unsigned long long>(fromMemory),
-                         static_cast<unsigned long long>(after.texelsRead - before.texelsRead),
-                         static_cast<unsigned long long>(after.texelsSent - before.texelsSent));
-        ASSERT_GT(fromCard + fromMemory, 0u) << "no frame presented";
-        EXPECT_EQ(fromMemory, 0u) << fromCard << " frames shown from the card";
-        EXPECT_LT((after.texelsRead - before.texelsRead) / (fromCard + fromMemory), tenth);
-        EXPECT_LT((after.texelsSent - before.texelsSent) / (fromCard + fromMemory), tenth);
-    };
     ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
     PressKey(kKeyEnter);
     ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
-    measure("main menu");
+    ExpectFramesFromTheCard("main menu");
     ASSERT_TRUE(UpdateOnly(1));
     PressKey(kKeyEnter);
     ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_LOAD_LEVEL); }, 6000));
@@ -614,7 +618,7 @@ TEST_F(XvfbScreens, OnTheGlDeviceTheFrameStaysOnTheCard)
         1000));
     ASSERT_TRUE(RunUntil([&] { return Zest::GameFadeDone(); }, 1000));
     KeyDown(plat::VK_RIGHT_);
-    measure("level 1-1");
+    ExpectFramesFromTheCard("level 1-1");
     KeyUp(plat::VK_RIGHT_);
 }
 
@@ -1187,6 +1191,10 @@ TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
     ASSERT_NO_FATAL_FAILURE(ArrowTo(plat::PointI{400, 100}));
     ExpectCoversTheScreen();
     ExpectWholePictureCentred(std::string("first-start-") + (Gl() ? "gl" : "software"));
+    // Scaled onto a screen of another shape, the picture still never
+    // leaves the card.
+    if (Gl())
+        ExpectFramesFromTheCard("first start in full screen");
 
     ClickAt(Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
     ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU; }, 1000))
