@@ -34,6 +34,7 @@
 #include "media/PakInterface.h"
 #include "platform/Files.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/game/SampleTreeAppFixture.h"
 #include "world/IniReader.h"
 #include "world/Layer.h"
 #include "world/Level.h"
@@ -97,55 +98,8 @@ MapScreenBox PointOnScreen(const cLevel& level, const cMapPoint& point)
     return box;
 }
 
-class SampleMapDrawTest : public gameapptest::GameAppTest {
+class SampleMapDrawTest : public sampletreeapp::SampleTreeAppTest {
 protected:
-    void SetUp() override
-    {
-        GameAppTest::SetUp();
-#ifndef SAMPLE_TREE_DIR
-        GTEST_SKIP() << "built without the sample tree (SAMPLE_TREE_DIR)";
-#endif
-        // A layer of this test's own for the copy's "main.pak".
-        mPakBefore = FindPakInterface();
-        mPak = std::make_unique<PakInterface>();
-        RegisterPakInterface(mPak.get());
-        ResetActorGlobals();
-        RegisterActorTypes();
-        RegisterEnemyTypes();
-        RegisterMapTypes();
-        Zest::RegisterGameScreens();
-    }
-
-    void TearDown() override
-    {
-        mApp.reset();
-        gCurrentGame = nullptr;
-        ResetActorGlobals();
-        IniFreeCache();
-        if (mPak != nullptr)
-            RegisterPakInterface(mPakBefore);
-        mPak.reset();
-        GameAppTest::TearDown();
-    }
-
-    // The tree copied into the test's folder, the game started on it.
-    void BootTree()
-    {
-#ifdef SAMPLE_TREE_DIR
-        std::error_code error;
-        std::filesystem::copy(SAMPLE_TREE_DIR, mTempDir,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << "copying " << SAMPLE_TREE_DIR << ": " << error.message();
-#endif
-        plat::ClearResolverCache();
-        Construct();
-        Init();
-        RunLoadingThread();
-        ASSERT_TRUE(Tick(1));
-    }
-
     // The map of a player who has just finished 2-1, with the fade done.
     Zest::CMapMenu* OpenMapAfter21()
     {
@@ -241,8 +195,6 @@ protected:
         return false;
     }
 
-    PakInterface* mPakBefore = nullptr;
-    std::unique_ptr<PakInterface> mPak;
     std::map<std::string, std::string> mFaults;  // fault -> where first seen
 };
 

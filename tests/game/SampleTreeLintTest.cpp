@@ -43,6 +43,7 @@
 #include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "world/CollisionFile.h"
 #include "world/ImageCache.h"
@@ -219,66 +220,8 @@ std::vector<std::string> NamedFilesIn(const std::string& path)
     return names;
 }
 
-class SampleTreeLintTest : public gameapptest::GameAppTest {
+class SampleTreeLintTest : public sampletreeapp::SampleTreeAppTest {
 protected:
-    void SetUp() override
-    {
-        GameAppTest::SetUp();
-        // The game mounts the copy's "main.pak" in a layer of this test, so
-        // later tests of the program do not read the tree's files through it.
-        mPakBefore = FindPakInterface();
-        mPak = std::make_unique<PakInterface>();
-        RegisterPakInterface(mPak.get());
-        ResetActorGlobals();
-        RegisterActorTypes();
-        RegisterEnemyTypes();
-        RegisterMapTypes();
-        Zest::RegisterGameScreens();
-        plat::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, uint32_t) {
-            std::lock_guard<std::mutex> hold(mBoxLock);
-            mBoxes.push_back(std::string(caption) + ": " + std::string(text));
-            return 1;
-        });
-    }
-
-    void TearDown() override
-    {
-        mApp.reset();
-        gCurrentGame = nullptr;
-        ResetActorGlobals();
-        plat::SetMessageBoxHandler(nullptr);
-        IniFreeCache();
-        RegisterPakInterface(mPakBefore);
-        mPak.reset();
-        GameAppTest::TearDown();
-    }
-
-    // The tree copied into the test's folder and the game started on it as
-    // the program starts: the layout file, the loading thread with the
-    // manifest's groups, the first update.
-    void BootTree(bool loadingThread = true)
-    {
-        ASSERT_NO_FATAL_FAILURE(CopyTree());
-        Construct();
-        Init();
-        ASSERT_TRUE(LytDirectoryLoaded()) << "data\\resources.lyt";
-        if (!loadingThread)
-            return;
-        RunLoadingThread();
-        ASSERT_TRUE(Tick(1));
-    }
-
-    void CopyTree()
-    {
-        std::error_code error;
-        std::filesystem::copy(SAMPLE_TREE_DIR, mTempDir,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing,
-                              error);
-        ASSERT_FALSE(error) << "copying " << SAMPLE_TREE_DIR << ": " << error.message();
-        plat::ClearResolverCache();
-    }
-
     // Every file of the copied tree whose name ends with ext, as paths
     // relative to the tree.
     std::vector<std::string> TreeFiles(std::string_view ext) const
@@ -330,25 +273,6 @@ protected:
         }
         return missing;
     }
-
-    std::vector<std::string> TakeBoxes()
-    {
-        std::lock_guard<std::mutex> hold(mBoxLock);
-        std::vector<std::string> boxes;
-        boxes.swap(mBoxes);
-        return boxes;
-    }
-
-    void ExpectNoBoxes(const std::string& where)
-    {
-        for (const std::string& box : TakeBoxes())
-            ADD_FAILURE() << where << ": message box " << box;
-    }
-
-    std::mutex mBoxLock;
-    std::vector<std::string> mBoxes;
-    PakInterface* mPakBefore = nullptr;
-    std::unique_ptr<PakInterface> mPak;
 };
 
 // Every item of the layout file builds through the factory; each object

@@ -1,0 +1,115 @@
+// The game started on a copy of the sample tree the build writes, for tests
+// that read the tree back as the game uses it. Message boxes are recorded,
+// not shown, so a test can say none came.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "actors/ActorGlobals.h"
+#include "actors/ActorTypes.h"
+#include "enemies/EnemyTypes.h"
+#include "game/map/MapTypes.h"
+#include "game/play/Game.h"
+#include "game/screens/ScreenSlots.h"
+#include "media/Graphics.h"
+#include "media/PakInterface.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "tests/game/GameAppFixture.h"
+#include "world/IniReader.h"
+
+#ifndef SAMPLE_TREE_DIR
+#error "SAMPLE_TREE_DIR names the build's gamedata folder"
+#endif
+
+namespace sampletreeapp {
+
+class SampleTreeAppTest : public gameapptest::GameAppTest {
+protected:
+    void SetUp() override
+    {
+        GameAppTest::SetUp();
+        // The game mounts the copy's "main.pak" in a layer of this test, so
+        // later tests of the program do not read the tree's files through it.
+        mPakBefore = FindPakInterface();
+        mPak = std::make_unique<PakInterface>();
+        RegisterPakInterface(mPak.get());
+        ResetActorGlobals();
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        RegisterMapTypes();
+        Zest::RegisterGameScreens();
+        plat::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, uint32_t) {
+            std::lock_guard<std::mutex> hold(mBoxLock);
+            mBoxes.push_back(std::string(caption) + ": " + std::string(text));
+            return 1;
+        });
+    }
+
+    void TearDown() override
+    {
+        mApp.reset();
+        gCurrentGame = nullptr;
+        ResetActorGlobals();
+        plat::SetMessageBoxHandler(nullptr);
+        IniFreeCache();
+        RegisterPakInterface(mPakBefore);
+        mPak.reset();
+        GameAppTest::TearDown();
+    }
+
+    // The tree copied into the test's folder and the game started on it as
+    // the program starts: the layout file, the loading thread with the
+    // manifest's groups, the first update.
+    void BootTree(bool loadingThread = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(CopyTree());
+        Construct();
+        Init();
+        ASSERT_TRUE(LytDirectoryLoaded()) << "data\\resources.lyt";
+        if (!loadingThread)
+            return;
+        RunLoadingThread();
+        ASSERT_TRUE(Tick(1));
+    }
+
+    void CopyTree()
+    {
+        std::error_code error;
+        std::filesystem::copy(SAMPLE_TREE_DIR, mTempDir,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
+        ASSERT_FALSE(error) << "copying " << SAMPLE_TREE_DIR << ": " << error.message();
+        plat::ClearResolverCache();
+    }
+
+    std::vector<std::string> TakeBoxes()
+    {
+        std::lock_guard<std::mutex> hold(mBoxLock);
+        std::vector<std::string> boxes;
+        boxes.swap(mBoxes);
+        return boxes;
+    }
+
+    void ExpectNoBoxes(const std::string& where)
+    {
+        for (const std::string& box : TakeBoxes())
+            ADD_FAILURE() << where << ": message box " << box;
+    }
+
+    std::mutex mBoxLock;
+    std::vector<std::string> mBoxes;
+    PakInterface* mPakBefore = nullptr;
+    std::unique_ptr<PakInterface> mPak;
+};
+
+} // namespace sampletreeapp
