@@ -22,6 +22,12 @@ XInput::XInput() : mImpl(std::make_unique<Impl>())
         return;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     mImpl->xtest = XTestQueryExtension(mImpl->display, &eventBase, &errorBase, &major, &minor) != 0;
+    // A key the test holds down while a slow step runs (a mode switch under
+    // the sanitizers on a busy machine) would otherwise be repeated by the
+    // X server, and a repeated Alt+Enter switches the mode once more. The
+    // virtual server is the test's own, so its repeat goes off for good.
+    XAutoRepeatOff(mImpl->display);
+    XSync(mImpl->display, False);
 }
 
 XInput::~XInput()
