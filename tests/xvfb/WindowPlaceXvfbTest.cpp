@@ -362,6 +362,40 @@ TEST_F(XvfbWindowPlace, TwentyModeSwitchesLeaveTheWindowWhereItWas)
     }
 }
 
+// --- keys across a mode switch ----------------------------------------------
+
+// A key held as the window is made again and let go before the new one is
+// there is up for the game afterwards, whichever key it is.
+TEST_F(XvfbWindowPlace, AKeyLetGoDuringAModeSwitchIsUpAfterIt)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    struct Key {
+        const char* name;
+        int vk;
+    };
+    const Key keys[] = {{"Left", plat::VK_LEFT_}, {"F5", plat::VK_F1_ + 4}, {"x", 'X'}};
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        // The keyboard follows the pointer where no window manager gives
+        // it: the pointer on the window, wherever the mode puts it.
+        MoveTo(plat::PointI{400, 100});
+        PumpFor(100);
+        mInput.Key(key.name, true);
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mWidgetManager->mKeyDown[key.vk]; }, 2000))
+            << "the key did not reach the game";
+        mApp->SwitchScreenMode(!mApp->mIsWindowed);
+        mInput.Key(key.name, false);
+        MoveTo(plat::PointI{400, 100});
+        EXPECT_TRUE(PumpUntil([&] { return !mApp->mWidgetManager->mKeyDown[key.vk]; }, 2000))
+            << "the key stayed down for the game";
+        PumpFor(100);
+    }
+}
+
 // --- Alt+Enter where no window fits ----------------------------------------
 
 // On a screen no larger than the game the full screen is forced: Alt+Enter
