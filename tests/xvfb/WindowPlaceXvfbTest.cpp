@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +79,19 @@ bool ScreenIs(int width, int height)
 {
     const SDL_Rect screen = ScreenBounds();
     return screen.w == width && screen.h == height;
+}
+
+// A box shown by a process of its own (SDL forks one for its boxes) that
+// neither keys nor clicks close ends with that process.
+void EndChildProcesses()
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        int pid = 0;
+        while (children >> pid)
+            kill(pid, SIGKILL);
+    }
 }
 
 class XvfbWindowPlace : public ::testing::Test {
@@ -527,19 +542,29 @@ TEST_F(XvfbWindowPlace, WithoutAWindowManagerAMessageBoxTakesReturn)
             until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (!returned && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            while (!returned && own.FindWindow(caption.c_str(), x, y, width, height)) {
+            for (int attempt = 0; !returned && attempt < 40; ++attempt) {
                 clicked = true;
-                own.MovePointer(x + width / 2, y + height - 24);
-                own.Button(1, true);
-                own.Button(1, false);
+                // Another program's box that takes no click either goes
+                // with its program.
+                if (attempt < 6 && own.FindWindow(caption.c_str(), x, y, width, height)) {
+                    own.MovePointer(x + width / 2, y + height - 24);
+                    own.Button(1, true);
+                    own.Button(1, false);
+                } else if (attempt < 10) {
+                    xframes::EndOtherClientWithWindow(caption.c_str());
+                } else {
+                    EndChildProcesses();
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
         });
         const int answer = plat::ShowMessageBox("The box's text.", caption, plat::kMbOk | plat::kMbIconWarning);
         returned = true;
         hand.join();
-        EXPECT_EQ(answer, plat::kIdOk);
         EXPECT_FALSE(clicked.load()) << "Return did not reach the box";
+        if (!clicked) {
+            EXPECT_EQ(answer, plat::kIdOk);
+        }
 
         // The keyboard is the game's again.
         mInput.MovePointer(game.clientX + 400, game.clientY + 100);

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace xframes {
 
@@ -60,6 +64,49 @@ void FocusFollowsPointer()
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+bool EndOtherClientWithWindow(const char* title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    Window rootOut = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool ended = false;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    if (XQueryTree(display, DefaultRootWindow(display), &rootOut, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && !ended; ++i) {
+            char* name = nullptr;
+            const bool named = XFetchName(display, children[i], &name) != 0 && name != nullptr &&
+                               std::strcmp(name, title) == 0;
+            if (name != nullptr)
+                XFree(name);
+            if (!named)
+                continue;
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            long pid = 0;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data != nullptr && items == 1 && format == 32)
+                pid = *reinterpret_cast<long*>(data);
+            if (data != nullptr)
+                XFree(data);
+            if (pid == static_cast<long>(getpid()))
+                continue;
+            XKillClient(display, children[i]);
+            ended = true;
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return ended;
 }
 
 } // namespace xframes

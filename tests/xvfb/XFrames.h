@@ -19,4 +19,10 @@ bool OuterRect(unsigned long window, int& x, int& y, int& width, int& height);
 // server starts.
 void FocusFollowsPointer();
 
+// Ends the X connection of the program that shows a top-level window with
+// this title, unless it is this process (by the window's _NET_WM_PID): how
+// a test gets rid of another program's window that input cannot close.
+// False when there is no such window.
+bool EndOtherClientWithWindow(const char* title);
+
 } // namespace xframes
