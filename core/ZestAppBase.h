@@ -209,6 +209,10 @@ public:
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
     virtual void SwitchScreenMode(bool windowed);
     virtual void SwitchScreenMode();
+    // Whether both a window and the full screen can be had: not where full
+    // screen was forced (a screen no larger than the game, a colour depth
+    // only full screen takes) or was found impossible.
+    bool CanSwitchScreenMode() const { return !mForceFullscreen && !mTriedColorDepthFallback; }
 
     virtual void ModalOpen() {}
     virtual void ModalClose() {}

@@ -391,9 +391,14 @@ void ZestAppBase::DispatchKeyDown(int key, bool systemKey, bool wasDown)
         mModeSwitchEnterHeld = false;
     }
     // Alt+Enter switches between windowed and full screen where both work.
-    if (key == plat::VK_RETURN_ && systemKey && !mForceFullscreen && !mTriedColorDepthFallback) {
-        SwitchScreenMode(!mWindowed);
-        ClearKeyStates();
+    // Where no window can be had (a screen no larger than the game, a
+    // colour depth only full screen takes) it does nothing: its Enter, and
+    // the release the screens act on, never reach them as a plain Enter.
+    if (key == plat::VK_RETURN_ && systemKey) {
+        if (CanSwitchScreenMode()) {
+            SwitchScreenMode(!mWindowed);
+            ClearKeyStates();
+        }
         mModeSwitchEnterHeld = true;
         return;
     }

@@ -70,6 +70,12 @@ void CDialogOptions::Update()
 void CDialogOptions::OnCheck(std::string name, bool checked)
 {
     if (name == "btnChkScreen") {
+        // Where the other mode cannot be had the tick stays as the mode
+        // is, and the player's stored choice with it.
+        if (gAppBase != nullptr && !gAppBase->CanSwitchScreenMode()) {
+            SetChecked("btnChkScreen", mObjects, !ShowsFullScreen(*gAppBase));
+            return;
+        }
         gFullScreen = !checked;
         if (gCurrentProfile != nullptr)
             gCurrentProfile->fullScreen = gFullScreen ? 1 : 0;

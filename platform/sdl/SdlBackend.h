@@ -19,6 +19,10 @@ struct BoxButton;
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count);
 
+// The SDL window of the application's main window; null while there is
+// none.
+SDL_Window* SdlMainWindow();
+
 class FormModel;
 // The form in an SDL window of its own, drawn by us, until it is done; false
 // when no window could be made.
@@ -31,6 +35,8 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window);
 // 1 held, 0 not, -1 where that cannot be asked (another video driver, a key
 // without a keysym of its own).
 int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey);
+// The X keysym of every key the game knows by an SDL key code; 0 for others.
+unsigned long X11KeysymOfSdlKey(int32_t sdlKey);
 // The window made borderless over its whole display, its place before kept
 // in before; false when it did not get there.
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before);

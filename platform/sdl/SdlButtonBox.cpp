@@ -16,16 +16,20 @@ namespace plat {
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count)
 {
-    // A text the system's box would show taller or wider than the screen
-    // (a long report) goes in a box of our own that scrolls it.
+    // Every box is a window of our own, which takes the keyboard as it
+    // opens and hands it back as it closes, and scrolls a text taller or
+    // wider than the screen (a long report). SDL's box is drawn by a
+    // process of its own that never asks for the keyboard: where no window
+    // manager gives it, the keys go on to the window X last gave them to
+    // (the game's), or, where nobody gave them to any, to whatever window
+    // the pointer happens to rest on. SDL's box remains for where no window
+    // of ours can be made.
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         const RectI area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-        if (!ButtonBoxFitsScreen(text, area)) {
-            FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
-            if (RunSdlForm(form))
-                return form.Result();
-        }
+        FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
+        if (RunSdlForm(form))
+            return form.Result();
     }
     const std::string textCopy(text);
     const std::string captionCopy(caption);

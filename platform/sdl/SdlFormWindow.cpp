@@ -341,8 +341,12 @@ bool RunSdlForm(FormModel& form)
     const int height = std::max(1, form.ClientHeight());
     int x = form.X();
     int y = form.Y();
-    // The window that had the keyboard gets it back when the form closes.
+    // The window that had the keyboard gets it back when the form closes;
+    // where none had it, the application's main window, as the owner of a
+    // modal box gets it back.
     SDL_Window* owner = SDL_GetKeyboardFocus();
+    if (owner == nullptr)
+        owner = SdlMainWindow();
     const Uint32 ownerId = owner != nullptr ? SDL_GetWindowID(owner) : 0;
     if (form.RelativeToOwner()) {
         if (owner != nullptr) {

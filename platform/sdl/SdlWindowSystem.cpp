@@ -5,6 +5,7 @@
 #include "platform/WindowCommon.h"
 #include "platform/Surface.h"
 #include "platform/sdl/GlDevice3D.h"
+#include "platform/sdl/KeyStateMemory.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
 
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,12 +39,17 @@ uintptr_t MouseKeyBits(uint32_t sdlButtons, uint16_t mod)
     return bits;
 }
 
+class SdlWindows;
+SdlWindows* gSdlWindows = nullptr;
+
 class SdlWindows final : public WindowSystemBase<WindowSystem> {
 public:
-    SdlWindows() : mMainThread(std::this_thread::get_id()) {}
+    SdlWindows() : mMainThread(std::this_thread::get_id()) { gSdlWindows = this; }
 
     ~SdlWindows() override
     {
+        if (gSdlWindows == this)
+            gSdlWindows = nullptr;
         mCore.ForEach([](WindowObject& w) {
             if (w.native)
                 SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
@@ -152,21 +157,28 @@ public:
         SyncRect(window);
     }
 
+    // The place is the outer one, the window manager's frame included, as
+    // the window was made at and as its placement says.
     void MoveWindow(WindowHandle window, int x, int y) override
     {
-        if (SDL_Window* native = Native(window))
-            SDL_SetWindowPosition(native, x, y);
+        SDL_Window* native = Native(window);
+        const RectI frame = FrameOf(native);
+        // SDL places the client area.
+        if (native)
+            SDL_SetWindowPosition(native, x + frame.left, y + frame.top);
         mCore.Update(window, [&](WindowObject& w) {
             int width = w.normal.right - w.normal.left;
             int height = w.normal.bottom - w.normal.top;
             w.normal = RectI{x, y, x + width, y + height};
             if (w.showState == SW_SHOWNORMAL_)
-                w.onScreen = w.normal;
+                w.onScreen = RectI{x + frame.left, y + frame.top, x + width - frame.right, y + height - frame.bottom};
         });
     }
 
     bool GetWindowPlacement(WindowHandle window, WindowPlacement& out) const override
     {
+        // The frame may have come after the window last moved.
+        SyncRect(window);
         return mCore.Read(window, [&](const WindowObject& w) {
             out.showCmd = w.showState;
             out.normalPosition = w.normal;
@@ -250,6 +262,8 @@ public:
         return mCore.Take(out);
     }
 
+    SDL_Window* MainNative() const { return Native(mCore.MainWindow()); }
+
 private:
     bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
 
@@ -293,9 +307,24 @@ private:
         return mCore.MainWindow();
     }
 
-    // The window's place as SDL knows it; the normal rectangle follows it
-    // only while the window is neither minimised nor maximised.
-    void SyncRect(WindowHandle window)
+    // The frame a window manager put around the window's client area, as
+    // SDL knows it: the extents left, top, right and bottom; none before
+    // the window was first shown, and none where no window manager runs.
+    static RectI FrameOf(SDL_Window* native)
+    {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (native == nullptr || !(SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN) ||
+            SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) != 0)
+            return RectI{};
+        return RectI{left, top, right, bottom};
+    }
+
+    // The window's place as SDL knows it: the client area on the screen,
+    // and the outer rectangle (the frame's) that the normal place is,
+    // which follows only while the window is neither minimised nor
+    // maximised. SDL's own position is the client area's; taking it for
+    // the outer one would move the window by its frame at every remaking.
+    void SyncRect(WindowHandle window) const
     {
         SDL_Window* native = Native(window);
         if (!native || !OnMainThread())
@@ -303,11 +332,13 @@ private:
         int x = 0, y = 0, width = 0, height = 0;
         SDL_GetWindowPosition(native, &x, &y);
         SDL_GetWindowSize(native, &width, &height);
-        RectI r{x, y, x + width, y + height};
+        const RectI r{x, y, x + width, y + height};
+        const RectI frame = FrameOf(native);
+        const RectI outer{r.left - frame.left, r.top - frame.top, r.right + frame.right, r.bottom + frame.bottom};
         mCore.Update(window, [&](WindowObject& w) {
             w.onScreen = r;
             if (w.showState == SW_SHOWNORMAL_)
-                w.normal = r;
+                w.normal = outer;
         });
     }
 
@@ -334,30 +365,38 @@ private:
         ReleaseKeysLetGoUnseen();
     }
 
-    // SDL forgets its keys as a window goes (a mode switch replaces the main
-    // window) and passes on no release of a key it does not know as held:
-    // a key the application was told of as down, that SDL does not hold and
-    // the display no longer does, was let go unseen. The application is
-    // told of its release now.
+    // A key the application was told of as down that SDL no longer holds
+    // (it forgets its keys as a window goes: a mode switch replaces the
+    // main window) is asked of the keyboard itself; one let go while nobody
+    // listened is released now.
     void ReleaseKeysLetGoUnseen()
     {
-        if (mToldDown.none())
+        if (!mKeys.AnyDown())
             return;
-        const Uint8* held = SDL_GetKeyboardState(nullptr);
+        const Uint8* sdlHeld = SDL_GetKeyboardState(nullptr);
         const WindowHandle main = mCore.MainWindow();
         SDL_Window* native = Native(main);
-        for (size_t vk = 1; vk < mToldDown.size(); ++vk) {
-            if (!mToldDown[vk] || held[mToldDownScancode[vk]] || SdlKeyIsDown(native, mToldDownKey[vk]) != 0)
-                continue;
-            mToldDown[vk] = false;
+        const auto heldNow = [&](uint8_t vk) {
+            if (sdlHeld[mToldDownScancode[vk]])
+                return 1;
+            return SdlKeyIsDown(native, mToldDownKey[vk]);
+        };
+        for (uint8_t vk : mKeys.LetGoUnseen(heldNow))
             mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
-        }
     }
 
     void Translate(const SDL_Event& e)
     {
-        if (Gone(WindowIdOf(e)))
+        if (Gone(WindowIdOf(e))) {
+            // The release SDL sends of every held key as a window goes: the
+            // key may still be held. What reaches a destroyed window reaches
+            // no window, but the keys remember it.
+            if (e.type == SDL_KEYUP) {
+                if (uint8_t vk = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode))
+                    mKeys.ReleaseInGoneWindow(vk);
+            }
             return;
+        }
         // SDL tells a window that gains the focus of every key held at that
         // moment as a press, right after the focus event.
         const bool heldAtFocus = e.type == SDL_KEYDOWN && !e.key.repeat && mFocusGainedWindow != 0 &&
@@ -402,17 +441,12 @@ private:
     // A key that went down before the focus came here and is no longer
     // held was let go elsewhere (in the window a mode switch replaced, or
     // while no window had the keyboard): the application is told of its
-    // release now. SDL names only the modifiers found held; the other keys
-    // are left to ReleaseKeysLetGoUnseen.
+    // release now.
     void EndKeysHeldAtFocus()
     {
         const WindowHandle w = Target(mFocusGainedWindow);
         mFocusGainedWindow = 0;
-        for (size_t vk = 1; vk < mToldDown.size(); ++vk) {
-            const bool modifier = vk == VK_SHIFT_ || vk == VK_CONTROL_ || vk == VK_MENU_;
-            if (!modifier || !mToldDown[vk] || mHeldAtFocus[vk])
-                continue;
-            mToldDown[vk] = false;
+        for (uint8_t vk : mKeys.EndFocusReport()) {
             if (w)
                 mCore.Post(w, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
         }
@@ -444,7 +478,7 @@ private:
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             mFocusGainedWindow = we.windowID;
-            mHeldAtFocus.reset();
+            mKeys.FocusGained();
             mCore.SetActive(w);
             mCore.Post(w, WM_ACTIVATEAPP_, 1, 0);
             break;
@@ -494,18 +528,15 @@ private:
         // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
         bool system = !ctrl && ((mod & KMOD_ALT) != 0 || vk == VK_MENU_ || vk == VK_F10_);
         uint32_t lparam = 1;
-        if (!down)
+        if (!down) {
             lparam |= kPrevDown | kReleased;
-        // A key the application was told of as down and not since as up is
-        // down already: SDL forgets its keys as a window goes (a mode switch
-        // replaces the main window), and tells the next window of one still
-        // held, or of its repeat, as a new press.
-        else if (ke.repeat || heldAtFocus || mToldDown[vk])
-            lparam |= kPrevDown;
-        if (heldAtFocus)
-            mHeldAtFocus[vk] = true;
-        mToldDown[vk] = down;
-        if (down) {
+            mKeys.Release(vk);
+        } else {
+            // A key the application was told of as down and not since as up
+            // is down already: SDL tells the next window of one still held,
+            // or of its repeat, as a new press.
+            if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus))
+                lparam |= kPrevDown;
             mToldDownKey[vk] = ke.keysym.sym;
             mToldDownScancode[vk] = ke.keysym.scancode;
         }
@@ -590,10 +621,8 @@ private:
     // The window that has just gained the focus; 0 once any other event
     // than a press of a held key followed.
     Uint32 mFocusGainedWindow = 0;
-    // The keys the application was told of as down and not yet as up, and
-    // those found held as the window last gained the focus.
-    std::bitset<256> mToldDown;
-    std::bitset<256> mHeldAtFocus;
+    // What the application was told of the keyboard.
+    KeyStateMemory mKeys;
     // The SDL key code each key had when it went down.
     int32_t mToldDownKey[256] = {};
     SDL_Scancode mToldDownScancode[256] = {};
@@ -630,6 +659,11 @@ void HandleLostX11Display()
 }
 
 } // namespace
+
+SDL_Window* SdlMainWindow()
+{
+    return gSdlWindows != nullptr ? gSdlWindows->MainNative() : nullptr;
+}
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
 {

@@ -57,17 +57,60 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window)
 #endif
 }
 
+unsigned long X11KeysymOfSdlKey(int32_t sdlKey)
+{
+    // SDL's key codes of the printable keys are their keysyms; its control
+    // characters are X's function keysyms 0xFF00 above them.
+    if (sdlKey >= 0x20 && sdlKey <= 0x7E)
+        return static_cast<unsigned long>(sdlKey);
+    if (sdlKey == SDLK_RETURN || sdlKey == SDLK_ESCAPE || sdlKey == SDLK_BACKSPACE || sdlKey == SDLK_TAB)
+        return 0xFF00ul | static_cast<unsigned long>(sdlKey);
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12)
+        return 0xFFBEul + static_cast<unsigned long>(sdlKey - SDLK_F1);
+    if (sdlKey >= SDLK_F13 && sdlKey <= SDLK_F24)
+        return 0xFFCAul + static_cast<unsigned long>(sdlKey - SDLK_F13);
+    if (sdlKey >= SDLK_KP_1 && sdlKey <= SDLK_KP_9)
+        return 0xFFB1ul + static_cast<unsigned long>(sdlKey - SDLK_KP_1);
+    switch (sdlKey) {
+    case SDLK_DELETE: return 0xFFFF;
+    case SDLK_HOME: return 0xFF50;
+    case SDLK_LEFT: return 0xFF51;
+    case SDLK_UP: return 0xFF52;
+    case SDLK_RIGHT: return 0xFF53;
+    case SDLK_DOWN: return 0xFF54;
+    case SDLK_PAGEUP: return 0xFF55;
+    case SDLK_PAGEDOWN: return 0xFF56;
+    case SDLK_END: return 0xFF57;
+    case SDLK_INSERT: return 0xFF63;
+    case SDLK_APPLICATION: return 0xFF67;
+    case SDLK_PAUSE: return 0xFF13;
+    case SDLK_SCROLLLOCK: return 0xFF14;
+    case SDLK_NUMLOCKCLEAR: return 0xFF7F;
+    case SDLK_CAPSLOCK: return 0xFFE5;
+    case SDLK_LSHIFT: return 0xFFE1;
+    case SDLK_RSHIFT: return 0xFFE2;
+    case SDLK_LCTRL: return 0xFFE3;
+    case SDLK_RCTRL: return 0xFFE4;
+    case SDLK_LALT: return 0xFFE9;
+    case SDLK_RALT: return 0xFFEA;
+    case SDLK_LGUI: return 0xFFEB;
+    case SDLK_RGUI: return 0xFFEC;
+    case SDLK_KP_ENTER: return 0xFF8D;
+    case SDLK_KP_0: return 0xFFB0;
+    case SDLK_KP_MULTIPLY: return 0xFFAA;
+    case SDLK_KP_PLUS: return 0xFFAB;
+    case SDLK_KP_MINUS: return 0xFFAD;
+    case SDLK_KP_PERIOD: return 0xFFAE;
+    case SDLK_KP_DIVIDE: return 0xFFAF;
+    default: return 0;
+    }
+}
+
 int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    // SDL's key codes of the printable keys are their keysyms; its control
-    // characters are X's function keysyms 0xFF00 above them.
-    unsigned long keysym = 0;
-    if (sdlKey >= 0x20 && sdlKey <= 0x7E)
-        keysym = static_cast<unsigned long>(sdlKey);
-    else if (sdlKey == SDLK_RETURN || sdlKey == SDLK_ESCAPE || sdlKey == SDLK_BACKSPACE || sdlKey == SDLK_TAB)
-        keysym = 0xFF00ul | static_cast<unsigned long>(sdlKey);
-    else
+    const unsigned long keysym = X11KeysymOfSdlKey(sdlKey);
+    if (keysym == 0)
         return -1;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)

@@ -136,7 +136,26 @@ TEST_F(WindowProcTest, AltEnterSwitchesScreenModeUnlessFullScreenWasForced)
     Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_TRUE(mApp->mIsWindowed);
-    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);  // an ordinary key then
+    // Where no other mode can be had, Alt+Enter does nothing: neither its
+    // press nor the release the screens act on is an Enter for them.
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);
+    mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_] = true;
+    Send(plat::WM_SYSKEYUP_, plat::VK_RETURN_);
+    Drain();
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]) << "the release of Alt+Enter reached the screens";
+    mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_] = false;
+    // The colour depth that only full screen takes does the same.
+    mApp->mForceFullscreen = false;
+    mApp->mTriedColorDepthFallback = true;
+    Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    EXPECT_TRUE(mApp->mIsWindowed);
+    EXPECT_FALSE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);
+    // A plain Enter after it is the game's.
+    Send(plat::WM_SYSKEYUP_, plat::VK_RETURN_);
+    Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
+    Drain();
+    EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);
 }
 
 // The screens act on the release of Enter. The Enter of an Alt+Enter, its

@@ -1,0 +1,605 @@
+// The game's main window on real X screens, with and without a window
+// manager (openbox, started by tests/xvfb/with-openbox): where a window opens
+// and comes back to after mode switches, what Alt+Enter does where no window
+// fits the screen, and whether a message box gets the keyboard. Each case
+// runs on the screen shapes CMakeLists.txt gives it (CATGAME_XVFB_SCREEN)
+// and skips on others.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "actors/ActorGlobals.h"
+#include "actors/ActorTypes.h"
+#include "core/WidgetManager.h"
+#include "core/ZestAppBase.h"
+#include "enemies/EnemyTypes.h"
+#include "game/dialogs/BaseDialog.h"
+#include "game/dialogs/BaseMenu.h"
+#include "game/map/MapTypes.h"
+#include "game/screens/GameApp.h"
+#include "game/screens/LevelChoice.h"
+#include "game/screens/Profiles.h"
+#include "game/screens/ScreenSlots.h"
+#include "game/ui/LytFile.h"
+#include "game/ui/ObjCheckbox.h"
+#include "game/ui/Object.h"
+#include "media/MusicInterface.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/Settings.h"
+#include "platform/System.h"
+#include "platform/VirtualKeys.h"
+#include "platform/Window.h"
+#include "platform/WindowCommon.h"
+#include "platform/device3d/Device3D.h"
+#include "tests/core/LoopSteps.h"
+#include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/XFrames.h"
+#include "tests/xvfb/XInput.h"
+#include "tools/ProfileWriter.h"
+#include "world/WorldGlobals.h"
+
+namespace {
+
+constexpr int kKeyEnter = 13;
+
+class QuietGameApp : public Zest::GameApp {
+public:
+    Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override { return new Zest::MusicInterface(); }
+};
+
+struct ExitCalled {
+    int code;
+};
+
+SDL_Rect ScreenBounds()
+{
+    SDL_Rect screen{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &screen);
+    return screen;
+}
+
+bool ScreenIs(int width, int height)
+{
+    const SDL_Rect screen = ScreenBounds();
+    return screen.w == width && screen.h == height;
+}
+
+// A box shown by a process of its own (SDL forks one for its boxes) that
+// neither keys nor clicks close ends with that process.
+void EndChildProcesses()
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        int pid = 0;
+        while (children >> pid)
+            kill(pid, SIGKILL);
+    }
+}
+
+class XvfbWindowPlace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/catgame-xvfb-window-XXXXXX";
+        char* dir = mkdtemp(pattern);
+        ASSERT_NE(dir, nullptr);
+        mTempDir = dir;
+        mTreeDir = mTempDir + "/tree";
+        std::filesystem::create_directories(mTreeDir);
+        std::string error;
+        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, mTreeDir, sampletreekit::TreeForm::Plain, error))
+            << error;
+        mOldCwd = plat::GetCurrentDirectory();
+        ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
+        plat::ClearResolverCache();
+
+        Zest::ResetGameAppGlobals();
+        Zest::ResetLevelChoice();
+        ResetLytGlobals();
+        ResetProfileGlobals();
+        ResetWorldGlobals();
+        ResetActorGlobals();
+
+        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
+        plat::SetClock(&mClock);
+        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
+        plat::SetSingleInstanceEnabled(false);
+        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
+        plat::SetMessageBoxQuiet(true);
+        plat::SetProcessCommandLine("catgame");
+        Zest::SetExitHandler([](int code) { throw ExitCalled{code}; });
+        // A player who plays in a window and has not started yet.
+        const profiletools::Bytes profile = profiletools::Join(
+            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", 0, 0)});
+        ASSERT_TRUE(plat::WriteFileAtomic(kProfileFileName, profile.data(), profile.size()));
+    }
+
+    void TearDown() override
+    {
+        mApp.reset();
+        plat::ResetDevice3DConfig();
+        Zest::ClearScreenMakers();
+        Zest::ResetGameAppGlobals();
+        Zest::ResetLevelChoice();
+        Zest::SetScreenFadeDoneTest(nullptr);
+        ResetLytGlobals();
+        ResetProfileGlobals();
+        ResetWorldGlobals();
+        Zest::SetExitHandler(nullptr);
+        plat::SetSettingsStore(nullptr);
+        plat::SetClock(nullptr);
+        plat::SetUserDataFolderOverride("");
+        plat::SetCurrentDirectory(mOldCwd);
+        plat::RemoveTree(mTempDir);
+        plat::ClearResolverCache();
+    }
+
+    // The game as the program starts it, on the software device, up to the
+    // main menu.
+    void BootToMainMenu()
+    {
+        const SDL_Rect screen = ScreenBounds();
+        // The pointer away from where the window opens.
+        SDL_WarpMouseGlobal(screen.w - 1, screen.h - 1);
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        RegisterMapTypes();
+        Zest::RegisterGameScreens();
+        mApp = std::make_unique<QuietGameApp>();
+        mApp->mProgramFolder = mTreeDir;
+        mApp->mAutoStartLoadingThread = false;
+        mApp->mForceSoftware3D = true;
+        mApp->Init();
+        ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
+        mApp->mInMainLoop = true;
+        ASSERT_NE(mApp->mHWnd, nullptr);
+        plat::GetWindowSystem().ShowWindow(mApp->mHWnd, plat::SW_SHOW_);
+        Zest::ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_ACTIVATEAPP_, 1, 0);
+        while (mApp->ProcessDeferredMessages()) {
+        }
+        mApp->StartLoadingThread();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!mApp->mLoadingThreadCompleted) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(testsupport::RunLoopUpdates(*mApp, 1));
+        ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
+        Zest::ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_KEYDOWN_, kKeyEnter, 0);
+        Zest::ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_KEYUP_, kKeyEnter, 0);
+        while (mApp->ProcessDeferredMessages()) {
+        }
+        ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU && Zest::GameFadeDone(); }, 1000));
+    }
+
+    bool RunUntil(const std::function<bool()>& pred, int limit)
+    {
+        for (int n = 0; n < limit; ++n) {
+            if (pred())
+                return true;
+            if (!testsupport::RunUpdatesOnly(*mApp, 1))
+                return false;
+        }
+        return pred();
+    }
+
+    // Loop steps as the running game makes them until pred holds; false
+    // when it does not within the wall-clock limit.
+    bool PumpUntil(const std::function<bool()>& pred, int limitMs = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        for (;;) {
+            if (pred())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline || mApp->mShutdown || !mApp->RunLoopStep(nullptr))
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
+
+    int CurrentScreen() const
+    {
+        int best = -1;
+        for (Zest::Widget* widget : mApp->mWidgetManager->mWidgets) {
+            for (int slot = 0; slot < Zest::kScreenSlotCount; ++slot) {
+                if (mApp->mScreens[slot] == widget)
+                    best = slot;
+            }
+        }
+        return best;
+    }
+
+    SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
+
+    // Where a point of the game's 800 x 600 picture is on the X screen: the
+    // picture scaled to fit the window and centred in it.
+    plat::PointI ScreenPoint(plat::PointI game) const
+    {
+        int left = 0, top = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(NativeWindow(), &left, &top);
+        SDL_GetWindowSize(NativeWindow(), &width, &height);
+        const double scale = std::min(width / 800.0, height / 600.0);
+        return plat::PointI{left + static_cast<int>((width - 800.0 * scale) / 2.0 + (game.x + 0.5) * scale),
+                            top + static_cast<int>((height - 600.0 * scale) / 2.0 + (game.y + 0.5) * scale)};
+    }
+    void MoveTo(plat::PointI game)
+    {
+        const plat::PointI p = ScreenPoint(game);
+        mInput.MovePointer(p.x, p.y);
+    }
+    void ClickAt(plat::PointI game)
+    {
+        MoveTo(game);
+        PumpFor(50);
+        mInput.Button(1, true);
+        PumpFor(50);
+        mInput.Button(1, false);
+        PumpFor(50);
+    }
+    static plat::PointI Middle(const sObjectVector& objects, const char* name)
+    {
+        sObject* object = FindLytObject(name, objects);
+        EXPECT_NE(object, nullptr) << name;
+        if (object == nullptr)
+            return plat::PointI{};
+        return plat::PointI{object->mX + object->mWidth / 2, object->mY + object->mHeight / 2};
+    }
+    const sObjectVector& MenuObjects() const
+    {
+        return dynamic_cast<Zest::CBaseMenu*>(mApp->mScreens[Zest::SLOT_MAIN_MENU])->mObjects;
+    }
+
+    struct Place {
+        int clientX = 0, clientY = 0;
+        int outerX = 0, outerY = 0, outerWidth = 0, outerHeight = 0;
+    };
+    // Where the main window is on the screen, its frame as the X server has
+    // it; once a window manager runs, only after the frame came.
+    bool WindowPlace(Place& place, bool framed)
+    {
+        const unsigned long xwindow = xframes::XWindowOf(NativeWindow());
+        return PumpUntil([&] {
+            int width = 0, height = 0;
+            if (!mInput.FindWindow(mApp->mTitle.c_str(), place.clientX, place.clientY, width, height) ||
+                !xframes::OuterRect(xwindow, place.outerX, place.outerY, place.outerWidth, place.outerHeight))
+                return false;
+            return !framed || place.outerWidth > width;
+        });
+    }
+
+    // The place the design gives a window without a stored place: centred
+    // across the work area, at 38.2 % of the height it leaves free.
+    static plat::PointI FirstPlace(int outerWidth, int outerHeight)
+    {
+        SDL_Rect work;
+        SDL_GetDisplayUsableBounds(0, &work);
+        return plat::PointI{work.x + (work.w - outerWidth) / 2,
+                            work.y + static_cast<int>(0.382 * (work.h - outerHeight))};
+    }
+
+    xinput::XInput mInput;
+    plat::TestClock mClock{1000};
+    std::unique_ptr<QuietGameApp> mApp;
+    std::string mTempDir;
+    std::string mTreeDir;
+    std::string mOldCwd;
+};
+
+// --- where the window is ---------------------------------------------------
+
+// A first window opens where the design puts it, the frame a window manager
+// adds included, and the place it keeps for the next start is that same
+// outer place.
+TEST_F(XvfbWindowPlace, TheFirstWindowOpensAtItsPlaceOnFullHd)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    const bool managed = mInput.WindowManagerRuns();
+    Place place;
+    ASSERT_TRUE(WindowPlace(place, managed)) << "the window did not show";
+    PumpFor(200);
+    ASSERT_TRUE(WindowPlace(place, managed));
+    SCOPED_TRACE(::testing::Message() << (managed ? "under a window manager" : "without a window manager")
+                                      << ": client at " << place.clientX << "," << place.clientY << ", outer at "
+                                      << place.outerX << "," << place.outerY << " " << place.outerWidth << "x"
+                                      << place.outerHeight);
+    // The client area is what the game asks for; the frame around it.
+    const plat::PointI expected = FirstPlace(800, 600);
+    EXPECT_EQ(place.outerX, expected.x);
+    EXPECT_EQ(place.outerY, expected.y);
+    // The place kept is the outer one, or none (where nobody moved the
+    // window, the next start works it out again).
+    if (mApp->mPreferredX != -1 || mApp->mPreferredY != -1) {
+        EXPECT_EQ(mApp->mPreferredX, place.outerX);
+        EXPECT_EQ(mApp->mPreferredY, place.outerY);
+    }
+}
+
+// Window, full screen, window, twenty times over: the window comes back
+// where it was each time, and the place kept for the next start stays.
+TEST_F(XvfbWindowPlace, TwentyModeSwitchesLeaveTheWindowWhereItWas)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    if (!mInput.WindowManagerRuns())
+        GTEST_SKIP() << "runs under a window manager";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    Place first;
+    ASSERT_TRUE(WindowPlace(first, true)) << "the window did not show in a frame";
+    PumpFor(200);
+    ASSERT_TRUE(WindowPlace(first, true));
+    const int preferredX = mApp->mPreferredX;
+    const int preferredY = mApp->mPreferredY;
+    for (int i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(::testing::Message() << "switch " << i);
+        const bool toWindow = !mApp->mIsWindowed;
+        mApp->SwitchScreenMode(toWindow);
+        ASSERT_EQ(mApp->mIsWindowed, toWindow);
+        PumpFor(100);
+        if (!toWindow)
+            continue;
+        Place now;
+        ASSERT_TRUE(WindowPlace(now, true)) << "the window did not show in a frame";
+        PumpFor(100);
+        ASSERT_TRUE(WindowPlace(now, true));
+        EXPECT_EQ(now.clientX, first.clientX);
+        EXPECT_EQ(now.clientY, first.clientY);
+        EXPECT_EQ(now.outerX, first.outerX);
+        EXPECT_EQ(now.outerY, first.outerY);
+        EXPECT_EQ(mApp->mPreferredX, preferredX);
+        EXPECT_EQ(mApp->mPreferredY, preferredY);
+        if (HasFailure())
+            break;
+    }
+}
+
+// --- keys across a mode switch ----------------------------------------------
+
+// A key held as the window is made again and let go before the new one is
+// there is up for the game afterwards, whichever key it is.
+TEST_F(XvfbWindowPlace, AKeyLetGoDuringAModeSwitchIsUpAfterIt)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    struct Key {
+        const char* name;
+        int vk;
+    };
+    const Key keys[] = {{"Left", plat::VK_LEFT_}, {"F5", plat::VK_F1_ + 4}, {"x", 'X'}};
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        // The keyboard follows the pointer where no window manager gives
+        // it: the pointer on the window, wherever the mode puts it.
+        MoveTo(plat::PointI{400, 100});
+        PumpFor(100);
+        mInput.Key(key.name, true);
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mWidgetManager->mKeyDown[key.vk]; }, 2000))
+            << "the key did not reach the game";
+        mApp->SwitchScreenMode(!mApp->mIsWindowed);
+        mInput.Key(key.name, false);
+        MoveTo(plat::PointI{400, 100});
+        EXPECT_TRUE(PumpUntil([&] { return !mApp->mWidgetManager->mKeyDown[key.vk]; }, 2000))
+            << "the key stayed down for the game";
+        PumpFor(100);
+    }
+}
+
+// --- Alt+Enter where no window fits ----------------------------------------
+
+// On a screen no larger than the game the full screen is forced: Alt+Enter
+// on the main menu does nothing (it is no Enter: "Play" does not start), and
+// the options dialog's "Play in a window" stays unticked, the player's
+// choice as it was.
+TEST_F(XvfbWindowPlace, AltEnterWhereNoWindowFitsIsNoEnter)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(800, 600))
+        GTEST_SKIP() << "runs on an 800 x 600 screen";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_FALSE(mApp->mIsWindowed);
+    ASSERT_TRUE(mApp->mForceFullscreen);
+    // Where no window manager gives it, the keyboard follows the pointer.
+    MoveTo(plat::PointI{400, 100});
+    PumpFor(100);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "Enter let go first" : "Alt let go first");
+        mInput.Key("Alt_L", true);
+        PumpFor(30);
+        mInput.Key("Return", true);
+        PumpFor(100);
+        mInput.Key(round == 0 ? "Return" : "Alt_L", false);
+        PumpFor(30);
+        mInput.Key(round == 0 ? "Alt_L" : "Return", false);
+        PumpFor(300);
+        testsupport::RunUpdatesOnly(*mApp, 30);
+        EXPECT_EQ(CurrentScreen(), Zest::SLOT_MAIN_MENU) << "Alt+Enter acted as Enter";
+        EXPECT_TRUE(Zest::GameFadeDone()) << "Alt+Enter started a change of screen";
+        EXPECT_FALSE(mApp->mIsWindowed);
+    }
+
+    ASSERT_EQ(CurrentScreen(), Zest::SLOT_MAIN_MENU);
+    ClickAt(Middle(MenuObjects(), "btnOptions"));
+    Zest::CBaseDialog* options = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        options = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_OPTIONS));
+        return options != nullptr;
+    })) << "the options dialog did not open";
+    ASSERT_TRUE(RunUntil([&] { return options->mFade.direction == 0; }, 200));
+    auto* box = dynamic_cast<sObjCheckbox*>(FindLytObject("btnChkScreen", options->mObjects));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->IsChecked());
+    ASSERT_NE(gCurrentProfile, nullptr);
+    const int storedChoice = gCurrentProfile->fullScreen;
+    ClickAt(Middle(options->mObjects, "btnChkScreen"));
+    PumpFor(200);
+    EXPECT_FALSE(box->IsChecked()) << "the box was ticked where no window can be had";
+    EXPECT_EQ(gCurrentProfile->fullScreen, storedChoice) << "the player's stored choice changed";
+    EXPECT_FALSE(mApp->mIsWindowed);
+    ClickAt(Middle(options->mObjects, "btnOk"));
+    ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(Zest::DIALOG_OPTIONS) == nullptr; }, 200));
+
+    // A plain Enter still is the game's.
+    mInput.Key("Return", true);
+    PumpFor(50);
+    mInput.Key("Return", false);
+    EXPECT_TRUE(PumpUntil([&] { return CurrentScreen() != Zest::SLOT_MAIN_MENU || !Zest::GameFadeDone(); }))
+        << "Enter no longer reaches the menu";
+}
+
+// --- message boxes without a window manager --------------------------------
+
+// A box asks for the keyboard as it opens: Return closes it whichever window
+// X gave the keyboard to before (the game's, none, or whichever the pointer
+// is over) and wherever the pointer rests (on the game's window, or where
+// the box comes up); when it closes the game's window has the keyboard.
+TEST_F(XvfbWindowPlace, WithoutAWindowManagerAMessageBoxTakesReturn)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (mInput.WindowManagerRuns())
+        GTEST_SKIP() << "a window manager runs on this display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    Place game;
+    ASSERT_TRUE(WindowPlace(game, false));
+
+    enum class Keyboard { GameWindow, Nowhere, FollowsPointer };
+    struct Condition {
+        const char* name;
+        Keyboard keyboard;
+        bool pointerOnTheBox;
+    };
+    const Condition conditions[] = {
+        {"the game's window has the keyboard, the pointer on it", Keyboard::GameWindow, false},
+        {"the game's window has the keyboard, the pointer on the box", Keyboard::GameWindow, true},
+        {"no window has the keyboard", Keyboard::Nowhere, false},
+        {"the keyboard follows the pointer, which rests on the game's window", Keyboard::FollowsPointer, false},
+        {"the keyboard follows the pointer, which rests on the box", Keyboard::FollowsPointer, true},
+    };
+    int shown = 0;
+    for (const Condition& condition : conditions) {
+        SCOPED_TRACE(condition.name);
+        // Near the bottom of the game's window, which reaches below any box.
+        mInput.MovePointer(game.clientX + 400, game.clientY + 580);
+        PumpFor(50);
+        switch (condition.keyboard) {
+        case Keyboard::GameWindow:
+            SDL_SetWindowInputFocus(NativeWindow());
+            break;
+        case Keyboard::Nowhere:
+            mInput.FocusNowhere();
+            break;
+        case Keyboard::FollowsPointer:
+            xframes::FocusFollowsPointer();
+            break;
+        }
+        PumpFor(100);
+
+        const std::string caption = "Box " + std::to_string(++shown);
+        std::atomic<bool> returned{false};
+        std::atomic<bool> clicked{false};
+        std::thread hand([&] {
+            xinput::XInput own;
+            int x = 0, y = 0, width = 0, height = 0;
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!own.FindWindow(caption.c_str(), x, y, width, height) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (condition.pointerOnTheBox)
+                own.MovePointer(x + width / 2, y + height / 3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            own.Key("Return", true);
+            own.Key("Return", false);
+            // A box the key did not reach is closed by a click on its
+            // button, so the run goes on.
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!returned && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (int attempt = 0; !returned && attempt < 40; ++attempt) {
+                clicked = true;
+                // Another program's box that takes no click either goes
+                // with its program.
+                if (attempt < 6 && own.FindWindow(caption.c_str(), x, y, width, height)) {
+                    own.MovePointer(x + width / 2, y + height - 24);
+                    own.Button(1, true);
+                    own.Button(1, false);
+                } else if (attempt < 10) {
+                    xframes::EndOtherClientWithWindow(caption.c_str());
+                } else {
+                    EndChildProcesses();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+        const int answer = plat::ShowMessageBox("The box's text.", caption, plat::kMbOk | plat::kMbIconWarning);
+        returned = true;
+        hand.join();
+        EXPECT_FALSE(clicked.load()) << "Return did not reach the box";
+        if (!clicked) {
+            EXPECT_EQ(answer, plat::kIdOk);
+        }
+
+        // The keyboard is the game's again.
+        mInput.MovePointer(game.clientX + 400, game.clientY + 100);
+        PumpFor(100);
+        mInput.Key("a", true);
+        const bool reached = PumpUntil([&] { return mApp->mWidgetManager->mKeyDown['A']; }, 2000);
+        mInput.Key("a", false);
+        PumpFor(50);
+        EXPECT_TRUE(reached) << "the keyboard did not come back to the game's window";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    // Where the run asks for a window manager, SDL must find it running as
+    // it starts, as in a player's session.
+    if (std::getenv("CATGAME_XVFB_WINDOW_MANAGER") != nullptr) {
+        xinput::XInput probe;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!probe.WindowManagerRuns() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!probe.WindowManagerRuns()) {
+            std::fprintf(stderr, "the window manager did not start\n");
+            return 1;
+        }
+    }
+    if (plat::GetBackend().headless) {
+        std::fprintf(stderr, "no X display to open a window on (run under xvfb-run): skipped\n");
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the X server says of a window's frame and of the keyboard's focus,
+// asked on a connection of its own. The X headers stay in XFrames.cpp, as
+// in XInput.cpp.
+
+struct SDL_Window;
+
+namespace xframes {
+
+// The X window of an SDL window; 0 on another video driver.
+unsigned long XWindowOf(SDL_Window* window);
+
+// The rectangle on the screen of the window's outermost ancestor below the
+// root: the frame a window manager put around it, or the window itself
+// where none did. False when the window is not there.
+bool OuterRect(unsigned long window, int& x, int& y, int& width, int& height);
+
+// The keyboard given to whichever window the pointer is over, as an X
+// server starts.
+void FocusFollowsPointer();
+
+// Ends the X connection of the program that shows a top-level window with
+// this title, unless it is this process (by the window's _NET_WM_PID): how
+// a test gets rid of another program's window that input cannot close.
+// False when there is no such window.
+bool EndOtherClientWithWindow(const char* title);
+
+} // namespace xframes
