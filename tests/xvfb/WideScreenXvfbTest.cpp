@@ -301,6 +301,14 @@ TEST_P(XvfbWide, TwentyModeSwitchesKeepNoMemory)
         switchAndShow();
     const double grownMb = (HeapBytes() - before) / (1024.0 * 1024.0);
     EXPECT_LT(grownMb, 10.0) << "twenty mode switches kept " << grownMb << " MB";
+    // What the heap does not show: a renderer of SDL's made for each new
+    // window (a GL one on the processor, its code and buffers mapped outside
+    // the heap) kept some 20 MB of a full HD process over twenty switches.
+    // The software device writes the window's own pixels and makes none.
+    if (!GetParam()) {
+        EXPECT_EQ(SDL_GetRenderer(static_cast<SDL_Window*>(mApp->mHWnd->native)), nullptr)
+            << "the software device's frames go through a renderer";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, XvfbWide, ::testing::Values(false, true),
