@@ -330,18 +330,23 @@ private:
         int64_t dh = d.bottom - d.top;
         uint32_t mask = ValueMask(mFormat);
         bool unscaled = sw == dw && sh == dh;
+        const size_t rowBytes = static_cast<size_t>(clip.right - clip.left) * mBytes;
+        if (!unscaled && key == nullptr) {
+            StretchRect(srcPixels, srcPitch, s, d, clip);
+            return;
+        }
         for (int32_t y = clip.top; y < clip.bottom; ++y) {
-            int32_t sy = s.top + static_cast<int32_t>((2 * (y - d.top) + 1) * sh / (2 * dh));
+            int32_t sy = s.top + NearestSource(y - d.top, sh, dh);
             const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * srcPitch;
             uint8_t* dstRow = mPixels.data() + static_cast<size_t>(y) * mPitch;
             if (unscaled && key == nullptr) {
                 int32_t sx = s.left + (clip.left - d.left);
                 std::memcpy(dstRow + static_cast<size_t>(clip.left) * mBytes, srcRow + static_cast<size_t>(sx) * mBytes,
-                            static_cast<size_t>(clip.right - clip.left) * mBytes);
+                            rowBytes);
                 continue;
             }
             for (int32_t x = clip.left; x < clip.right; ++x) {
-                int32_t sx = s.left + static_cast<int32_t>((2 * (x - d.left) + 1) * sw / (2 * dw));
+                int32_t sx = s.left + NearestSource(x - d.left, sw, dw);
                 const uint8_t* sp = srcRow + static_cast<size_t>(sx) * mBytes;
                 if (key != nullptr) {
                     uint32_t value = ReadPixel(sp, mBytes) & mask;
@@ -350,6 +355,48 @@ private:
                 }
                 std::memcpy(dstRow + static_cast<size_t>(x) * mBytes, sp, static_cast<size_t>(mBytes));
             }
+        }
+    }
+
+    // The unkeyed stretch (the whole frame onto a wider screen, every
+    // present): the source column of each destination column is worked out
+    // once, and a row that takes the same source row as the one above it is
+    // a copy of that row.
+    void StretchRect(const uint8_t* srcPixels, int32_t srcPitch, const RectI& s, const RectI& d, const RectI& clip)
+    {
+        const int64_t sw = s.right - s.left;
+        const int64_t sh = s.bottom - s.top;
+        const int64_t dw = d.right - d.left;
+        const int64_t dh = d.bottom - d.top;
+        const int32_t width = clip.right - clip.left;
+        const size_t rowBytes = static_cast<size_t>(width) * mBytes;
+        mColumns.resize(static_cast<size_t>(width));
+        for (int32_t x = 0; x < width; ++x)
+            mColumns[static_cast<size_t>(x)] = s.left + NearestSource(clip.left + x - d.left, sw, dw);
+        const int32_t* columns = mColumns.data();
+        int32_t previousSy = -1;
+        const uint8_t* previousRow = nullptr;
+        for (int32_t y = clip.top; y < clip.bottom; ++y) {
+            const int32_t sy = s.top + NearestSource(y - d.top, sh, dh);
+            uint8_t* dstRow = mPixels.data() + static_cast<size_t>(y) * mPitch + static_cast<size_t>(clip.left) * mBytes;
+            if (sy == previousSy) {
+                std::memcpy(dstRow, previousRow, rowBytes);
+                continue;
+            }
+            const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * srcPitch;
+            if (mBytes == 4) {
+                for (int32_t x = 0; x < width; ++x)
+                    std::memcpy(dstRow + static_cast<size_t>(x) * 4u, srcRow + static_cast<size_t>(columns[x]) * 4u, 4);
+            } else if (mBytes == 2) {
+                for (int32_t x = 0; x < width; ++x)
+                    std::memcpy(dstRow + static_cast<size_t>(x) * 2u, srcRow + static_cast<size_t>(columns[x]) * 2u, 2);
+            } else {
+                for (int32_t x = 0; x < width; ++x)
+                    std::memcpy(dstRow + static_cast<size_t>(x) * mBytes,
+                                srcRow + static_cast<size_t>(columns[x]) * mBytes, static_cast<size_t>(mBytes));
+            }
+            previousSy = sy;
+            previousRow = dstRow;
         }
     }
 
@@ -367,6 +414,7 @@ private:
     int32_t mBytes = 4;
     int32_t mPitch = 0;
     std::vector<uint8_t> mPixels;  // never reallocated: Lock's pointer stays valid
+    std::vector<int32_t> mColumns;  // a stretch's source column per destination column
 
     std::mutex mMutex;
     bool mLocked = false;

@@ -10,6 +10,15 @@
 
 namespace plat {
 
+// The source pixel a stretched pixel takes, counted from the start of each
+// span: the one under the destination pixel's centre. A graphics card's
+// nearest-pixel copy follows the same rule, so every stretch, in memory or
+// on the card, gives the same picture.
+inline int32_t NearestSource(int64_t destOffset, int64_t sourceSpan, int64_t destSpan)
+{
+    return static_cast<int32_t>((2 * destOffset + 1) * sourceSpan / (2 * destSpan));
+}
+
 // Shows the primary's picture somewhere; called after every change to it.
 class Presenter {
 public:

@@ -114,14 +114,19 @@ void DDInterface::DrawCursorImage(Image* target, int32_t x, int32_t y)
 
 // Copies what lies under the area from the surface into the buffer. The
 // visible part is the area inside the presentation rectangle; when the
-// surface refuses it (a window partly off the screen), the area is cut to
-// the primary's own rectangle instead and tried once more. visible is set in
-// the surface's coordinates, offset in the area's.
+// surface refuses it (a window partly off the screen), that part is cut to
+// the primary's own rectangle too and tried once more. Nothing outside the
+// presentation rectangle is ever saved, so nothing is drawn there: the bars
+// beside a pillar-boxed picture are redrawn by no frame, and an arrow left
+// in them would stay for good. False when no part of the area is on the
+// picture. visible is set in the surface's coordinates, offset in the area's.
 bool DDInterface::SaveUnderCursor(plat::Surface* buffer, plat::Surface* surface, const Rect& area,
                                   bool screenCoordinates, plat::RectI& visible, plat::RectI& offset)
 {
     plat::PointI origin = CursorOrigin(screenCoordinates);
     Rect shown = mPresentationRect.Intersection(area);
+    if (shown.mWidth <= 0 || shown.mHeight <= 0)
+        return false;
     offset = ToRectI(Rect(shown.mX - area.mX, shown.mY - area.mY, shown.mWidth, shown.mHeight));
     visible = ToRectI(Moved(shown, origin));
     if (buffer->Blt(&offset, surface, &visible, plat::DDBLT_WAIT_, nullptr) >= 0)
@@ -131,7 +136,9 @@ bool DDInterface::SaveUnderCursor(plat::Surface* buffer, plat::Surface* surface,
     primary.flags = plat::DDSD_HEIGHT_ | plat::DDSD_WIDTH_;
     mPrimarySurface->GetSurfaceDesc(primary);
     Rect onSurface = Moved(area, origin);
-    Rect cut = onSurface.Intersection(Rect(0, 0, primary.width, primary.height));
+    Rect cut = Moved(shown, origin).Intersection(Rect(0, 0, primary.width, primary.height));
+    if (cut.mWidth <= 0 || cut.mHeight <= 0)
+        return false;
     offset = ToRectI(Rect(cut.mX - onSurface.mX, cut.mY - onSurface.mY, cut.mWidth, cut.mHeight));
     visible = ToRectI(cut);
     return buffer->Blt(&offset, surface, &visible, plat::DDBLT_WAIT_, nullptr) >= 0;
@@ -147,6 +154,9 @@ void DDInterface::DrawCursor(plat::Surface* surface, bool screenCoordinates)
     plat::RectI visible;
     plat::RectI offset;
     mCursorShown = SaveUnderCursor(mOldCursorArea.get(), surface, area, screenCoordinates, visible, offset);
+    // What could not be saved could not be restored either.
+    if (!mCursorShown)
+        return;
 
     if (surface == mDrawSurface.get() && !mIs3D && mScreenImage != nullptr) {
         DrawCursorImage(mScreenImage, area.mX, area.mY);

@@ -1116,11 +1116,16 @@ private:
         glDisable(GL_BLEND);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glViewport(0, 0, w, h);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (mWidth <= 0 || mHeight <= 0 || w <= 0 || h <= 0)
+        const bool picture = mWidth > 0 && mHeight > 0 && w > 0 && h > 0;
+        const PictureRect shown = picture ? LetterboxRect(w, h, mWidth, mHeight) : PictureRect{};
+        // Bars only where the picture leaves some: a GL on the processor
+        // pays a whole-window pass for every clear.
+        if (!picture || shown.x != 0 || shown.y != 0 || shown.width != w || shown.height != h) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        if (!picture)
             return;
-        const PictureRect shown = LetterboxRect(w, h, mWidth, mHeight);
         glViewport(shown.x, shown.y, shown.width, shown.height);
         glUseProgram(mProgram);
         glActiveTexture(GL_TEXTURE0);

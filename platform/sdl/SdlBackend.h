@@ -2,6 +2,7 @@
 // What the SDL back end's parts share: its video drivers and its boxes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 struct SDL_Window;
@@ -60,5 +61,11 @@ void SetWindowPictureSize(SDL_Window* window, int width, int height);
 // Window pixels to the picture's for such a window; false, the point
 // unchanged, for any other.
 bool WindowToPicture(SDL_Window* window, int& x, int& y);
+
+class Presenter;
+// What shows the software device's primary in an SDL window: the picture
+// scaled by that rule straight into the window's own pixels, black bars
+// beside it. Called on the thread that presents.
+std::unique_ptr<Presenter> CreateSdlPresenter(SDL_Window* window);
 
 } // namespace plat

@@ -1,7 +1,7 @@
-// Surfaces shown in SDL windows. The primary's picture goes into a streaming
-// texture of its own pixel format and is copied into the window, scaled with
-// its aspect kept by the one letterbox rule; a full-screen display mode is a
-// window over the whole screen showing the mode's picture that way.
+// Surfaces shown in SDL windows. The primary's picture is scaled into the
+// window's own pixels in one pass, its aspect kept by the one letterbox rule;
+// a full-screen display mode is a window over the whole screen showing the
+// mode's picture that way.
 #include "platform/device3d/Device3D.h"
 #include "platform/SurfaceCommon.h"
 #include "platform/WindowCommon.h"
@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +26,99 @@ SDL_Window* NativeWindow(WindowHandle window)
     return static_cast<SDL_Window*>(window->native);
 }
 
-// SDL draws only from the thread that made the renderer. A picture changed on
-// another thread (the cursor thread moving the cursor) is shown with the next
-// present on that thread.
+// Converts the primary's pixels to a window surface's: a copy where the two
+// layouts agree, a table for 16-bit pixels, channel by channel otherwise.
+class PixelConverter {
+public:
+    bool Init(const PixelFormat& from, const SDL_PixelFormat& to)
+    {
+        mFrom = BytesPerPixel(from);
+        mTo = to.BytesPerPixel;
+        if ((mFrom != 2 && mFrom != 4) || mTo != 4)
+            return false;
+        mCopy = mFrom == 4 && from.redMask == to.Rmask && from.greenMask == to.Gmask && from.blueMask == to.Bmask;
+        if (mCopy)
+            return true;
+        mChannels[0] = Channel::Of(from.redMask, to.Rmask);
+        mChannels[1] = Channel::Of(from.greenMask, to.Gmask);
+        mChannels[2] = Channel::Of(from.blueMask, to.Bmask);
+        if (mFrom == 2) {
+            mTable.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v)
+                mTable[v] = Convert(v);
+        }
+        return true;
+    }
+
+    bool Copies() const { return mCopy; }
+    int32_t FromBytes() const { return mFrom; }
+
+    uint32_t operator()(const uint8_t* p) const
+    {
+        if (mFrom == 2) {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return mTable[v];
+        }
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return mCopy ? v : Convert(v);
+    }
+
+private:
+    // One channel: where it sits in each layout and how wide it is there.
+    struct Channel {
+        uint32_t fromMask = 0;
+        int fromShift = 0;
+        int fromBits = 0;
+        int toShift = 0;
+        int toBits = 0;
+        static Channel Of(uint32_t fromMask, uint32_t toMask)
+        {
+            Channel c;
+            c.fromMask = fromMask;
+            c.fromShift = fromMask ? __builtin_ctz(fromMask) : 0;
+            c.fromBits = __builtin_popcount(fromMask);
+            c.toShift = toMask ? __builtin_ctz(toMask) : 0;
+            c.toBits = __builtin_popcount(toMask);
+            return c;
+        }
+        uint32_t Convert(uint32_t v) const
+        {
+            if (fromBits == 0 || toBits == 0)
+                return 0;
+            uint32_t value = (v & fromMask) >> fromShift;
+            // Widened by repeating the high bits, so full intensity stays full.
+            uint32_t wide = value << (32 - fromBits);
+            for (int have = fromBits; have < toBits; have *= 2)
+                wide |= wide >> have;
+            return (wide >> (32 - toBits)) << toShift;
+        }
+    };
+
+    uint32_t Convert(uint32_t v) const
+    {
+        return mChannels[0].Convert(v) | mChannels[1].Convert(v) | mChannels[2].Convert(v);
+    }
+
+    int32_t mFrom = 0;
+    int32_t mTo = 0;
+    bool mCopy = false;
+    Channel mChannels[3];
+    std::vector<uint32_t> mTable;
+};
+
+// SDL draws only from the thread that made the window's surface or
+// renderer. A picture changed on another thread (the cursor thread moving
+// the cursor) is shown with the next present on that thread.
+//
+// The picture goes straight into the window's own pixels (SDL's window
+// surface, shared memory with the X server where there is one), scaled there
+// in one pass by the nearest-pixel rule. The bars beside it are made black
+// when the window's pixels are new (a new window, another size, another
+// picture size); nothing else writes there. The whole window is sent each
+// time, so a window uncovered gets its bars back with the next picture.
+// A window that already has a renderer is drawn through it instead.
 class SdlPresenter final : public Presenter {
 public:
     explicit SdlPresenter(SDL_Window* window)
@@ -35,12 +126,19 @@ public:
     {
         mRenderer = SDL_GetRenderer(window);
         if (mRenderer == nullptr) {
+            // SDL would otherwise make the window's pixels a texture of a GL
+            // renderer: on a processor's GL that is two more copies of every
+            // frame, and on a card a round trip through it.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (SDL_GetWindowSurface(window) != nullptr) {
+                mDirect = true;
+                SDL_SetWindowData(window, kWindowSurfaceKey, this);
+                return;
+            }
             // A window without GL, or whose GL failed, is never drawn through
             // GL: SDL's software renderer writes the window's own pixels.
             std::string reason;
             bool withoutGl = !(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) || GlDeviceFailed(reason);
-            if (withoutGl)
-                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             mRenderer = SDL_CreateRenderer(window, -1, withoutGl ? SDL_RENDERER_SOFTWARE : 0);
             mOwnsRenderer = mRenderer != nullptr;
         }
@@ -51,20 +149,120 @@ public:
         // A window destroyed first took its renderer and textures with it.
         if (SDL_GetWindowFromID(mWindowId) != mWindow)
             return;
+        if (mDirect && SDL_GetWindowData(mWindow, kWindowSurfaceKey) == this)
+            SDL_SetWindowData(mWindow, kWindowSurfaceKey, nullptr);
         if (mTexture)
             SDL_DestroyTexture(mTexture);
         if (mOwnsRenderer)
             SDL_DestroyRenderer(mRenderer);
     }
 
+    // Whether the window's pixels are the picture a presenter last showed
+    // there, readable after the present.
+    static bool ShowsInWindowSurface(SDL_Window* window) { return SDL_GetWindowData(window, kWindowSurfaceKey); }
+
     void Present(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
                  const PixelFormat& format) override
     {
         // The window goes with its renderer; a picture still shown after
         // that (before the display starts anew) has nowhere to go.
-        if (mRenderer == nullptr || std::this_thread::get_id() != mThread ||
+        if ((mRenderer == nullptr && !mDirect) || std::this_thread::get_id() != mThread ||
             SDL_GetWindowFromID(mWindowId) != mWindow)
             return;
+        if (mDirect)
+            PresentDirect(pixels, pitch, width, height, format);
+        else
+            PresentByRenderer(pixels, pitch, width, height, format);
+    }
+
+private:
+    static constexpr const char* kWindowSurfaceKey = "catgame.window-surface";
+
+    void PresentDirect(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
+                       const PixelFormat& format)
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+        if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || width <= 0 || height <= 0)
+            return;
+        if (width != mWidth || height != mHeight) {
+            mWidth = width;
+            mHeight = height;
+            mNewBars = true;
+            SetWindowPictureSize(mWindow, width, height);
+        }
+        if (surface != mSurface || surface->w != mSurfaceWidth || surface->h != mSurfaceHeight ||
+            surface->format->format != mSurfaceFormat) {
+            mSurface = surface;
+            mSurfaceWidth = surface->w;
+            mSurfaceHeight = surface->h;
+            mSurfaceFormat = surface->format->format;
+            mNewBars = true;
+            mConverterFor = PixelFormat{};
+        }
+        if (!(mConverterFor == format)) {
+            mConverterFor = format;
+            mConverts = mConverter.Init(format, *surface->format);
+        }
+        if (!mConverts)
+            return;
+        const PictureRect shown = LetterboxRect(surface->w, surface->h, width, height);
+        if (shown.width <= 0 || shown.height <= 0)
+            return;
+        if (mNewBars) {
+            mNewBars = false;
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+        ScaleInto(static_cast<uint8_t*>(surface->pixels), surface->pitch, shown, pixels, pitch, width, height);
+        SDL_UpdateWindowSurface(mWindow);
+    }
+
+    // The picture onto the rectangle shown, each pixel from the source pixel
+    // under its centre; a row that takes the same source row as the one
+    // above it is a copy of that row.
+    void ScaleInto(uint8_t* target, int targetPitch, const PictureRect& shown, const uint8_t* pixels, int32_t pitch,
+                   int32_t width, int32_t height)
+    {
+        const int32_t bytes = mConverter.FromBytes();
+        const bool unscaledColumns = shown.width == width;
+        if (static_cast<int32_t>(mColumns.size()) != shown.width || mColumnsFrom != width || mColumnBytes != bytes) {
+            mColumns.resize(static_cast<size_t>(shown.width));
+            for (int32_t x = 0; x < shown.width; ++x)
+                mColumns[static_cast<size_t>(x)] = NearestSource(x, width, shown.width) * bytes;
+            mColumnsFrom = width;
+            mColumnBytes = bytes;
+        }
+        const int32_t* columns = mColumns.data();
+        const size_t rowBytes = static_cast<size_t>(shown.width) * 4u;
+        int32_t previousSy = -1;
+        const uint8_t* previousRow = nullptr;
+        for (int32_t y = 0; y < shown.height; ++y) {
+            const int32_t sy = NearestSource(y, height, shown.height);
+            uint8_t* out = target + static_cast<size_t>(shown.y + y) * static_cast<size_t>(targetPitch) +
+                           static_cast<size_t>(shown.x) * 4u;
+            if (sy == previousSy) {
+                std::memcpy(out, previousRow, rowBytes);
+                continue;
+            }
+            const uint8_t* in = pixels + static_cast<size_t>(sy) * static_cast<size_t>(pitch);
+            if (unscaledColumns && mConverter.Copies()) {
+                std::memcpy(out, in, rowBytes);
+            } else if (mConverter.Copies()) {
+                for (int32_t x = 0; x < shown.width; ++x)
+                    std::memcpy(out + static_cast<size_t>(x) * 4u, in + columns[x], 4);
+            } else {
+                for (int32_t x = 0; x < shown.width; ++x) {
+                    const uint32_t v = mConverter(in + columns[x]);
+                    std::memcpy(out + static_cast<size_t>(x) * 4u, &v, 4);
+                }
+            }
+            previousSy = sy;
+            previousRow = out;
+        }
+    }
+
+    void PresentByRenderer(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
+                           const PixelFormat& format)
+    {
         Uint32 sdlFormat = SDL_MasksToPixelFormatEnum(static_cast<int>(format.bitCount), format.redMask,
                                                       format.greenMask, format.blueMask, format.alphaMask);
         if (sdlFormat == SDL_PIXELFORMAT_UNKNOWN)
@@ -96,7 +294,6 @@ public:
         SDL_RenderPresent(mRenderer);
     }
 
-private:
     SDL_Window* mWindow;
     Uint32 mWindowId;
     std::thread::id mThread;
@@ -106,6 +303,20 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     Uint32 mFormat = SDL_PIXELFORMAT_UNKNOWN;
+
+    // The window's own pixels.
+    bool mDirect = false;
+    bool mNewBars = true;
+    SDL_Surface* mSurface = nullptr;
+    int mSurfaceWidth = 0;
+    int mSurfaceHeight = 0;
+    Uint32 mSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+    PixelFormat mConverterFor{};
+    bool mConverts = false;
+    PixelConverter mConverter;
+    std::vector<int32_t> mColumns;  // byte offset of the source pixel per column shown
+    int32_t mColumnsFrom = 0;
+    int32_t mColumnBytes = 0;
 };
 
 class SdlScreen final : public ScreenBackEnd {
@@ -243,6 +454,17 @@ public:
         SDL_Window* native = NativeWindow(window);
         if (native != nullptr && ReadGlWindowPixels(native, out))
             return true;
+        if (native != nullptr && SdlPresenter::ShowsInWindowSurface(native)) {
+            SDL_Surface* surface = SDL_GetWindowSurface(native);
+            if (surface == nullptr || surface->w <= 0 || surface->h <= 0)
+                return false;
+            std::vector<uint8_t> pixels(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4u, 0);
+            if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                                  SDL_PIXELFORMAT_ARGB8888, pixels.data(), surface->w * 4) != 0)
+                return false;
+            out.TakeWindowPixels(surface->w, surface->h, std::move(pixels));
+            return true;
+        }
         SDL_Renderer* renderer = native != nullptr ? SDL_GetRenderer(native) : nullptr;
         int width = 0;
         int height = 0;
@@ -262,6 +484,13 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<Presenter> CreateSdlPresenter(SDL_Window* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    return std::make_unique<SdlPresenter>(window);
+}
 
 std::unique_ptr<SurfaceLibrary> CreateSdlSurfaceLibrary()
 {
