@@ -88,8 +88,8 @@ struct cSoundLoop {
     // The entry that is playing: mEntry, or the variant chosen when the loop
     // started when mEntry is a set of variants.
     cSoundEntry* mPlaying = nullptr;
-    std::shared_ptr<Zest::SoundInstance> mInstance;
     bool mChosen = false;  // mPlaying holds this run's choice (until Stop)
+    std::shared_ptr<Zest::SoundInstance> mInstance;
 
     // Starts the loop at the sound's own volume and pan; nothing while it
     // plays.
