@@ -136,17 +136,17 @@ void cFallSurface::Draw()
     }
     if (mShaking != 0 && mFalling == 0) {
         // The amplitude grows over the delay; every frame takes two fresh
-        // draws of the generator. Without a delay the plate falls on its
-        // next update, and a frame drawn before it stands still (0 / 0 is
-        // no amplitude).
+        // values of the drawing's own noise. Without a delay the plate falls
+        // on its next update, and a frame drawn before it stands still (0 /
+        // 0 is no amplitude).
         float ky = 0.0f;
         float kx = 0.0f;
         if (mFallDelay != 0) {
             ky = static_cast<float>(mJitter[1]) * static_cast<float>(mClock) / static_cast<float>(mFallDelay) * 0.01f;
             kx = static_cast<float>(mJitter[0]) * static_cast<float>(mClock) / static_cast<float>(mFallDelay) * 0.01f;
         }
-        const auto a = static_cast<float>(gRandomSeed.NextSigned());
-        const auto b = static_cast<float>(gRandomSeed.NextSigned());
+        const auto a = static_cast<float>(gDrawNoise.NextSigned());
+        const auto b = static_cast<float>(gDrawNoise.NextSigned());
         const float position[2] = {mPosition[0], mPosition[1]};
         mPosition[0] += b * kx / 32768.0f;
         mPosition[1] += a * ky / 32768.0f;

@@ -1,6 +1,7 @@
 #include "world/RandomSeed.h"
 
 cRandomSeed gRandomSeed;
+cRandomSeed gDrawNoise;
 
 namespace {
 
@@ -31,4 +32,5 @@ int32_t cRandomSeed::NextInt(int32_t n)
 void ResetRandomSeedGlobals()
 {
     gRandomSeed.state = kRandomSeedStart;
+    gDrawNoise.state = kRandomSeedStart;
 }

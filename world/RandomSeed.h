@@ -22,5 +22,12 @@ struct cRandomSeed {
 
 extern cRandomSeed gRandomSeed;
 
-// Back to the start-of-run state: gRandomSeed at its start value.
+// The noise of how a frame looks (a shaking plate, the jitter of a story
+// picture), taken while drawing. A replay draws as many frames as its
+// machine has time for, so drawing never steps gRandomSeed: what the
+// updates roll (drops, coin counts, idle moves) would follow the frame
+// rate, the load and the display, and the replay would end elsewhere.
+extern cRandomSeed gDrawNoise;
+
+// Back to the start-of-run state: both generators at their start value.
 void ResetRandomSeedGlobals();

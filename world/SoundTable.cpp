@@ -207,8 +207,15 @@ bool cSoundLoop::Start()
     if (GameSoundManager() == nullptr || mEntry == nullptr || mInstance)
         return false;
     // A set of variants has no sound of its own: the loop plays one of them
-    // for as long as it runs.
-    mPlaying = mEntry->PickVariant();
+    // for as long as it runs. It is chosen once per run of the loop, not at
+    // every try: while the manager has no free instance (its one-shots play
+    // out by the sound device's clock, or never without a device) the owner
+    // tries again every update, and the game generator must not roll with
+    // those tries.
+    if (!mChosen) {
+        mPlaying = mEntry->PickVariant();
+        mChosen = true;
+    }
     mInstance = CreateSound(mPlaying);
     return mInstance != nullptr;
 }
@@ -247,6 +254,7 @@ void cSoundLoop::Stop()
         mInstance->Release();
     mInstance.reset();
     mPlaying = nullptr;
+    mChosen = false;
 }
 
 // --- cPeriodicSound ----------------------------------------------------------

@@ -88,6 +88,7 @@ struct cSoundLoop {
     // The entry that is playing: mEntry, or the variant chosen when the loop
     // started when mEntry is a set of variants.
     cSoundEntry* mPlaying = nullptr;
+    bool mChosen = false;  // mPlaying holds this run's choice (until Stop)
     std::shared_ptr<Zest::SoundInstance> mInstance;
 
     // Starts the loop at the sound's own volume and pan; nothing while it
@@ -98,7 +99,8 @@ struct cSoundLoop {
     void PlayAt(const float relative[2], float volumeFactor);
     // New volume and pan of a playing loop.
     void Update(const float relative[2], float volumeFactor);
-    // Releases the instance (it stops) and forgets it; the entry stays.
+    // Releases the instance (it stops) and forgets it and the variant; the
+    // entry stays.
     void Stop();
     bool IsPlaying() const { return mInstance != nullptr; }
 

@@ -159,7 +159,7 @@ bool ObjectState(uint32_t time, const SceneObject& object, SceneKey& state)
         return false;
     state = SceneKey();
     InterpolateSceneKey(object.endKey, object.startKey, state,
-                        SceneSpanFraction(time, object.startTime, object.finishTime));
+                        SceneSpanFraction(time, object.startTime, object.finishTime), gDrawNoise);
     return true;
 }
 
@@ -226,12 +226,12 @@ float SceneSpanFraction(uint32_t time, uint32_t start, uint32_t finish)
     return static_cast<float>(time - start) / static_cast<float>(finish - start);
 }
 
-void InterpolateSceneKey(const SceneKey& end, const SceneKey& start, SceneKey& out, float t)
+void InterpolateSceneKey(const SceneKey& end, const SceneKey& start, SceneKey& out, float t, cRandomSeed& noise)
 {
     if (start.type == SceneKeyImpulse) {
         out = start;
-        const int32_t r1 = gRandomSeed.NextSigned();
-        const int32_t r2 = gRandomSeed.NextSigned();
+        const int32_t r1 = noise.NextSigned();
+        const int32_t r2 = noise.NextSigned();
         out.x += static_cast<float>(r1) * start.noiseX / kNoiseScale;
         out.y += static_cast<float>(r2) * start.noiseY / kNoiseScale;
         return;
@@ -251,8 +251,8 @@ void InterpolateSceneKey(const SceneKey& end, const SceneKey& start, SceneKey& o
         break;
     }
     auto lerp = [e](float a, float b) { return a + e * (b - a); };
-    const int32_t r1 = gRandomSeed.NextSigned();
-    const int32_t r2 = gRandomSeed.NextSigned();
+    const int32_t r1 = noise.NextSigned();
+    const int32_t r2 = noise.NextSigned();
     out.noiseX = lerp(start.noiseX, end.noiseX);
     out.noiseY = lerp(start.noiseY, end.noiseY);
     out.x = lerp(start.x, end.x) + static_cast<float>(r1) * out.noiseX / kNoiseScale;
@@ -286,7 +286,7 @@ void ResetStoryScene(StoryScene& scene)
     scene.timer = 0;
     for (const auto& camera : scene.cameras) {
         if (Contains(*camera, 0))
-            InterpolateSceneKey(camera->endKey, camera->startKey, scene.camera, 0.0f);
+            InterpolateSceneKey(camera->endKey, camera->startKey, scene.camera, 0.0f, gRandomSeed);
     }
     for (const auto& camera : scene.cameras)
         scene.duration = std::max(scene.duration, camera->finishTime);
@@ -306,7 +306,7 @@ void UpdateStoryScene(StoryScene& scene)
     for (const auto& camera : scene.cameras) {
         if (Contains(*camera, scene.timer)) {
             InterpolateSceneKey(camera->endKey, camera->startKey, scene.camera,
-                                SceneSpanFraction(scene.timer, camera->startTime, camera->finishTime));
+                                SceneSpanFraction(scene.timer, camera->startTime, camera->finishTime), gRandomSeed);
             return;
         }
     }

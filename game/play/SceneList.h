@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+struct cRandomSeed;
+
 namespace Zest {
 class Font;
 class Graphics;
@@ -112,7 +114,8 @@ void ResetStoryScene(StoryScene& scene);
 void UpdateStoryScene(StoryScene& scene);
 
 // The state at t (0 .. 1) between two keys, by the start key's type; the
-// shake draws two values from gRandomSeed.
-void InterpolateSceneKey(const SceneKey& end, const SceneKey& start, SceneKey& out, float t);
+// shake draws two values from noise: gRandomSeed for the camera, which the
+// update moves, gDrawNoise for the pictures, which only drawing places.
+void InterpolateSceneKey(const SceneKey& end, const SceneKey& start, SceneKey& out, float t, cRandomSeed& noise);
 // Where t lies in [start, finish] as 0 .. 1; 1 for an empty span.
 float SceneSpanFraction(uint32_t time, uint32_t start, uint32_t finish);

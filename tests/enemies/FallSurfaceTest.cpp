@@ -1,8 +1,8 @@
 // Falling plates: shaking from the step with the amplitude growing over
 // the delay, the fall with the lines off, gravity, gone out of view and
 // back after the wait with a fade-in, and the return on leaving the active
-// area. The shaking draws from gRandomSeed on every drawn frame, so each
-// test draws a known number of frames.
+// area. The shaking takes the drawing's noise (gDrawNoise) on every drawn
+// frame, so each test draws a known number of frames.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -166,26 +166,28 @@ TEST_F(FallSurfaceTest, TheFallTickForEachDelay)
     }
 }
 
-// Shaking: each frame takes two draws of the generator, the first for y,
-// the second for x, and moves the plate by draw * (jitter * clock / delay
-// * 0.01) / 32768; a frame before the first step, or once falling, takes
-// none. With a delay of 0 a frame drawn before the next update stands
-// still.
-TEST_F(FallSurfaceTest, ShakingGrowsOverTheDelayAndDrawsTheGeneratorEachFrame)
+// Shaking: each frame takes two values of the drawing's noise, the first
+// for y, the second for x, and moves the plate by value * (jitter * clock /
+// delay * 0.01) / 32768; a frame before the first step, or once falling,
+// takes none. With a delay of 0 a frame drawn before the next update
+// stands still. The game generator, which the updates roll with, never
+// moves while drawing: a replay draws as many frames as its machine can.
+TEST_F(FallSurfaceTest, ShakingGrowsOverTheDelayAndDrawsTheNoiseEachFrame)
 {
     cFallSurface* plate = AddPlate(0.0f, 0.0f, 1000, 200, -100);
     cFallSurface* sudden = AddPlate(300.0f, 0.0f, 0, 200, 300);
     StartWithoutHero({EdgeOf(0.0f, 0.0f), EdgeOf(300.0f, 0.0f)});
-    gRandomSeed.state = kRandomSeedStart;
+    gDrawNoise.state = kRandomSeedStart;
     Corner rest{};
     ASSERT_EQ(Draw(plate, &rest).size(), 1u);
-    EXPECT_EQ(gRandomSeed.state, kRandomSeedStart);
+    EXPECT_EQ(gDrawNoise.state, kRandomSeedStart);
 
     Step(plate);
     EXPECT_EQ(actortest::CountSound("SHAKE_PLATE"), 1);
     Tick(50);
     ASSERT_EQ(plate->mClock, 500u);
-    cRandomSeed expected = gRandomSeed;
+    const uint32_t rolled = gRandomSeed.state;
+    cRandomSeed expected = gDrawNoise;
     float largest = 0.0f;
     for (int frame = 0; frame < 40; ++frame) {
         const auto a = static_cast<float>(expected.NextSigned());
@@ -194,7 +196,8 @@ TEST_F(FallSurfaceTest, ShakingGrowsOverTheDelayAndDrawsTheGeneratorEachFrame)
         const float ky = -100.0f * 500.0f / 1000.0f * 0.01f;
         Corner shaken{};
         ASSERT_EQ(Draw(plate, &shaken).size(), 1u);
-        ASSERT_EQ(gRandomSeed.state, expected.state);
+        ASSERT_EQ(gDrawNoise.state, expected.state);
+        ASSERT_EQ(gRandomSeed.state, rolled);
         EXPECT_FLOAT_EQ(shaken.x - rest.x, b * kx / 32768.0f);
         EXPECT_FLOAT_EQ(shaken.y - rest.y, a * ky / 32768.0f);
         largest = std::max(largest, std::fabs(shaken.x - rest.x));
@@ -204,7 +207,7 @@ TEST_F(FallSurfaceTest, ShakingGrowsOverTheDelayAndDrawsTheGeneratorEachFrame)
     EXPECT_GT(largest, 0.5f);
 
     Step(sudden);
-    const uint32_t before = gRandomSeed.state;
+    const uint32_t before = gDrawNoise.state;
     Corner still{};
     Corner suddenRest{};
     sudden->mShaking = 0;
@@ -216,12 +219,12 @@ TEST_F(FallSurfaceTest, ShakingGrowsOverTheDelayAndDrawsTheGeneratorEachFrame)
     cRandomSeed twice{before};
     twice.Next();
     twice.Next();
-    EXPECT_EQ(gRandomSeed.state, twice.state);
+    EXPECT_EQ(gDrawNoise.state, twice.state);
     Tick();
     EXPECT_EQ(sudden->mFalling, 1u);
-    const uint32_t falling = gRandomSeed.state;
+    const uint32_t falling = gDrawNoise.state;
     Draw(sudden);
-    EXPECT_EQ(gRandomSeed.state, falling);
+    EXPECT_EQ(gDrawNoise.state, falling);
 }
 
 // Out of view the falling plate is gone; 5000 ms later it stands at home

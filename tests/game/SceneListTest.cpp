@@ -284,7 +284,7 @@ TEST_F(SceneListTest, KeyTypesByNameWithAnythingElseLinear)
         EXPECT_EQ(o.startKey.type, c.type);
         EXPECT_FLOAT_EQ(o.endKey.angle, kScenePi);  // degrees to radians
         SceneKey out;
-        InterpolateSceneKey(o.endKey, o.startKey, out, 0.25f);
+        InterpolateSceneKey(o.endKey, o.startKey, out, 0.25f, gRandomSeed);
         EXPECT_NEAR(out.x, 100 * c.eased, 1e-4);
         EXPECT_FLOAT_EQ(out.y, 40.0f);
         EXPECT_NEAR(out.angle, kScenePi * c.eased, 1e-5);
@@ -292,7 +292,7 @@ TEST_F(SceneListTest, KeyTypesByNameWithAnythingElseLinear)
         EXPECT_NEAR(out.alpha, 200 * c.eased, 1e-3);
         EXPECT_EQ(out.frame, c.frame);
         // Every type but the impulse reaches the end key at the end.
-        InterpolateSceneKey(o.endKey, o.startKey, out, 1.0f);
+        InterpolateSceneKey(o.endKey, o.startKey, out, 1.0f, gRandomSeed);
         EXPECT_NEAR(out.x, 100.0f, 1e-4);
         EXPECT_EQ(out.frame, 4);
     }
@@ -319,7 +319,7 @@ TEST_F(SceneListTest, AnImpulseKeyHoldsItsStartValuesForTheWholeSpan)
     for (float t : {0.0f, 0.5f, 0.99f, 1.0f}) {
         SCOPED_TRACE(t);
         SceneKey out;
-        InterpolateSceneKey(still.endKey, still.startKey, out, t);
+        InterpolateSceneKey(still.endKey, still.startKey, out, t, gRandomSeed);
         EXPECT_FLOAT_EQ(out.x, 100.0f);
         EXPECT_FLOAT_EQ(out.y, 200.0f);
         EXPECT_FLOAT_EQ(out.angle, kScenePi / 2);
@@ -327,19 +327,26 @@ TEST_F(SceneListTest, AnImpulseKeyHoldsItsStartValuesForTheWholeSpan)
         EXPECT_FLOAT_EQ(out.alpha, 100.0f);
         EXPECT_EQ(out.frame, 1);
 
-        // The start key's noise shakes it, two values of the game generator
-        // each time.
+        // The start key's noise shakes it, two values of the generator it
+        // is given each time.
         cRandomSeed copy = gRandomSeed;
         const float r1 = static_cast<float>(copy.NextSigned());
         const float r2 = static_cast<float>(copy.NextSigned());
-        InterpolateSceneKey(shake.endKey, shake.startKey, out, t);
+        InterpolateSceneKey(shake.endKey, shake.startKey, out, t, gRandomSeed);
         EXPECT_FLOAT_EQ(out.x, 100.0f + r1 * 64.0f / 32768.0f);
         EXPECT_FLOAT_EQ(out.y, 200.0f + r2 * 32.0f / 32768.0f);
         EXPECT_EQ(gRandomSeed.state, copy.state);
     }
 
+    // Drawing shakes the pictures with the drawing's own noise: the game
+    // generator, which the updates roll with, stays where it was however
+    // many frames are drawn.
     Update(70);
+    const uint32_t updated = gRandomSeed.state;
+    const uint32_t noise = gDrawNoise.state;
     Draw();
+    EXPECT_EQ(gRandomSeed.state, updated);
+    EXPECT_NE(gDrawNoise.state, noise);
     ASSERT_EQ(mScreen.mPictures.size(), 1u);
     EXPECT_FLOAT_EQ(mScreen.mPictures[0].x, 110.0f);
     EXPECT_FLOAT_EQ(mScreen.mPictures[0].y, 205.0f);
@@ -360,7 +367,7 @@ TEST_F(SceneListTest, TheShakeIsTheGeneratorsHighHalfAsASignedValue)
     SceneKey end = start;
     end.x = 30;
     SceneKey out;
-    InterpolateSceneKey(end, start, out, 0.5f);
+    InterpolateSceneKey(end, start, out, 0.5f, gRandomSeed);
     EXPECT_FLOAT_EQ(out.x, 20.0f + 16401.0f);
     EXPECT_FLOAT_EQ(out.y, 20.0f - 3195.0f);
     EXPECT_EQ(gRandomSeed.state, 0xf385dfe1u);

@@ -1,0 +1,267 @@
+// A demo replays to the state its recording reached, whatever the replaying
+// machine does between two updates. Real play on the sample tree is
+// recorded (first start, a new player, the intro story, the first level
+// walked and jumped in with the cat standing idle first); second processes
+// (this program again, one test chosen by filter) replay it drawing other
+// frames than the recording drew (a loaded machine skips frames, an idle
+// one draws more), with and without a sound device, and with the clock
+// running or standing still, so that one-shot sounds either finish or keep
+// every instance of the sound manager busy. Each run writes down, after
+// every update, the game generator's state, the level's score and
+// generator and where the cat stands; those and the players' file at the
+// end must match the recording's, line by line.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "actors/hero/Hero.h"
+#include "game/dialogs/BaseDialog.h"
+#include "game/play/Game.h"
+#include "game/screens/LoadingScreens.h"
+#include "game/screens/Profiles.h"
+#include "tests/game/SampleTreeKit.h"
+#include "world/RandomSeed.h"
+
+namespace {
+
+using sampletreekit::TreeForm;
+
+// How a run treats the time between updates.
+struct ReplayLeg {
+    const char* name;
+    int drawEvery;          // a frame after every n-th update; 0 draws none
+    int drawPhase;          // ... at updates whose remainder is this
+    uint32_t msPerUpdate;   // the test clock's advance per update
+    bool noSound;           // no sound device (the sound manager plays nothing)
+};
+
+// The recording draws a frame every 20 updates with the clock running at
+// a loaded machine's pace.
+constexpr ReplayLeg kRecordingLeg{"recording", 20, 0, 25, false};
+
+const ReplayLeg kReplayLegs[] = {
+    {"frames-every-7th-update-sound-clock-real-time", 7, 3, 10, false},
+    {"no-frames-no-sound-device-clock-still", 0, 0, 0, true},
+};
+
+// Frames are drawn only until the level has run a while: the story and the
+// level's first part are what drawing could reach, and drawing in software
+// under the sanitizers is slow.
+constexpr int32_t kDrawUntil = 2600;
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+class DemoDeterminism : public sampletreekit::SampleTreeGame {
+protected:
+    // The game under the leg's conditions: sound device or none, then its
+    // Init and loading thread as the player's start runs them.
+    void BootLeg(const ReplayLeg& leg, const std::string& commandLine)
+    {
+        mLeg = leg;
+        plat::SetProcessCommandLine(commandLine);
+        RegisterActorTypes();
+        RegisterEnemyTypes();
+        RegisterMapTypes();
+        Zest::RegisterGameScreens();
+        Construct();
+        mApp->mMusicChecksFiles = true;
+        mApp->mNoSound = leg.noSound;
+        Init();
+        NoteScreen();
+        mApp->StartLoadingThread();
+    }
+
+    cHero* Hero()
+    {
+        auto* game = dynamic_cast<Zest::cGame*>(Screen(Zest::SLOT_GAME));
+        return game != nullptr ? dynamic_cast<cHero*>(game->mHero) : nullptr;
+    }
+
+    // One update, the clock moved on by the leg's pace, a frame when the
+    // leg draws one here, and the state written down.
+    bool LegStep()
+    {
+        const int32_t next = mApp->mUpdateCount + 1;
+        mDrawAt.clear();
+        if (mLeg.drawEvery > 0 && next < kDrawUntil && next % mLeg.drawEvery == mLeg.drawPhase)
+            mDrawAt.insert(next);
+        mClock.Advance(mLeg.msPerUpdate);
+        if (!Step())
+            return false;
+        NoteState();
+        return true;
+    }
+
+    template <class Pred>
+    bool LegStepUntil(Pred pred, int limit)
+    {
+        for (int n = 0; n <= limit; ++n) {
+            if (pred())
+                return true;
+            if (n == limit || !LegStep())
+                return false;
+        }
+        return false;
+    }
+
+    void NoteState()
+    {
+        std::string line = std::to_string(mApp->mUpdateCount) + " seed " + std::to_string(gRandomSeed.state);
+        auto* game = dynamic_cast<Zest::cGame*>(Screen(Zest::SLOT_GAME));
+        if (game != nullptr) {
+            line += " score " + std::to_string(game->mScore) + " level " + std::to_string(game->mRandom.state);
+            if (cHero* hero = Hero()) {
+                line += " cat " + std::to_string(FloatBits(hero->mPosition[0])) + " " +
+                        std::to_string(FloatBits(hero->mPosition[1]));
+            }
+        }
+        mStates.push_back(line);
+    }
+
+    // The road with its keys, recorded; the window is closed at the end,
+    // which writes the players and the demo.
+    void PlayAndRecord(const std::string& demo)
+    {
+        BootLeg(kRecordingLeg, "catgame -record -demofile=" + demo);
+        WaitForLoadingThread();
+        ASSERT_TRUE(LegStepUntil([&] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone() &&
+                                              CurrentScreen() == Zest::SLOT_LOADING; }, 500));
+        PressKey(13);
+        ASSERT_TRUE(LegStepUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU && Zest::GameFadeDone(); },
+                                 500));
+        ASSERT_TRUE(LegStepUntil([&] { return mApp->FindDialog(Zest::DIALOG_NAME) != nullptr; }, 100));
+        for (char c : std::string("Tom"))
+            PressKey(std::toupper(static_cast<unsigned char>(c)), static_cast<unsigned char>(c));
+        PressKey(13);
+        ASSERT_TRUE(LegStepUntil([&] { return mApp->FindDialog(Zest::DIALOG_NAME) == nullptr; }, 100));
+        LegStep();
+        PressKey(13);  // Start: the intro story, drawn, then the first level
+        ASSERT_TRUE(LegStepUntil([&] { return CurrentScreen() == Zest::SLOT_LOAD_LEVEL; }, 2000));
+        ASSERT_TRUE(LegStepUntil([&] {
+            auto* level = dynamic_cast<Zest::CLoadLevel*>(Screen(Zest::SLOT_LOAD_LEVEL));
+            return level != nullptr && level->mState == Zest::LOADLEVEL_LOADED;
+        }, 1000));
+        PressKey(13);
+        ASSERT_TRUE(LegStepUntil([&] { return CurrentScreen() == Zest::SLOT_GAME; }, 500));
+        // The cat stands (its idle moves roll the game generator), then
+        // walks right and jumps the step.
+        const int32_t base = mApp->mUpdateCount;
+        ScheduleKeys({{base + 400, 39, true}, {base + 690, 32, true}, {base + 710, 32, false}});
+        for (int n = 0; n < 800; ++n)
+            ASSERT_TRUE(LegStep());
+        KeyUp(39);
+        LegStep();
+        Send(plat::WM_CLOSE_);
+        for (int n = 0; n < 2000 && LegStep(); ++n) {
+        }
+        mApp.reset();
+    }
+
+    // The replay of the demo under the leg, to its recorded close.
+    void Replay(const ReplayLeg& leg, const std::string& demo)
+    {
+        BootLeg(leg, "catgame -play -demofile=" + demo);
+        ASSERT_TRUE(mApp->mPlayingDemo);
+        for (int n = 0; n < 20000 && LegStep(); ++n) {
+        }
+        mApp.reset();
+    }
+
+    ReplayLeg mLeg = kRecordingLeg;
+    std::vector<std::string> mStates;
+};
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(DemoDeterminism, ReplaysReachTheRecordedStateWhateverFramesSoundAndClock)
+{
+    CopyTreeHere(TreeForm::Plain);
+    const std::string demo = mTempDir + "/play.dmo";
+    PlayAndRecord(demo);
+    ASSERT_TRUE(plat::FileExists(demo));
+    std::vector<std::string> expected = mStates;
+    expected.push_back("profile " + HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)));
+    // The road reached the level and the cat moved in it.
+    ASSERT_GT(mStates.size(), 1500u);
+
+    for (size_t i = 0; i < std::size(kReplayLegs); ++i) {
+        const ReplayLeg& leg = kReplayLegs[i];
+        SCOPED_TRACE(leg.name);
+        const std::string out = mTempDir + "/replay-" + std::to_string(i) + ".txt";
+        const std::string log = mTempDir + "/replay-" + std::to_string(i) + ".log";
+        const std::string command = "DEMO_DETERMINISM_DEMO='" + demo + "' DEMO_DETERMINISM_OUT='" + out +
+                                    "' DEMO_DETERMINISM_LEG=" + std::to_string(i) + " /proc/" +
+                                    std::to_string(getpid()) +
+                                    "/exe --gtest_filter=DemoDeterminismReplay.* > '" + log + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream logFile(log);
+        std::stringstream logText;
+        logText << logFile.rdbuf();
+        ASSERT_EQ(status, 0) << logText.str();
+        const std::vector<std::string> replayed = ReadLines(out);
+        // The first line that differs says where the runs parted.
+        size_t same = 0;
+        while (same < replayed.size() && same < expected.size() && replayed[same] == expected[same])
+            ++same;
+        EXPECT_EQ(same, expected.size()) << "recorded: " << (same < expected.size() ? expected[same] : "(end)")
+                                         << "\nreplayed: " << (same < replayed.size() ? replayed[same] : "(end)");
+        EXPECT_EQ(replayed.size(), expected.size());
+    }
+}
+
+// The second process: replays DEMO_DETERMINISM_DEMO on a fresh plain copy
+// under the leg DEMO_DETERMINISM_LEG and writes its states and players'
+// file to DEMO_DETERMINISM_OUT. Skipped without them.
+class DemoDeterminismReplay : public DemoDeterminism {};
+
+TEST_F(DemoDeterminismReplay, ReplaysTheDemoNamedByTheEnvironment)
+{
+    const char* demo = std::getenv("DEMO_DETERMINISM_DEMO");
+    const char* out = std::getenv("DEMO_DETERMINISM_OUT");
+    const char* leg = std::getenv("DEMO_DETERMINISM_LEG");
+    if (demo == nullptr || out == nullptr || leg == nullptr)
+        GTEST_SKIP() << "run by DemoDeterminism.ReplaysReachTheRecordedStateWhateverFramesSoundAndClock";
+    const size_t index = static_cast<size_t>(std::atoi(leg));
+    ASSERT_LT(index, std::size(kReplayLegs));
+    CopyTreeHere(TreeForm::Plain);
+    Replay(kReplayLegs[index], demo);
+    std::ofstream file(out);
+    for (const std::string& line : mStates)
+        file << line << "\n";
+    file << "profile " << HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)) << "\n";
+}
+
+} // namespace
