@@ -1,6 +1,7 @@
 #pragma once
-// What the GL device's parts share: the one context and the surfaces that
-// keep a copy on the card.
+// What the GL device's files share: the one context, the surfaces that
+// keep a copy on the card, the traffic counts, shader linking and the
+// window's presenter.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -122,10 +123,17 @@ public:
     virtual void PresentTexture(GLuint texture, int32_t width, int32_t height) = 0;
 };
 
+// The window's GL presenter: shows the pictures memory hands it, and (as
+// card) those the primary keeps on the card.
+std::unique_ptr<Presenter> CreateGlPresenter(SDL_Window* window, GlContext* gl, GlCardPresenter*& card);
+
 // Texels that crossed between memory and the card, for the device's tests
 // and measurements.
 void GlCountRead(uint64_t texels);
 void GlCountSent(uint64_t texels);
+// The primary's presents: straight from the card, or from memory.
+void GlCountCardPresent();
+void GlCountMemoryPresent();
 
 // A surface the card draws or composes: the memory surface, and a texture
 // with a framebuffer on the card. Whichever side was written last is copied
