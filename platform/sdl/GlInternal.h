@@ -108,6 +108,9 @@ public:
     {
         return mInner->SetClipper(std::move(clipper));
     }
+    // The memory surface's mapping is the one: a primary in a window keeps
+    // the window and the clipper there.
+    RectI ToSurfaceSpace(const RectI& rect) const override { return mInner->ToSurfaceSpace(rect); }
 
     Surface* Inner() const { return mInner.get(); }
 
@@ -131,6 +134,8 @@ std::unique_ptr<Presenter> CreateGlPresenter(SDL_Window* window, GlContext* gl, 
 // and measurements.
 void GlCountRead(uint64_t texels);
 void GlCountSent(uint64_t texels);
+// A texture not of the GL device's own, sent for one draw.
+void GlCountForeignTextureSent(uint64_t texels);
 // The primary's presents: straight from the card, or from memory.
 void GlCountCardPresent();
 void GlCountMemoryPresent();
@@ -144,8 +149,7 @@ void GlCountMemoryPresent();
 // shown from the card, and its back buffer is another.
 class GlTargetSurface final : public GlWrappedSurface {
 public:
-    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter = nullptr,
-                    WindowHandle pictureWindow = nullptr);
+    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter = nullptr);
     ~GlTargetSurface() override;
 
     SurfaceResult Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags) override;
@@ -171,9 +175,6 @@ public:
     // Whether memory can be brought up to date on this thread: only the
     // thread that made the context reads the card.
     bool ReachableFromThisThread();
-    // A rectangle given to the surface, in its own coordinates (a primary
-    // in a window is addressed in screen coordinates).
-    RectI ToSurfaceSpace(const RectI& rect) const;
 
     int32_t Width() const { return mWidth; }
     int32_t Height() const { return mHeight; }
@@ -190,7 +191,6 @@ private:
     GLuint mTexture = 0;
     GLuint mFramebuffer = 0;
     GlCardPresenter* mPresenter;
-    WindowHandle mPictureWindow;
     bool mClipped = false;
     std::shared_ptr<GlTargetSurface> mBack;
     std::vector<uint32_t> mScratch;

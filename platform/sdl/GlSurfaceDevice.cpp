@@ -75,12 +75,7 @@ public:
     }
     SurfaceResult SetCooperativeLevel(WindowHandle window, uint32_t flags) override
     {
-        SurfaceResult result = mInner->SetCooperativeLevel(window, flags);
-        if (!SurfaceFailed(result)) {
-            mWindow = window;
-            mExclusive = (flags & DDSCL_EXCLUSIVE_) != 0;
-        }
-        return result;
+        return mInner->SetCooperativeLevel(window, flags);
     }
     SurfaceResult SetDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) override
     {
@@ -103,8 +98,7 @@ public:
         // in; other surfaces read from those only the part they take.
         if (desc.caps & DDSCAPS_PRIMARYSURFACE_) {
             if (presenter != nullptr)
-                out = std::make_shared<GlTargetSurface>(std::move(made), mGl, presenter,
-                                                        mExclusive ? nullptr : mWindow);
+                out = std::make_shared<GlTargetSurface>(std::move(made), mGl, presenter);
             else
                 out = std::move(made);
         } else if (desc.caps & (DDSCAPS_3DDEVICE_ | DDSCAPS_VIDEOMEMORY_))
@@ -167,8 +161,6 @@ private:
     std::shared_ptr<SurfaceDevice> mInner;
     std::shared_ptr<GlScreen> mScreen;
     GlContext* mGl;
-    WindowHandle mWindow = nullptr;
-    bool mExclusive = false;
 };
 
 } // namespace

@@ -3,8 +3,6 @@
 // brought up to date from the other only where it is used.
 #include "platform/sdl/GlInternal.h"
 
-#include "platform/WindowCommon.h"
-
 #include <algorithm>
 #include <cstdio>
 
@@ -31,9 +29,8 @@ uint64_t Area(const RectI& r)
 
 } // namespace
 
-GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter,
-                                 WindowHandle pictureWindow)
-    : GlWrappedSurface(std::move(inner), gl), mPresenter(presenter), mPictureWindow(pictureWindow)
+GlTargetSurface::GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter)
+    : GlWrappedSurface(std::move(inner), gl), mPresenter(presenter)
 {
     SurfaceDesc desc;
     if (!SurfaceFailed(mInner->GetSurfaceDesc(desc))) {
@@ -47,14 +44,6 @@ GlTargetSurface::~GlTargetSurface()
 {
     if (mTexture != 0 || mFramebuffer != 0)
         mGl->DeleteLater(mTexture, mFramebuffer);
-}
-
-RectI GlTargetSurface::ToSurfaceSpace(const RectI& r) const
-{
-    if (mPictureWindow == nullptr)
-        return r;
-    RectI client = GetWindowSystem().GetClientRectOnScreen(mPictureWindow);
-    return RectI{r.left - client.left, r.top - client.top, r.right - client.left, r.bottom - client.top};
 }
 
 bool GlTargetSurface::ReachableFromThisThread()

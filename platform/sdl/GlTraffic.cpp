@@ -12,11 +12,18 @@ std::atomic<uint64_t> gTexelsRead{0};
 std::atomic<uint64_t> gTexelsSent{0};
 std::atomic<uint64_t> gCardPresents{0};
 std::atomic<uint64_t> gMemoryPresents{0};
+std::atomic<uint64_t> gForeignTextureSends{0};
 
 } // namespace
 
 void GlCountRead(uint64_t texels) { gTexelsRead += texels; }
 void GlCountSent(uint64_t texels) { gTexelsSent += texels; }
+void GlCountForeignTextureSent(uint64_t texels)
+{
+    gTexelsSent += texels;
+    ++gForeignTextureSends;
+}
+
 void GlCountCardPresent() { ++gCardPresents; }
 void GlCountMemoryPresent() { ++gMemoryPresents; }
 
@@ -27,6 +34,7 @@ GlTraffic GetGlTraffic()
     t.texelsSent = gTexelsSent;
     t.cardPresents = gCardPresents;
     t.memoryPresents = gMemoryPresents;
+    t.foreignTextureSends = gForeignTextureSends;
     return t;
 }
 
