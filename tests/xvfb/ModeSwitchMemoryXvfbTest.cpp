@@ -168,8 +168,11 @@ protected:
     pid_t mChild = 0;
 };
 
-// Twenty switches stay within 10 MB of the memory the game had before them,
-// and the second ten add nothing the first ten did not.
+// Twenty switches keep the memory the game had before them: within 4 MB
+// (the player's bound is 10 MB; a process that keeps what it frees holds
+// within one), and the second ten add nothing the first ten did not. The
+// heap's holes came and went with the order of frees: a run before the mend
+// kept 11 MB, another 9 MB.
 TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
 {
     bool full = false;
@@ -191,8 +194,8 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
     const long after = fullScreen.back();
     const long middle = fullScreen[4];
     std::fprintf(stderr, "before %ld kB, after ten %ld kB, after twenty %ld kB\n", before, middle, after);
-    EXPECT_LT(after - before, 10 * 1024) << "twenty switches kept " << (after - before) << " kB";
-    EXPECT_LT(after - middle, 4 * 1024) << "the second ten switches kept " << (after - middle) << " kB";
+    EXPECT_LT(after - before, 4 * 1024) << "twenty switches kept " << (after - before) << " kB";
+    EXPECT_LT(after - middle, 2 * 1024) << "the second ten switches kept " << (after - middle) << " kB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, XvfbModeSwitchMemory, ::testing::Values(true, false),
