@@ -37,12 +37,17 @@ bool gVideoHeld = false;
 // raises that limit and carves the next ones out of its heap, which keeps
 // the holes they leave: the process grew by 8 MB now and then over a
 // hundred switches. A fixed limit keeps every block of a megabyte or more
-// in a mapping of its own, given back when freed. (A sanitizer's allocator
-// ignores it, and has mappings of its own for such blocks anyway.)
+// in a mapping of its own, given back when freed. A fixed limit also stops
+// glibc raising the free space it keeps at the heap's top, which the GL
+// driver's buffers of each draw then grew and gave back with a system call
+// each, hundreds a second: that space is kept as glibc would have kept it.
+// (A sanitizer's allocator ignores both, and has mappings of its own for
+// large blocks anyway.)
 void KeepLargeBlocksApart()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 

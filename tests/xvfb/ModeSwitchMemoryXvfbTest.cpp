@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -168,11 +169,12 @@ protected:
     pid_t mChild = 0;
 };
 
-// Twenty switches keep the memory the game had before them: within 4 MB
-// (the player's bound is 10 MB; a process that keeps what it frees holds
-// within one), and the second ten add nothing the first ten did not. The
-// heap's holes came and went with the order of frees: a run before the mend
-// kept 11 MB, another 9 MB.
+// Twenty switches keep the memory the game had before them within 10 MB,
+// and do not creep: the least the full-screen game holds over the second ten
+// switches is the least it held over the first ten. (The heap keeps up to
+// 8 MB of free space at its top, as much as the GL driver's buffers of one
+// frame, so a single reading moves by that much.) Before the mend the
+// screen-sized buffers' holes raised that floor by 8 MB at a time.
 TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
 {
     bool full = false;
@@ -183,19 +185,24 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
     ASSERT_TRUE(Switch());
     ASSERT_TRUE(Switch());
     const long before = SettledKb();
-    std::vector<long> fullScreen;
+    long firstTen = 0;
+    long secondTen = 0;
+    long after = before;
     for (int i = 1; i <= 20; ++i) {
         ASSERT_TRUE(Switch()) << "switch " << i << " did not happen";
         const long now = SettledKb();
         std::fprintf(stderr, "after %d switches: %ld kB\n", i, now);
-        if (i % 2 == 0)
-            fullScreen.push_back(now);
+        if (i % 2 != 0)
+            continue;
+        long& least = i <= 10 ? firstTen : secondTen;
+        least = least == 0 ? now : std::min(least, now);
+        after = now;
     }
-    const long after = fullScreen.back();
-    const long middle = fullScreen[4];
-    std::fprintf(stderr, "before %ld kB, after ten %ld kB, after twenty %ld kB\n", before, middle, after);
-    EXPECT_LT(after - before, 4 * 1024) << "twenty switches kept " << (after - before) << " kB";
-    EXPECT_LT(after - middle, 2 * 1024) << "the second ten switches kept " << (after - middle) << " kB";
+    std::fprintf(stderr, "before %ld kB, after twenty %ld kB; least in full screen: %ld kB, then %ld kB\n", before,
+                 after, firstTen, secondTen);
+    EXPECT_LT(after - before, 10 * 1024) << "twenty switches kept " << (after - before) << " kB";
+    EXPECT_LT(secondTen - firstTen, 2 * 1024) << "the least memory in full screen rose by " << (secondTen - firstTen)
+                                              << " kB from the first ten switches to the second";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, XvfbModeSwitchMemory, ::testing::Values(true, false),
