@@ -275,6 +275,17 @@ public:
         return out ? DD_OK_ : DDERR_NOPALETTEATTACHED_;
     }
 
+    RectI ToSurfaceSpace(const RectI& r) const override
+    {
+        if (mPictureWindow == nullptr)
+            return r;
+        WindowHandle window = mPictureWindow;
+        if (mClipper && mClipper->GetHWnd() != nullptr)
+            window = mClipper->GetHWnd();
+        RectI client = GetWindowSystem().GetClientRectOnScreen(window);
+        return RectI{r.left - client.left, r.top - client.top, r.right - client.left, r.bottom - client.top};
+    }
+
     // Set once while the device builds the surface, before anyone else sees it.
     std::shared_ptr<MemorySurface> mBackBuffer;
     std::unique_ptr<Presenter> mPresenter;
@@ -304,17 +315,6 @@ private:
             d.srcBltKey = mKey;
         }
         return d;
-    }
-
-    RectI ToSurfaceSpace(const RectI& r) const
-    {
-        if (mPictureWindow == nullptr)
-            return r;
-        WindowHandle window = mPictureWindow;
-        if (mClipper && mClipper->GetHWnd() != nullptr)
-            window = mClipper->GetHWnd();
-        RectI client = GetWindowSystem().GetClientRectOnScreen(window);
-        return RectI{r.left - client.left, r.top - client.top, r.right - client.left, r.bottom - client.top};
     }
 
     // d is the whole destination the source maps onto; only clip is written.
@@ -684,6 +684,7 @@ bool HardwareDevicesAllowed() { return gHardwareDevicesAllowed; }
 // Surfaces and devices without a palette or a 3-D side say so.
 SurfaceResult Surface::SetPalette(std::shared_ptr<Palette>) { return DDERR_UNSUPPORTED_; }
 uint64_t Surface::ContentVersion() const { return 0; }
+RectI Surface::ToSurfaceSpace(const RectI& rect) const { return rect; }
 SurfaceResult Surface::GetPalette(std::shared_ptr<Palette>& out)
 {
     out.reset();

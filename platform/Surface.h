@@ -218,6 +218,10 @@ public:
     // surfaces; 0 when the surface cannot tell, so nothing made from its
     // pixels may be kept.
     virtual uint64_t ContentVersion() const;
+    // A rectangle given to the surface, in the surface's own pixels: a
+    // primary in a window is addressed in screen coordinates, relative to
+    // its clipper's window (else the device's); any other surface as it is.
+    virtual RectI ToSurfaceSpace(const RectI& rect) const;
 };
 
 // Both interface generations of the device are this one object; asking for

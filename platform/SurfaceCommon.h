@@ -69,7 +69,7 @@ private:
 
 std::shared_ptr<SurfaceDevice> CreateSoftwareDevice(std::shared_ptr<ScreenBackEnd> screen);
 
-// The 3-D side every software device offers (platform/device3d/Device3D.cpp).
+// The 3-D side every software device offers (platform/device3d/Device3DSoftware.cpp).
 std::shared_ptr<Direct3D> CreateSoftwareDirect3D();
 // Whether the test configuration makes the named call fail.
 bool Device3DCallFails(const char* name);

@@ -5,6 +5,7 @@
 #include "platform/device3d/Device3D.h"
 
 #include "platform/device3d/Device3DSoftware.h"
+#include "platform/device3d/Device3DTestHooks.h"
 #include "platform/SurfaceCommon.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ public:
         mTarget = std::move(target);
         ResetViewport();
         call.viewport = mViewport;
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -97,7 +98,7 @@ public:
         Device3DCall call;
         call.kind = Device3DCall::Kind::kSetViewport;
         call.viewport = viewport;
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -116,8 +117,8 @@ public:
         call.kind = Device3DCall::Kind::kClear;
         call.value = color;
         call.viewport = mViewport;
-        Record(std::move(call));
-        if (!(flags & D3DCLEAR_TARGET_) || !Drawing())
+        RecordDevice3DCall(std::move(call));
+        if (!(flags & D3DCLEAR_TARGET_) || !Device3DDrawsPixels())
             return DD_OK_;
 
         LockedSurface target;
@@ -151,7 +152,7 @@ public:
         mInScene = true;
         Device3DCall call;
         call.kind = Device3DCall::Kind::kBeginScene;
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -162,7 +163,7 @@ public:
         mInScene = false;
         Device3DCall call;
         call.kind = Device3DCall::Kind::kEndScene;
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -175,7 +176,7 @@ public:
         call.kind = Device3DCall::Kind::kSetRenderState;
         call.state = static_cast<uint32_t>(state);
         call.value = value;
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -194,7 +195,7 @@ public:
         call.stage = stage;
         call.state = static_cast<uint32_t>(state);
         call.value = value;
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -213,7 +214,7 @@ public:
         call.stage = stage;
         call.texture = texture.get();
         mTexture[static_cast<size_t>(stage)] = std::move(texture);
-        Record(std::move(call));
+        RecordDevice3DCall(std::move(call));
         return DD_OK_;
     }
 
@@ -232,8 +233,8 @@ public:
         call.value = static_cast<uint32_t>(type);
         call.fvf = fvf;
         call.vertexCount = vertexCount;
-        RecordDraw(std::move(call), bytes, size);
-        if (vertexCount == 0 || !Drawing())
+        RecordDevice3DDraw(std::move(call), bytes, size);
+        if (vertexCount == 0 || !Device3DDrawsPixels())
             return DD_OK_;
         return Draw(type, fvf, bytes, vertexCount, stride);
     }

@@ -12,6 +12,12 @@
 // Device3DSoftwareLanes.h    the lane arithmetic both share
 // Device3DSoftwareRaster.cpp scan conversion of triangles, lines and points
 //
+// What the GL device takes the same way is in Device3DCommon.h
+// (Device3DStates.cpp: the state tables and the checks of a target, a
+// texture and a draw; Device3DFormats.cpp: texture formats, vertex layouts,
+// the palette); the tests' configuration and the recording log are in
+// Device3DTestHooks.cpp.
+//
 // Triangles are scan converted exactly: positions snap to 1/256 pixel and
 // every row's span comes from the three edge functions in integers (quotients
 // stepped from row to row), with the top-left rule deciding pixels whose
@@ -33,15 +39,6 @@
 
 namespace plat::swdev {
 
-// The recording log and the tests' switches for the fast paths and their
-// eight-pixel rows.
-bool FastPathsOn();
-bool WideRowsWanted();
-// Whether this build has the eight-pixel rows and this processor runs them.
-bool WideRowsRunHere();
-void Record(Device3DCall call);
-void RecordDraw(Device3DCall call, const uint8_t* bytes, size_t size);
-bool Drawing();
 
 // --- pixel formats ---------------------------------------------------------------
 

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -674,8 +675,14 @@ FastSpanFn PickFastSpan(bool, bool, bool, FastBlend, FastStage1) { return nullpt
 
 bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
-} // namespace
+// The tests' switches: the general path alone, or the fast paths without
+// their eight-pixel rows.
+std::atomic<bool> gFastPaths{true};
+std::atomic<bool> gWideRows{true};
 
+bool FastPathsOn() { return gFastPaths; }
+
+// Whether this build has the eight-pixel rows and this processor runs them.
 bool WideRowsRunHere()
 {
 #if defined(CATGAME_AVX2_ROWS)
@@ -691,8 +698,10 @@ bool WideRowsRunHere()
 #endif
 }
 
+} // namespace
+
 #if defined(CATGAME_AVX2_ROWS)
-bool WideRowsOn() { return WideRowsRunHere() && WideRowsWanted(); }
+bool WideRowsOn() { return WideRowsRunHere() && gWideRows.load(std::memory_order_relaxed); }
 #endif
 
 FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
@@ -769,3 +778,13 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
 }
 
 } // namespace plat::swdev
+
+namespace plat {
+
+void SetDevice3DFastPaths(bool enabled) { swdev::gFastPaths = enabled; }
+
+void SetDevice3DWideRows(bool enabled) { swdev::gWideRows = enabled; }
+
+bool Device3DWideRowsAvailable() { return swdev::WideRowsRunHere(); }
+
+} // namespace plat

@@ -457,6 +457,8 @@ private:
             glBindTexture(GL_TEXTURE_2D, id);
             return DD_OK_;
         }
+        // A texture of another surface device keeps no copy on the card:
+        // its pixels go up for each draw, and the traffic counts say so.
         std::vector<uint32_t> texels;
         result = GlReadTexels(*texture, texels, width, height, nullptr);
         if (SurfaceFailed(result))
@@ -475,6 +477,7 @@ private:
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                      texels.data());
+        GlCountForeignTextureSent(static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
         return DD_OK_;
     }
 

@@ -52,11 +52,15 @@ std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackE
 
 // Texels that crossed between memory and the card since the process
 // started, and the primary's presents from the card and from memory.
+// Textures that are not the GL device's own (made by another surface
+// device) have no copy on the card: they are sent at every draw, and
+// counted apart as well.
 struct GlTraffic {
     uint64_t texelsRead = 0;
     uint64_t texelsSent = 0;
     uint64_t cardPresents = 0;
     uint64_t memoryPresents = 0;
+    uint64_t foreignTextureSends = 0;
 };
 GlTraffic GetGlTraffic();
 

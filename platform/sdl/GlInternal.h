@@ -1,6 +1,7 @@
 #pragma once
-// What the GL device's parts share: the one context and the surfaces that
-// keep a copy on the card.
+// What the GL device's files share: the one context, the surfaces that
+// keep a copy on the card, the traffic counts, shader linking and the
+// window's presenter.
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -107,6 +108,9 @@ public:
     {
         return mInner->SetClipper(std::move(clipper));
     }
+    // The memory surface's mapping is the one: a primary in a window keeps
+    // the window and the clipper there.
+    RectI ToSurfaceSpace(const RectI& rect) const override { return mInner->ToSurfaceSpace(rect); }
 
     Surface* Inner() const { return mInner.get(); }
 
@@ -122,10 +126,19 @@ public:
     virtual void PresentTexture(GLuint texture, int32_t width, int32_t height) = 0;
 };
 
+// The window's GL presenter: shows the pictures memory hands it, and (as
+// card) those the primary keeps on the card.
+std::unique_ptr<Presenter> CreateGlPresenter(SDL_Window* window, GlContext* gl, GlCardPresenter*& card);
+
 // Texels that crossed between memory and the card, for the device's tests
 // and measurements.
 void GlCountRead(uint64_t texels);
 void GlCountSent(uint64_t texels);
+// A texture not of the GL device's own, sent for one draw.
+void GlCountForeignTextureSent(uint64_t texels);
+// The primary's presents: straight from the card, or from memory.
+void GlCountCardPresent();
+void GlCountMemoryPresent();
 
 // A surface the card draws or composes: the memory surface, and a texture
 // with a framebuffer on the card. Whichever side was written last is copied
@@ -136,8 +149,7 @@ void GlCountSent(uint64_t texels);
 // shown from the card, and its back buffer is another.
 class GlTargetSurface final : public GlWrappedSurface {
 public:
-    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter = nullptr,
-                    WindowHandle pictureWindow = nullptr);
+    GlTargetSurface(std::shared_ptr<Surface> inner, GlContext* gl, GlCardPresenter* presenter = nullptr);
     ~GlTargetSurface() override;
 
     SurfaceResult Lock(const RectI* rect, SurfaceDesc& out, uint32_t flags) override;
@@ -163,9 +175,6 @@ public:
     // Whether memory can be brought up to date on this thread: only the
     // thread that made the context reads the card.
     bool ReachableFromThisThread();
-    // A rectangle given to the surface, in its own coordinates (a primary
-    // in a window is addressed in screen coordinates).
-    RectI ToSurfaceSpace(const RectI& rect) const;
 
     int32_t Width() const { return mWidth; }
     int32_t Height() const { return mHeight; }
@@ -182,7 +191,6 @@ private:
     GLuint mTexture = 0;
     GLuint mFramebuffer = 0;
     GlCardPresenter* mPresenter;
-    WindowHandle mPictureWindow;
     bool mClipped = false;
     std::shared_ptr<GlTargetSurface> mBack;
     std::vector<uint32_t> mScratch;

@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <strings.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace plat {
 
 bool IsHeadlessVideoDriver(const char* driver)
@@ -26,6 +30,26 @@ namespace {
 
 // Only ever asked under the back-end choice's lock.
 bool gVideoHeld = false;
+
+// Every mode switch frees and makes again the buffers of a screen's size,
+// ours and the GL driver's (8 MB each on full HD). glibc serves a block that
+// large from a mapping of its own only until the first one is freed; then it
+// raises that limit and carves the next ones out of its heap, which keeps
+// the holes they leave: the process grew by 8 MB now and then over a
+// hundred switches. A fixed limit keeps every block of a megabyte or more
+// in a mapping of its own, given back when freed. A fixed limit also stops
+// glibc raising the free space it keeps at the heap's top, which the GL
+// driver's buffers of each draw then grew and gave back with a system call
+// each, hundreds a second: that space is kept as glibc would have kept it.
+// (A sanitizer's allocator ignores both, and has mappings of its own for
+// large blocks anyway.)
+void KeepLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
 
 bool DisplayAvailable()
 {
@@ -43,6 +67,7 @@ bool DisplayAvailable()
     // Kept for the process's life: the clipboard, cursors and surfaces need
     // SDL's video running even while no window system exists.
     gVideoHeld = true;
+    KeepLargeBlocksApart();
     return true;
 }
 

@@ -1,37 +1,10 @@
-// What both 3-D devices share (Device3DCommon.h).
+// The state tables both 3-D devices keep, with their defaults, and the checks
+// both make of a render target, a texture and a draw (Device3DCommon.h).
 #include "platform/device3d/Device3DCommon.h"
 
 #include "platform/SurfaceCommon.h"
 
 namespace plat {
-
-RecordedVertex DecodeVertex(uint32_t fvf, const uint8_t* p)
-{
-    RecordedVertex v;
-    v.x = ReadFloat(p);
-    v.y = ReadFloat(p + 4);
-    v.z = ReadFloat(p + 8);
-    v.rhw = ReadFloat(p + 12);
-    p += 16;
-    if (fvf & D3DFVF_DIFFUSE_) {
-        v.diffuse = ReadWord(p);
-        p += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR_) {
-        v.specular = ReadWord(p);
-        p += 4;
-    }
-    uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK_) >> 8;
-    if (sets >= 1) {
-        v.u0 = ReadFloat(p);
-        v.v0 = ReadFloat(p + 4);
-    }
-    if (sets >= 2) {
-        v.u1 = ReadFloat(p + 8);
-        v.v1 = ReadFloat(p + 12);
-    }
-    return v;
-}
 
 SurfaceResult CheckRenderTarget(const std::shared_ptr<Surface>& target)
 {
