@@ -17,17 +17,22 @@ int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t s
                      const BoxButton* buttons, size_t count)
 {
     // A text the system's box would show taller or wider than the screen
-    // (a long report) goes in a box of our own that scrolls it.
+    // (a long report) goes in a box of our own that scrolls it. Where that
+    // box cannot be made (a fault stopped this process inside the display's
+    // driver, which the window would need), the system's box shows as much
+    // of the text as fits: a box whose buttons lie off the screen cannot be
+    // answered. Without the work area, the whole screen, else the least
+    // screen there is.
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        const RectI area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-        if (!ButtonBoxFitsScreen(text, area)) {
-            FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
-            if (RunSdlForm(form))
-                return form.Result();
-        }
+    RectI area{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 || SDL_GetDisplayBounds(0, &usable) == 0)
+        area = RectI{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    if (!ButtonBoxFitsScreen(text, area)) {
+        FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
+        if (RunSdlForm(form))
+            return form.Result();
     }
-    const std::string textCopy(text);
+    const std::string textCopy = FitTextToSystemBox(text, area);
     const std::string captionCopy(caption);
     std::vector<SDL_MessageBoxButtonData> data(count);
     int escapeId = count > 0 ? buttons[count - 1].id : 0;
