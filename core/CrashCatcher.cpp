@@ -7,6 +7,7 @@
 // linker map is read (a "*.map" file in the working folder is a level).
 #include "core/CrashCatcher.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "platform/Backend.h"
 #include "platform/Clipboard.h"
 #include "platform/CrashSafeFile.h"
+#include "platform/FailedSave.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -80,6 +82,10 @@ const char* const kCrashTempName = ".crash.txt.tmp";
 
 // The window shows this many lines of the report; the file holds it all.
 constexpr size_t kWindowLines = 40;
+
+// The most of a report handed to the report-only run as an argument: the
+// system takes no single argument much over 128 KB.
+constexpr size_t kArgumentReportLimit = 100 * 1024;
 
 // Addresses are shown with every digit a pointer has.
 constexpr int kAddressDigits = static_cast<int>(sizeof(void*) * 2);
@@ -245,7 +251,9 @@ std::string WithLineFeeds(const std::string& text)
     return result;
 }
 
-std::string WindowText(const std::string& report)
+// The window's text: the head of the report, and where the whole of it
+// lies when the file was written (reportFile empty: it was not, and why).
+std::string WindowText(const std::string& report, const std::string& reportFile, const std::string& unwritten)
 {
     std::string text = std::string(kHeaderText) + "\n\n";
     size_t lines = 0;
@@ -260,7 +268,10 @@ std::string WindowText(const std::string& report)
     }
     if (pos < report.size())
         text += "...\n";
-    text += "\nThe whole report is in " + plat::GetCurrentDirectory() + "/" + kCrashFileName + ".";
+    if (!reportFile.empty())
+        text += "\nThe whole report is in " + reportFile + ".";
+    else
+        text += "\nThe report could not be saved to a file (" + unwritten + ").";
     return text;
 }
 
@@ -301,7 +312,7 @@ void SendCrashReport()
 // false (the caller shows its box) when there is no display, no program to
 // start, or the run could not show its windows. A fault in that run ends it
 // and nothing more: it installs no catcher.
-bool StartReportOnlyRun(const std::string& title, ZestAppBase* app)
+bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::string& unwrittenReport)
 {
     std::string program;
     CrashReportRun run;
@@ -313,6 +324,9 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app)
     if (program.empty() || !plat::FormWindowsAvailable())
         return false;
     run.folder = plat::GetCurrentDirectory();
+    // A report the file could not take goes along whole: the folder may hold
+    // an older crash's file.
+    run.text = unwrittenReport.substr(0, kArgumentReportLimit);
     run.title = title;
     run.address = GetCrashReportAddress();
     if (app != nullptr) {
@@ -335,6 +349,7 @@ const char* const kArgAttach = "-crashattach=";
 const char* const kArgField = "-crashfield=";
 const char* const kArgApp = "-crashapp";
 const char* const kArgCopy = "-crashcopy";
+const char* const kArgText = "-crashtext=";
 
 bool TakeValue(const std::string& arg, const char* name, std::string& value)
 {
@@ -442,7 +457,16 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
         if (!info.empty())
             report += "\n" + WithLineFeeds(info);
     }
-    WriteCrashFile(report);
+    // Only a file written whole, now, is named to the player: a failed
+    // write (a full disk) leaves whatever an earlier crash left there.
+    std::string reportFile;
+    std::string unwritten;
+    if (WriteCrashFile(report)) {
+        reportFile = plat::GetCurrentDirectory() + "/" + kCrashFileName;
+    } else {
+        unwritten = plat::FailedSaveReason(errno);
+        std::fprintf(stderr, "%s could not be written (%s)\n", kCrashFileName, unwritten.c_str());
+    }
 
     {
         std::lock_guard<std::mutex> lock(gStateMutex);
@@ -462,8 +486,8 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
     }
     // The windows, in a run of their own where a display can show them; the
     // message box here otherwise.
-    if (!StartReportOnlyRun(title, app))
-        ShowCrashWindow(report, title);
+    if (!StartReportOnlyRun(title, app, reportFile.empty() ? report : std::string()))
+        ShowCrashWindow(report, title, reportFile, unwritten);
 }
 
 bool InstallCrashCatcher()
@@ -476,7 +500,8 @@ void RestoreExceptionFilter()
     plat::RestoreFaultHandler();
 }
 
-void ShowCrashWindow(const std::string& report, const std::string& title)
+void ShowCrashWindow(const std::string& report, const std::string& title, const std::string& reportFile,
+                     const std::string& unwritten)
 {
     {
         std::lock_guard<std::mutex> lock(gStateMutex);
@@ -492,7 +517,7 @@ void ShowCrashWindow(const std::string& report, const std::string& title)
         buttons.push_back({kCrashButtonCopy, "Copy Report", false, false});
     buttons.push_back({kCrashButtonClose, "Close Now", true, true});
 
-    const std::string text = WindowText(report);
+    const std::string text = WindowText(report, reportFile, unwritten);
     for (;;) {
         int answer = plat::ShowButtonBox(text, "Fatal Error!", plat::kMbIconError, buttons);
         if (answer == kCrashButtonCopy && app != nullptr) {
@@ -599,6 +624,8 @@ std::vector<std::string> BuildCrashReportArguments(const std::string& program, c
     args.push_back(kArgAddress + run.address);
     if (!run.attachment.empty())
         args.push_back(kArgAttach + run.attachment);
+    if (!run.text.empty())
+        args.push_back(kArgText + run.text);
     for (const auto& field : run.fields)
         args.push_back(kArgField + field.first + "=" + field.second);
     if (run.haveApp)
@@ -618,7 +645,7 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
         std::string field;
         if (TakeValue(arg, kArgTitle, parsed.title) || TakeValue(arg, kArgProduct, parsed.product) ||
             TakeValue(arg, kArgVersion, parsed.version) || TakeValue(arg, kArgAddress, parsed.address) ||
-            TakeValue(arg, kArgAttach, parsed.attachment))
+            TakeValue(arg, kArgAttach, parsed.attachment) || TakeValue(arg, kArgText, parsed.text))
             continue;
         if (TakeValue(arg, kArgField, field)) {
             const size_t equals = field.find('=');
@@ -654,8 +681,8 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     CrashReportRun run;
     if (!ParseCrashReportArguments(args, run))
         return 2;
-    std::string report;
-    if (!ReadCrashReportFile(run.folder, report)) {
+    std::string report = run.text;
+    if (report.empty() && !ReadCrashReportFile(run.folder, report)) {
         std::fprintf(stderr, "no crash report in %s\n", run.folder.c_str());
         return 3;
     }

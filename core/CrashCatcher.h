@@ -59,7 +59,10 @@ enum : int {
     kCrashButtonCopy = 2,
     kCrashButtonClose = 3,
 };
-void ShowCrashWindow(const std::string& report, const std::string& title);
+// reportFile is the file the whole report was written to; empty when it
+// could not be (unwritten says why), and the window then names no file.
+void ShowCrashWindow(const std::string& report, const std::string& title, const std::string& reportFile,
+                     const std::string& unwritten = std::string());
 
 // The program that shows the report windows when started with the
 // report-only switch (the game itself); empty, the default, keeps the
@@ -75,6 +78,7 @@ struct CrashReportRun {
     std::string version;
     std::string address;     // the report server; empty keeps sending off
     std::string attachment;  // the file sent as the demo; empty for none
+    std::string text;        // the report itself where its file could not be written
     bool haveApp = false;    // the crashed run had its application object
     bool copyToClipboard = false;
     std::map<std::string, std::string> fields;  // the application's extra fields
@@ -89,7 +93,8 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
 // The report the crashed run left in the folder, without the line feed the
 // file adds; false when there is none.
 bool ReadCrashReportFile(const std::string& folder, std::string& report);
-// The report-only run: shows the windows and returns 0 when they were
+// The report-only run: shows the windows (with the report the arguments
+// carry, else the one in the folder's file) and returns 0 when they were
 // closed; 2 for arguments that are no report-only run, 3 when there is no
 // report or no window to show it in. It reads no settings, starts nothing
 // of the game and installs no catcher, so a fault in it just ends it.

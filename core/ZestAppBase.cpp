@@ -259,7 +259,7 @@ void ZestAppBase::Init()
         if (!ReadDemoFile(reason)) {
             mPlayingDemo = false;
             ShowError(reason);
-            RestoreDisplayAndExit(0);
+            RestoreDisplayAndExit(kFatalErrorExitCode);
         }
     }
     // A fault handler may have to write the recording: its names are made
@@ -479,8 +479,14 @@ void ZestAppBase::ShowErrorWide(const std::wstring& text)
     ShowError(WideToNarrow(text));
 }
 
+int ZestAppBase::ExitStatus() const
+{
+    return mFatalError ? kFatalErrorExitCode : 0;
+}
+
 void ZestAppBase::ShowError(const std::string& text)
 {
+    NoteFatalError();
     if (mIsScreenSaver) {
         LogScreensaverError(text);
         return;
@@ -509,7 +515,7 @@ void ZestAppBase::ShowResourceError(bool exit)
 {
     ShowError(ResourceErrorText());
     if (exit)
-        RestoreDisplayAndExit(0);
+        RestoreDisplayAndExit(kFatalErrorExitCode);
 }
 
 void ZestAppBase::LogScreensaverError(const std::string& text)

@@ -131,7 +131,15 @@ public:
     virtual int MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t flags);
     virtual int MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t flags);
     virtual void ShowErrorWide(const std::wstring& text);
+    // A fatal error: the box, and the run then ends with a failure status
+    // (kFatalErrorExitCode), whether it ends at once or at the next frame.
     virtual void ShowError(const std::string& text);
+    // Marks the run as failed where a fatal error is told some other way
+    // (a box from the loading thread); ExitStatus is then the failure code.
+    void NoteFatalError() { mFatalError = true; }
+    // What the process ends with: 0, or kFatalErrorExitCode after a fatal
+    // error.
+    int ExitStatus() const;
     virtual void LogScreensaverError(const std::string& text);
 
     // Queues an object for deletion once control is back at the loop depth
@@ -514,6 +522,7 @@ public:
     bool mLoadingThreadHandled = false;
     std::atomic<bool> mYieldMainThread{false};
     std::atomic<bool> mShutdownFromOtherThread{false};
+    std::atomic<bool> mFatalError{false};
     std::atomic<bool> mCursorThreadRunning{false};
     bool mCustomCursorsEnabled = false;
     bool mForcePresent = false;
@@ -609,6 +618,10 @@ private:
 
 extern ZestAppBase* gAppBase;
 extern ZestAppBase* gCrashApp;
+
+// The status a run ends with after a fatal error: a script or launcher must
+// be able to tell it from a run the player ended.
+constexpr int kFatalErrorExitCode = 1;
 
 // Ends the process with the code. Tests replace the exit so fatal paths can
 // be checked without ending the test program.

@@ -7,6 +7,7 @@
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DTester.h"
 #include "display/surface/DDImage.h"
+#include "platform/Settings.h"
 
 namespace Zest {
 
@@ -160,6 +161,20 @@ bool DDInterface::CreateDevice(HResult& olderCreated)
     }
     HResult result = mDeviceChoices.empty() ? library.CreateDeviceEx(mDirectDraw7)
                                             : library.CreateChosenDevice(mDeviceChoice, mDirectDraw7);
+    // A hardware device refused at an earlier start, with the same renderer
+    // and driver, would fail the same way again: it is passed over until
+    // either changes.
+    std::string refusedBefore;
+    if (result >= 0 && mDirectDraw7 && mDeviceChoice + 1 < mDeviceChoices.size() &&
+        mDeviceChoices[mDeviceChoice].hardware && HardwareRefusedBefore(*mDirectDraw7, refusedBefore)) {
+        DebugPrintf("3D device refused at an earlier start, using the software device: %s\n",
+                    refusedBefore.c_str());
+        mHardwareRefused = true;
+        mDirectDraw7.reset();
+        while (mDeviceChoice + 1 < mDeviceChoices.size() && mDeviceChoices[mDeviceChoice].hardware)
+            ++mDeviceChoice;
+        result = library.CreateChosenDevice(mDeviceChoice, mDirectDraw7);
+    }
     if (result >= 0 && !mDirectDraw7)
         result = DDERR_GENERIC;
     if (CheckDDResult("DirectDrawCreateEx", result))
@@ -457,7 +472,7 @@ bool DDInterface::RunD3DTest(plat::WindowHandle window)
             mD3DFailureReason += " (" + driverReason + ")";
         std::string refused = mDeviceChoices[mDeviceChoice].description + ": " + mD3DFailureReason;
         DebugPrintf("3D device refused, using the software device: %s\n", refused.c_str());
-        WriteRegString("Test3D\\HardwareFailureReason", refused);
+        RememberRefusedHardware(refused);
         mHardwareRefused = true;
         if (mDirectDraw)
             mDirectDraw->SetCooperativeLevel(window, plat::DDSCL_NORMAL_);
@@ -516,9 +531,50 @@ bool DDInterface::RefuseFailedHardware()
         return false;
     std::string refused = mDeviceChoices[mDeviceChoice].description + ": " + reason;
     DebugPrintf("3D device failed, using the software device: %s\n", refused.c_str());
-    WriteRegString("Test3D\\HardwareFailureReason", refused);
+    RememberRefusedHardware(refused);
     mHardwareRefused = true;
     return true;
+}
+
+namespace {
+const char* const kRefusalReason = "Test3D\\HardwareFailureReason";
+const char* const kRefusalRenderer = "Test3D\\HardwareFailureRenderer";
+const char* const kRefusalDriver = "Test3D\\HardwareFailureDriver";
+const char* const kRefusalGuid = "Test3D\\HardwareFailureDisplayGUID";
+constexpr uint32_t kGuidSize = sizeof(plat::DeviceIdentifier{}.guid);
+} // namespace
+
+void DDInterface::RememberRefusedHardware(const std::string& refused)
+{
+    WriteRegString(kRefusalReason, refused);
+    plat::DeviceIdentifier id;
+    if (!mDirectDraw7 || mDirectDraw7->GetDeviceIdentifier(id, 0) < 0) {
+        // Without the device's identity the refusal holds for this run only.
+        DeleteRegValue(kRefusalRenderer);
+        DeleteRegValue(kRefusalDriver);
+        DeleteRegValue(kRefusalGuid);
+        return;
+    }
+    WriteRegString(kRefusalRenderer, id.description);
+    WriteRegString(kRefusalDriver, id.driver);
+    WriteRegValue(kRefusalGuid, plat::kRegBinary, id.guid, kGuidSize);
+}
+
+bool DDInterface::HardwareRefusedBefore(plat::SurfaceDevice& device, std::string& reason)
+{
+    std::string renderer;
+    std::string driver;
+    uint8_t guid[kGuidSize] = {};
+    uint32_t type = 0;
+    uint32_t size = kGuidSize;
+    if (!ReadRegString(kRefusalReason, reason) || reason.empty() || !ReadRegString(kRefusalRenderer, renderer) ||
+        !ReadRegString(kRefusalDriver, driver) || !ReadRegValue(kRefusalGuid, &type, guid, &size) ||
+        type != plat::kRegBinary || size != kGuidSize)
+        return false;
+    plat::DeviceIdentifier id;
+    if (device.GetDeviceIdentifier(id, 0) < 0)
+        return false;
+    return id.description == renderer && id.driver == driver && std::equal(guid, guid + kGuidSize, id.guid);
 }
 
 std::string DDInterface::DeviceName() const

@@ -145,6 +145,13 @@ private:
     // over from then on, its reason kept as the start-up test keeps its own;
     // true when it was.
     bool RefuseFailedHardware();
+    // The refusal kept with the identity of the device refused (its
+    // renderer, its driver and the identifier that follows the driver's
+    // version), so that later starts pass the same device over.
+    void RememberRefusedHardware(const std::string& refused);
+    // Whether the settings keep a refusal of this very device (same
+    // renderer, driver and identifier); then the reason kept.
+    bool HardwareRefusedBefore(plat::SurfaceDevice& device, std::string& reason);
 
     void ReadPixelFormat(const plat::PixelFormat& format);
     void RebuildSaturationTables();

@@ -40,7 +40,10 @@ int main(int argc, char** argv)
     Zest::gWinMainApp = app;
     app->Init();
     app->Start();
+    // A run that a fatal error ended on a later frame fails as one that
+    // ended at once.
+    const int status = app->ExitStatus();
     delete app;
     Zest::RestoreExceptionFilter();
-    return 0;
+    return status;
 }

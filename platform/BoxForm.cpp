@@ -77,6 +77,43 @@ bool ButtonBoxFitsScreen(std::string_view text, RectI workArea)
     return height <= workArea.bottom - workArea.top && width <= workArea.right - workArea.left;
 }
 
+std::string FitTextToSystemBox(std::string_view text, RectI workArea)
+{
+    if (ButtonBoxFitsScreen(text, workArea))
+        return std::string(text);
+    // What the largest metrics leave room for, a line kept for the note of
+    // what was left out.
+    const int64_t roomHeight = int64_t(workArea.bottom - workArea.top) - kSystemBoxExtraHeight - kTitleBar;
+    const int64_t roomWidth = int64_t(workArea.right - workArea.left) - kSystemBoxExtraWidth - 2 * kEdge;
+    const size_t lines = static_cast<size_t>(std::max<int64_t>(1, roomHeight / kSystemLineHeight - 1));
+    const size_t columns = static_cast<size_t>(std::max<int64_t>(8, roomWidth / kSystemCharWidth));
+    const TextSize size = Measure(text);
+    std::string fitted;
+    size_t start = 0;
+    size_t kept = 0;
+    while (start <= text.size() && kept < lines) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.size() > columns)
+            fitted.append(line.substr(0, columns - 3)).append("...");
+        else
+            fitted.append(line);
+        ++kept;
+        if (end == text.size())
+            break;
+        fitted += '\n';
+        start = end + 1;
+    }
+    const int left = size.lines - static_cast<int>(kept);
+    if (left > 0)
+        fitted += "(" + std::to_string(left) + (left == 1 ? " more line)" : " more lines)");
+    return fitted;
+}
+
 FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
                             RectI workArea)
 {

@@ -251,6 +251,12 @@ struct BoxButton;
 // every line at its length, never scrolled), fits the work area.
 bool ButtonBoxFitsScreen(std::string_view text, RectI workArea);
 
+// The text as the system's box can show it within the work area: whole
+// where it fits; otherwise its first lines, each cut to the width, and a
+// last line that counts the lines left out. For where no box of our own
+// can be made (a process a fault stopped inside the display's driver).
+std::string FitTextToSystemBox(std::string_view text, RectI workArea);
+
 // A box of our own for a text that does not: the text in a bordered,
 // scrolling field, the buttons in a row under it, the window no larger
 // than the work area and placed on it. The form ends with the id of the

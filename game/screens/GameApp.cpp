@@ -253,6 +253,7 @@ void GameApp::LoadingThreadBody()
         // The framework's error box would also reset the main thread's
         // input and timing state; from this thread only the box is shown
         // (headless it never waits), and the main thread ends the run.
+        NoteFatalError();
         plat::ShowMessageBox(ResourceErrorText(), GetString("FATAL_ERROR", "FATAL ERROR"),
                              plat::kMbOk | plat::kMbIconError);
         mShutdownFromOtherThread = true;

@@ -6,6 +6,7 @@
 #include "platform/Backend.h"
 #include "platform/Clipboard.h"
 #include "platform/Cursor.h"
+#include "platform/ShaderCacheSpace.h"
 #include "platform/Shell.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
@@ -57,6 +58,9 @@ bool DisplayAvailable()
         return false;
     if (gVideoHeld)
         return true;
+    // Before anything of the display's driver runs: a shader cache on a full
+    // disk would end the process at the first GL context.
+    TurnShaderCacheOffOnAFullDisk();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     // Without a display SDL falls back to its off-screen driver by itself.

@@ -23,15 +23,19 @@ int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t s
     // manager gives it, the keys go on to the window X last gave them to
     // (the game's), or, where nobody gave them to any, to whatever window
     // the pointer happens to rest on. SDL's box remains for where no window
-    // of ours can be made.
+    // of ours can be made (a fault stopped this process inside the
+    // display's driver, which the window would need): it then shows as much
+    // of the text as fits, since a box whose buttons lie off the screen
+    // cannot be answered. Without the work area, the whole screen, else the
+    // least screen there is.
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        const RectI area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-        FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
-        if (RunSdlForm(form))
-            return form.Result();
-    }
-    const std::string textCopy(text);
+    RectI area{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 || SDL_GetDisplayBounds(0, &usable) == 0)
+        area = RectI{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
+    if (RunSdlForm(form))
+        return form.Result();
+    const std::string textCopy = FitTextToSystemBox(text, area);
     const std::string captionCopy(caption);
     std::vector<SDL_MessageBoxButtonData> data(count);
     int escapeId = count > 0 ? buttons[count - 1].id : 0;

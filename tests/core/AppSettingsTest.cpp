@@ -435,7 +435,7 @@ TEST_F(LifecycleTest, ADamagedArchiveIsNamedWhenTheResourcesAreMissing)
             app.ReadResourceManifest("data/data.xml");
             ADD_FAILURE() << "the run went on without its manifest";
         } catch (const ExitCalled& e) {
-            EXPECT_EQ(e.code, 0);
+            EXPECT_EQ(e.code, Zest::kFatalErrorExitCode);
         }
         EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
         EXPECT_EQ(plat::LastMessageBox().text,

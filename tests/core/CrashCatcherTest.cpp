@@ -250,7 +250,7 @@ protected:
 
 TEST_F(CrashWindowTest, WithoutAnApplicationOnlyCloseIsOffered)
 {
-    Zest::ShowCrashWindow("Exception: report\n", "Exception at 0001:00000002");
+    Zest::ShowCrashWindow("Exception: report\n", "Exception at 0001:00000002", mTempDir + "/crash.txt");
     ASSERT_EQ(gShownButtons.size(), 1u);
     EXPECT_EQ(gShownButtons[0], std::vector<std::string>{"Close Now"});
     EXPECT_EQ(plat::LastMessageBox().caption, "Fatal Error!");
@@ -263,7 +263,7 @@ TEST_F(CrashWindowTest, TheClipboardIsOnlyTouchedBehindItsButton)
     plat::GetClipboard().SetText("the player's own text");
 
     plat::PushScriptedAnswer(Zest::kCrashButtonClose);
-    Zest::ShowCrashWindow("the report\n", "title");
+    Zest::ShowCrashWindow("the report\n", "title", mTempDir + "/crash.txt");
     std::string held;
     ASSERT_TRUE(plat::GetClipboard().GetText(held));
     EXPECT_EQ(held, "the player's own text");
@@ -274,7 +274,7 @@ TEST_F(CrashWindowTest, TheClipboardIsOnlyTouchedBehindItsButton)
     // Copying keeps the window up until it is closed.
     plat::PushScriptedAnswer(Zest::kCrashButtonCopy);
     plat::PushScriptedAnswer(Zest::kCrashButtonClose);
-    Zest::ShowCrashWindow("the report\n", "title");
+    Zest::ShowCrashWindow("the report\n", "title", mTempDir + "/crash.txt");
     ASSERT_TRUE(plat::GetClipboard().GetText(held));
     EXPECT_EQ(held, "the report\n");
     EXPECT_EQ(gShownButtons.size(), 3u);
@@ -285,7 +285,7 @@ TEST_F(CrashWindowTest, ALongReportIsCutInTheWindowOnly)
     std::string report;
     for (int i = 0; i < 100; ++i)
         report += "line " + std::to_string(i) + "\n";
-    Zest::ShowCrashWindow(report, "title");
+    Zest::ShowCrashWindow(report, "title", mTempDir + "/crash.txt");
     const std::string shown = plat::LastMessageBox().text;
     EXPECT_NE(shown.find("line 39\n...\n"), std::string::npos);
     EXPECT_EQ(shown.find("line 40"), std::string::npos);
@@ -300,7 +300,7 @@ TEST_F(CrashWindowTest, WithAnAddressTheReportCanBeSent)
     Zest::SetCrashReportAddress(server.Address());
 
     plat::PushScriptedAnswer(Zest::kCrashButtonSend);
-    Zest::ShowCrashWindow("the report\n", "Exception at 0001:00000002");
+    Zest::ShowCrashWindow("the report\n", "Exception at 0001:00000002", mTempDir + "/crash.txt");
     ASSERT_EQ(gShownButtons.size(), 1u);
     EXPECT_EQ(gShownButtons[0], (std::vector<std::string>{"Send Report", "Copy Report", "Close Now"}));
     ASSERT_TRUE(server.WaitForRequest());
@@ -323,7 +323,7 @@ TEST_F(CrashWindowTest, AFailedUploadOffersARetry)
 
     plat::PushScriptedAnswer(Zest::kCrashButtonSend);
     plat::PushScriptedAnswer(plat::kIdCancel);
-    Zest::ShowCrashWindow("the report\n", "title");
+    Zest::ShowCrashWindow("the report\n", "title", mTempDir + "/crash.txt");
     ASSERT_TRUE(first.WaitForRequest());
     EXPECT_EQ(plat::LastMessageBox().caption, "Connection Failed");
     EXPECT_EQ(plat::LastMessageBox().text, "Failed to connect to server.");

@@ -425,15 +425,22 @@ TEST_F(Profiles, FailedSaveKeepsTheOldFileAndIsReported)
     ASSERT_TRUE(AddProfile("Bert"));
     gCurrentProfile->score = 1000;
 
+    // Each failure keeps the old file; the log has the failure once (the
+    // same reason again says nothing new).
+    std::string profileLog;
     for (size_t limit : {size_t(0), size_t(100), size_t(28 + 1760)}) {
         plat::SetAtomicWriteLimit(limit);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(SaveProfiles()) << limit;
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("profile.dat"), std::string::npos) << log;
+        profileLog += testing::internal::GetCapturedStderr();
         EXPECT_EQ(ReadFile("profile.dat"), old) << limit;
         EXPECT_EQ(FolderNames(), (std::vector<std::string>{"highscore.dat", "profile.dat"})) << limit;
     }
+    size_t logged = 0;
+    for (size_t at = profileLog.find("profile.dat could not be written ("); at != std::string::npos;
+         at = profileLog.find("profile.dat could not be written (", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 1u) << profileLog;
 
     // The new entry stays in the table; the file keeps the old one.
     plat::SetAtomicWriteLimit(30);

@@ -24,6 +24,7 @@
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
+#include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapMenu.h"
@@ -814,12 +815,20 @@ Zest::Rect HeroOnScreen(const Zest::cGame& game, const cInstance& hero)
                       static_cast<int32_t>(std::ceil(right - left)), static_cast<int32_t>(std::ceil(bottom - top)));
 }
 
-// Every level with tutorial characters, played as a new player plays it:
-// running right (into a ditch, against a wall, wherever the running ends),
-// with and without jumping. Whenever a hint's plate is on the screen while
-// the cat stands or runs on the ground, the plate leaves the cat free, with
-// room for its picture, which reaches past its body: a plate over the cat
-// hides what it explains. (High in a jump the cat may pass under it.)
+// A tutorial character's box on the screen, as the hero's.
+Zest::Rect InstanceOnScreen(const Zest::cGame& game, const cInstance& instance)
+{
+    return HeroOnScreen(game, instance);
+}
+
+// Every level, from its start, played as a new player plays it: standing
+// where it starts for a while (the first look at the level), then running
+// right (into a ditch, against a wall, wherever the running ends), with and
+// without jumping. Whenever a hint's plate is on the screen while the cat
+// stands or runs on the ground, the plate leaves the cat and every tutorial
+// character on the screen free, with room for their pictures, which reach
+// past their bodies: a plate over the cat or the character hides what it
+// explains. (High in a jump the cat may pass under it.)
 TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
@@ -827,48 +836,74 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
     std::vector<plat::DirEntry> maps;
     ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
     int shown = 0;
+    int levels = 0;
+    constexpr int kStandingUpdates = 120;
     for (const plat::DirEntry& map : maps) {
         int world = 0;
         int level = 0;
         if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &level) != 2)
             continue;
+        ++levels;
         const std::string path = "DATA\\MAPS\\" + map.name;
         for (const int jumpEvery : {0, 70}) {
             SCOPED_TRACE(path + (jumpEvery ? ", jumping" : ", running"));
             std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, path, world, level);
             ASSERT_NE(game, nullptr) << path;
-            if (game->mTutorial.hints.empty())
-                break;
             cInstance* hero = game->mLevel->FindHero();
             ASSERT_NE(hero, nullptr) << path;
-            ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
-            const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
-                                   game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
-            game->KeyDown(plat::VK_RIGHT_);
+            const auto* walker = dynamic_cast<const cHero*>(hero);
+            ASSERT_NE(walker, nullptr) << path;
+            std::vector<const cInstance*> tutors;
+            for (uint32_t i = 0; i < game->mLevel->mObjects.count; ++i) {
+                const cInstance* object = game->mLevel->mObjects.items[i];
+                if (dynamic_cast<const cTutorial*>(object) != nullptr)
+                    tutors.push_back(object);
+            }
+            const bool hasHints = !game->mTutorial.hints.empty();
+            if (hasHints) {
+                ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
+            }
             int faults = 0;
-            for (int update = 1; update <= 800 && faults < 3; ++update) {
-                if (jumpEvery != 0 && update % jumpEvery == 0)
+            for (int update = 1; update <= kStandingUpdates + 800 && faults < 3; ++update) {
+                const int moving = update - kStandingUpdates;
+                if (moving == 1)
+                    game->KeyDown(plat::VK_RIGHT_);
+                if (moving > 0 && jumpEvery != 0 && moving % jumpEvery == 0)
                     game->KeyDown(' ');
-                if (jumpEvery != 0 && update % jumpEvery == 20)
+                if (moving > 0 && jumpEvery != 0 && moving % jumpEvery == 20)
                     game->KeyUp(' ');
                 game->Update();
                 if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0)
                     continue;
-                const auto* walker = dynamic_cast<const cHero*>(hero);
-                ASSERT_NE(walker, nullptr) << path;
+                ASSERT_TRUE(hasHints) << path << ": a plate without a hint after " << update << " updates";
                 if (walker->mGroundlessTicks != 0)
                     continue;
                 ++shown;
+                const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
+                                       game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
                 constexpr int32_t kPictureMargin = 16;
-                Zest::Rect cat = HeroOnScreen(*game, *hero);
-                cat = Zest::Rect(cat.mX - kPictureMargin, cat.mY - kPictureMargin, cat.mWidth + 2 * kPictureMargin,
-                                 cat.mHeight + 2 * kPictureMargin);
-                const Zest::Rect both = cat.Intersection(plate);
-                if (both.mWidth > 0 && both.mHeight > 0) {
-                    ADD_FAILURE() << path << " after " << update << " updates: the plate of "
-                                  << game->mTutorial.current->name << " at " << testsupport::RecordingImage::R(plate)
-                                  << " covers the cat at " << testsupport::RecordingImage::R(cat);
-                    ++faults;
+                auto widened = [](Zest::Rect r) {
+                    return Zest::Rect(r.mX - kPictureMargin, r.mY - kPictureMargin, r.mWidth + 2 * kPictureMargin,
+                                      r.mHeight + 2 * kPictureMargin);
+                };
+                const Zest::Rect screen(0, 0, 800, 600);
+                std::vector<std::pair<std::string, Zest::Rect>> shownThings{{"the cat", widened(HeroOnScreen(*game, *hero))}};
+                for (const cInstance* tutor : tutors) {
+                    const Zest::Rect on = InstanceOnScreen(*game, *tutor);
+                    const Zest::Rect seen = on.Intersection(screen);
+                    if (seen.mWidth > 0 && seen.mHeight > 0)
+                        shownThings.emplace_back("the tutorial character", widened(on));
+                }
+                for (const auto& [what, box] : shownThings) {
+                    const Zest::Rect both = box.Intersection(plate);
+                    if (both.mWidth > 0 && both.mHeight > 0) {
+                        ADD_FAILURE() << path << " after " << update << " updates"
+                                      << (moving <= 0 ? " (standing at the start)" : "") << ": the plate of "
+                                      << game->mTutorial.current->name << " at "
+                                      << testsupport::RecordingImage::R(plate) << " covers " << what << " at "
+                                      << testsupport::RecordingImage::R(box);
+                        ++faults;
+                    }
                 }
             }
             game.reset();
@@ -876,6 +911,7 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
         }
         ExpectNoBoxes(path);
     }
+    EXPECT_GE(levels, 7) << "the sample tree's levels";
     EXPECT_GT(shown, 0) << "no tutorial plate came on the screen";
 }
 

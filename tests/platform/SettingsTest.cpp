@@ -269,12 +269,13 @@ TEST_F(FileSettings, AFailedSaveIsToldInABoxOncePerFile)
         EXPECT_EQ(box.caption, "Could Not Save");
         EXPECT_EQ(box.style, plat::kMbOk | plat::kMbIconWarning);
     }
-    // Every failure is in the log.
+    // The log has the failure once: the second, for the same reason, adds
+    // nothing.
     size_t lines = 0;
     for (size_t at = log.find(full + " could not be written"); at != std::string::npos;
          at = log.find(full + " could not be written", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_EQ(lines, 1u) << log;
 }
 
 TEST_F(FileSettings, MalformedFileIsMovedAsideOnFirstSave)

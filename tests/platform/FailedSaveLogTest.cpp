@@ -1,0 +1,54 @@
+// A settings file that cannot be written at all (a full disk) is written at
+// every change of a run; its failure is logged once, not once per change, and a new
+// reason is logged again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/FailedSave.h"
+#include "platform/Files.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(FailedSaveLog, TwentySixFailedWritesOfOneFileLogOneLine)
+{
+    testutil::TempFolder tmp;
+    plat::SetMessageBoxQuiet(true);
+    plat::SetMessageBoxHandler([](std::string_view, std::string_view, uint32_t) { return plat::kIdOk; });
+    plat::ResetFailedSaves();
+    testing::internal::CaptureStderr();
+
+    const std::string path = tmp / "registry.txt";
+    plat::FileSettingsStore store(path);
+    plat::SetAtomicWriteLimit(0);
+    const int boxesBefore = plat::MessageBoxCount();
+    EXPECT_FALSE(store.CreateKey("SOFTWARE\\Cat Game"));
+    for (uint8_t i = 0; i < 25; ++i)
+        EXPECT_FALSE(store.WriteValue("SOFTWARE\\Cat Game", "Value" + std::to_string(i), {plat::kRegDword, {i, 0, 0, 0}}));
+    plat::SetAtomicWriteLimit(SIZE_MAX);
+    const int boxes = plat::MessageBoxCount() - boxesBefore;
+    // Another reason for the same file is news.
+    plat::TellFailedSave(path, "Permission denied");
+    plat::TellFailedSave(path, "Permission denied");
+
+    const std::string log = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHandler(nullptr);
+    plat::ResetFailedSaves();
+    EXPECT_EQ(CountOf(log, path + " could not be written (No space left on device)"), 1u) << log;
+    EXPECT_EQ(CountOf(log, path + " could not be written (Permission denied)"), 1u) << log;
+    EXPECT_EQ(boxes, 1);
+}
+
+} // namespace
