@@ -217,26 +217,32 @@ void Level14(SampleTree& tree)
 }
 
 // 2-1: water below y = 0; a pool between two shores, a fish in it, coins
-// and a lucky star on its floor.
+// and a lucky star on its floor. The shores stand at the water's level, far
+// above the level's bottom, so the view is kept high (its centre never
+// below y = -80): else a camera looking down (the pointer low on the screen,
+// as "Click to go on" leaves it) brings the shore and the tutorial
+// character up under the tutorial plate. The pool is no deeper than the
+// view then shows.
 void Level21(SampleTree& tree)
 {
     LevelBuilder b(2400, kHeight);
-    b.Settings().flags = 0x02 | 0x01;  // water, only below y = 0
+    b.Settings().flags = 0x08 | 0x02 | 0x01;  // view kept high; water, only below y = 0
     b.Sky(kSky2);
     b.Walls();
-    constexpr float kShore = 0.0f;  // level with the water
+    constexpr float kShore = 0.0f;       // level with the water
+    constexpr float kPoolFloor = 192.0f;  // in view under the high camera
     Ground2(b, -1200.0f, kShore, 800.0f, 400.0f - kShore);
-    Ground2(b, -400.0f, 320.0f, 800.0f, 80.0f);  // the pool's floor
+    Ground2(b, -400.0f, kPoolFloor, 800.0f, 400.0f - kPoolFloor);
     Ground2(b, 400.0f, kShore, 800.0f, 400.0f - kShore);
     b.Tutorial(-700.0f, kShore, "tu_swim");
     b.CoinRow(-1000.0f, kShore - 30.0f, 3, 60.0f);
     b.CoinRow(-300.0f, 100.0f, 5, 120.0f);
-    b.Coin(0.0f, 270.0f, kLuckyStar);
-    b.Fish(100.0f, 180.0f, kFishFish, 250);
+    b.Coin(0.0f, kPoolFloor - 50.0f, kLuckyStar);
+    b.Fish(100.0f, 110.0f, kFishFish, 250);
     b.CoinRow(600.0f, kShore - 30.0f, 3, 60.0f, kCoinBig);
     b.Exit(1130.0f, kShore);
     b.Hero(-1050.0f, kShore);
-    b.Picture(kWater2, -400.0f, 0.0f, 800.0f, 300.0f, true, LevelBuilder::kFront);
+    b.Picture(kWater2, -400.0f, 0.0f, 800.0f, kPoolFloor, true, LevelBuilder::kFront);
     b.AddTo(tree, "DATA\\MAPS\\map2-1.map");
 }
 

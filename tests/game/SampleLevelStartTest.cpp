@@ -1,0 +1,175 @@
+// Every level of the sample tree that has tutorial characters, started as
+// a player gets it: the level-loading screen's "Click to go on" leaves the
+// pointer on that button, and the player, reading the hint, leaves it
+// there. The cat then steers after the pointer and, standing, lets the
+// camera look the way the pointer lies. While a hint's plate is on the
+// screen and the cat stands on the ground, the plate must leave the cat
+// and every tutorial character on the screen free, with room for their
+// pictures, which reach past their boxes: a plate over them hides what it
+// explains. The levels are drawn as well as updated, as the window does:
+// the cat steers from where the last frame put the camera.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors/Tutorial.h"
+#include "actors/hero/Hero.h"
+#include "game/play/Game.h"
+#include "game/play/TutorialPlate.h"
+#include "game/screens/LevelChoice.h"
+#include "game/screens/Profiles.h"
+#include "game/screens/ScreenSlots.h"
+#include "game/ui/LytFile.h"
+#include "game/ui/Object.h"
+#include "media/Graphics.h"
+#include "platform/Files.h"
+#include "tests/game/GameAppFixture.h"
+#include "tests/game/SampleTreeAppFixture.h"
+#include "tests/media/RecordingImage.h"
+#include "world/Instance.h"
+#include "world/Level.h"
+
+namespace samplelevelstart {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Text(const Zest::Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.mX << ", " << r.mY << ", " << r.mWidth << " x " << r.mHeight << ")";
+    return out.str();
+}
+
+// An object's box on the screen (its bounds around its position, less the
+// view's corner), grown by a margin for the picture around it.
+Zest::Rect OnScreen(const cLevel& level, const cInstance& object, int32_t margin)
+{
+    const float* view = level.mView;
+    const float left = object.mPosition[0] + object.mBounds[0] - view[0];
+    const float top = object.mPosition[1] + object.mBounds[1] - view[1];
+    const float right = object.mPosition[0] + object.mBounds[2] - view[0];
+    const float bottom = object.mPosition[1] + object.mBounds[3] - view[1];
+    const auto x = static_cast<int32_t>(std::floor(left));
+    const auto y = static_cast<int32_t>(std::floor(top));
+    return Zest::Rect(x - margin, y - margin, static_cast<int32_t>(std::ceil(right)) - x + 2 * margin,
+                      static_cast<int32_t>(std::ceil(bottom)) - y + 2 * margin);
+}
+
+bool Meets(const Zest::Rect& a, const Zest::Rect& b)
+{
+    const Zest::Rect both = a.Intersection(b);
+    return both.mWidth > 0 && both.mHeight > 0;
+}
+
+class SampleLevelStartTest : public sampletreeapp::SampleTreeAppTest {
+protected:
+    // The game screen of a level as the level flow builds it.
+    std::unique_ptr<Zest::cGame> LevelScreen(const std::string& path, int world, int level)
+    {
+        gCurrentProfile->world = world - 1;
+        gCurrentProfile->level = level - 1;
+        Zest::gLevelMapName = path;
+        Zest::gIsBonusLevel = false;
+        Zest::gIsFinalLevel = false;
+        Zest::gIsWorldEnd = false;
+        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
+        auto* game = dynamic_cast<Zest::cGame*>(screen);
+        if (game == nullptr)
+            delete screen;
+        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
+        return std::unique_ptr<Zest::cGame>(game);
+    }
+
+    // The centre of the level-loading screen's "Click to go on" button:
+    // where the click that starts a level leaves the pointer.
+    static bool ClickToGoOn(int32_t point[2])
+    {
+        sObjectVector objects;
+        if (!LoadLytItem("mnLoadLevel", objects))
+            return false;
+        const sObject* button = FindLytObject("btnClickHere", objects);
+        if (button != nullptr) {
+            point[0] = button->mX + button->mWidth / 2;
+            point[1] = button->mY + button->mHeight / 2;
+        }
+        UnloadLytImages(objects);
+        return button != nullptr;
+    }
+};
+
+TEST_F(SampleLevelStartTest, TheTutorialPlateLeavesTheCatFreeWhereTheClickLeftThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    int32_t pointer[2] = {0, 0};
+    ASSERT_TRUE(ClickToGoOn(pointer)) << "data\\resources.lyt: mnLoadLevel's btnClickHere";
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    int shown = 0;
+    for (const plat::DirEntry& map : maps) {
+        int world = 0;
+        int level = 0;
+        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &level) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        SCOPED_TRACE(path);
+        std::unique_ptr<Zest::cGame> game = LevelScreen(path, world, level);
+        ASSERT_NE(game, nullptr) << path;
+        if (!game->mTutorial.hints.empty()) {
+            ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
+            const auto* hero = dynamic_cast<const cHero*>(game->mLevel->FindHero());
+            ASSERT_NE(hero, nullptr) << path;
+            std::vector<const cInstance*> teachers;
+            for (uint32_t i = 0; i < game->mLevel->mObjects.count; ++i) {
+                if (const auto* teacher = dynamic_cast<const cTutorial*>(game->mLevel->mObjects.items[i]))
+                    teachers.push_back(teacher);
+            }
+            const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
+                                   game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
+            const Zest::Rect screen(0, 0, game->mLevel->mScreenSize[0], game->mLevel->mScreenSize[1]);
+            constexpr int32_t kPictureMargin = 16;
+            game->MouseMove(pointer[0], pointer[1]);
+            int faults = 0;
+            for (int update = 1; update <= 800 && faults < 3; ++update) {
+                // A frame before every update, as the window draws them:
+                // the pointer steers from where the frame drew the cat.
+                testsupport::RecordingImage frame(screen.mWidth, screen.mHeight);
+                Zest::Graphics g(&frame);
+                game->Draw(&g);
+                game->Update();
+                if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0 || hero->mGroundlessTicks != 0)
+                    continue;
+                ++shown;
+                std::vector<std::pair<std::string, const cInstance*>> free = {{"the cat", hero}};
+                for (const cInstance* teacher : teachers)
+                    free.emplace_back("a tutorial character", teacher);
+                for (const auto& [name, object] : free) {
+                    const Zest::Rect box = OnScreen(*game->mLevel, *object, kPictureMargin);
+                    if (!Meets(box, screen) || !Meets(box, plate))
+                        continue;
+                    ADD_FAILURE() << path << " after " << update << " updates, the pointer at (" << pointer[0] << ", "
+                                  << pointer[1] << "): the plate of " << game->mTutorial.current->name << " at "
+                                  << Text(plate) << " covers " << name << " at " << Text(box);
+                    ++faults;
+                }
+            }
+        }
+        game.reset();
+        gCurrentGame = nullptr;
+        ExpectNoBoxes(path);
+    }
+    EXPECT_GT(shown, 0) << "no tutorial plate came on the screen";
+}
+
+} // namespace samplelevelstart
