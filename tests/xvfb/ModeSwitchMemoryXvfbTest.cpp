@@ -170,11 +170,11 @@ protected:
 };
 
 // Twenty switches keep the memory the game had before them within 10 MB,
-// and do not creep: the least the full-screen game holds over the second ten
-// switches is the least it held over the first ten. (The heap keeps up to
-// 8 MB of free space at its top, as much as the GL driver's buffers of one
-// frame, so a single reading moves by that much.) Before the mend the
-// screen-sized buffers' holes raised that floor by 8 MB at a time.
+// and do not creep: what the full-screen game holds over the second ten
+// switches is, reading for reading, what it held over the first ten. (The
+// heap keeps up to 8 MB of free space at its top, as much as the GL driver's
+// buffers of one frame, so a single reading moves by that much.) Before the
+// mend the screen-sized buffers' holes raised the game by 8 MB at a time.
 TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
 {
     bool full = false;
@@ -185,8 +185,8 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
     ASSERT_TRUE(Switch());
     ASSERT_TRUE(Switch());
     const long before = SettledKb();
-    long firstTen = 0;
-    long secondTen = 0;
+    std::vector<long> firstTen;
+    std::vector<long> secondTen;
     long after = before;
     for (int i = 1; i <= 20; ++i) {
         ASSERT_TRUE(Switch()) << "switch " << i << " did not happen";
@@ -194,15 +194,24 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
         std::fprintf(stderr, "after %d switches: %ld kB\n", i, now);
         if (i % 2 != 0)
             continue;
-        long& least = i <= 10 ? firstTen : secondTen;
-        least = least == 0 ? now : std::min(least, now);
+        (i <= 10 ? firstTen : secondTen).push_back(now);
         after = now;
     }
-    std::fprintf(stderr, "before %ld kB, after twenty %ld kB; least in full screen: %ld kB, then %ld kB\n", before,
-                 after, firstTen, secondTen);
+    // The middle reading of each five: one reading caught while the
+    // allocator holds a few megabytes more or less moves neither, where a
+    // creep of 8 MB steps moves the second.
+    const auto middle = [](std::vector<long> readings) {
+        std::nth_element(readings.begin(), readings.begin() + readings.size() / 2, readings.end());
+        return readings[readings.size() / 2];
+    };
+    const long firstMiddle = middle(firstTen);
+    const long secondMiddle = middle(secondTen);
+    std::fprintf(stderr, "before %ld kB, after twenty %ld kB; in full screen: %ld kB, then %ld kB\n", before, after,
+                 firstMiddle, secondMiddle);
     EXPECT_LT(after - before, 10 * 1024) << "twenty switches kept " << (after - before) << " kB";
-    EXPECT_LT(secondTen - firstTen, 2 * 1024) << "the least memory in full screen rose by " << (secondTen - firstTen)
-                                              << " kB from the first ten switches to the second";
+    EXPECT_LT(secondMiddle - firstMiddle, 4 * 1024) << "the memory in full screen rose by "
+                                                    << (secondMiddle - firstMiddle)
+                                                    << " kB from the first ten switches to the second";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, XvfbModeSwitchMemory, ::testing::Values(true, false),
