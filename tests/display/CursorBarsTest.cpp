@@ -21,6 +21,7 @@
 #include "platform/Surface.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "tests/display/HeadlessWorld.h"
 
 namespace {
 
@@ -39,20 +40,11 @@ protected:
 constexpr uint32_t kPicture = 0x00FFFFFFu;
 constexpr uint32_t kArrow = 0xFFFF0000u;
 
-class CursorBars : public ::testing::Test {
+class CursorBars : public ::testing::Test, protected displaytest::HeadlessWorld {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zestbars-XXXXXX").string();
-        mFolder = mkdtemp(pattern.data());
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            mOldRuntimeDir = old;
-        setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetMessageBoxQuiet(true);
+        EnterHeadlessWorld("zestbars");
         auto headless = plat::CreateHeadlessSurfaceLibrary();
         mSurfaces = headless.get();
         plat::SetSurfaceLibrary(std::move(headless));
@@ -88,16 +80,7 @@ protected:
         mDisplay.reset();
         mArrowImage.reset();
         mApp.reset();
-        plat::SetSurfaceLibrary(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetClock(nullptr);
-        if (mOldRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", mOldRuntimeDir->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        fs::remove_all(mFolder, ec);
+        LeaveHeadlessWorld();
     }
 
     static void Fill(plat::Surface* surface, uint32_t value)
@@ -133,9 +116,6 @@ protected:
         return lit;
     }
 
-    std::string mFolder;
-    std::optional<std::string> mOldRuntimeDir;
-    plat::TestClock mClock{1000};
     plat::HeadlessSurfaceLibrary* mSurfaces = nullptr;
     std::unique_ptr<Zest::ZestAppBase> mApp;
     std::unique_ptr<PillarBoxDisplay> mDisplay;

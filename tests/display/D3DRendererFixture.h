@@ -31,6 +31,7 @@
 #include "platform/Surface.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "tests/display/HeadlessWorld.h"
 
 namespace d3dtest {
 
@@ -42,24 +43,14 @@ inline bool Near(float a, float b) { return a - b < 1e-4f && b - a < 1e-4f; }
 // One channel of an X8R8G8B8 pixel.
 inline int32_t Channel(uint32_t pixel, int shift) { return static_cast<int32_t>((pixel >> shift) & 0xFFu); }
 
-class D3DRendererTest : public ::testing::Test {
+class D3DRendererTest : public ::testing::Test, protected displaytest::HeadlessWorld {
 protected:
     static constexpr int32_t kWidth = 160;
     static constexpr int32_t kHeight = 120;
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        std::string pattern = (fs::temp_directory_path() / "zestd3d-XXXXXX").string();
-        mFolder = mkdtemp(pattern.data());
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            mOldRuntimeDir = old;
-        setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetMessageBoxQuiet(true);
+        EnterHeadlessWorld("zestd3d");
         plat::SetSurfaceLibrary(plat::CreateHeadlessSurfaceLibrary());
         plat::ResetDevice3DConfig();
         Zest::LastD3DErrorText.clear();
@@ -78,16 +69,7 @@ protected:
         plat::TakeDevice3DCalls();
         plat::ResetDevice3DConfig();
         Zest::LastD3DErrorText.clear();
-        plat::SetSurfaceLibrary(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetClock(nullptr);
-        if (mOldRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", mOldRuntimeDir->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(mFolder, ec);
+        LeaveHeadlessWorld();
     }
 
     // Starts the renderer on a fresh render target cleared to the colour;
@@ -210,9 +192,6 @@ protected:
         return v & 0x00FFFFFFu;
     }
 
-    plat::TestClock mClock{1000};
-    std::string mFolder;
-    std::optional<std::string> mOldRuntimeDir;
     std::unique_ptr<Zest::ZestAppBase> mApp;
     std::shared_ptr<plat::SurfaceDevice> mDevice;
     std::shared_ptr<plat::Surface> mTarget;

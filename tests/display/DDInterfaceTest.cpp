@@ -21,6 +21,7 @@
 #include "platform/System.h"
 #include "platform/Window.h"
 #include "tests/display/FaultySurfaces.h"
+#include "tests/display/HeadlessWorld.h"
 
 namespace {
 
@@ -65,20 +66,11 @@ protected:
 
 // An application object in a headless world, a headless surface library
 // behind a stand-in that fails on demand, and a display for it.
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ::testing::Test, protected displaytest::HeadlessWorld {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zestdisplay-XXXXXX").string();
-        mFolder = mkdtemp(pattern.data());
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            mOldRuntimeDir = old;
-        setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetMessageBoxQuiet(true);
+        EnterHeadlessWorld("zestdisplay");
 
         auto headless = plat::CreateHeadlessSurfaceLibrary();
         mSurfaces = headless.get();
@@ -93,16 +85,7 @@ protected:
     {
         mDisplay.reset();
         mApp.reset();
-        plat::SetSurfaceLibrary(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetClock(nullptr);
-        if (mOldRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", mOldRuntimeDir->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        fs::remove_all(mFolder, ec);
+        LeaveHeadlessWorld();
     }
 
     plat::HeadlessWindowSystem& Windows() { return dynamic_cast<plat::HeadlessWindowSystem&>(plat::GetWindowSystem()); }
@@ -145,9 +128,6 @@ protected:
         Paint(surface, [value](int32_t, int32_t) { return value; });
     }
 
-    plat::TestClock mClock{1000};
-    std::string mFolder;
-    std::optional<std::string> mOldRuntimeDir;
     plat::HeadlessSurfaceLibrary* mSurfaces = nullptr;
     std::shared_ptr<FaultPlan> mPlan;
     std::unique_ptr<Zest::ZestAppBase> mApp;

@@ -26,6 +26,7 @@
 #include "platform/Surface.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "tests/display/HeadlessWorld.h"
 
 namespace displaytest {
 
@@ -144,7 +145,7 @@ protected:
 // An application in a headless world and its display, started windowed on
 // a desktop of the chosen format. The window stands away from the screen's
 // corner, so coordinates on the primary are screen coordinates.
-class DisplayImageTest : public ::testing::Test {
+class DisplayImageTest : public ::testing::Test, protected displaytest::HeadlessWorld {
 protected:
     static constexpr int32_t kWidth = 160;
     static constexpr int32_t kHeight = 120;
@@ -153,17 +154,7 @@ protected:
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        std::string pattern = (fs::temp_directory_path() / "zestsurface-XXXXXX").string();
-        mFolder = mkdtemp(pattern.data());
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            mOldRuntimeDir = old;
-        setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetMessageBoxQuiet(true);
+        EnterHeadlessWorld("zestsurface");
         auto headless = plat::CreateHeadlessSurfaceLibrary();
         mSurfaces = headless.get();
         plat::SetSurfaceLibrary(std::move(headless));
@@ -178,16 +169,7 @@ protected:
         mMemoryImages.clear();
         mDisplay.reset();
         mApp.reset();
-        plat::SetSurfaceLibrary(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetClock(nullptr);
-        if (mOldRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", mOldRuntimeDir->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(mFolder, ec);
+        LeaveHeadlessWorld();
     }
 
     // Starts the display on a desktop of the format; in 3-D mode its
@@ -295,9 +277,6 @@ protected:
         surface->Unlock(nullptr);
     }
 
-    plat::TestClock mClock{1000};
-    std::string mFolder;
-    std::optional<std::string> mOldRuntimeDir;
     plat::HeadlessSurfaceLibrary* mSurfaces = nullptr;
     std::unique_ptr<Zest::ZestAppBase> mApp;
     std::unique_ptr<RoutedDisplay> mDisplay;

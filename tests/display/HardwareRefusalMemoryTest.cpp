@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 #include "platform/Window.h"
+#include "tests/display/HeadlessWorld.h"
 
 namespace {
 
@@ -151,20 +152,11 @@ protected:
     }
 };
 
-class HardwareRefusalMemoryTest : public ::testing::Test {
+class HardwareRefusalMemoryTest : public ::testing::Test, protected displaytest::HeadlessWorld {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "zestrefusal-XXXXXX").string();
-        mFolder = mkdtemp(pattern.data());
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            mOldRuntimeDir = old;
-        setenv("XDG_RUNTIME_DIR", mFolder.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetWindowSystem(plat::CreateHeadlessWindowSystem());
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetMessageBoxQuiet(true);
+        EnterHeadlessWorld("zestrefusal");
         plat::SetSurfaceLibrary(std::make_unique<CardLibrary>(plat::CreateHeadlessSurfaceLibrary()));
         mApp = std::make_unique<Zest::ZestAppBase>();
         mApp->mRegKey = "Cat Game";
@@ -174,16 +166,7 @@ protected:
     void TearDown() override
     {
         mApp.reset();
-        plat::SetSurfaceLibrary(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetWindowSystem(nullptr);
-        plat::SetClock(nullptr);
-        if (mOldRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", mOldRuntimeDir->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        fs::remove_all(mFolder, ec);
+        LeaveHeadlessWorld();
     }
 
     // One start of the display in 3-D: the device it ends on and how often
@@ -204,10 +187,7 @@ protected:
         return result;
     }
 
-    plat::TestClock mClock{1000};
     std::unique_ptr<Zest::ZestAppBase> mApp;
-    std::string mFolder;
-    std::optional<std::string> mOldRuntimeDir;
 };
 
 TEST_F(HardwareRefusalMemoryTest, AFailedCardIsPassedOverUntilItsRendererOrDriverChanges)

@@ -59,24 +59,6 @@ const ReplayLeg kReplayLegs[] = {
 // under the sanitizers is slow.
 constexpr int32_t kDrawUntil = 2600;
 
-uint32_t FloatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::string HexBytes(const std::vector<uint8_t>& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 class DemoDeterminism : public sampletreekit::SampleTreeGame {
 protected:
     // The game under the leg's conditions: sound device or none, then its
@@ -132,16 +114,8 @@ protected:
 
     void NoteState()
     {
-        std::string line = std::to_string(mApp->mUpdateCount) + " seed " + std::to_string(gRandomSeed.state);
-        auto* game = dynamic_cast<Zest::cGame*>(Screen(Zest::SLOT_GAME));
-        if (game != nullptr) {
-            line += " score " + std::to_string(game->mScore) + " level " + std::to_string(game->mRandom.state);
-            if (cHero* hero = Hero()) {
-                line += " cat " + std::to_string(FloatBits(hero->mPosition[0])) + " " +
-                        std::to_string(FloatBits(hero->mPosition[1]));
-            }
-        }
-        mStates.push_back(line);
+        mStates.push_back(sampletreekit::DemoStateLine(mApp->mUpdateCount,
+                                                       dynamic_cast<Zest::cGame*>(Screen(Zest::SLOT_GAME))));
     }
 
     // The road with its keys, recorded; the window is closed at the end,
@@ -213,7 +187,7 @@ TEST_F(DemoDeterminism, ReplaysReachTheRecordedStateWhateverFramesSoundAndClock)
     PlayAndRecord(demo);
     ASSERT_TRUE(plat::FileExists(demo));
     std::vector<std::string> expected = mStates;
-    expected.push_back("profile " + HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)));
+    expected.push_back("profile " + sampletreekit::HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)));
     // The road reached the level and the cat moved in it.
     ASSERT_GT(mStates.size(), 1500u);
 
@@ -261,7 +235,7 @@ TEST_F(DemoDeterminismReplay, ReplaysTheDemoNamedByTheEnvironment)
     std::ofstream file(out);
     for (const std::string& line : mStates)
         file << line << "\n";
-    file << "profile " << HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)) << "\n";
+    file << "profile " << sampletreekit::HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)) << "\n";
 }
 
 } // namespace

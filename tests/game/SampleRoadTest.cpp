@@ -46,17 +46,6 @@ const std::vector<std::string> kOptionalMisses = {
 // and after the jump, the statistics, the world map.
 const std::set<int32_t> kDrawAt = {150, 400, 1500, 2300, 3500, 3760};
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 // What a run leaves to compare, as text lines.
 std::vector<std::string> Summary(const std::vector<std::pair<int32_t, int>>& screens,
                                  const std::map<int32_t, uint64_t>& frames, const std::vector<uint8_t>& profile)
@@ -66,7 +55,7 @@ std::vector<std::string> Summary(const std::vector<std::pair<int32_t, int>>& scr
         lines.push_back("screen " + std::to_string(update) + " " + std::to_string(slot));
     for (const auto& [update, hash] : frames)
         lines.push_back("frame " + std::to_string(update) + " " + std::to_string(hash));
-    lines.push_back("profile " + Hex(profile));
+    lines.push_back("profile " + sampletreekit::HexBytes(profile));
     return lines;
 }
 

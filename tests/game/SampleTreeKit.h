@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -27,8 +28,10 @@
 #include <vector>
 
 #include "actors/ActorTypes.h"
+#include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
+#include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/ScreenSlots.h"
 #include "media/PakInterface.h"
@@ -37,6 +40,7 @@
 #include "platform/Surface.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/game/GameAppFixture.h"
+#include "world/RandomSeed.h"
 
 namespace sampletreekit {
 
@@ -54,6 +58,43 @@ enum class TreeForm {
     Plain,   // every plain file, no archive
     Packed,  // "main.pak" and only the files it does not hold
 };
+
+// Bytes as lowercase hex digits, two a byte: files compared as text lines.
+inline std::string HexBytes(const std::vector<uint8_t>& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// A float's bits, so a place compares exactly, not as printed.
+inline uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The line a demo's run writes down after an update: the game generator,
+// and where a level plays (game: its screen, or nullptr) its score and
+// generator and the cat's place. A recording and its replay, wherever each
+// runs, write the same lines.
+inline std::string DemoStateLine(int32_t update, Zest::cGame* game)
+{
+    std::string line = std::to_string(update) + " seed " + std::to_string(gRandomSeed.state);
+    if (game != nullptr) {
+        line += " score " + std::to_string(game->mScore) + " level " + std::to_string(game->mRandom.state);
+        if (auto* hero = dynamic_cast<cHero*>(game->mHero)) {
+            line += " cat " + std::to_string(FloatBits(hero->mPosition[0])) + " " +
+                    std::to_string(FloatBits(hero->mPosition[1]));
+        }
+    }
+    return line;
+}
 
 // A file's bytes, or none when it cannot be read.
 inline std::vector<uint8_t> FileBytes(const std::string& path)

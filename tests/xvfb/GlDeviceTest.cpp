@@ -16,6 +16,7 @@
 #include "platform/Settings.h"
 #include "platform/Surface.h"
 #include "platform/sdl/GlDevice3D.h"
+#include "tests/xvfb/GlDevicePair.h"
 
 namespace {
 
@@ -113,21 +114,7 @@ class GlDeviceTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::ResetDevice3DConfig();
-        // The virtual display's GL rasterises on the processor.
-        plat::Device3DConfig config;
-        config.softwareGl = true;
-        plat::SetDevice3DConfig(config);
-        plat::SetHardwareDevicesAllowed(true);
-        plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
-        std::vector<plat::DeviceChoice> list = library.EnumerateDevices();
-        ASSERT_GE(list.size(), 2u);
-        ASSERT_TRUE(list.front().hardware) << "no GL device under this X server";
-        ASSERT_EQ(list.front().name, "OpenGL");
-        ASSERT_FALSE(list.back().hardware);
-        ASSERT_GE(library.CreateChosenDevice(0, mGl), 0);
-        ASSERT_GE(library.CreateChosenDevice(list.size() - 1, mSoftware), 0);
-        ASSERT_TRUE(mGl && mSoftware);
+        ASSERT_NO_FATAL_FAILURE(xvfbgame::CreateGlAndSoftwareDevices(mGl, mSoftware));
         mGl->SetCooperativeLevel(nullptr, plat::DDSCL_NORMAL_);
         mSoftware->SetCooperativeLevel(nullptr, plat::DDSCL_NORMAL_);
     }

@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 #include "platform/device3d/Device3D.h"
 #include "platform/sdl/GlDevice3D.h"
+#include "tests/xvfb/GlDevicePair.h"
 
 namespace {
 
@@ -19,19 +20,7 @@ class GlSurfaces : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::ResetDevice3DConfig();
-        // The virtual display's GL rasterises on the processor.
-        plat::Device3DConfig config;
-        config.softwareGl = true;
-        plat::SetDevice3DConfig(config);
-        plat::SetHardwareDevicesAllowed(true);
-        plat::SurfaceLibrary& library = plat::GetSurfaceLibrary();
-        std::vector<plat::DeviceChoice> list = library.EnumerateDevices();
-        ASSERT_GE(list.size(), 2u);
-        ASSERT_TRUE(list.front().hardware) << "no GL device under this X server";
-        ASSERT_GE(library.CreateChosenDevice(0, mGl), 0);
-        ASSERT_GE(library.CreateChosenDevice(list.size() - 1, mSoftware), 0);
-        ASSERT_TRUE(mGl && mSoftware);
+        ASSERT_NO_FATAL_FAILURE(xvfbgame::CreateGlAndSoftwareDevices(mGl, mSoftware));
     }
 
     void TearDown() override

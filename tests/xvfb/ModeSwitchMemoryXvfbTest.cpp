@@ -27,6 +27,7 @@
 
 #include "tests/game/SampleTreeKit.h"
 #include "tests/xvfb/XInput.h"
+#include "tests/xvfb/XvfbGameFixture.h"
 
 extern char** environ;
 
@@ -70,15 +71,8 @@ protected:
         if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w != 1920 || mode.h != 1080)
             GTEST_SKIP() << "a case of the full-HD screen";
         ASSERT_TRUE(mInput.Usable());
-        char pattern[] = "/tmp/catgame-switches-XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        mDir = dir;
-        const std::string tree = mDir + "/tree";
-        std::filesystem::create_directories(tree);
-        std::string error;
-        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, tree, sampletreekit::TreeForm::Plain, error))
-            << error;
+        std::string tree;
+        ASSERT_NO_FATAL_FAILURE(xvfbgame::CopySampleTree("/tmp/catgame-switches-XXXXXX", mDir, tree));
 
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {

@@ -50,19 +50,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "tests/core/LoopSteps.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tests/xvfb/XInput.h"
+#include "tests/xvfb/XvfbGameFixture.h"
 #include "tools/ProfileWriter.h"
 #include "world/WorldGlobals.h"
 
 namespace {
-
-class QuietBarsGame : public Zest::GameApp {
-public:
-    Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override { return new Zest::MusicInterface(); }
-};
-
-struct BarsExit {
-    int code;
-};
 
 // The window's pixels as 0x00RRGGBB words.
 struct WindowShot {
@@ -72,7 +64,7 @@ struct WindowShot {
 };
 
 // true: the GL device; false: the software device.
-class XvfbWide : public ::testing::TestWithParam<bool> {
+class XvfbWide : public ::testing::TestWithParam<bool>, protected xvfbgame::GameInWindow {
 protected:
     void SetUp() override
     {
@@ -85,84 +77,21 @@ protected:
         if (const char* pinned = std::getenv("SDL_RENDER_DRIVER"))
             mPinnedRenderer = pinned;
         unsetenv("SDL_RENDER_DRIVER");
-        char pattern[] = "/tmp/catgame-bars-XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        mTempDir = dir;
-        const std::string tree = mTempDir + "/tree";
-        std::filesystem::create_directories(tree);
-        std::string error;
-        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, tree, sampletreekit::TreeForm::Plain, error)) << error;
-        mOldCwd = plat::GetCurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(tree));
-        plat::ClearResolverCache();
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        ResetActorGlobals();
-        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
         // The cursor thread sleeps for real: the wall clock runs this game.
-        plat::SetClock(nullptr);
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
-        Zest::SetExitHandler([](int code) { throw BarsExit{code}; });
+        ASSERT_NO_FATAL_FAILURE(PrepareTree("/tmp/catgame-bars-XXXXXX", nullptr));
         // A player on file who plays in full screen with the game's arrow.
-        const profiletools::Bytes profile = profiletools::Join(
-            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", 1, 1)});
-        ASSERT_TRUE(plat::WriteFileAtomic(kProfileFileName, profile.data(), profile.size()));
+        ASSERT_NO_FATAL_FAILURE(WritePlayer(1, 1));
 
         plat::Device3DConfig config = plat::GetDevice3DConfig();
         config.softwareGl = true;
         plat::SetDevice3DConfig(config);
-        RegisterActorTypes();
-        RegisterEnemyTypes();
-        RegisterMapTypes();
-        Zest::RegisterGameScreens();
-        mApp = std::make_unique<QuietBarsGame>();
-        mApp->mProgramFolder = tree;
-        mApp->mAutoStartLoadingThread = false;
-        mApp->mForceSoftware3D = !GetParam();
-        mApp->Init();
-        ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
-        mApp->mInMainLoop = true;
-        ASSERT_NE(mApp->mHWnd, nullptr);
-        plat::GetWindowSystem().ShowWindow(mApp->mHWnd, plat::SW_SHOW_);
-        Zest::ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_ACTIVATEAPP_, 1, 0);
-        while (mApp->ProcessDeferredMessages()) {
-        }
-        mApp->StartLoadingThread();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!mApp->mLoadingThreadCompleted) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_NO_FATAL_FAILURE(StartGame(!GetParam()));
         ASSERT_TRUE(testsupport::RunLoopUpdates(*mApp, 1));
     }
 
     void TearDown() override
     {
-        if (mTempDir.empty())
-            return;
-        mApp.reset();
-        plat::ResetDevice3DConfig();
-        Zest::ClearScreenMakers();
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        Zest::SetScreenFadeDoneTest(nullptr);
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        Zest::SetExitHandler(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetUserDataFolderOverride("");
-        plat::SetCurrentDirectory(mOldCwd);
-        plat::RemoveTree(mTempDir);
-        plat::ClearResolverCache();
+        Restore();
         if (!mPinnedRenderer.empty())
             setenv("SDL_RENDER_DRIVER", mPinnedRenderer.c_str(), 1);
     }
@@ -173,14 +102,6 @@ protected:
         if (display == nullptr || display->mDeviceChoice >= display->mDeviceChoices.size())
             return "";
         return display->mDeviceChoices[display->mDeviceChoice].name;
-    }
-
-    // Loop steps as the running game makes them, for ms of wall time.
-    void PumpFor(int ms)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until && !mApp->mShutdown && mApp->RunLoopStep(nullptr))
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 
     WindowShot Read()
@@ -221,9 +142,6 @@ protected:
 
     SDL_Rect mScreen{};
     xinput::XInput mInput;
-    std::unique_ptr<QuietBarsGame> mApp;
-    std::string mTempDir;
-    std::string mOldCwd;
     std::string mPinnedRenderer;
 };
 

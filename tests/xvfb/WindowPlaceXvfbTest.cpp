@@ -52,21 +52,13 @@
 #include "tests/game/SampleTreeKit.h"
 #include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
+#include "tests/xvfb/XvfbGameFixture.h"
 #include "tools/ProfileWriter.h"
 #include "world/WorldGlobals.h"
 
 namespace {
 
 constexpr int kKeyEnter = 13;
-
-class QuietGameApp : public Zest::GameApp {
-public:
-    Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override { return new Zest::MusicInterface(); }
-};
-
-struct ExitCalled {
-    int code;
-};
 
 SDL_Rect ScreenBounds()
 {
@@ -94,63 +86,16 @@ void EndChildProcesses()
     }
 }
 
-class XvfbWindowPlace : public ::testing::Test {
+class XvfbWindowPlace : public ::testing::Test, protected xvfbgame::GameInWindow {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/catgame-xvfb-window-XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        mTempDir = dir;
-        mTreeDir = mTempDir + "/tree";
-        std::filesystem::create_directories(mTreeDir);
-        std::string error;
-        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, mTreeDir, sampletreekit::TreeForm::Plain, error))
-            << error;
-        mOldCwd = plat::GetCurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
-        plat::ClearResolverCache();
-
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        ResetActorGlobals();
-
-        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
-        Zest::SetExitHandler([](int code) { throw ExitCalled{code}; });
+        ASSERT_NO_FATAL_FAILURE(PrepareTree("/tmp/catgame-xvfb-window-XXXXXX", &mClock));
         // A player who plays in a window and has not started yet.
-        const profiletools::Bytes profile = profiletools::Join(
-            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", 0, 0)});
-        ASSERT_TRUE(plat::WriteFileAtomic(kProfileFileName, profile.data(), profile.size()));
+        ASSERT_NO_FATAL_FAILURE(WritePlayer(0, 0));
     }
 
-    void TearDown() override
-    {
-        mApp.reset();
-        plat::ResetDevice3DConfig();
-        Zest::ClearScreenMakers();
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        Zest::SetScreenFadeDoneTest(nullptr);
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        Zest::SetExitHandler(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetClock(nullptr);
-        plat::SetUserDataFolderOverride("");
-        plat::SetCurrentDirectory(mOldCwd);
-        plat::RemoveTree(mTempDir);
-        plat::ClearResolverCache();
-    }
+    void TearDown() override { Restore(); }
 
     // The game as the program starts it, on the software device, up to the
     // main menu.
@@ -159,28 +104,7 @@ protected:
         const SDL_Rect screen = ScreenBounds();
         // The pointer away from where the window opens.
         SDL_WarpMouseGlobal(screen.w - 1, screen.h - 1);
-        RegisterActorTypes();
-        RegisterEnemyTypes();
-        RegisterMapTypes();
-        Zest::RegisterGameScreens();
-        mApp = std::make_unique<QuietGameApp>();
-        mApp->mProgramFolder = mTreeDir;
-        mApp->mAutoStartLoadingThread = false;
-        mApp->mForceSoftware3D = true;
-        mApp->Init();
-        ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
-        mApp->mInMainLoop = true;
-        ASSERT_NE(mApp->mHWnd, nullptr);
-        plat::GetWindowSystem().ShowWindow(mApp->mHWnd, plat::SW_SHOW_);
-        Zest::ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_ACTIVATEAPP_, 1, 0);
-        while (mApp->ProcessDeferredMessages()) {
-        }
-        mApp->StartLoadingThread();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!mApp->mLoadingThreadCompleted) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_NO_FATAL_FAILURE(StartGame(true));
         ASSERT_TRUE(testsupport::RunLoopUpdates(*mApp, 1));
         ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
         Zest::ZestAppBase::WindowProc(mApp->mHWnd, plat::WM_KEYDOWN_, kKeyEnter, 0);
@@ -188,44 +112,6 @@ protected:
         while (mApp->ProcessDeferredMessages()) {
         }
         ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU && Zest::GameFadeDone(); }, 1000));
-    }
-
-    bool RunUntil(const std::function<bool()>& pred, int limit)
-    {
-        for (int n = 0; n < limit; ++n) {
-            if (pred())
-                return true;
-            if (!testsupport::RunUpdatesOnly(*mApp, 1))
-                return false;
-        }
-        return pred();
-    }
-
-    // Loop steps as the running game makes them until pred holds; false
-    // when it does not within the wall-clock limit.
-    bool PumpUntil(const std::function<bool()>& pred, int limitMs = 5000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            if (pred())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline || mApp->mShutdown || !mApp->RunLoopStep(nullptr))
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-    void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
-
-    int CurrentScreen() const
-    {
-        int best = -1;
-        for (Zest::Widget* widget : mApp->mWidgetManager->mWidgets) {
-            for (int slot = 0; slot < Zest::kScreenSlotCount; ++slot) {
-                if (mApp->mScreens[slot] == widget)
-                    best = slot;
-            }
-        }
-        return best;
     }
 
     SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
@@ -298,10 +184,6 @@ protected:
 
     xinput::XInput mInput;
     plat::TestClock mClock{1000};
-    std::unique_ptr<QuietGameApp> mApp;
-    std::string mTempDir;
-    std::string mTreeDir;
-    std::string mOldCwd;
 };
 
 // --- where the window is ---------------------------------------------------

@@ -47,90 +47,18 @@
 #include "platform/VirtualKeys.h"
 #include "platform/Window.h"
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/XvfbGameFixture.h"
 #include "world/RandomSeed.h"
 #include "world/WorldGlobals.h"
 
 namespace {
 
-// Music plays no part in the game's state; a silent interface keeps the
-// decoder's threads out of the run.
-class WindowDemoGameApp : public Zest::GameApp {
-public:
-    Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override { return new Zest::MusicInterface(); }
-};
-
-struct WindowDemoExit {
-    int code;
-};
-
-uint32_t WindowDemoFloatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::string WindowDemoHex(const std::vector<uint8_t>& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-class XvfbDemoReplay : public ::testing::Test {
+class XvfbDemoReplay : public ::testing::Test, protected xvfbgame::GameInWindow {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/catgame-xvfb-demo-XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        mTempDir = dir;
-        // A copy without a player's files: a first start, as the headless
-        // replay's own copy is.
-        mTreeDir = mTempDir + "/tree";
-        std::filesystem::create_directories(mTreeDir);
-        std::string error;
-        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, mTreeDir, sampletreekit::TreeForm::Plain, error))
-            << error;
-        mOldCwd = plat::GetCurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
-        plat::ClearResolverCache();
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        ResetActorGlobals();
-        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        Zest::SetExitHandler([](int code) { throw WindowDemoExit{code}; });
-    }
-
-    void TearDown() override
-    {
-        mApp.reset();
-        Zest::ClearScreenMakers();
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        Zest::SetExitHandler(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetClock(nullptr);
-        plat::SetUserDataFolderOverride("");
-        plat::SetCurrentDirectory(mOldCwd);
-        plat::RemoveTree(mTempDir);
-        plat::ClearResolverCache();
-    }
+    // A copy without a player's files: a first start, as the headless
+    // replay's own copy is.
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(PrepareTree("/tmp/catgame-xvfb-demo-XXXXXX", &mClock)); }
+    void TearDown() override { Restore(); }
 
     void Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0)
     {
@@ -144,18 +72,6 @@ protected:
         if (character != 0)
             Send(plat::WM_CHAR_, static_cast<uintptr_t>(character));
         Send(plat::WM_KEYUP_, static_cast<uintptr_t>(key));
-    }
-
-    int CurrentScreen() const
-    {
-        int best = -1;
-        for (Zest::Widget* widget : mApp->mWidgetManager->mWidgets) {
-            for (int slot = 0; slot < Zest::kScreenSlotCount; ++slot) {
-                if (mApp->mScreens[slot] == widget)
-                    best = slot;
-            }
-        }
-        return best;
     }
 
     // One update as the loop runs it, the clock a real machine's 10 ms on,
@@ -196,23 +112,11 @@ protected:
 
     void NoteState()
     {
-        std::string line = std::to_string(mApp->mUpdateCount) + " seed " + std::to_string(gRandomSeed.state);
-        auto* game = dynamic_cast<Zest::cGame*>(mApp->mScreens[Zest::SLOT_GAME]);
-        if (game != nullptr) {
-            line += " score " + std::to_string(game->mScore) + " level " + std::to_string(game->mRandom.state);
-            if (auto* hero = dynamic_cast<cHero*>(game->mHero)) {
-                line += " cat " + std::to_string(WindowDemoFloatBits(hero->mPosition[0])) + " " +
-                        std::to_string(WindowDemoFloatBits(hero->mPosition[1]));
-            }
-        }
-        mStates.push_back(line);
+        mStates.push_back(sampletreekit::DemoStateLine(mApp->mUpdateCount,
+                                                       dynamic_cast<Zest::cGame*>(mApp->mScreens[Zest::SLOT_GAME])));
     }
 
     plat::TestClock mClock{1000};
-    std::unique_ptr<WindowDemoGameApp> mApp;
-    std::string mTempDir;
-    std::string mTreeDir;
-    std::string mOldCwd;
     std::vector<std::string> mStates;
 };
 
@@ -220,24 +124,7 @@ TEST_F(XvfbDemoReplay, ARecordingInTheWindowReplaysHeadlessToTheSameStates)
 {
     const std::string demo = mTempDir + "/window.dmo";
     plat::SetProcessCommandLine("catgame -record -demofile=" + demo);
-    RegisterActorTypes();
-    RegisterEnemyTypes();
-    RegisterMapTypes();
-    Zest::RegisterGameScreens();
-    mApp = std::make_unique<WindowDemoGameApp>();
-    mApp->mProgramFolder = mTreeDir;
-    mApp->mAutoStartLoadingThread = false;
-    mApp->Init();
-    ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
-    ASSERT_NE(mApp->mHWnd, nullptr);
-    mApp->mInMainLoop = true;
-    plat::GetWindowSystem().ShowWindow(mApp->mHWnd, plat::SW_SHOW_);
-    mApp->StartLoadingThread();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!mApp->mLoadingThreadCompleted) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_NO_FATAL_FAILURE(StartGame(false, false));
     ASSERT_TRUE(StepUntil([&] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone() &&
                                        CurrentScreen() == Zest::SLOT_LOADING; }, 500, 25));
     PressKey(13);
@@ -269,7 +156,7 @@ TEST_F(XvfbDemoReplay, ARecordingInTheWindowReplaysHeadlessToTheSameStates)
     ASSERT_GT(mStates.size(), 1000u);
     EXPECT_NE(mStates[mStates.size() - 100].find(" cat "), std::string::npos) << mStates[mStates.size() - 100];
     std::vector<std::string> expected = mStates;
-    expected.push_back("profile " + WindowDemoHex(sampletreekit::FileBytes(mTreeDir + "/" + kProfileFileName)));
+    expected.push_back("profile " + sampletreekit::HexBytes(sampletreekit::FileBytes(mTreeDir + "/" + kProfileFileName)));
 
     // The headless replay: no display, no sound device, no frames.
     const std::string out = mTempDir + "/replayed.txt";

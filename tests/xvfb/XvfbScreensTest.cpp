@@ -81,6 +81,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/WindowCommon.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tests/xvfb/XInput.h"
+#include "tests/xvfb/XvfbGameFixture.h"
 #include "tools/ProfileWriter.h"
 #include "world/WorldGlobals.h"
 
@@ -97,17 +98,6 @@ constexpr int kChannelTolerance = 8;
 constexpr double kMaxDifferingShare = 0.005;
 
 constexpr int kKeyEnter = 13;
-
-// Music plays no part in what the window shows; a silent interface keeps
-// the decoder's threads out of the run.
-class SilentGameApp : public Zest::GameApp {
-public:
-    Zest::MusicInterface* CreateMusicInterface(plat::WindowHandle) override { return new Zest::MusicInterface(); }
-};
-
-struct ExitCalled {
-    int code;
-};
 
 // A picture as 0xAARRGGBB words, rows top to bottom.
 struct Picture {
@@ -137,45 +127,13 @@ bool ReadPicture(const std::string& path, Picture& picture)
     return true;
 }
 
-class XvfbScreens : public ::testing::Test {
+class XvfbScreens : public ::testing::Test, protected xvfbgame::GameInWindow {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/catgame-xvfb-XXXXXX";
-        char* dir = mkdtemp(pattern);
-        ASSERT_NE(dir, nullptr);
-        mTempDir = dir;
         mOutputDir = CATGAME_XVFB_OUTPUT;
         std::filesystem::create_directories(mOutputDir);
-
-        // A copy without a player's files, so nothing the game writes
-        // reaches the build's tree and nothing played there reaches the run.
-        mTreeDir = mTempDir + "/tree";
-        std::filesystem::create_directories(mTreeDir);
-        std::string error;
-        ASSERT_TRUE(sampletreekit::CopyTree(CATGAME_SAMPLE_TREE, mTreeDir, sampletreekit::TreeForm::Plain, error))
-            << error;
-        mOldCwd = plat::GetCurrentDirectory();
-        ASSERT_TRUE(plat::SetCurrentDirectory(mTreeDir));
-        plat::ClearResolverCache();
-
-        // Every run starts from the globals a fresh process has: several
-        // games boot one after the other here.
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        ResetActorGlobals();
-
-        setenv("XDG_RUNTIME_DIR", mTempDir.c_str(), 1);
-        plat::SetClock(&mClock);
-        plat::SetSettingsStore(std::make_unique<plat::MemorySettingsStore>());
-        plat::SetSingleInstanceEnabled(false);
-        plat::SetUserDataFolderOverride(mTempDir + "/userdata");
-        plat::SetMessageBoxQuiet(true);
-        plat::SetProcessCommandLine("catgame");
-        Zest::SetExitHandler([](int code) { throw ExitCalled{code}; });
+        ASSERT_NO_FATAL_FAILURE(PrepareTree("/tmp/catgame-xvfb-XXXXXX", &mClock));
 
         // A player on file who has not started yet: the menu greets him
         // without asking a name, the window is a window (not the whole
@@ -184,33 +142,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WritePlayer(0, 0));
     }
 
-    static void WritePlayer(uint8_t fullScreen, uint8_t customCursors)
-    {
-        const profiletools::Bytes profile = profiletools::Join(
-            {profiletools::ProfileHeader(1, "Tom"), profiletools::NewProfileRecord("Tom", fullScreen, customCursors)});
-        ASSERT_TRUE(plat::WriteFileAtomic(kProfileFileName, profile.data(), profile.size()));
-    }
-
-    void TearDown() override
-    {
-        mApp.reset();
-        plat::ResetDevice3DConfig();
-        // The next test's game starts from a fresh process's globals.
-        Zest::ClearScreenMakers();
-        Zest::ResetGameAppGlobals();
-        Zest::ResetLevelChoice();
-        Zest::SetScreenFadeDoneTest(nullptr);
-        ResetLytGlobals();
-        ResetProfileGlobals();
-        ResetWorldGlobals();
-        Zest::SetExitHandler(nullptr);
-        plat::SetSettingsStore(nullptr);
-        plat::SetClock(nullptr);
-        plat::SetUserDataFolderOverride("");
-        plat::SetCurrentDirectory(mOldCwd);
-        plat::RemoveTree(mTempDir);
-        plat::ClearResolverCache();
-    }
+    void TearDown() override { Restore(); }
 
     // The game as the program starts it, up to its first update after the
     // loading thread (which is waited for on the wall clock: its work is
@@ -225,27 +157,7 @@ protected:
         // The virtual display's pointer away from where the window opens,
         // so no hover of the X pointer reaches the menus.
         SDL_WarpMouseGlobal(1023, 767);
-        RegisterActorTypes();
-        RegisterEnemyTypes();
-        RegisterMapTypes();
-        Zest::RegisterGameScreens();
-        mApp = std::make_unique<SilentGameApp>();
-        mApp->mProgramFolder = mTreeDir;
-        mApp->mAutoStartLoadingThread = false;
-        // The player's switch: the software device even where GL is there.
-        mApp->mForceSoftware3D = forceSoftware;
-        mApp->Init();
-        ASSERT_FALSE(mApp->mShutdown) << "the game ended during start-up";
-        mApp->mInMainLoop = true;
-        ASSERT_NE(mApp->mHWnd, nullptr);
-        plat::GetWindowSystem().ShowWindow(mApp->mHWnd, plat::SW_SHOW_);
-        Send(plat::WM_ACTIVATEAPP_, 1);
-        mApp->StartLoadingThread();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!mApp->mLoadingThreadCompleted) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_NO_FATAL_FAILURE(StartGame(forceSoftware));
         ASSERT_TRUE(Tick(1));
     }
 
@@ -256,18 +168,6 @@ protected:
     // frame is drawn in software, and only the two presented for the
     // screenshots matter here. The updates are the same either way.
     bool UpdateOnly(int n) { return testsupport::RunUpdatesOnly(*mApp, n); }
-
-    // Updates until pred holds; false when it does not within limit.
-    bool RunUntil(const std::function<bool()>& pred, int limit)
-    {
-        for (int n = 0; n < limit; ++n) {
-            if (pred())
-                return true;
-            if (!UpdateOnly(1))
-                return false;
-        }
-        return pred();
-    }
 
     void Note(const char* what)
     {
@@ -294,17 +194,6 @@ protected:
         KeyUp(key);
     }
 
-    int CurrentScreen() const
-    {
-        int best = -1;
-        for (Zest::Widget* widget : mApp->mWidgetManager->mWidgets) {
-            for (int slot = 0; slot < Zest::kScreenSlotCount; ++slot) {
-                if (mApp->mScreens[slot] == widget)
-                    best = slot;
-            }
-        }
-        return best;
-    }
     bool ScreenShown(int slot) const { return CurrentScreen() == slot && Zest::GameFadeDone(); }
 
     // Draws and presents the state after the last update (whatever the loop
@@ -391,22 +280,6 @@ protected:
     }
 
     // --- real input --------------------------------------------------------
-
-    // Loop steps as the running game makes them, each pumping the window's
-    // events, until pred holds; false when it does not within the wall-clock
-    // limit (the X server's events arrive in their own time).
-    bool PumpUntil(const std::function<bool()>& pred, int limitMs = 5000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        for (;;) {
-            if (pred())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline || mApp->mShutdown || !mApp->RunLoopStep(nullptr))
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-    void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
 
     SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
 
@@ -506,10 +379,6 @@ protected:
 
     xinput::XInput mInput;
     plat::TestClock mClock{1000};
-    std::unique_ptr<SilentGameApp> mApp;
-    std::string mTempDir;
-    std::string mTreeDir;
-    std::string mOldCwd;
     std::string mOutputDir;
 
     // The 3-D device the display ended up with, by its list's name.
