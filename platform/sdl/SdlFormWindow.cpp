@@ -38,6 +38,10 @@ constexpr uint32_t kSelection = 0x0078D7;
 constexpr uint32_t kTrack = 0xE8E8E8;
 constexpr uint32_t kThumb = 0xC2C2C2;
 
+// How long the form sleeps when it has nothing to do: short enough that a
+// key or a click is answered at once.
+constexpr int kIdleSleepMs = 10;
+
 // Heights as the system makes screen fonts: -points x 96 / 72.
 FontDesc DescOf(FormFont font)
 {
@@ -407,9 +411,17 @@ bool RunSdlForm(FormModel& form)
             break;
         if (form.Revision() != drawn)
             continue;
+        // Short sleeps between polls, not SDL's own wait: while that waits,
+        // each event SDL queues sends a wake-up to this window over a second
+        // connection to the X server, which orders it after nothing on the
+        // connection that destroys the window. On a busy machine the window
+        // could be gone before the wake-up arrives, and the error for it
+        // would end the process.
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, wait < 0 ? 250 : std::max(1, wait)))
+        if (!SDL_PollEvent(&e)) {
+            SDL_Delay(static_cast<Uint32>(wait < 0 ? kIdleSleepMs : std::clamp(wait, 1, kIdleSleepMs)));
             continue;
+        }
         do {
             const Uint32 target = WindowOfEvent(e);
             if (target == id || IsKeyboard(e)) {
