@@ -413,10 +413,11 @@ bool RunSdlForm(FormModel& form)
             continue;
         // Short sleeps between polls, not SDL's own wait: while that waits,
         // each event SDL queues sends a wake-up to this window over a second
-        // connection to the X server, which orders it after nothing on the
-        // connection that destroys the window. On a busy machine the window
-        // could be gone before the wake-up arrives, and the error for it
-        // would end the process.
+        // connection to the X server. The server keeps the order of one
+        // connection's requests only, so on a busy machine it may destroy
+        // the window (asked for on the main connection) before it delivers
+        // a wake-up sent to it just before, and Xlib ends the process over
+        // the error that comes back.
         SDL_Event e;
         if (!SDL_PollEvent(&e)) {
             SDL_Delay(static_cast<Uint32>(wait < 0 ? kIdleSleepMs : std::clamp(wait, 1, kIdleSleepMs)));
