@@ -38,6 +38,10 @@ constexpr uint32_t kSelection = 0x0078D7;
 constexpr uint32_t kTrack = 0xE8E8E8;
 constexpr uint32_t kThumb = 0xC2C2C2;
 
+// How long the form sleeps when it has nothing to do: short enough that a
+// key or a click is answered at once.
+constexpr int kIdleSleepMs = 10;
+
 // Heights as the system makes screen fonts: -points x 96 / 72.
 FontDesc DescOf(FormFont font)
 {
@@ -407,9 +411,18 @@ bool RunSdlForm(FormModel& form)
             break;
         if (form.Revision() != drawn)
             continue;
+        // Short sleeps between polls, not SDL's own wait: while that waits,
+        // each event SDL queues sends a wake-up to this window over a second
+        // connection to the X server. The server keeps the order of one
+        // connection's requests only, so on a busy machine it may destroy
+        // the window (asked for on the main connection) before it delivers
+        // a wake-up sent to it just before, and Xlib ends the process over
+        // the error that comes back.
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, wait < 0 ? 250 : std::max(1, wait)))
+        if (!SDL_PollEvent(&e)) {
+            SDL_Delay(static_cast<Uint32>(wait < 0 ? kIdleSleepMs : std::clamp(wait, 1, kIdleSleepMs)));
             continue;
+        }
         do {
             const Uint32 target = WindowOfEvent(e);
             if (target == id || IsKeyboard(e)) {

@@ -408,6 +408,7 @@ TEST_F(XvfbWindowPlace, WithoutAWindowManagerAMessageBoxTakesReturn)
         const std::string caption = "Box " + std::to_string(++shown);
         std::atomic<bool> returned{false};
         std::atomic<bool> clicked{false};
+        std::atomic<bool> focused{false};
         std::thread hand([&] {
             xinput::XInput own;
             int x = 0, y = 0, width = 0, height = 0;
@@ -416,12 +417,19 @@ TEST_F(XvfbWindowPlace, WithoutAWindowManagerAMessageBoxTakesReturn)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (condition.pointerOnTheBox)
                 own.MovePointer(x + width / 2, y + height / 3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Return once the box has the keyboard, as a player presses it
+            // once the box is up: on a busy machine the box may show a while
+            // before it asks for the keyboard. A box that never takes it
+            // gets the key all the same, and fails below.
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!(focused = own.HasFocus(caption.c_str())) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             own.Key("Return", true);
             own.Key("Return", false);
             // A box the key did not reach is closed by a click on its
             // button, so the run goes on.
-            until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!returned && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             for (int attempt = 0; !returned && attempt < 40; ++attempt) {
@@ -443,6 +451,7 @@ TEST_F(XvfbWindowPlace, WithoutAWindowManagerAMessageBoxTakesReturn)
         const int answer = plat::ShowMessageBox("The box's text.", caption, plat::kMbOk | plat::kMbIconWarning);
         returned = true;
         hand.join();
+        EXPECT_TRUE(focused.load()) << "the box did not take the keyboard";
         EXPECT_FALSE(clicked.load()) << "Return did not reach the box";
         if (!clicked) {
             EXPECT_EQ(answer, plat::kIdOk);
@@ -452,7 +461,7 @@ TEST_F(XvfbWindowPlace, WithoutAWindowManagerAMessageBoxTakesReturn)
         mInput.MovePointer(game.clientX + 400, game.clientY + 100);
         PumpFor(100);
         mInput.Key("a", true);
-        const bool reached = PumpUntil([&] { return mApp->mWidgetManager->mKeyDown['A']; }, 2000);
+        const bool reached = PumpUntil([&] { return mApp->mWidgetManager->mKeyDown['A']; }, 5000);
         mInput.Key("a", false);
         PumpFor(50);
         EXPECT_TRUE(reached) << "the keyboard did not come back to the game's window";

@@ -152,6 +152,23 @@ bool XInput::FindWindow(const char* title, int& screenX, int& screenY, int& widt
     return true;
 }
 
+bool XInput::HasFocus(const char* title)
+{
+    if (mImpl->display == nullptr)
+        return false;
+    Display* display = mImpl->display;
+    XSync(display, False);
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window found = 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const bool got = Search(display, DefaultRootWindow(display), title, found, 0);
+    XSync(display, False);
+    XSetErrorHandler(before);
+    return got && focus == found;
+}
+
 bool XInput::WindowManagerRuns()
 {
     if (mImpl->display == nullptr)

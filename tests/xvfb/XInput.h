@@ -32,6 +32,10 @@ public:
     // screen pixels; false while there is none.
     bool FindWindow(const char* title, int& screenX, int& screenY, int& width, int& height);
 
+    // Whether the window X gives the keyboard to is the first viewable
+    // window with this title.
+    bool HasFocus(const char* title);
+
     // Whether a window manager runs on the display (it has named its
     // check window on the root, as window managers do).
     bool WindowManagerRuns();
