@@ -374,30 +374,27 @@ private:
         for (int32_t x = 0; x < width; ++x)
             mColumns[static_cast<size_t>(x)] = s.left + NearestSource(clip.left + x - d.left, sw, dw);
         const int32_t* columns = mColumns.data();
-        int32_t previousSy = -1;
-        const uint8_t* previousRow = nullptr;
-        for (int32_t y = clip.top; y < clip.bottom; ++y) {
-            const int32_t sy = s.top + NearestSource(y - d.top, sh, dh);
-            uint8_t* dstRow = mPixels.data() + static_cast<size_t>(y) * mPitch + static_cast<size_t>(clip.left) * mBytes;
-            if (sy == previousSy) {
-                std::memcpy(dstRow, previousRow, rowBytes);
-                continue;
-            }
-            const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * srcPitch;
-            if (mBytes == 4) {
-                for (int32_t x = 0; x < width; ++x)
-                    std::memcpy(dstRow + static_cast<size_t>(x) * 4u, srcRow + static_cast<size_t>(columns[x]) * 4u, 4);
-            } else if (mBytes == 2) {
-                for (int32_t x = 0; x < width; ++x)
-                    std::memcpy(dstRow + static_cast<size_t>(x) * 2u, srcRow + static_cast<size_t>(columns[x]) * 2u, 2);
-            } else {
-                for (int32_t x = 0; x < width; ++x)
-                    std::memcpy(dstRow + static_cast<size_t>(x) * mBytes,
-                                srcRow + static_cast<size_t>(columns[x]) * mBytes, static_cast<size_t>(mBytes));
-            }
-            previousSy = sy;
-            previousRow = dstRow;
-        }
+        StretchRowsNearest(
+            clip.top, clip.bottom, d.top, dh, s.top, sh, rowBytes,
+            [&](int32_t y) {
+                return mPixels.data() + static_cast<size_t>(y) * mPitch + static_cast<size_t>(clip.left) * mBytes;
+            },
+            [&](uint8_t* dstRow, int32_t sy) {
+                const uint8_t* srcRow = srcPixels + static_cast<size_t>(sy) * srcPitch;
+                if (mBytes == 4) {
+                    for (int32_t x = 0; x < width; ++x)
+                        std::memcpy(dstRow + static_cast<size_t>(x) * 4u, srcRow + static_cast<size_t>(columns[x]) * 4u,
+                                    4);
+                } else if (mBytes == 2) {
+                    for (int32_t x = 0; x < width; ++x)
+                        std::memcpy(dstRow + static_cast<size_t>(x) * 2u, srcRow + static_cast<size_t>(columns[x]) * 2u,
+                                    2);
+                } else {
+                    for (int32_t x = 0; x < width; ++x)
+                        std::memcpy(dstRow + static_cast<size_t>(x) * mBytes,
+                                    srcRow + static_cast<size_t>(columns[x]) * mBytes, static_cast<size_t>(mBytes));
+                }
+            });
     }
 
     void PresentLocked()

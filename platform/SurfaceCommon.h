@@ -5,6 +5,7 @@
 // picture goes.
 #include "platform/Surface.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +18,29 @@ namespace plat {
 inline int32_t NearestSource(int64_t destOffset, int64_t sourceSpan, int64_t destSpan)
 {
     return static_cast<int32_t>((2 * destOffset + 1) * sourceSpan / (2 * destSpan));
+}
+
+// The rows of a nearest-pixel stretch: destination rows [first, last) of a
+// span that starts at destStart take their source rows from a span that
+// starts at sourceStart. fillRow(row, sourceRow) writes a row anew; a row
+// that takes the same source row as the one above it is a copy of that row.
+template <class RowAt, class FillRow>
+void StretchRowsNearest(int32_t first, int32_t last, int64_t destStart, int64_t destSpan, int32_t sourceStart,
+                        int64_t sourceSpan, size_t rowBytes, RowAt rowAt, FillRow fillRow)
+{
+    int32_t previousSy = -1;
+    const uint8_t* previousRow = nullptr;
+    for (int32_t y = first; y < last; ++y) {
+        const int32_t sy = sourceStart + NearestSource(y - destStart, sourceSpan, destSpan);
+        uint8_t* row = rowAt(y);
+        if (sy == previousSy) {
+            std::memcpy(row, previousRow, rowBytes);
+            continue;
+        }
+        fillRow(row, sy);
+        previousSy = sy;
+        previousRow = row;
+    }
 }
 
 // Shows the primary's picture somewhere; called after every change to it.

@@ -233,31 +233,26 @@ private:
         }
         const int32_t* columns = mColumns.data();
         const size_t rowBytes = static_cast<size_t>(shown.width) * 4u;
-        int32_t previousSy = -1;
-        const uint8_t* previousRow = nullptr;
-        for (int32_t y = 0; y < shown.height; ++y) {
-            const int32_t sy = NearestSource(y, height, shown.height);
-            uint8_t* out = target + static_cast<size_t>(shown.y + y) * static_cast<size_t>(targetPitch) +
-                           static_cast<size_t>(shown.x) * 4u;
-            if (sy == previousSy) {
-                std::memcpy(out, previousRow, rowBytes);
-                continue;
-            }
-            const uint8_t* in = pixels + static_cast<size_t>(sy) * static_cast<size_t>(pitch);
-            if (unscaledColumns && mConverter.Copies()) {
-                std::memcpy(out, in, rowBytes);
-            } else if (mConverter.Copies()) {
-                for (int32_t x = 0; x < shown.width; ++x)
-                    std::memcpy(out + static_cast<size_t>(x) * 4u, in + columns[x], 4);
-            } else {
-                for (int32_t x = 0; x < shown.width; ++x) {
-                    const uint32_t v = mConverter(in + columns[x]);
-                    std::memcpy(out + static_cast<size_t>(x) * 4u, &v, 4);
+        StretchRowsNearest(
+            0, shown.height, 0, shown.height, 0, height, rowBytes,
+            [&](int32_t y) {
+                return target + static_cast<size_t>(shown.y + y) * static_cast<size_t>(targetPitch) +
+                       static_cast<size_t>(shown.x) * 4u;
+            },
+            [&](uint8_t* out, int32_t sy) {
+                const uint8_t* in = pixels + static_cast<size_t>(sy) * static_cast<size_t>(pitch);
+                if (unscaledColumns && mConverter.Copies()) {
+                    std::memcpy(out, in, rowBytes);
+                } else if (mConverter.Copies()) {
+                    for (int32_t x = 0; x < shown.width; ++x)
+                        std::memcpy(out + static_cast<size_t>(x) * 4u, in + columns[x], 4);
+                } else {
+                    for (int32_t x = 0; x < shown.width; ++x) {
+                        const uint32_t v = mConverter(in + columns[x]);
+                        std::memcpy(out + static_cast<size_t>(x) * 4u, &v, 4);
+                    }
                 }
-            }
-            previousSy = sy;
-            previousRow = out;
-        }
+            });
     }
 
     void PresentByRenderer(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
