@@ -107,7 +107,7 @@ TEST_F(LetterBaselineTest, EveryLetterOfEveryMessageStandsOnTheMessagesLine)
                 ASSERT_NE(letter.image, nullptr) << "'" << shown << "'";
                 EXPECT_EQ(baseLine(letter), onLine)
                     << "'" << shown << "' (letter " << letter.index << ") stands " << baseLine(letter) - onLine
-                    << " pixels below the line";
+                    << " pixels off the line (less: above it)";
                 if (!RestsOnBaseLine(letter.character))
                     continue;
                 const int32_t bottom = InkBottom(mApp.get(), letter);
@@ -118,7 +118,7 @@ TEST_F(LetterBaselineTest, EveryLetterOfEveryMessageStandsOnTheMessagesLine)
             }
             // One row of play for round letters, which reach a little
             // below the line.
-            EXPECT_LE(lowestInk - highestInk, 1) << "ink ends below the line at" << inkRows;
+            EXPECT_LE(lowestInk - highestInk, 1) << "the ink ends this many rows below the line:" << inkRows;
         }
     }
     EXPECT_GE(lines, 10) << "the game's letter message lines";
