@@ -1,7 +1,8 @@
 // The game's eight fonts as image fonts: each glyph of the printable ASCII
 // range is rendered from the system's DejaVu face (found through fontconfig)
 // with FreeType, given its fill gradient and outline, and packed into one
-// picture per font; the descriptor maps every character to its glyph.
+// picture per font, each glyph in a cell of the font's full height; the
+// descriptor maps every character to its glyph.
 #include "Fonts.h"
 
 #include "Paint.h"
@@ -162,22 +163,32 @@ FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::st
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
-    // Rows of glyphs, left to right, each row as tall as its tallest glyph.
+    // Every glyph is cut from one cell, as tall as the font's highest glyph
+    // above the base line and its deepest below it, with the base line on
+    // the same row of every cell: the animated letters place a glyph by its
+    // rectangle alone, with no vertical offset of its own, and must still
+    // stand on one line.
+    int cellTop = 0, cellBelow = 0;
+    for (const Glyph& glyph : glyphs) {
+        cellTop = std::max(cellTop, glyph.top);
+        cellBelow = std::max(cellBelow, glyph.picture.Height() - glyph.top);
+    }
+    const int cellHeight = cellTop + cellBelow;
+
+    // Rows of cells, left to right.
     std::vector<std::pair<int, int>> places;
-    int x = 0, y = 0, rowHeight = 0;
+    int x = 0, y = 0;
     for (const Glyph& glyph : glyphs) {
         if (x + glyph.picture.Width() > kSheetWidth) {
             x = 0;
-            y += rowHeight + 1;
-            rowHeight = 0;
+            y += cellHeight + 1;
         }
         places.emplace_back(x, y);
         x += glyph.picture.Width() + 1;
-        rowHeight = std::max(rowHeight, glyph.picture.Height());
     }
-    Canvas sheet(kSheetWidth, y + rowHeight);
+    Canvas sheet(kSheetWidth, y + cellHeight);
     for (size_t i = 0; i < glyphs.size(); ++i)
-        sheet.Copy(glyphs[i].picture, places[i].first, places[i].second);
+        sheet.Copy(glyphs[i].picture, places[i].first, places[i].second + cellTop - glyphs[i].top);
 
     std::string chars, rects, widths, offsets;
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -185,9 +196,9 @@ FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::st
         std::string sep = i == 0 ? "" : ", ";
         chars += sep + CharLiteral(glyph.code);
         rects += sep + "(" + std::to_string(places[i].first) + ", " + std::to_string(places[i].second) + ", " +
-                 std::to_string(glyph.picture.Width()) + ", " + std::to_string(glyph.picture.Height()) + ")";
+                 std::to_string(glyph.picture.Width()) + ", " + std::to_string(cellHeight) + ")";
         widths += sep + std::to_string(glyph.advance);
-        offsets += sep + "(" + std::to_string(glyph.left) + ", " + std::to_string(ascent - glyph.top) + ")";
+        offsets += sep + "(" + std::to_string(glyph.left) + ", " + std::to_string(ascent - cellTop) + ")";
     }
     std::string picture = file + ".png";
     std::string desc;
