@@ -494,14 +494,7 @@ TEST_F(SampleTreeLintTest, EveryLevelAndCollisionFileLoads)
         const std::string path = "DATA\\MAPS\\" + map.name;
         SCOPED_TRACE(path);
         EXPECT_TRUE(levelFiles.count(path)) << path << " has no point on DATA\\MAPS\\map.map";
-        gCurrentProfile->world = world - 1;
-        gCurrentProfile->level = level - 1;
-        Zest::gLevelMapName = path;
-        Zest::gIsBonusLevel = false;
-        Zest::gIsFinalLevel = false;
-        Zest::gIsWorldEnd = false;
-        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
-        auto* game = dynamic_cast<Zest::cGame*>(screen);
+        std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, path, world, level);
         ASSERT_NE(game, nullptr) << path;
         ASSERT_NE(game->mLevel, nullptr) << path;
         EXPECT_TRUE(game->mLevel->mLoadError.empty()) << path << ": " << game->mLevel->mLoadError;
@@ -511,8 +504,7 @@ TEST_F(SampleTreeLintTest, EveryLevelAndCollisionFileLoads)
             hints.insert(hint->name);
         for (const std::string& name : MissingCachedImages())
             ADD_FAILURE() << path << ": image " << name << " does not load";
-        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
-        delete screen;
+        game.reset();
         gCurrentGame = nullptr;
         ExpectNoBoxes(path);
     }
