@@ -77,18 +77,7 @@ protected:
     // The game screen of a level as the level flow builds it.
     std::unique_ptr<Zest::cGame> LevelScreen(const std::string& path, int world, int level)
     {
-        gCurrentProfile->world = world - 1;
-        gCurrentProfile->level = level - 1;
-        Zest::gLevelMapName = path;
-        Zest::gIsBonusLevel = false;
-        Zest::gIsFinalLevel = false;
-        Zest::gIsWorldEnd = false;
-        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
-        auto* game = dynamic_cast<Zest::cGame*>(screen);
-        if (game == nullptr)
-            delete screen;
-        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
-        return std::unique_ptr<Zest::cGame>(game);
+        return sampletreeapp::LevelScreen(mApp, path, world, level);
     }
 
     // The centre of the level-loading screen's "Click to go on" button:

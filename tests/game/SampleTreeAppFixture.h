@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
 #include "game/play/Game.h"
+#include "game/screens/LevelChoice.h"
+#include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "media/Graphics.h"
 #include "media/PakInterface.h"
@@ -25,12 +28,46 @@
 #include "platform/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/IniReader.h"
+#include "world/Instance.h"
+#include "world/Level.h"
 
 #ifndef SAMPLE_TREE_DIR
 #error "SAMPLE_TREE_DIR names the build's gamedata folder"
 #endif
 
 namespace sampletreeapp {
+
+// The level's game screen as the level-loading screen makes it, for the
+// current profile (made by the caller).
+inline std::unique_ptr<Zest::cGame> LevelScreen(std::unique_ptr<gameapptest::TestGameApp>& app,
+                                                const std::string& path, int world, int level)
+{
+    gCurrentProfile->world = world - 1;
+    gCurrentProfile->level = level - 1;
+    Zest::gLevelMapName = path;
+    Zest::gIsBonusLevel = false;
+    Zest::gIsFinalLevel = false;
+    Zest::gIsWorldEnd = false;
+    Zest::Widget* screen = Zest::CreateGameScreen(*app);
+    auto* game = dynamic_cast<Zest::cGame*>(screen);
+    if (game == nullptr)
+        delete screen;
+    app->mScreens[Zest::SLOT_GAME] = nullptr;
+    return std::unique_ptr<Zest::cGame>(game);
+}
+
+// The hero's box on the screen: its bounds around its position, less the
+// view's corner.
+inline Zest::Rect HeroOnScreen(const Zest::cGame& game, const cInstance& hero)
+{
+    const float* view = game.mLevel->mView;
+    const float left = hero.mPosition[0] + hero.mBounds[0] - view[0];
+    const float top = hero.mPosition[1] + hero.mBounds[1] - view[1];
+    const float right = hero.mPosition[0] + hero.mBounds[2] - view[0];
+    const float bottom = hero.mPosition[1] + hero.mBounds[3] - view[1];
+    return Zest::Rect(static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(top)),
+                      static_cast<int32_t>(std::ceil(right - left)), static_cast<int32_t>(std::ceil(bottom - top)));
+}
 
 class SampleTreeAppTest : public gameapptest::GameAppTest {
 protected:

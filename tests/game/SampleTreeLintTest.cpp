@@ -60,6 +60,9 @@
 
 namespace {
 
+using sampletreeapp::HeroOnScreen;
+using sampletreeapp::LevelScreen;
+
 // Every text key the game's code asks the layout's text table for by name
 // (the calls of GetLytText with a fixed key, the map's tooltip texts and
 // the event messages of the game screen). Keys made from data (level
@@ -491,14 +494,7 @@ TEST_F(SampleTreeLintTest, EveryLevelAndCollisionFileLoads)
         const std::string path = "DATA\\MAPS\\" + map.name;
         SCOPED_TRACE(path);
         EXPECT_TRUE(levelFiles.count(path)) << path << " has no point on DATA\\MAPS\\map.map";
-        gCurrentProfile->world = world - 1;
-        gCurrentProfile->level = level - 1;
-        Zest::gLevelMapName = path;
-        Zest::gIsBonusLevel = false;
-        Zest::gIsFinalLevel = false;
-        Zest::gIsWorldEnd = false;
-        Zest::Widget* screen = Zest::CreateGameScreen(*mApp);
-        auto* game = dynamic_cast<Zest::cGame*>(screen);
+        std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, path, world, level);
         ASSERT_NE(game, nullptr) << path;
         ASSERT_NE(game->mLevel, nullptr) << path;
         EXPECT_TRUE(game->mLevel->mLoadError.empty()) << path << ": " << game->mLevel->mLoadError;
@@ -508,8 +504,7 @@ TEST_F(SampleTreeLintTest, EveryLevelAndCollisionFileLoads)
             hints.insert(hint->name);
         for (const std::string& name : MissingCachedImages())
             ADD_FAILURE() << path << ": image " << name << " does not load";
-        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
-        delete screen;
+        game.reset();
         gCurrentGame = nullptr;
         ExpectNoBoxes(path);
     }
@@ -782,37 +777,6 @@ TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
         EXPECT_GT(drawn, 0) << base << " draws no picture";
         ClearSceneList(list);
     }
-}
-
-// The level's game screen as the level-loading screen makes it, for the
-// current profile (made by the caller).
-std::unique_ptr<Zest::cGame> LevelScreen(std::unique_ptr<gameapptest::TestGameApp>& app, const std::string& path, int world, int level)
-{
-    gCurrentProfile->world = world - 1;
-    gCurrentProfile->level = level - 1;
-    Zest::gLevelMapName = path;
-    Zest::gIsBonusLevel = false;
-    Zest::gIsFinalLevel = false;
-    Zest::gIsWorldEnd = false;
-    Zest::Widget* screen = Zest::CreateGameScreen(*app);
-    auto* game = dynamic_cast<Zest::cGame*>(screen);
-    if (game == nullptr)
-        delete screen;
-    app->mScreens[Zest::SLOT_GAME] = nullptr;
-    return std::unique_ptr<Zest::cGame>(game);
-}
-
-// The hero's box on the screen: its bounds around its position, less the
-// view's corner.
-Zest::Rect HeroOnScreen(const Zest::cGame& game, const cInstance& hero)
-{
-    const float* view = game.mLevel->mView;
-    const float left = hero.mPosition[0] + hero.mBounds[0] - view[0];
-    const float top = hero.mPosition[1] + hero.mBounds[1] - view[1];
-    const float right = hero.mPosition[0] + hero.mBounds[2] - view[0];
-    const float bottom = hero.mPosition[1] + hero.mBounds[3] - view[1];
-    return Zest::Rect(static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(top)),
-                      static_cast<int32_t>(std::ceil(right - left)), static_cast<int32_t>(std::ceil(bottom - top)));
 }
 
 // A tutorial character's box on the screen, as the hero's.

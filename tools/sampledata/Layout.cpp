@@ -212,11 +212,12 @@ void AddItems(lyttools::Layout& layout)
                Button("btnNo", "btn_no", "no", 440, 340, 140, 40)}));
 
     // The game screen's own objects; the HUD comes from "DATA\game_menu.ini".
-    // The menu button sits below the HUD's star counter in the top right;
-    // while a story runs, Skip stands there instead, clear of the story's
-    // characters at the bottom corners.
-    item("mnGame", Menu({Sprite("sprMenu", "plate_small", 738, 50, 58, 56),
-                         Button("btnMenu", "btn_round", "", 743, 54, 48, 48),
+    // The menu button sits below the HUD's star counter in the top right,
+    // its right edge in line with the HUD's plates; while a story runs, Skip
+    // stands there instead, clear of the story's characters at the bottom
+    // corners.
+    item("mnGame", Menu({Sprite("sprMenu", "plate_small", 734, 50, 58, 56),
+                         Button("btnMenu", "btn_round", "", 739, 54, 48, 48),
                          Button("btnSkip", "btn_small", "btn_skip", 650, 56, 140, 40)}));
 
     // The story slides and the ending.

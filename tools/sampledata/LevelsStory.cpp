@@ -21,34 +21,47 @@ void AddIni(SampleTree& tree, const std::string& path, const fixtures::IniWriter
 
 // --- HUD -------------------------------------------------------------------
 
-// Text positions are base lines; the star counter and the level label end
+// Text positions are base lines; a text's ink reaches about 16 pixels
+// above its base line and 4 below. The star counter and the level label end
 // at their x. The lives and the score stand in the middle of their 32-pixel
-// icons, clear of the screen's top edge.
+// icons, clear of the screen's top edge. Every plate keeps 8 pixels from
+// the picture's right edge, and its text sits in the middle of its rows,
+// clear of its rim.
+//
+// The top row: lives and health on the left, the bonus level's plates
+// right of the health row (five hearts reach x = 342), the star counter on
+// the right above the screen's menu button (x 734 to 792, y 50 to 106).
+// The running timed bonuses stack below that button in the plates' column;
+// each plate holds its icon on the left and its time, of one or two minute
+// digits, centred on the right. The air panel stands in the top middle,
+// under the plates and above the tutorial plate (from y = 84), far from the
+// cat swimming low on the screen on a pool's floor. Its fill has the
+// frame's size and lies over it, just inside the rim.
 void AddHudLayout(SampleTree& tree)
 {
     fixtures::IniWriter ini;
     ini.Section("condition")
-        .Key("text_x", 400)
-        .Key("text_y", 22)
-        .Key("time_x", 340)
-        .Key("time_y", 22)
-        .Key("item_x", 470)
-        .Key("item_y", 22)
+        .Key("text_x", 481)
+        .Key("text_y", 33)
+        .Key("time_x", 405)
+        .Key("time_y", 33)
+        .Key("item_x", 557)
+        .Key("item_y", 33)
         .Key("text_font", "FONT_STAT_LIGHT")
-        .Key("time_plate_x", 290)
+        .Key("time_plate_x", 360)
         .Key("time_plate_y", 6)
-        .Key("item_plate_x", 420)
+        .Key("item_plate_x", 512)
         .Key("item_plate_y", 6)
-        .Key("plate_x", 350)
+        .Key("plate_x", 436)
         .Key("plate_y", 6)
         .Key("time_plate", "hud_time_plate")
         .Key("item_plate", "hud_item_plate");
     ini.Section("star")
-        .Key("plate_x", 680)
+        .Key("plate_x", 672)
         .Key("plate_y", 6)
         .Key("plate", "hud_star_plate")
         .Key("font", "FONT_STAT_LIGHT")
-        .Key("text_x", 752)
+        .Key("text_x", 744)
         .Key("text_y", 33);
     ini.Section("life")
         .Key("icon_x", 10)
@@ -73,23 +86,24 @@ void AddHudLayout(SampleTree& tree)
         .Key("text_y", 588)
         .Key("text_font", "FONT_STAGE_NAME");
     ini.Section("oxygen")
-        .Key("bar_x", 306)
-        .Key("bar_y", 566)
+        .Key("bar_x", 320)
+        .Key("bar_y", 56)
         .Key("bar_image", "hud_air_bar")
-        .Key("back_x", 296)
-        .Key("back_y", 558)
+        .Key("back_x", 320)
+        .Key("back_y", 56)
         .Key("back_image", "hud_air_back");
+    // A bonus's place is the middle of its plate (120 x 44).
     ini.Section("bonus")
-        .Key("x", 720)
-        .Key("y", 110)
-        .Key("step", 56)
-        .Key("plate_x", -40)
-        .Key("plate_y", -24)
+        .Key("x", 732)
+        .Key("y", 136)
+        .Key("step", 52)
+        .Key("plate_x", -60)
+        .Key("plate_y", -22)
         .Key("plate_image", "hud_bonus_plate")
-        .Key("font_x", -4)
-        .Key("font_y", -8)
+        .Key("font_x", 19)
+        .Key("font_y", 7)
         .Key("font", "FONT_STAT_LIGHT")
-        .Key("icon_x", -28)
+        .Key("icon_x", -54)
         .Key("icon_y", -16)
         .Key("icon_sx", 32)
         .Key("icon_sy", 32);

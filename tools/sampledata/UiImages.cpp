@@ -379,11 +379,13 @@ std::vector<UiImage> BuildUiImages()
     add("hud_star_plate", Plate(120, 40, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xF0D040), 12.0f));
     add("hud_time_plate", Plate(140, 40, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xB4C8F0), 12.0f));
     add("hud_item_plate", Plate(140, 40, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xB4C8F0), 12.0f));
-    add("hud_bonus_plate", Plate(200, 48, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xF0D040), 12.0f));
+    add("hud_bonus_plate", Plate(120, 44, RgbaOf(0x2C4470, 200), RgbaOf(0x142440, 200), RgbaOf(0xF0D040), 12.0f));
+    // The air panel's frame and its fill are drawn at one place: the fill
+    // has the frame's size and its bar lies just inside the 3-pixel rim.
     add("hud_air_back", Plate(160, 16, RgbaOf(0x102030, 200), RgbaOf(0x203448, 200), RgbaOf(0xB4C8F0), 7.0f));
     {
         Canvas fill(160, 16);
-        GradientPanel(fill, 2, 2, 156, 12, RgbaOf(0xA0E6FF), RgbaOf(0x3C96DC), 5.0f);
+        GradientPanel(fill, 3, 3, 154, 10, RgbaOf(0xA0E6FF), RgbaOf(0x3C96DC), 4.0f);
         add("hud_air_bar", std::move(fill));
     }
     add("tutorial_plate", Plate(500, 140, RgbaOf(0xFFF8E6, 235), RgbaOf(0xF0DCB4, 235), RgbaOf(0x8C5A32), 16.0f));
