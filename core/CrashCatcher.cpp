@@ -724,7 +724,7 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     // The report goes on the clipboard as the window opens; this run
     // answers for it while its windows are up.
     if (run.copyToClipboard)
-        plat::GetClipboard().SetText(plat::Utf8FromWindows1252(report));
+        plat::GetClipboard().SetText(plat::Utf8FromText(report));
     return ShowCrashForms(report, run.haveApp, run.unsaved) ? 0 : 3;
 }
 
