@@ -283,9 +283,10 @@ std::string FitTextToSystemBox(std::string_view text, RectI workArea);
 FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
                             RectI workArea, RectI frame = RectI{4, 32, 4, 4});
 
-// Shows the form in a window of its own until it is done. False, at once
-// and without touching the form, when the back end has no windows (headless)
-// or none could be made; the caller then answers as it would headless.
+// Shows the form in a window of its own until it is done. False when the
+// back end has no windows (headless: at once, the form untouched) or none
+// could be made (the form perhaps laid out again, never ended); the caller
+// then answers as it would headless.
 bool RunFormWindow(FormModel& form);
 // Whether RunFormWindow can show a window in this process.
 bool FormWindowsAvailable();
