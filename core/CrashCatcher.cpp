@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/Buffer.h"
 #include "core/Common.h"
 #include "core/HTTPTransfer.h"
@@ -83,9 +85,8 @@ const char* const kCrashTempName = ".crash.txt.tmp";
 // The window shows this many lines of the report; the file holds it all.
 constexpr size_t kWindowLines = 40;
 
-// The most of a report handed to the report-only run as an argument: the
-// system takes no single argument much over 128 KB.
-constexpr size_t kArgumentReportLimit = 100 * 1024;
+// The most of a report the report-only run reads from its input.
+constexpr size_t kInputReportLimit = 16 * 1024 * 1024;
 
 // Addresses are shown with every digit a pointer has.
 constexpr int kAddressDigits = static_cast<int>(sizeof(void*) * 2);
@@ -312,7 +313,8 @@ void SendCrashReport()
 // false (the caller shows its box) when there is no display, no program to
 // start, or the run could not show its windows. A fault in that run ends it
 // and nothing more: it installs no catcher.
-bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::string& unwrittenReport)
+bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::string& unwrittenReport,
+                        const std::string& unwritten)
 {
     std::string program;
     CrashReportRun run;
@@ -324,9 +326,11 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::s
     if (program.empty() || !plat::FormWindowsAvailable())
         return false;
     run.folder = plat::GetCurrentDirectory();
-    // A report the file could not take goes along whole: the folder may hold
-    // an older crash's file.
-    run.text = unwrittenReport.substr(0, kArgumentReportLimit);
+    // A report the file could not take goes along whole, on the run's
+    // input, with why it was not saved: the folder may hold an older
+    // crash's file.
+    run.text = unwrittenReport;
+    run.unsaved = unwritten;
     run.title = title;
     run.address = GetCrashReportAddress();
     if (app != nullptr) {
@@ -338,7 +342,8 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::s
         run.copyToClipboard = !app->mPlayingDemo;
     }
     int status = 0;
-    return plat::RunProgramAndWait(program, BuildCrashReportArguments(program, run), status) && status == 0;
+    return plat::RunProgramAndWait(program, BuildCrashReportArguments(program, run), run.text, status) &&
+           status == 0;
 }
 
 const char* const kArgTitle = "-crashtitle=";
@@ -349,7 +354,8 @@ const char* const kArgAttach = "-crashattach=";
 const char* const kArgField = "-crashfield=";
 const char* const kArgApp = "-crashapp";
 const char* const kArgCopy = "-crashcopy";
-const char* const kArgText = "-crashtext=";
+const char* const kArgTextOnInput = "-crashtextoninput";
+const char* const kArgUnsaved = "-crashunsaved=";
 
 bool TakeValue(const std::string& arg, const char* name, std::string& value)
 {
@@ -361,9 +367,9 @@ bool TakeValue(const std::string& arg, const char* name, std::string& value)
 }
 
 // The three windows in turn; false when the first could not be shown.
-bool ShowCrashForms(const std::string& report, bool haveApp)
+bool ShowCrashForms(const std::string& report, bool haveApp, const std::string& unsaved)
 {
-    plat::FormModel crash = MakeCrashForm(report, haveApp, !GetCrashReportAddress().empty());
+    plat::FormModel crash = MakeCrashForm(report, haveApp, !GetCrashReportAddress().empty(), unsaved);
     if (!plat::RunFormWindow(crash))
         return false;
     if (crash.Result() != kCrashButtonSend || !haveApp || GetCrashReportAddress().empty())
@@ -486,7 +492,7 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
     }
     // The windows, in a run of their own where a display can show them; the
     // message box here otherwise.
-    if (!StartReportOnlyRun(title, app, reportFile.empty() ? report : std::string()))
+    if (!StartReportOnlyRun(title, app, reportFile.empty() ? report : std::string(), unwritten))
         ShowCrashWindow(report, title, reportFile, unwritten);
 }
 
@@ -625,7 +631,9 @@ std::vector<std::string> BuildCrashReportArguments(const std::string& program, c
     if (!run.attachment.empty())
         args.push_back(kArgAttach + run.attachment);
     if (!run.text.empty())
-        args.push_back(kArgText + run.text);
+        args.push_back(kArgTextOnInput);
+    if (!run.unsaved.empty())
+        args.push_back(kArgUnsaved + run.unsaved);
     for (const auto& field : run.fields)
         args.push_back(kArgField + field.first + "=" + field.second);
     if (run.haveApp)
@@ -645,7 +653,7 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
         std::string field;
         if (TakeValue(arg, kArgTitle, parsed.title) || TakeValue(arg, kArgProduct, parsed.product) ||
             TakeValue(arg, kArgVersion, parsed.version) || TakeValue(arg, kArgAddress, parsed.address) ||
-            TakeValue(arg, kArgAttach, parsed.attachment) || TakeValue(arg, kArgText, parsed.text))
+            TakeValue(arg, kArgAttach, parsed.attachment) || TakeValue(arg, kArgUnsaved, parsed.unsaved))
             continue;
         if (TakeValue(arg, kArgField, field)) {
             const size_t equals = field.find('=');
@@ -656,6 +664,8 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
             parsed.haveApp = true;
         } else if (arg == kArgCopy) {
             parsed.copyToClipboard = true;
+        } else if (arg == kArgTextOnInput) {
+            parsed.textOnInput = true;
         } else {
             return false;
         }
@@ -681,7 +691,18 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     CrashReportRun run;
     if (!ParseCrashReportArguments(args, run))
         return 2;
-    std::string report = run.text;
+    std::string report;
+    if (run.textOnInput) {
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || report.size() >= kInputReportLimit)
+                break;
+            report.append(buffer, static_cast<size_t>(got));
+        }
+    }
     if (report.empty() && !ReadCrashReportFile(run.folder, report)) {
         std::fprintf(stderr, "no crash report in %s\n", run.folder.c_str());
         return 3;
@@ -703,17 +724,23 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     // The report goes on the clipboard as the window opens; this run
     // answers for it while its windows are up.
     if (run.copyToClipboard)
-        plat::GetClipboard().SetText(plat::Utf8FromWindows1252(report));
-    return ShowCrashForms(report, run.haveApp) ? 0 : 3;
+        plat::GetClipboard().SetText(plat::Utf8FromText(report));
+    return ShowCrashForms(report, run.haveApp, run.unsaved) ? 0 : 3;
 }
 
 // --- the report windows ----------------------------------------------------------------------
 
-plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend)
+plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend, const std::string& unsaved)
 {
     plat::FormModel form("Fatal Error!", 400, 300);
     form.SetPosition(64, 64, false);
-    form.Add(MakeTextControl(kCrashHeaderText, kHeaderText, plat::FormRect(8, 8, 384, 84), plat::FormFont::Heading));
+    // Where the report lives only in this window, the header says so, in
+    // view whatever the report's length.
+    std::string header = kHeaderText;
+    if (!unsaved.empty())
+        header += "\n\nThis report could not be saved to " + std::string(kCrashFileName) + " (" + unsaved +
+                  "); it is only in this window.";
+    form.Add(MakeTextControl(kCrashHeaderText, header, plat::FormRect(8, 8, 384, 84), plat::FormFont::Heading));
     plat::FormControl text = MakeTextControl(kCrashReportText, report, plat::FormRect(8, 92, 384, 168),
                                              plat::FormFont::Fixed);
     text.border = true;

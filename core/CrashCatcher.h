@@ -79,13 +79,18 @@ struct CrashReportRun {
     std::string address;     // the report server; empty keeps sending off
     std::string attachment;  // the file sent as the demo; empty for none
     std::string text;        // the report itself where its file could not be written
+    std::string unsaved;     // then why it could not be
+    bool textOnInput = false;  // parsed: the report comes on standard input
     bool haveApp = false;    // the crashed run had its application object
     bool copyToClipboard = false;
     std::map<std::string, std::string> fields;  // the application's extra fields
 };
 // The switch that starts the report-only run; it comes first.
 extern const char* const kCrashReportSwitch;  // "-crashreport="
-// The program's argument vector for the run, its own name first.
+// The program's argument vector for the run, its own name first. The
+// report itself is never among them (any local user may read a process's
+// arguments, and a NUL would end it there): where the run has one, the
+// arguments say that it comes on the run's standard input.
 std::vector<std::string> BuildCrashReportArguments(const std::string& program, const CrashReportRun& run);
 // True when the arguments (the program's name first) are a report-only
 // run's; run then holds what they carry. Anything else is refused.
@@ -93,8 +98,9 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
 // The report the crashed run left in the folder, without the line feed the
 // file adds; false when there is none.
 bool ReadCrashReportFile(const std::string& folder, std::string& report);
-// The report-only run: shows the windows (with the report the arguments
-// carry, else the one in the folder's file) and returns 0 when they were
+// The report-only run: shows the windows (with the report on its standard
+// input where the arguments say so, else the one in the folder's file) and
+// returns 0 when they were
 // closed; 2 for arguments that are no report-only run, 3 when there is no
 // report or no window to show it in. It reads no settings, starts nothing
 // of the game and installs no catcher, so a fault in it just ends it.
@@ -116,8 +122,10 @@ enum : int {
 };
 // "Fatal Error!": the header, the report, and "Send Report" (disabled
 // without an application object) beside "Close Now" when reports can be
-// sent, else "Close Now" alone. Its result is the button's id.
-plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend);
+// sent, else "Close Now" alone. Its result is the button's id. Where the
+// report could not be saved (unsaved says why), the header says so.
+plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend,
+                              const std::string& unsaved = std::string());
 // "Error Details": the request, a field for the user's own words with the
 // keyboard, "Continue" (disabled without an application object, keeps the
 // words as the user text) and "Abort".

@@ -280,7 +280,9 @@ void ZestAppBase::CopyToClipboard(const std::string& text)
     // A replayed run must not touch the player's clipboard.
     if (mPlayingDemo)
         return;
-    plat::GetClipboard().SetText(plat::Utf8FromWindows1252(text));
+    // The game's own texts are Windows-1252; what came from the system (a
+    // report naming UTF-8 paths) goes on as it is.
+    plat::GetClipboard().SetText(plat::Utf8FromText(text));
 }
 
 // --- display -------------------------------------------------------------------------

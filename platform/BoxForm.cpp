@@ -1,5 +1,5 @@
-// Boxes whose text would run off the screen in the system's box: a form of
-// our own that scrolls its text, and where any form window may stand.
+// The boxes of our own window kit, sized to their text, and what the
+// system's box can show where none of ours can be made.
 #include "platform/FormWindow.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace plat {
 
 namespace {
 
-// The room a window manager's frame takes around the client area: a title
+// The room a window manager's frame takes around the system's box: a title
 // bar above and a thin edge elsewhere.
 constexpr int kTitleBar = 32;
 constexpr int kEdge = 4;
@@ -28,8 +28,6 @@ constexpr int kButtonGap = 8;
 constexpr int kLeastButtonWidth = 88;
 constexpr int kLeastFieldWidth = 320;
 constexpr int kLeastFieldHeight = 64;
-constexpr int kCharWidth = 8;  // the fixed metrics of FormModel
-constexpr int kLineHeight = 16;
 // The text's id, apart from any button's.
 constexpr int kBoxTextId = -1;
 
@@ -114,73 +112,116 @@ std::string FitTextToSystemBox(std::string_view text, RectI workArea)
     return fitted;
 }
 
-FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
-                            RectI workArea)
+namespace {
+
+// Sizes the box to its text as the form measures it (the window's fonts
+// once it has them): the field as wide as its longest line wants and as
+// tall as its lines are once wrapped at that width, the buttons in a row
+// under it, all of it with the frame inside the work area, centred there.
+// Only a text too tall for the work area scrolls.
+void LayOutButtonBox(FormModel& form, RectI workArea, RectI frame)
 {
+    FormControl* field = form.Find(kBoxTextId);
+    if (field == nullptr)
+        return;
     // The client area the work area leaves inside the frame.
-    const int roomWidth = std::max(1, workArea.right - workArea.left - 2 * kEdge);
-    const int roomHeight = std::max(1, workArea.bottom - workArea.top - kTitleBar - kEdge);
+    const int roomWidth = std::max(1, workArea.right - workArea.left - frame.left - frame.right);
+    const int roomHeight = std::max(1, workArea.bottom - workArea.top - frame.top - frame.bottom);
 
     std::vector<int> buttonWidths;
     int rowWidth = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int width = std::max(kLeastButtonWidth, static_cast<int>(buttons[i].text.size()) * kCharWidth + 16);
+    for (const FormControl& c : form.Controls()) {
+        if (c.kind != FormControlKind::Button)
+            continue;
+        const int width = std::max(kLeastButtonWidth, form.TextWidth(c.font, c.text) + 16);
+        rowWidth += width + (buttonWidths.empty() ? 0 : kButtonGap);
         buttonWidths.push_back(width);
-        rowWidth += width + (i > 0 ? kButtonGap : 0);
     }
-
+    const int count = static_cast<int>(buttonWidths.size());
     // On a narrow screen the buttons share the width there is.
     const int rowRoom = std::max(1, roomWidth - 2 * kMargin);
     if (rowWidth > rowRoom && count > 0) {
-        const int gaps = static_cast<int>(count - 1) * kButtonGap;
-        const int each = std::max(1, (rowRoom - gaps) / static_cast<int>(count));
+        const int gaps = (count - 1) * kButtonGap;
+        const int each = std::max(1, (rowRoom - gaps) / count);
         std::fill(buttonWidths.begin(), buttonWidths.end(), each);
-        rowWidth = each * static_cast<int>(count) + gaps;
+        rowWidth = each * count + gaps;
     }
 
-    const TextSize size = Measure(text);
-    const int chrome = 2 * kFormBorder;
-    const int64_t wantWidth = int64_t(size.longest) * kCharWidth + chrome + kFormScrollBarWidth;
-    const int64_t wantHeight = int64_t(size.lines) * kLineHeight + chrome;
-    const int fieldWidth = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(wantWidth, rowWidth),
+    // What the border, the scroll bar and the text's margins take.
+    constexpr int kProbe = 1 << 20;
+    field->rect = FormRect(kMargin, kMargin, kProbe, kProbe);
+    const RectI probe = form.Inner(*field);
+    const int chromeWidth = kProbe - (probe.right - probe.left);
+    const int chromeHeight = kProbe - (probe.bottom - probe.top);
+
+    int64_t longest = 0;
+    const std::string_view text = field->text;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        size_t shown = end;
+        while (shown > start && text[shown - 1] == '\r')
+            --shown;
+        longest = std::max<int64_t>(longest, form.TextWidth(field->font, text.substr(start, shown - start)));
+        start = end + 1;
+    }
+    const int fieldWidth = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(longest + chromeWidth, rowWidth),
                                                                 std::min(kLeastFieldWidth, roomWidth - 2 * kMargin),
                                                                 std::max(1, roomWidth - 2 * kMargin)));
+    field->rect = FormRect(kMargin, kMargin, fieldWidth, kProbe);
+    const int64_t wantHeight = int64_t(form.LineCount(*field)) * form.LineHeight(field->font) + chromeHeight;
     const int heightLeft = roomHeight - 3 * kMargin - kButtonHeight;
     const int fieldHeight = static_cast<int>(
         std::clamp<int64_t>(wantHeight, std::min(kLeastFieldHeight, heightLeft), std::max(1, heightLeft)));
+    field->rect = FormRect(kMargin, kMargin, fieldWidth, fieldHeight);
+    field->topLine = 0;
 
     const int clientWidth = fieldWidth + 2 * kMargin;
     const int clientHeight = fieldHeight + 3 * kMargin + kButtonHeight;
-    FormModel form{std::string(caption), clientWidth, clientHeight};
-    // Centred on the work area, the title bar above the client area.
-    const int frameWidth = clientWidth + 2 * kEdge;
-    const int frameHeight = clientHeight + kTitleBar + kEdge;
+    form.SetClientSize(clientWidth, clientHeight);
+    // Centred on the work area, frame and all.
+    const int frameWidth = clientWidth + frame.left + frame.right;
+    const int frameHeight = clientHeight + frame.top + frame.bottom;
     const int frameLeft = workArea.left + (workArea.right - workArea.left - frameWidth) / 2;
     const int frameTop = workArea.top + (workArea.bottom - workArea.top - frameHeight) / 2;
-    form.SetPosition(frameLeft + kEdge, frameTop + kTitleBar, false);
-
-    FormControl field = MakeFormControl(FormControlKind::Text, kBoxTextId, FormRect(kMargin, kMargin, fieldWidth, fieldHeight),
-                                        std::string(text), FormFont::Fixed);
-    field.border = true;
-    field.scrollBar = true;
-    form.Add(std::move(field));
+    form.SetPosition(frameLeft + frame.left, frameTop + frame.top, false);
 
     // The buttons centred under the field, in their order.
     int x = kMargin + std::max(0, (fieldWidth - rowWidth) / 2);
     const int y = kMargin + fieldHeight + kMargin;
+    size_t i = 0;
+    for (const FormControl& c : form.Controls()) {
+        if (c.kind != FormControlKind::Button)
+            continue;
+        form.Find(c.id)->rect = FormRect(x, y, buttonWidths[i], kButtonHeight);
+        x += buttonWidths[i] + kButtonGap;
+        ++i;
+    }
+}
+
+} // namespace
+
+FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
+                            RectI workArea, RectI frame)
+{
+    FormModel form{std::string(caption), 1, 1};
+    FormControl field = MakeFormControl(FormControlKind::Text, kBoxTextId, RectI{}, std::string(text), FormFont::Fixed);
+    field.border = true;
+    field.scrollBar = true;
+    form.Add(std::move(field));
     int focus = 0;
     for (size_t i = 0; i < count; ++i) {
-        FormControl button = MakeFormControl(FormControlKind::Button, buttons[i].id,
-                                             FormRect(x, y, buttonWidths[i], kButtonHeight), buttons[i].text);
+        FormControl button = MakeFormControl(FormControlKind::Button, buttons[i].id, RectI{}, buttons[i].text);
         button.isDefault = buttons[i].isDefault;
         button.isCancel = buttons[i].isEscape;
         if (button.isDefault || focus == 0)
             focus = button.id;
         form.Add(std::move(button));
-        x += buttonWidths[i] + kButtonGap;
     }
     if (focus != 0)
         form.SetFocus(focus);
+    LayOutButtonBox(form, workArea, frame);
+    // Again in the window, with its fonts and the frame it really gets.
+    form.onPlace = [](FormModel& f, RectI area, RectI realFrame) { LayOutButtonBox(f, area, realFrame); };
     return form;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Backend.h"
+#include "platform/SystemFont.h"
 
 namespace plat {
 
@@ -24,6 +25,13 @@ bool Inside(const RectI& r, int x, int y)
 FormModel::FormModel(std::string title, int clientWidth, int clientHeight)
     : mTitle(std::move(title)), mWidth(clientWidth), mHeight(clientHeight)
 {
+}
+
+void FormModel::SetClientSize(int clientWidth, int clientHeight)
+{
+    mWidth = clientWidth;
+    mHeight = clientHeight;
+    Changed();
 }
 
 void FormModel::SetPosition(int x, int y, bool relativeToOwner)
@@ -132,12 +140,34 @@ int FormModel::LineHeight(FormFont font) const
 
 int FormModel::TextWidth(FormFont font, std::string_view text) const
 {
+    int width = 0;
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length) {
+        const uint32_t code = DecodeTextChar(text, at, length);
+        width += mMetrics != nullptr ? mMetrics->CharWidth(font, code) : kFixedCharWidth;
+    }
+    return width;
+}
+
+int FormModel::TextWidth(const FormControl& control, std::string_view text) const
+{
+    if (control.kind != FormControlKind::Edit)
+        return TextWidth(control.font, text);
     if (mMetrics == nullptr)
         return static_cast<int>(text.size()) * kFixedCharWidth;
     int width = 0;
     for (char c : text)
-        width += mMetrics->CharWidth(font, static_cast<unsigned char>(c));
+        width += mMetrics->CharWidth(control.font, Windows1252ToUnicode(static_cast<uint8_t>(c)));
     return width;
+}
+
+size_t FormModel::CharLength(const FormControl& control, size_t at)
+{
+    if (control.kind == FormControlKind::Edit)
+        return 1;
+    size_t length = 1;
+    DecodeTextChar(control.text, at, length);
+    return std::max<size_t>(length, 1);
 }
 
 RectI FormModel::Inner(const FormControl& control) const
@@ -185,14 +215,15 @@ std::vector<std::pair<size_t, size_t>> FormModel::Lines(const FormControl& contr
         size_t lineStart = start;
         int lineWidth = 0;
         size_t lastSpace = std::string::npos;
-        for (size_t i = start; i < shown; ++i) {
-            int w = TextWidth(control.font, std::string_view(&text[i], 1));
+        for (size_t i = start, length = 1; i < shown; i += length) {
+            length = std::min(CharLength(control, i), shown - i);
+            int w = TextWidth(control, std::string_view(text).substr(i, length));
             if (lineWidth + w > width && i > lineStart) {
                 size_t breakAt = lastSpace != std::string::npos ? lastSpace + 1 : i;
                 lines.emplace_back(lineStart, breakAt);
                 lineStart = breakAt;
                 lastSpace = std::string::npos;
-                lineWidth = TextWidth(control.font, std::string_view(text).substr(lineStart, i - lineStart));
+                lineWidth = TextWidth(control, std::string_view(text).substr(lineStart, i - lineStart));
             }
             if (text[i] == ' ')
                 lastSpace = i;
@@ -362,7 +393,7 @@ void FormModel::EditKey(FormControl& field, FormKey key, bool shift)
         if (target == line)
             break;
         const int x = Inner(field).left +
-                      TextWidth(field.font, std::string_view(field.text).substr(here.first, field.caret - here.first));
+                      TextWidth(field, std::string_view(field.text).substr(here.first, field.caret - here.first));
         PlaceCaret(field, OffsetInLine(field, lines[static_cast<size_t>(target)], x), shift);
         break;
     }
@@ -425,8 +456,9 @@ size_t FormModel::OffsetInLine(const FormControl& field, const std::pair<size_t,
 {
     const RectI inner = Inner(field);
     int pen = inner.left - (field.multiLine ? 0 : field.scrollX);
-    for (size_t i = range.first; i < range.second; ++i) {
-        int w = TextWidth(field.font, std::string_view(&field.text[i], 1));
+    for (size_t i = range.first, length = 1; i < range.second; i += length) {
+        length = std::min(CharLength(field, i), range.second - i);
+        int w = TextWidth(field, std::string_view(field.text).substr(i, length));
         if (x < pen + (w + 1) / 2)
             return i;
         pen += w;
@@ -439,12 +471,12 @@ void FormModel::KeepCaretVisible(FormControl& field)
     const RectI inner = Inner(field);
     if (!field.multiLine) {
         const int width = inner.right - inner.left;
-        int x = TextWidth(field.font, std::string_view(field.text).substr(0, field.caret));
+        int x = TextWidth(field, std::string_view(field.text).substr(0, field.caret));
         if (x - field.scrollX >= width)
             field.scrollX = x - width + 1;
         if (x < field.scrollX)
             field.scrollX = x;
-        int whole = TextWidth(field.font, field.text);
+        int whole = TextWidth(field, field.text);
         field.scrollX = std::clamp(field.scrollX, 0, std::max(0, whole - width + 1));
         return;
     }

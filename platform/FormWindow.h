@@ -11,8 +11,11 @@
 // window and RunFormWindow answers false at once, so callers keep their
 // scripted answers and nothing ever waits in a test.
 //
-// Text is one byte per character, read as Windows-1252; a line break in a
-// multi-line field is a line feed.
+// A field's text, what the player types, is one byte per character, read
+// as Windows-1252. Every other text (a box's, a report's, a list's, a
+// caption) may come from the system, file names and paths among it, and is
+// read as UTF-8, any byte outside a UTF-8 sequence as Windows-1252 (the
+// game's own texts). A line break in a multi-line field is a line feed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -111,7 +114,8 @@ inline FormControl MakeFormControl(FormControlKind kind, int id, RectI rect, std
 class FormMetrics {
 public:
     virtual ~FormMetrics() = default;
-    virtual int CharWidth(FormFont font, unsigned char c) = 0;
+    // code: a Unicode character.
+    virtual int CharWidth(FormFont font, uint32_t code) = 0;
     virtual int LineHeight(FormFont font) = 0;
 };
 
@@ -122,6 +126,7 @@ public:
     const std::string& Title() const { return mTitle; }
     int ClientWidth() const { return mWidth; }
     int ClientHeight() const { return mHeight; }
+    void SetClientSize(int clientWidth, int clientHeight);
     // Where the window's client area goes: screen pixels, or pixels from
     // the client origin of the window that had the keyboard (a dialog of
     // the game's window) when relativeToOwner is set.
@@ -180,6 +185,12 @@ public:
     std::function<void(FormModel&, int listId, int index)> onPick;
     std::function<void(FormModel&, int timerId)> onTimer;
     std::function<void(FormModel&)> onClose;
+    // Called by the window before it shows, once the fonts it measures with
+    // (SetMetrics), the work area and the frame the window manager puts
+    // around the client area (its left, top, right and bottom extents; none
+    // without a window manager) are known: a form that sizes itself to its
+    // text lays itself out again here. Without it the form keeps its size.
+    std::function<void(FormModel&, RectI workArea, RectI frame)> onPlace;
 
     // --- for drawing --------------------------------------------------------------
     // The area inside a control's border and scroll bar.
@@ -188,7 +199,10 @@ public:
     // text, wrapped at its inner width (a single-line field is one line).
     std::vector<std::pair<size_t, size_t>> Lines(const FormControl& control) const;
     int LineHeight(FormFont font) const;
+    // The width of a text that is not a field's (read as UTF-8, see above).
     int TextWidth(FormFont font, std::string_view text) const;
+    // The width of part of a control's text, read as that control reads it.
+    int TextWidth(const FormControl& control, std::string_view text) const;
     // How many whole lines (or list entries) the control shows at once.
     int VisibleLines(const FormControl& control) const;
     // How many lines (or entries) it has in all.
@@ -211,6 +225,8 @@ private:
     size_t OffsetAt(const FormControl& field, int x, int y) const;
     size_t OffsetInLine(const FormControl& field, const std::pair<size_t, size_t>& range, int x) const;
     int LineOf(const std::vector<std::pair<size_t, size_t>>& lines, size_t offset) const;
+    // The bytes of the character at `at` of the control's text.
+    static size_t CharLength(const FormControl& control, size_t at);
     void KeepCaretVisible(FormControl& field);
     void ScrollBy(FormControl& control, int lines);
     void SelectEntry(FormControl& list, int index);
@@ -257,17 +273,20 @@ bool ButtonBoxFitsScreen(std::string_view text, RectI workArea);
 // can be made (a process a fault stopped inside the display's driver).
 std::string FitTextToSystemBox(std::string_view text, RectI workArea);
 
-// A box of our own for a text that does not: the text in a bordered,
-// scrolling field, the buttons in a row under it, the window no larger
-// than the work area and placed on it. The form ends with the id of the
-// button pressed; Enter presses the default button, Escape and the close
-// box the escape button.
+// A box of our own: the text in a bordered field as tall as its lines once
+// wrapped (scrolling only where the work area has no room for them), the
+// buttons in a row under it, the window with the window manager's frame
+// (left, top, right and bottom extents) inside the work area and centred
+// there. The window lays it out again with its own fonts and the frame it
+// gets (onPlace). The form ends with the id of the button pressed; Enter
+// presses the default button, Escape and the close box the escape button.
 FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
-                            RectI workArea);
+                            RectI workArea, RectI frame = RectI{4, 32, 4, 4});
 
-// Shows the form in a window of its own until it is done. False, at once
-// and without touching the form, when the back end has no windows (headless)
-// or none could be made; the caller then answers as it would headless.
+// Shows the form in a window of its own until it is done. False when the
+// back end has no windows (headless: at once, the form untouched) or none
+// could be made (the form perhaps laid out again, never ended); the caller
+// then answers as it would headless.
 bool RunFormWindow(FormModel& form);
 // Whether RunFormWindow can show a window in this process.
 bool FormWindowsAvailable();

@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <link.h>
 #include <mutex>
+#include <string_view>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,9 +78,35 @@ private:
     bool mChanged = false;
 };
 
-} // namespace
+// The file of the input, read from its start; -1 when it cannot be made.
+int InputFile(std::string_view input)
+{
+    int fd = memfd_create("input", MFD_CLOEXEC);
+    if (fd < 0) {
+        // A system without memfd: a file with no name in the temporary
+        // folder, which only this user can open.
+        fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return -1;
+    for (size_t done = 0; done < input.size();) {
+        const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
-bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
+bool Spawn(const std::string& path, const std::vector<std::string>& args, int inputFd, int& status)
 {
     ChildStatusKept keep;
     std::vector<std::string> copies(args);
@@ -96,8 +125,16 @@ bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& 
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return false;
+    }
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
     pid_t pid = 0;
-    int result = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    int result = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (result != 0)
         return false;
@@ -116,6 +153,24 @@ bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& 
         return false;
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 255;
     return true;
+}
+
+} // namespace
+
+bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
+{
+    return Spawn(path, args, -1, status);
+}
+
+bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, std::string_view input,
+                       int& status)
+{
+    const int fd = InputFile(input);
+    if (fd < 0)
+        return false;
+    const bool ran = Spawn(path, args, fd, status);
+    close(fd);
+    return ran;
 }
 
 namespace {

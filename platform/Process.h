@@ -27,6 +27,12 @@ const char* RunningProgramPath();
 // also when this process ignores SIGCHLD. False when it could not be
 // started.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status);
+// The same with the input as the child's standard input: a file in memory,
+// with no name and readable by this user alone, so that nothing of it shows
+// on a command line, whatever its length or bytes. False also when that
+// file cannot be made.
+bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, std::string_view input,
+                       int& status);
 
 // A readable stretch of a loaded program image.
 struct MemoryRange {

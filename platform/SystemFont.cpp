@@ -237,6 +237,61 @@ constexpr uint16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// A face fontconfig offers for a character the font's own face lacks (a
+// Japanese name in a Latin face), or empty. Only called with the font lock
+// held.
+bool MatchFaceWithChar(uint32_t code, bool bold, FaceMatch& out)
+{
+    FcCharSet* chars = FcCharSetCreate();
+    FcPattern* pattern = FcPatternCreate();
+    bool found = false;
+    if (chars != nullptr && pattern != nullptr && FcCharSetAddChar(chars, code) == FcTrue) {
+        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            FcCharSet* has = nullptr;
+            FcChar8* file = nullptr;
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, code) &&
+                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+                out.file = reinterpret_cast<const char*>(file);
+                int index = 0;
+                if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+                    out.index = index;
+                found = true;
+            }
+            FcPatternDestroy(match);
+        }
+    }
+    if (pattern != nullptr)
+        FcPatternDestroy(pattern);
+    if (chars != nullptr)
+        FcCharSetDestroy(chars);
+    return found;
+}
+
+void EncodeUtf8(uint32_t code, std::string& out)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 } // namespace
 
 uint32_t Windows1252ToUnicode(uint8_t c)
@@ -250,19 +305,54 @@ std::string Utf8FromWindows1252(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        const uint32_t code = Windows1252ToUnicode(static_cast<uint8_t>(ch));
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+    for (char ch : text)
+        EncodeUtf8(Windows1252ToUnicode(static_cast<uint8_t>(ch)), out);
+    return out;
+}
+
+uint32_t DecodeTextChar(std::string_view text, size_t at, size_t& length)
+{
+    length = at < text.size() ? 1 : 0;
+    if (at >= text.size())
+        return 0;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(at);
+    if (lead < 0x80)
+        return lead;
+    // The shortest form only, no surrogate halves, nothing above U+10FFFF:
+    // anything else is not UTF-8, and its byte is a Windows-1252 character.
+    size_t count = 0;
+    uint32_t code = 0;
+    uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        count = 1, code = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        count = 2, code = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        count = 3, code = lead & 0x07u, least = 0x10000;
+    } else {
+        return Windows1252ToUnicode(lead);
     }
+    if (text.size() - at <= count)
+        return Windows1252ToUnicode(lead);
+    for (size_t i = 1; i <= count; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return Windows1252ToUnicode(lead);
+        code = (code << 6) | (byte(at + i) & 0x3Fu);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return Windows1252ToUnicode(lead);
+    length = count + 1;
+    return code;
+}
+
+std::string Utf8FromText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length)
+        EncodeUtf8(DecodeTextChar(text, at, length), out);
     return out;
 }
 
@@ -343,21 +433,57 @@ SystemFont::~SystemFont()
     if (mFace != nullptr) {
         std::lock_guard<std::mutex> lock(FontMutex());
         FT_Done_Face(static_cast<FT_Face>(mFace));
+        for (void* other : mOtherFaces)
+            FT_Done_Face(static_cast<FT_Face>(other));
     }
 }
 
 const SystemFont::Glyph& SystemFont::GetGlyph(uint8_t c)
 {
     Glyph& glyph = mGlyphs[c];
-    if (glyph.loaded || mFace == nullptr)
-        return glyph;
+    if (!glyph.loaded && mFace != nullptr)
+        LoadGlyph(glyph, Windows1252ToUnicode(c));
+    return glyph;
+}
+
+const SystemFont::Glyph& SystemFont::GetCodeGlyph(uint32_t code)
+{
+    Glyph& glyph = mCodeGlyphs[code];
+    if (!glyph.loaded && mFace != nullptr)
+        LoadGlyph(glyph, code);
+    return glyph;
+}
+
+void SystemFont::LoadGlyph(Glyph& glyph, uint32_t code)
+{
     glyph.loaded = true;
 
     std::lock_guard<std::mutex> lock(FontMutex());
     FT_Face face = static_cast<FT_Face>(mFace);
-    FT_UInt index = FT_Get_Char_Index(face, Windows1252ToUnicode(c));
+    FT_UInt index = FT_Get_Char_Index(face, code);
+    // A character this face lacks from a face taken in before, or from the
+    // one fontconfig offers for it; without one, the face's own blank.
+    for (size_t i = 0; index == 0 && code >= 0x80 && i <= mOtherFaces.size(); ++i) {
+        if (i == mOtherFaces.size()) {
+            FaceMatch match;
+            FT_Face other = nullptr;
+            if (!MatchFaceWithChar(code, mDesc.weight >= kFontWeightBold, match) ||
+                FT_New_Face(Library(), match.file.c_str(), match.index, &other) != 0 || other == nullptr)
+                break;
+            if (!FT_IS_SCALABLE(other) || FT_Set_Pixel_Sizes(other, 0, static_cast<FT_UInt>(mPixelSize)) != 0) {
+                FT_Done_Face(other);
+                break;
+            }
+            mOtherFaces.push_back(other);
+        }
+        FT_Face other = static_cast<FT_Face>(mOtherFaces[i]);
+        if (FT_UInt found = FT_Get_Char_Index(other, code); found != 0) {
+            face = other;
+            index = found;
+        }
+    }
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
-        return glyph;
+        return;
     FT_GlyphSlot slot = face->glyph;
     FT_Pos advance = slot->advance.x;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -373,11 +499,11 @@ const SystemFont::Glyph& SystemFont::GetGlyph(uint8_t c)
     }
     glyph.advance = static_cast<int32_t>((advance + 32) >> 6);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-        return glyph;
+        return;
 
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr)
-        return glyph;
+        return;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int32_t>(bitmap.width);
@@ -392,19 +518,11 @@ const SystemFont::Glyph& SystemFont::GetGlyph(uint8_t c)
         std::memcpy(glyph.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(glyph.width), src,
                     static_cast<size_t>(glyph.width));
     }
-    return glyph;
 }
 
-int32_t SystemFont::TextWidth(std::string_view text)
-{
-    int32_t width = 0;
-    for (char c : text)
-        width += GetGlyph(static_cast<unsigned char>(c)).advance;
-    return width;
-}
-
-void SystemFont::DrawText(const TextTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t rgb,
-                          const RectI& clip)
+// next() gives the glyphs in turn, null after the last.
+template <class Next>
+void SystemFont::DrawGlyphs(const TextTarget& target, int32_t x, int32_t y, uint32_t rgb, const RectI& clip, Next next)
 {
     PixelBlender blender(target, rgb);
     if (mFace == nullptr || !blender.CanDraw())
@@ -419,8 +537,8 @@ void SystemFont::DrawText(const TextTarget& target, int32_t x, int32_t y, std::s
     // 64-bit positions: a far-off pen must not wrap into the target.
     int64_t baseline = static_cast<int64_t>(y) + mAscent;
     int64_t pen = x;
-    for (char ch : text) {
-        const Glyph& glyph = GetGlyph(static_cast<unsigned char>(ch));
+    while (const Glyph* next_glyph = next()) {
+        const Glyph& glyph = *next_glyph;
         int64_t originX = pen + glyph.left;
         int64_t originY = baseline - glyph.top;
         for (int32_t row = 0; row < glyph.rows; ++row) {
@@ -447,6 +565,51 @@ void SystemFont::DrawText(const TextTarget& target, int32_t x, int32_t y, std::s
                 blender.Blend(static_cast<int32_t>(tx), static_cast<int32_t>(ty), 255);
         }
     }
+}
+
+int32_t SystemFont::TextWidth(std::string_view text)
+{
+    int32_t width = 0;
+    for (char c : text)
+        width += GetGlyph(static_cast<unsigned char>(c)).advance;
+    return width;
+}
+
+int32_t SystemFont::CharAdvance(uint32_t code)
+{
+    return GetCodeGlyph(code).advance;
+}
+
+int32_t SystemFont::Utf8TextWidth(std::string_view text)
+{
+    int32_t width = 0;
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length)
+        width += GetCodeGlyph(DecodeTextChar(text, at, length)).advance;
+    return width;
+}
+
+void SystemFont::DrawText(const TextTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t rgb,
+                          const RectI& clip)
+{
+    size_t at = 0;
+    DrawGlyphs(target, x, y, rgb, clip, [&]() -> const Glyph* {
+        return at < text.size() ? &GetGlyph(static_cast<unsigned char>(text[at++])) : nullptr;
+    });
+}
+
+void SystemFont::DrawUtf8Text(const TextTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t rgb,
+                              const RectI& clip)
+{
+    size_t at = 0;
+    DrawGlyphs(target, x, y, rgb, clip, [&]() -> const Glyph* {
+        if (at >= text.size())
+            return nullptr;
+        size_t length = 0;
+        const uint32_t code = DecodeTextChar(text, at, length);
+        at += length;
+        return &GetCodeGlyph(code);
+    });
 }
 
 } // namespace plat

@@ -13,7 +13,9 @@
 // face is taken as that face. When the system has no usable face at all the
 // font is empty: every measure is 0 and nothing is drawn.
 //
-// Strings are one byte per character, read as Windows-1252.
+// Strings are one byte per character, read as Windows-1252; the Utf8 forms
+// read text from the system (file names, paths, reports) as UTF-8, taking
+// a character the face lacks from another face that has it.
 //
 // Fonts may be made and used on any thread; the shared FreeType and
 // fontconfig state is guarded inside. One font object belongs to one thread
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Surface.h"
@@ -87,6 +90,12 @@ public:
     // rectangle and the target.
     void DrawText(const TextTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t rgb,
                   const RectI& clip);
+    // The advance width of one Unicode character.
+    int32_t CharAdvance(uint32_t code);
+    // The same for text read by DecodeTextChar.
+    int32_t Utf8TextWidth(std::string_view text);
+    void DrawUtf8Text(const TextTarget& target, int32_t x, int32_t y, std::string_view text, uint32_t rgb,
+                      const RectI& clip);
 
 private:
     struct Glyph {
@@ -101,6 +110,10 @@ private:
 
     SystemFont() = default;
     const Glyph& GetGlyph(uint8_t c);
+    const Glyph& GetCodeGlyph(uint32_t code);
+    void LoadGlyph(Glyph& glyph, uint32_t code);
+    template <class Next>
+    void DrawGlyphs(const TextTarget& target, int32_t x, int32_t y, uint32_t rgb, const RectI& clip, Next next);
 
     FontDesc mDesc;
     std::string mFamily;
@@ -114,6 +127,9 @@ private:
     int32_t mUnderlinePos = 0;  // rows below the base line
     int32_t mUnderlineThickness = 0;
     std::array<Glyph, 256> mGlyphs;
+    std::unordered_map<uint32_t, Glyph> mCodeGlyphs;
+    // Faces taken in for characters this one lacks, at its size.
+    std::vector<void*> mOtherFaces;
 };
 
 // The vertical resolution of the screen in dots per inch; fonts made for
@@ -125,5 +141,15 @@ int32_t ScreenDotsPerInch();
 uint32_t Windows1252ToUnicode(uint8_t c);
 // Windows-1252 text as UTF-8, for the system's clipboard.
 std::string Utf8FromWindows1252(std::string_view text);
+
+// Text that may come from the system (UTF-8: file names, paths, reports)
+// or from the game (Windows-1252), one character of it: the character of
+// the well-formed UTF-8 sequence at `at`, else the byte there read as
+// Windows-1252. length receives the bytes it took (at least 1 within the
+// text).
+uint32_t DecodeTextChar(std::string_view text, size_t at, size_t& length);
+// Such text as UTF-8: its UTF-8 sequences as they are, every other byte
+// read as Windows-1252. For the clipboard and for window titles.
+std::string Utf8FromText(std::string_view text);
 
 } // namespace plat

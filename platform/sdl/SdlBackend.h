@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/Window.h"
+
 struct SDL_Window;
 struct SDL_Rect;
 
@@ -32,6 +34,11 @@ bool RunSdlForm(FormModel& form);
 // True only on an X display where no window manager runs: nobody there
 // acts on SDL's request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);
+// The frame (left, top, right and bottom extents) a window manager puts
+// around a window of ours that has not shown yet, as it answers when asked
+// (_NET_REQUEST_FRAME_EXTENTS); none where no window manager runs, and a
+// title bar of 32 and edges of 4 where it does not answer.
+RectI SdlFrameOfHiddenWindow(SDL_Window* window);
 // Whether the key of an SDL key code is held on the window's display now:
 // 1 held, 0 not, -1 where that cannot be asked (another video driver, a key
 // without a keysym of its own).

@@ -9,6 +9,7 @@
 
 #include "platform/FormWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/SystemFont.h"
 #include "platform/null/HeadlessMessageBox.h"
 
 namespace plat {
@@ -35,8 +36,9 @@ int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t s
     FormModel form = MakeButtonBoxForm(text, caption, buttons, count, area);
     if (RunSdlForm(form))
         return form.Result();
-    const std::string textCopy = FitTextToSystemBox(text, area);
-    const std::string captionCopy(caption);
+    // SDL's box reads UTF-8.
+    const std::string textCopy = Utf8FromText(FitTextToSystemBox(text, area));
+    const std::string captionCopy = Utf8FromText(caption);
     std::vector<SDL_MessageBoxButtonData> data(count);
     int escapeId = count > 0 ? buttons[count - 1].id : 0;
     for (size_t i = 0; i < count; ++i) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -64,11 +65,7 @@ public:
             slot = SystemFont::Create(DescOf(font));
         return *slot;
     }
-    int CharWidth(FormFont font, unsigned char c) override
-    {
-        const char ch = static_cast<char>(c);
-        return Get(font).TextWidth(std::string_view(&ch, 1));
-    }
+    int CharWidth(FormFont font, uint32_t code) override { return Get(font).CharAdvance(code); }
     int LineHeight(FormFont font) override { return Get(font).GetHeight(); }
 
 private:
@@ -95,7 +92,8 @@ public:
         Fill({r.left, r.top, r.left + 1, r.bottom}, rgb);
         Fill({r.right - 1, r.top, r.right, r.bottom}, rgb);
     }
-    void Text(SystemFont& font, int x, int y, std::string_view text, uint32_t rgb, const RectI& clip)
+    // utf8: a text read as FormWindow.h says of every text but a field's.
+    void Text(SystemFont& font, int x, int y, std::string_view text, uint32_t rgb, const RectI& clip, bool utf8 = true)
     {
         TextTarget target;
         target.bits = mPixels.data();
@@ -103,7 +101,10 @@ public:
         target.width = mWidth;
         target.height = mHeight;
         target.format = kFormatX8R8G8B8;
-        font.DrawText(target, x, y, text, rgb, clip);
+        if (utf8)
+            font.DrawUtf8Text(target, x, y, text, rgb, clip);
+        else
+            font.DrawText(target, x, y, text, rgb, clip);
     }
     const uint32_t* Pixels() const { return mPixels.data(); }
 
@@ -146,16 +147,16 @@ void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, cons
         const auto [begin, end] = lines[static_cast<size_t>(i)];
         const std::string_view line = std::string_view(c.text).substr(begin, end - begin);
         const int x = inner.left - shift;
-        canvas.Text(font, x, y, line, c.enabled ? kTextColour : kGreyText, inner);
+        canvas.Text(font, x, y, line, c.enabled ? kTextColour : kGreyText, inner, !field);
         if (field && focused && selBegin < selEnd && selBegin < end && selEnd > begin) {
             // The selected part again, light on the selection colour.
             size_t from = std::max(selBegin, begin);
             size_t to = std::min(selEnd, end);
-            int left = x + form.TextWidth(c.font, std::string_view(c.text).substr(begin, from - begin));
-            int right = left + form.TextWidth(c.font, std::string_view(c.text).substr(from, to - from));
+            int left = x + form.TextWidth(c, std::string_view(c.text).substr(begin, from - begin));
+            int right = left + form.TextWidth(c, std::string_view(c.text).substr(from, to - from));
             RectI band{std::max(left, inner.left), y, std::min(right, inner.right), std::min(y + lh, inner.bottom)};
             canvas.Fill(band, kSelection);
-            canvas.Text(font, left, y, std::string_view(c.text).substr(from, to - from), kWhite, band);
+            canvas.Text(font, left, y, std::string_view(c.text).substr(from, to - from), kWhite, band, false);
         }
     }
     if (field && focused) {
@@ -165,7 +166,7 @@ void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, cons
                 line = static_cast<int>(i);
         }
         const size_t begin = lines[static_cast<size_t>(line)].first;
-        const int x = inner.left - shift + form.TextWidth(c.font, std::string_view(c.text).substr(begin, c.caret - begin));
+        const int x = inner.left - shift + form.TextWidth(c, std::string_view(c.text).substr(begin, c.caret - begin));
         const int y = inner.top + (line - first) * lh;
         if (y >= inner.top && y + lh <= inner.bottom + lh && x >= inner.left && x < inner.right + 1)
             canvas.Fill({x, y, x + 1, std::min(y + lh, inner.bottom)}, kTextColour);
@@ -341,10 +342,6 @@ void Handle(FormModel& form, const SDL_Event& e)
 
 bool RunSdlForm(FormModel& form)
 {
-    const int width = std::max(1, form.ClientWidth());
-    const int height = std::max(1, form.ClientHeight());
-    int x = form.X();
-    int y = form.Y();
     // The window that had the keyboard gets it back when the form closes;
     // where none had it, the application's main window, as the owner of a
     // modal box gets it back.
@@ -352,26 +349,6 @@ bool RunSdlForm(FormModel& form)
     if (owner == nullptr)
         owner = SdlMainWindow();
     const Uint32 ownerId = owner != nullptr ? SDL_GetWindowID(owner) : 0;
-    if (form.RelativeToOwner()) {
-        if (owner != nullptr) {
-            int ox = 0, oy = 0;
-            SDL_GetWindowPosition(owner, &ox, &oy);
-            x += ox;
-            y += oy;
-        }
-    }
-    // No part of the window, its title bar included, off the screen: a
-    // window manager may keep it there, its buttons out of reach.
-    constexpr int kTitleBar = 32;
-    const SDL_Point at{x, y};
-    const int display = SDL_GetPointDisplayIndex(&at);
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0) {
-        const RectI placed = FitInto(RectI{x, y - kTitleBar, x + width, y + height},
-                                     RectI{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h});
-        x = placed.left;
-        y = placed.top + kTitleBar;
-    }
     // The click that activates the window reaches it too, as on Windows:
     // SDL would otherwise drop a click it reads together with the focus
     // change, which a slow start makes likely.
@@ -380,11 +357,60 @@ bool RunSdlForm(FormModel& form)
     // anew for a GL renderer behind its surface, under the player's first
     // click.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* window = SDL_CreateWindow(form.Title().c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
-    if (window == nullptr)
+    const std::string title = Utf8FromText(form.Title());
+    // The window manager's frame, asked of a hidden window of the form's
+    // kind before the form is sized and placed, so that the whole window,
+    // frame and all, lies in the work area: its buttons out of reach
+    // otherwise.
+    RectI frame;
+    {
+        SDL_Window* hidden = SDL_CreateWindow(title.c_str(), 0, 0, std::max(1, form.ClientWidth()),
+                                              std::max(1, form.ClientHeight()), SDL_WINDOW_HIDDEN);
+        if (hidden == nullptr)
+            return false;
+        frame = SdlFrameOfHiddenWindow(hidden);
+        SDL_DestroyWindow(hidden);
+    }
+    FormFonts fonts;
+    form.SetMetrics(&fonts);
+    const auto screenPlace = [&](int& x, int& y) {
+        x = form.X();
+        y = form.Y();
+        if (form.RelativeToOwner() && owner != nullptr) {
+            int ox = 0, oy = 0;
+            SDL_GetWindowPosition(owner, &ox, &oy);
+            x += ox;
+            y += oy;
+        }
+    };
+    int x = 0;
+    int y = 0;
+    screenPlace(x, y);
+    const SDL_Point at{x, y};
+    const int display = SDL_GetPointDisplayIndex(&at);
+    SDL_Rect usable;
+    const bool haveArea = SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0;
+    const RectI area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    if (haveArea && form.onPlace) {
+        form.onPlace(form, area, frame);
+        screenPlace(x, y);
+    }
+    const int width = std::max(1, form.ClientWidth());
+    const int height = std::max(1, form.ClientHeight());
+    // A window manager puts the frame's corner where the window asks to be
+    // (the gravity of a window that names none); without one there is no
+    // frame and the client area goes there.
+    RectI outer{x - frame.left, y - frame.top, x + width + frame.right, y + height + frame.bottom};
+    if (haveArea)
+        outer = FitInto(outer, area);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), outer.left, outer.top, width, height, SDL_WINDOW_SHOWN);
+    if (window == nullptr) {
+        form.SetMetrics(nullptr);
         return false;
+    }
     if (SDL_GetWindowSurface(window) == nullptr) {
         SDL_DestroyWindow(window);
+        form.SetMetrics(nullptr);
         return false;
     }
     const Uint32 id = SDL_GetWindowID(window);
@@ -393,8 +419,6 @@ bool RunSdlForm(FormModel& form)
     SDL_SetWindowInputFocus(window);
     SDL_StartTextInput();
 
-    FormFonts fonts;
-    form.SetMetrics(&fonts);
     Canvas canvas(width, height);
     std::vector<SDL_Event> forOthers;
     uint64_t drawn = ~uint64_t{0};

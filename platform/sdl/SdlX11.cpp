@@ -14,18 +14,31 @@
 
 namespace plat {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// Xlib, which SDL loaded by itself, for the X window of an SDL window on
+// SDL's X driver (info receives its display and window): the handle to
+// take its functions from and to close after, or null.
+void* OpenXlibFor(SDL_Window* window, SDL_SysWMinfo& info)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return nullptr;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+}
+
+} // namespace
+#endif
+
 bool SdlDisplayLacksWindowManager(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
-        return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    // SDL loads Xlib by itself; its functions are taken from there.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void* xlib = OpenXlibFor(window, info);
     if (xlib == nullptr)
         return false;
     auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
@@ -54,6 +67,71 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window)
 #else
     (void)window;
     return false;
+#endif
+}
+
+RectI SdlFrameOfHiddenWindow(SDL_Window* window)
+{
+    // What a window manager's frame is taken to be where it does not say.
+    const RectI guess{4, 32, 4, 4};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    void* xlib = OpenXlibFor(window, info);
+    if (xlib == nullptr)
+        return guess;
+    if (SdlDisplayLacksWindowManager(window)) {
+        dlclose(xlib);
+        return RectI{};
+    }
+    auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
+    auto getProperty = reinterpret_cast<decltype(&XGetWindowProperty)>(dlsym(xlib, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<decltype(&XFree)>(dlsym(xlib, "XFree"));
+    auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
+    RectI frame = guess;
+    if (internAtom != nullptr && getProperty != nullptr && xfree != nullptr && sendEvent != nullptr && sync != nullptr) {
+        Display* display = info.info.x11.display;
+        const Window xwindow = info.info.x11.window;
+        const Atom request = internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        const Atom extents = internAtom(display, "_NET_FRAME_EXTENTS", False);
+        // The window manager answers by setting the extents on the window,
+        // as it would frame it now; asked of a window not yet shown, so it
+        // is sized and placed once, frame and all, inside the work area.
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = xwindow;
+        ask.xclient.message_type = request;
+        ask.xclient.format = 32;
+        sendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+        // A window manager that does not know the request never answers:
+        // the guess stands after a short while.
+        for (int tries = 0; tries < 100; ++tries) {
+            sync(display, False);
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            const bool have = getProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                          &after, &data) == Success &&
+                              type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr;
+            if (have) {
+                const long* values = reinterpret_cast<const long*>(data);
+                frame = RectI{static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+                              static_cast<int>(values[3])};
+            }
+            if (data != nullptr)
+                xfree(data);
+            if (have)
+                break;
+            SDL_Delay(5);
+        }
+    }
+    dlclose(xlib);
+    return frame;
+#else
+    (void)window;
+    return guess;
 #endif
 }
 
@@ -112,14 +190,8 @@ int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey)
     const unsigned long keysym = X11KeysymOfSdlKey(sdlKey);
     if (keysym == 0)
         return -1;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
-        return -1;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return -1;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void* xlib = OpenXlibFor(window, info);
     if (xlib == nullptr)
         return -1;
     auto toKeycode = reinterpret_cast<decltype(&XKeysymToKeycode)>(dlsym(xlib, "XKeysymToKeycode"));

@@ -481,6 +481,22 @@ TEST_F(AppServicesTest, CopiedTextReachesTheClipboardAsUnicode)
     EXPECT_EQ(text, "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8!");
 }
 
+// A report naming UTF-8 paths reached the clipboard encoded twice.
+TEST_F(AppServicesTest, TextFromTheSystemReachesTheClipboardAsItIs)
+{
+    const std::string cases[] = {
+        "Module: /home/spieler/Gr\xC3\xB6\xC3\x9F" "e/catgame",
+        "\xE7\x8C\xAB\xE3\x81\xAE\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.map",
+        "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE2\x82\xAC",
+    };
+    for (const std::string& text : cases) {
+        mApp->CopyToClipboard(text);
+        std::string copied;
+        ASSERT_TRUE(plat::GetClipboard().GetText(copied));
+        EXPECT_EQ(copied, text);
+    }
+}
+
 TEST_F(AppServicesTest, AReplayLeavesTheClipboardAlone)
 {
     mApp->mPlayingDemo = true;

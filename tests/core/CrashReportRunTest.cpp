@@ -64,6 +64,20 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     EXPECT_TRUE(back.fields.empty());
 }
 
+// Every local user may read a process's command line, and a NUL ends an
+// argument: the report is never among the arguments.
+TEST(CrashReportArguments, TheReportItselfIsNeverAnArgument)
+{
+    Zest::CrashReportRun run;
+    run.folder = "/tmp/x";
+    run.title = "Exception at 0001:00000010";
+    run.text = std::string("Exception: secret\nplayer's home /home/ana\0 after a NUL\n", 52);
+    for (const std::string& arg : Zest::BuildCrashReportArguments("catgame", run)) {
+        EXPECT_EQ(arg.find("secret"), std::string::npos) << arg;
+        EXPECT_EQ(arg.find("/home/ana"), std::string::npos) << arg;
+    }
+}
+
 TEST(CrashReportArguments, AnythingElseIsRefused)
 {
     const std::vector<std::vector<std::string>> refused = {

@@ -53,6 +53,28 @@ TEST(RunProgram, ArgumentsArriveAsGivenAndTheExitCodeComesBack)
     EXPECT_FALSE(plat::RunProgramAndWait("/nonexistent/program", {"program"}, status));
 }
 
+// A text too private for a command line (any local user reads a process's
+// arguments) and with bytes no argument can carry reaches the child whole
+// on its standard input, from a file no other user can open.
+TEST(RunProgram, InputReachesTheChildWholeOnItsStandardInput)
+{
+    testutil::TempFolder folder;
+    const std::string out = folder.Path() + "/got";
+    std::string input = "the report\nwith a NUL \0 inside";
+    input.push_back('\0');
+    input += std::string(300 * 1024, 'x');
+    int status = -1;
+    ASSERT_TRUE(plat::RunProgramAndWait("/bin/sh", {"sh", "-c", "cat > \"$1\"", "sh", out}, input, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testutil::ReadText(out), input);
+    // Its standard input is no file with a name in a folder.
+    ASSERT_TRUE(plat::RunProgramAndWait("/bin/sh", {"sh", "-c", "readlink /proc/self/fd/0 > \"$1\"", "sh", out},
+                                        "x", status));
+    const std::string name = testutil::ReadText(out);
+    EXPECT_TRUE(name.rfind("/memfd:", 0) == 0 || name.find("(deleted)") != std::string::npos) << name;
+    EXPECT_FALSE(plat::RunProgramAndWait("/nonexistent/program", {"program"}, "x", status));
+}
+
 // A game started with SIGCHLD ignored (some launchers do that) has its
 // children reaped by the system; the report run still counts as started,
 // with its own exit code, and the signal's setting is left as it was.
