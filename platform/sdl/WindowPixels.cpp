@@ -13,9 +13,10 @@ bool WindowPictureWriter::Init(const PixelFormat& format, const WindowPixelLayou
     mFrom = BytesPerPixel(format);
     mTo = layout.bytes;
     mColumns.clear();
-    if ((mFrom != 2 && mFrom != 4) || mTo != 4)
+    // A window on a 16-bit or 24-bit X visual has 2 or 3 bytes a pixel.
+    if ((mFrom != 2 && mFrom != 4) || mTo < 2 || mTo > 4)
         return false;
-    mCopy = mFrom == 4 && format.redMask == layout.redMask && format.greenMask == layout.greenMask &&
+    mCopy = mFrom == mTo && format.redMask == layout.redMask && format.greenMask == layout.greenMask &&
             format.blueMask == layout.blueMask;
     if (mCopy)
         return true;
@@ -62,8 +63,33 @@ uint32_t WindowPictureWriter::Pixel(const uint8_t* p) const
     }
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return mCopy ? v : Convert(v);
+    return Convert(v);
 }
+
+namespace {
+
+// One row of converted pixels of the window's width: the value's low bytes,
+// least significant first, as the window's masks read them.
+template <int Bytes, class PixelAt>
+void StoreWindowRow(uint8_t* out, int32_t count, const int32_t* columns, const uint8_t* in, PixelAt pixelAt)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        const uint32_t v = pixelAt(in + columns[x]);
+        uint8_t* to = out + static_cast<size_t>(x) * Bytes;
+        if constexpr (Bytes == 4) {
+            std::memcpy(to, &v, 4);
+        } else if constexpr (Bytes == 2) {
+            const uint16_t narrow = static_cast<uint16_t>(v);
+            std::memcpy(to, &narrow, 2);
+        } else {
+            to[0] = static_cast<uint8_t>(v);
+            to[1] = static_cast<uint8_t>(v >> 8);
+            to[2] = static_cast<uint8_t>(v >> 16);
+        }
+    }
+}
+
+} // namespace
 
 void WindowPictureWriter::Write(uint8_t* target, int32_t targetPitch, const PictureRect& shown,
                                 const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height)
@@ -76,12 +102,14 @@ void WindowPictureWriter::Write(uint8_t* target, int32_t targetPitch, const Pict
         mColumnsFrom = width;
     }
     const int32_t* columns = mColumns.data();
-    const size_t rowBytes = static_cast<size_t>(shown.width) * 4u;
+    const size_t bytes = static_cast<size_t>(mTo);
+    const size_t rowBytes = static_cast<size_t>(shown.width) * bytes;
+    const auto pixelAt = [this](const uint8_t* p) { return Pixel(p); };
     StretchRowsNearest(
         0, shown.height, 0, shown.height, 0, height, rowBytes,
         [&](int32_t y) {
             return target + static_cast<size_t>(shown.y + y) * static_cast<size_t>(targetPitch) +
-                   static_cast<size_t>(shown.x) * 4u;
+                   static_cast<size_t>(shown.x) * bytes;
         },
         [&](uint8_t* out, int32_t sy) {
             const uint8_t* in = pixels + static_cast<size_t>(sy) * static_cast<size_t>(pitch);
@@ -89,12 +117,13 @@ void WindowPictureWriter::Write(uint8_t* target, int32_t targetPitch, const Pict
                 std::memcpy(out, in, rowBytes);
             } else if (mCopy) {
                 for (int32_t x = 0; x < shown.width; ++x)
-                    std::memcpy(out + static_cast<size_t>(x) * 4u, in + columns[x], 4);
+                    std::memcpy(out + static_cast<size_t>(x) * bytes, in + columns[x], bytes);
+            } else if (mTo == 4) {
+                StoreWindowRow<4>(out, shown.width, columns, in, pixelAt);
+            } else if (mTo == 3) {
+                StoreWindowRow<3>(out, shown.width, columns, in, pixelAt);
             } else {
-                for (int32_t x = 0; x < shown.width; ++x) {
-                    const uint32_t v = Pixel(in + columns[x]);
-                    std::memcpy(out + static_cast<size_t>(x) * 4u, &v, 4);
-                }
+                StoreWindowRow<2>(out, shown.width, columns, in, pixelAt);
             }
         });
 }
