@@ -54,13 +54,15 @@ std::shared_ptr<SurfaceDevice> CreateGlSurfaceDevice(std::shared_ptr<ScreenBackE
 // started, and the primary's presents from the card and from memory.
 // Textures that are not the GL device's own (made by another surface
 // device) have no copy on the card: they are sent at every draw, and
-// counted apart as well.
+// counted apart as well. A picture that is not 32-bit is converted in
+// memory before it goes up; the buffers taken for that are counted too.
 struct GlTraffic {
     uint64_t texelsRead = 0;
     uint64_t texelsSent = 0;
     uint64_t cardPresents = 0;
     uint64_t memoryPresents = 0;
     uint64_t foreignTextureSends = 0;
+    uint64_t conversionBuffers = 0;
 };
 GlTraffic GetGlTraffic();
 

@@ -139,6 +139,8 @@ void GlCountForeignTextureSent(uint64_t texels);
 // The primary's presents: straight from the card, or from memory.
 void GlCountCardPresent();
 void GlCountMemoryPresent();
+// Memory the present took to convert a picture that is not 32-bit.
+void GlCountConversionBuffer();
 
 // A surface the card draws or composes: the memory surface, and a texture
 // with a framebuffer on the card. Whichever side was written last is copied

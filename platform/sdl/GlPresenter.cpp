@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace plat {
 
@@ -83,15 +84,25 @@ public:
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         } else {
-            std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+            // Converted into one buffer kept for every frame: a picture's
+            // worth taken anew at each present is a fresh mapping of the
+            // allocator's every time.
+            const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
+            if (mConverted.capacity() < texels)
+                GlCountConversionBuffer();
+            mConverted.resize(texels);
+            uint32_t* argb = mConverted.data();
             for (int32_t y = 0; y < height; ++y)
                 for (int32_t x = 0; x < width; ++x)
                     argb[static_cast<size_t>(y) * width + x] =
                         layout.ToArgb(layout.Load(pixels + static_cast<size_t>(y) * pitch +
                                                   static_cast<size_t>(x) * layout.bytes));
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         argb.data());
+            if (width != mTextureWidth || height != mTextureHeight)
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                             argb);
+            else
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
         }
         mTextureWidth = width;
         mTextureHeight = height;
@@ -211,6 +222,7 @@ private:
     GLuint mTexture = 0;
     int32_t mTextureWidth = 0;
     int32_t mTextureHeight = 0;
+    std::vector<uint32_t> mConverted;  // a picture not in 32-bit, converted for the card
     GLuint mShown = 0;  // the texture the picture was shown from last
     int32_t mWidth = 0;
     int32_t mHeight = 0;

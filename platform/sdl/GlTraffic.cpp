@@ -13,6 +13,7 @@ std::atomic<uint64_t> gTexelsSent{0};
 std::atomic<uint64_t> gCardPresents{0};
 std::atomic<uint64_t> gMemoryPresents{0};
 std::atomic<uint64_t> gForeignTextureSends{0};
+std::atomic<uint64_t> gConversionBuffers{0};
 
 } // namespace
 
@@ -26,6 +27,7 @@ void GlCountForeignTextureSent(uint64_t texels)
 
 void GlCountCardPresent() { ++gCardPresents; }
 void GlCountMemoryPresent() { ++gMemoryPresents; }
+void GlCountConversionBuffer() { ++gConversionBuffers; }
 
 GlTraffic GetGlTraffic()
 {
@@ -35,6 +37,7 @@ GlTraffic GetGlTraffic()
     t.cardPresents = gCardPresents;
     t.memoryPresents = gMemoryPresents;
     t.foreignTextureSends = gForeignTextureSends;
+    t.conversionBuffers = gConversionBuffers;
     return t;
 }
 

@@ -9,6 +9,7 @@
 
 struct SDL_Window;
 struct SDL_Rect;
+struct SDL_SysWMmsg;
 
 namespace plat {
 
@@ -45,6 +46,27 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window);
 int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey);
 // The X keysym of every key the game knows by an SDL key code; 0 for others.
 unsigned long X11KeysymOfSdlKey(int32_t sdlKey);
+// A key event as the X server sent it, seen (through SDL's system-window
+// events) before SDL acts on it. SDL passes on no key let go in a window
+// already destroyed, nor one it no longer takes as held; and the modifiers
+// it names are those it takes as held when it handles the event: its own
+// reading of the keyboard as a window gains the focus reflects the keyboard
+// of that moment, ahead of the events still queued, and may have let Alt go
+// before the Enter pressed with it arrives.
+struct RawKeyEvent {
+    bool press = false;
+    unsigned long keysym = 0;  // the key's symbol without shift
+    bool alt = false;          // held as the key went down or up
+    bool ctrl = false;
+    // Whether the server repeats the key while it is held: a press of a
+    // key it does not repeat is always a new one.
+    bool repeats = true;
+};
+// Has SDL pass on the X server's events; false on another video driver.
+bool EnableRawKeyEvents();
+// The key event in one of SDL's system-window events; false for any other.
+bool RawKeyEventOf(const SDL_SysWMmsg* message, RawKeyEvent& out);
+
 // The window made borderless over its whole display, its place before kept
 // in before; false when it did not get there.
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before);

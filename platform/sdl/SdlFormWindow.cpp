@@ -453,7 +453,9 @@ bool RunSdlForm(FormModel& form)
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     exposed = true;
                 Handle(form, e);
-            } else if (!IsInput(e)) {
+            } else if (!IsInput(e) && e.type != SDL_SYSWMEVENT) {
+                // The X server's own events are read as they come, or never:
+                // SDL keeps their contents only until the next poll.
                 forOthers.push_back(e);
             }
         } while (!form.Done() && SDL_PollEvent(&e));

@@ -7,10 +7,10 @@
 #include "platform/WindowCommon.h"
 #include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/WindowPixels.h"
 
 #include <SDL.h>
 
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,88 +25,6 @@ SDL_Window* NativeWindow(WindowHandle window)
         return nullptr;
     return static_cast<SDL_Window*>(window->native);
 }
-
-// Converts the primary's pixels to a window surface's: a copy where the two
-// layouts agree, a table for 16-bit pixels, channel by channel otherwise.
-class PixelConverter {
-public:
-    bool Init(const PixelFormat& from, const SDL_PixelFormat& to)
-    {
-        mFrom = BytesPerPixel(from);
-        mTo = to.BytesPerPixel;
-        if ((mFrom != 2 && mFrom != 4) || mTo != 4)
-            return false;
-        mCopy = mFrom == 4 && from.redMask == to.Rmask && from.greenMask == to.Gmask && from.blueMask == to.Bmask;
-        if (mCopy)
-            return true;
-        mChannels[0] = Channel::Of(from.redMask, to.Rmask);
-        mChannels[1] = Channel::Of(from.greenMask, to.Gmask);
-        mChannels[2] = Channel::Of(from.blueMask, to.Bmask);
-        if (mFrom == 2) {
-            mTable.resize(65536);
-            for (uint32_t v = 0; v < 65536; ++v)
-                mTable[v] = Convert(v);
-        }
-        return true;
-    }
-
-    bool Copies() const { return mCopy; }
-    int32_t FromBytes() const { return mFrom; }
-
-    uint32_t operator()(const uint8_t* p) const
-    {
-        if (mFrom == 2) {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            return mTable[v];
-        }
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return mCopy ? v : Convert(v);
-    }
-
-private:
-    // One channel: where it sits in each layout and how wide it is there.
-    struct Channel {
-        uint32_t fromMask = 0;
-        int fromShift = 0;
-        int fromBits = 0;
-        int toShift = 0;
-        int toBits = 0;
-        static Channel Of(uint32_t fromMask, uint32_t toMask)
-        {
-            Channel c;
-            c.fromMask = fromMask;
-            c.fromShift = fromMask ? __builtin_ctz(fromMask) : 0;
-            c.fromBits = __builtin_popcount(fromMask);
-            c.toShift = toMask ? __builtin_ctz(toMask) : 0;
-            c.toBits = __builtin_popcount(toMask);
-            return c;
-        }
-        uint32_t Convert(uint32_t v) const
-        {
-            if (fromBits == 0 || toBits == 0)
-                return 0;
-            uint32_t value = (v & fromMask) >> fromShift;
-            // Widened by repeating the high bits, so full intensity stays full.
-            uint32_t wide = value << (32 - fromBits);
-            for (int have = fromBits; have < toBits; have *= 2)
-                wide |= wide >> have;
-            return (wide >> (32 - toBits)) << toShift;
-        }
-    };
-
-    uint32_t Convert(uint32_t v) const
-    {
-        return mChannels[0].Convert(v) | mChannels[1].Convert(v) | mChannels[2].Convert(v);
-    }
-
-    int32_t mFrom = 0;
-    int32_t mTo = 0;
-    bool mCopy = false;
-    Channel mChannels[3];
-    std::vector<uint32_t> mTable;
-};
 
 // SDL draws only from the thread that made the window's surface or
 // renderer. A picture changed on another thread (the cursor thread moving
@@ -201,7 +119,8 @@ private:
         }
         if (!(mConverterFor == format)) {
             mConverterFor = format;
-            mConverts = mConverter.Init(format, *surface->format);
+            const SDL_PixelFormat& to = *surface->format;
+            mConverts = mWriter.Init(format, WindowPixelLayout{to.BytesPerPixel, to.Rmask, to.Gmask, to.Bmask});
         }
         if (!mConverts)
             return;
@@ -212,47 +131,8 @@ private:
             mNewBars = false;
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         }
-        ScaleInto(static_cast<uint8_t*>(surface->pixels), surface->pitch, shown, pixels, pitch, width, height);
+        mWriter.Write(static_cast<uint8_t*>(surface->pixels), surface->pitch, shown, pixels, pitch, width, height);
         SDL_UpdateWindowSurface(mWindow);
-    }
-
-    // The picture onto the rectangle shown, each pixel from the source pixel
-    // under its centre; a row that takes the same source row as the one
-    // above it is a copy of that row.
-    void ScaleInto(uint8_t* target, int targetPitch, const PictureRect& shown, const uint8_t* pixels, int32_t pitch,
-                   int32_t width, int32_t height)
-    {
-        const int32_t bytes = mConverter.FromBytes();
-        const bool unscaledColumns = shown.width == width;
-        if (static_cast<int32_t>(mColumns.size()) != shown.width || mColumnsFrom != width || mColumnBytes != bytes) {
-            mColumns.resize(static_cast<size_t>(shown.width));
-            for (int32_t x = 0; x < shown.width; ++x)
-                mColumns[static_cast<size_t>(x)] = NearestSource(x, width, shown.width) * bytes;
-            mColumnsFrom = width;
-            mColumnBytes = bytes;
-        }
-        const int32_t* columns = mColumns.data();
-        const size_t rowBytes = static_cast<size_t>(shown.width) * 4u;
-        StretchRowsNearest(
-            0, shown.height, 0, shown.height, 0, height, rowBytes,
-            [&](int32_t y) {
-                return target + static_cast<size_t>(shown.y + y) * static_cast<size_t>(targetPitch) +
-                       static_cast<size_t>(shown.x) * 4u;
-            },
-            [&](uint8_t* out, int32_t sy) {
-                const uint8_t* in = pixels + static_cast<size_t>(sy) * static_cast<size_t>(pitch);
-                if (unscaledColumns && mConverter.Copies()) {
-                    std::memcpy(out, in, rowBytes);
-                } else if (mConverter.Copies()) {
-                    for (int32_t x = 0; x < shown.width; ++x)
-                        std::memcpy(out + static_cast<size_t>(x) * 4u, in + columns[x], 4);
-                } else {
-                    for (int32_t x = 0; x < shown.width; ++x) {
-                        const uint32_t v = mConverter(in + columns[x]);
-                        std::memcpy(out + static_cast<size_t>(x) * 4u, &v, 4);
-                    }
-                }
-            });
     }
 
     void PresentByRenderer(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
@@ -306,12 +186,9 @@ private:
     int mSurfaceWidth = 0;
     int mSurfaceHeight = 0;
     Uint32 mSurfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-    PixelFormat mConverterFor{};
+    PixelFormat mConverterFor{};  // the format mWriter was made ready for
     bool mConverts = false;
-    PixelConverter mConverter;
-    std::vector<int32_t> mColumns;  // byte offset of the source pixel per column shown
-    int32_t mColumnsFrom = 0;
-    int32_t mColumnBytes = 0;
+    WindowPictureWriter mWriter;
 };
 
 class SdlScreen final : public ScreenBackEnd {

@@ -44,7 +44,11 @@ SdlWindows* gSdlWindows = nullptr;
 
 class SdlWindows final : public WindowSystemBase<WindowSystem> {
 public:
-    SdlWindows() : mMainThread(std::this_thread::get_id()) { gSdlWindows = this; }
+    SdlWindows() : mMainThread(std::this_thread::get_id())
+    {
+        gSdlWindows = this;
+        EnableRawKeyEvents();
+    }
 
     ~SdlWindows() override
     {
@@ -360,6 +364,7 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e))
             Translate(e);
+        SettleRawKey();
         if (mFocusGainedWindow != 0)
             EndKeysHeldAtFocus();
         ReleaseKeysLetGoUnseen();
@@ -385,8 +390,46 @@ private:
             mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
     }
 
+    // A key the X server let go that SDL passed on to nobody (the window
+    // it went to is gone, or SDL had let the key go by itself) is let go
+    // for the application too, at once: a press of it that follows is a
+    // new one, not the key still held.
+    void SettleRawKey()
+    {
+        if (!mRawKeyPending)
+            return;
+        mRawKeyPending = false;
+        if (mRawKey.press || mRawKey.keysym == 0)
+            return;
+        const WindowHandle main = mCore.MainWindow();
+        for (size_t vk = 1; vk < 256; ++vk) {
+            if (!mKeys.IsDown(static_cast<uint8_t>(vk)) || X11KeysymOfSdlKey(mToldDownKey[vk]) != mRawKey.keysym)
+                continue;
+            mKeys.Release(static_cast<uint8_t>(vk));
+            if (main)
+                mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
+        }
+    }
+
     void Translate(const SDL_Event& e)
     {
+        // The X server's own key event comes first; SDL's, where it makes
+        // one, right after it.
+        RawKeyEvent raw;
+        if (e.type == SDL_SYSWMEVENT) {
+            if (RawKeyEventOf(e.syswm.msg, raw)) {
+                SettleRawKey();
+                mRawKey = raw;
+                mRawKeyPending = true;
+            }
+            return;
+        }
+        const bool fromServer = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && mRawKeyPending &&
+                                mRawKey.press == (e.type == SDL_KEYDOWN);
+        if (fromServer)
+            mRawKeyPending = false;
+        else
+            SettleRawKey();
         if (Gone(WindowIdOf(e))) {
             // The release SDL sends of every held key as a window goes: the
             // key may still be held. What reaches a destroyed window reaches
@@ -397,10 +440,11 @@ private:
             }
             return;
         }
-        // SDL tells a window that gains the focus of every key held at that
-        // moment as a press, right after the focus event.
+        // SDL tells a window that gains the focus of every modifier held at
+        // that moment as a press, right after the focus event; where the X
+        // server's events are seen, a press it sent is none of those.
         const bool heldAtFocus = e.type == SDL_KEYDOWN && !e.key.repeat && mFocusGainedWindow != 0 &&
-                                 e.key.windowID == mFocusGainedWindow;
+                                 e.key.windowID == mFocusGainedWindow && !fromServer;
         if (!heldAtFocus && mFocusGainedWindow != 0)
             EndKeysHeldAtFocus();
         switch (e.type) {
@@ -413,7 +457,7 @@ private:
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            TranslateKey(e.key, heldAtFocus);
+            TranslateKey(e.key, heldAtFocus, fromServer ? &mRawKey : nullptr);
             break;
         case SDL_TEXTINPUT:
             TranslateText(e.text);
@@ -516,13 +560,23 @@ private:
         }
     }
 
-    void TranslateKey(const SDL_KeyboardEvent& ke, bool heldAtFocus)
+    // raw: the X server's event SDL made this one of, or null.
+    void TranslateKey(const SDL_KeyboardEvent& ke, bool heldAtFocus, const RawKeyEvent* raw)
     {
         uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
         if (vk == 0)
             return;
         bool down = ke.type == SDL_KEYDOWN;
+        // The modifiers held as the key went down, as the X server says:
+        // SDL's may have been let go ahead of this event.
         uint16_t mod = ke.keysym.mod;
+        if (raw != nullptr) {
+            mod &= static_cast<uint16_t>(~(KMOD_ALT | KMOD_CTRL));
+            if (raw->alt)
+                mod |= KMOD_LALT;
+            if (raw->ctrl)
+                mod |= KMOD_LCTRL;
+        }
         bool ctrl = (mod & KMOD_CTRL) != 0;
         // Windows makes these "system" keys: anything with Alt held (but not
         // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
@@ -534,7 +588,14 @@ private:
         } else {
             // A key the application was told of as down and not since as up
             // is down already: SDL tells the next window of one still held,
-            // or of its repeat, as a new press.
+            // or of its repeat, as a new press. But a key the server does not
+            // repeat went down anew: it was let go where no window of ours
+            // heard it (while the window a mode switch replaced was going).
+            if (raw != nullptr && !raw->repeats && ke.repeat == 0 && mKeys.IsDown(vk)) {
+                mKeys.Release(vk);
+                mCore.Post(Target(ke.windowID), system ? WM_SYSKEYUP_ : WM_KEYUP_, vk,
+                           static_cast<intptr_t>(1u | kPrevDown | kReleased));
+            }
             if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus))
                 lparam |= kPrevDown;
             mToldDownKey[vk] = ke.keysym.sym;
@@ -623,6 +684,10 @@ private:
     Uint32 mFocusGainedWindow = 0;
     // What the application was told of the keyboard.
     KeyStateMemory mKeys;
+    // The X server's last key event (where SDL passes them on), until
+    // SDL's own event for it comes, or none does.
+    RawKeyEvent mRawKey;
+    bool mRawKeyPending = false;
     // The SDL key code each key had when it went down.
     int32_t mToldDownKey[256] = {};
     SDL_Scancode mToldDownScancode[256] = {};

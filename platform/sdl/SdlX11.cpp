@@ -212,6 +212,53 @@ int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey)
 #endif
 }
 
+bool EnableRawKeyEvents()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return false;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool RawKeyEventOf(const SDL_SysWMmsg* message, RawKeyEvent& out)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type != KeyPress && event.type != KeyRelease)
+        return false;
+    // SDL loads Xlib by itself, and may load it anew with its video: the
+    // lookup is taken from there each time.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return false;
+    auto lookup = reinterpret_cast<decltype(&XLookupKeysym)>(dlsym(xlib, "XLookupKeysym"));
+    auto control = reinterpret_cast<decltype(&XGetKeyboardControl)>(dlsym(xlib, "XGetKeyboardControl"));
+    XKeyEvent key = event.xkey;
+    out.press = event.type == KeyPress;
+    out.keysym = lookup != nullptr ? lookup(&key, 0) : 0;
+    out.repeats = true;
+    XKeyboardState keyboard;
+    if (out.press && control != nullptr && key.display != nullptr && control(key.display, &keyboard) != 0)
+        out.repeats = keyboard.global_auto_repeat == AutoRepeatModeOn &&
+                      (keyboard.auto_repeats[key.keycode / 8 % 32] & (1 << (key.keycode % 8))) != 0;
+    dlclose(xlib);
+    out.alt = (key.state & Mod1Mask) != 0;
+    out.ctrl = (key.state & ControlMask) != 0;
+    return true;
+#else
+    (void)message;
+    (void)out;
+    return false;
+#endif
+}
+
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before)
 {
     const int display = SDL_GetWindowDisplayIndex(window);

@@ -2,7 +2,8 @@
 // window's present both give each destination pixel the source pixel under
 // its centre, whatever the sizes, the pixel format or the part clipped; the
 // present puts the picture where the letterbox rule says, in the window's own
-// pixels, with black bars beside it.
+// pixels, with black bars beside it, whatever the width of the window's
+// pixels.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include "platform/Surface.h"
 #include "platform/SurfaceCommon.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/WindowPixels.h"
 
 namespace {
 
@@ -201,6 +203,96 @@ TEST_F(SdlWindowPresent, BarsAreMadeAnewForAnotherPictureOrWindowSize)
     SDL_PumpEvents();
     Present(80, 60, plat::kFormatX8R8G8B8);
     EXPECT_EQ(WrongPixels(), 0);
+}
+
+// --- windows whose pixels are not 32-bit -------------------------------------
+
+// A window's pixels as SDL lays them out for one of its formats.
+plat::WindowPixelLayout LayoutOf(Uint32 sdlFormat)
+{
+    int bits = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    EXPECT_TRUE(SDL_PixelFormatEnumToMasks(sdlFormat, &bits, &r, &g, &b, &a)) << SDL_GetPixelFormatName(sdlFormat);
+    return plat::WindowPixelLayout{static_cast<int32_t>(SDL_BYTESPERPIXEL(sdlFormat)), r, g, b};
+}
+
+// The value of a window pixel, its bytes read little-endian as SDL's masks
+// take them.
+uint32_t ReadPixel(const uint8_t* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// An 8-bit channel narrowed to a mask's width and put in its place.
+uint32_t Narrowed(uint32_t channel8, uint32_t mask)
+{
+    const int bits = __builtin_popcount(mask);
+    return (channel8 >> (8 - bits)) << __builtin_ctz(mask);
+}
+
+// A picture written into the window's pixels in 16-bit (the display's depth
+// on a 16-bit X visual) or 24-bit (three bytes a pixel) layouts shows the
+// same picture as in 32-bit ones, each channel narrowed to the window's
+// bits; the pixels beside the rectangle shown stay as they were.
+TEST(WindowPixelLayouts, EveryWidthOfWindowPixelShowsTheSamePicture)
+{
+    const plat::PictureRect shown{3, 2, 10, 8};
+    constexpr int kWindowWidth = 16, kWindowHeight = 12;
+    for (const PixelFormat& format : {plat::kFormatX8R8G8B8, plat::kFormatR5G6B5}) {
+        SCOPED_TRACE(format.bitCount);
+        const int sourceBytes = plat::BytesPerPixel(format);
+        constexpr int kWidth = 7, kHeight = 5;
+        const int pitch = kWidth * sourceBytes + 4;
+        std::vector<uint8_t> picture(static_cast<size_t>(pitch) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t v = PatternPixel(x, y, sourceBytes);
+                std::memcpy(picture.data() + y * pitch + x * sourceBytes, &v, sourceBytes);
+            }
+        // The 32-bit window's picture, which the present tests above check.
+        plat::WindowPictureWriter reference;
+        ASSERT_TRUE(reference.Init(format, LayoutOf(SDL_PIXELFORMAT_RGB888)));
+        std::vector<uint8_t> argb(kWindowWidth * 4 * kWindowHeight, 0);
+        reference.Write(argb.data(), kWindowWidth * 4, shown, picture.data(), pitch, kWidth, kHeight);
+
+        for (Uint32 sdlFormat : {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB555, SDL_PIXELFORMAT_BGR565,
+                                 SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_BGR24, SDL_PIXELFORMAT_BGR888}) {
+            SCOPED_TRACE(SDL_GetPixelFormatName(sdlFormat));
+            const plat::WindowPixelLayout layout = LayoutOf(sdlFormat);
+            // Rows wider than the pixels, as a window's often are.
+            const int windowPitch = kWindowWidth * layout.bytes + 6;
+            constexpr uint8_t kUntouched = 0xA5;
+            std::vector<uint8_t> window(static_cast<size_t>(windowPitch) * kWindowHeight, kUntouched);
+            plat::WindowPictureWriter writer;
+            ASSERT_TRUE(writer.Init(format, layout)) << "nothing is written into these pixels";
+            writer.Write(window.data(), windowPitch, shown, picture.data(), pitch, kWidth, kHeight);
+            int wrong = 0;
+            for (int y = 0; y < kWindowHeight; ++y)
+                for (int x = 0; x < kWindowWidth; ++x) {
+                    const uint8_t* at = window.data() + y * windowPitch + x * layout.bytes;
+                    const bool inside =
+                        x >= shown.x && x < shown.x + shown.width && y >= shown.y && y < shown.y + shown.height;
+                    uint32_t expected = 0;
+                    if (inside) {
+                        const uint32_t rgb = ReadPixel(argb.data() + y * kWindowWidth * 4 + x * 4, 4);
+                        expected = Narrowed(rgb >> 16 & 0xFF, layout.redMask) |
+                                   Narrowed(rgb >> 8 & 0xFF, layout.greenMask) | Narrowed(rgb & 0xFF, layout.blueMask);
+                    } else {
+                        expected = ReadPixel(std::vector<uint8_t>(4, kUntouched).data(), layout.bytes);
+                    }
+                    const uint32_t got = ReadPixel(at, layout.bytes);
+                    if (got != expected && ++wrong <= 3)
+                        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " for " << expected;
+                }
+            EXPECT_EQ(wrong, 0);
+            for (int y = 0; y < kWindowHeight; ++y)
+                for (int i = kWindowWidth * layout.bytes; i < windowPitch; ++i)
+                    ASSERT_EQ(window[static_cast<size_t>(y) * windowPitch + i], kUntouched) << "past row " << y;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The GL device's surfaces in a real X display: where a blit onto the
-// primary in a window lands, and what a texture the device does not own
-// costs at each draw.
+// primary in a window lands, what a texture the device does not own costs
+// at each draw, and what presenting a 16-bit picture takes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -191,6 +191,54 @@ TEST_F(GlSurfaces, ATextureOfAnotherDeviceIsCountedAtEveryDraw)
     after = plat::GetGlTraffic();
     EXPECT_EQ(after.foreignTextureSends - before.foreignTextureSends, 3u);
     EXPECT_EQ(after.texelsSent - before.texelsSent, 3u * 8u * 4u);
+}
+
+// A 16-bit display mode's picture is converted in memory on its way to the
+// card: into one buffer the window's present keeps, not memory taken anew
+// at every present; and it shows as it is.
+TEST_F(GlSurfaces, SixteenBitPicturesArePresentedThroughOneKeptBuffer)
+{
+    plat::WindowHandle window = MakeWindow(40, 30);
+    ASSERT_TRUE(window);
+    ASSERT_GE(mGl->SetCooperativeLevel(window, plat::DDSCL_EXCLUSIVE_ | plat::DDSCL_FULLSCREEN_), 0);
+    ASSERT_GE(mGl->SetDisplayMode(160, 120, 16), 0);
+    plat::SurfaceDesc desc;
+    desc.flags = plat::DDSD_CAPS_;
+    desc.caps = plat::DDSCAPS_PRIMARYSURFACE_;
+    std::shared_ptr<plat::Surface> primary;
+    ASSERT_GE(mGl->CreateSurface(desc, primary), 0);
+    plat::SurfaceDesc primaryDesc;
+    ASSERT_GE(primary->GetSurfaceDesc(primaryDesc), 0);
+    ASSERT_EQ(primaryDesc.pixelFormat.bitCount, 16u);
+
+    desc.flags = plat::DDSD_CAPS_ | plat::DDSD_WIDTH_ | plat::DDSD_HEIGHT_ | plat::DDSD_PIXELFORMAT_;
+    desc.width = 160;
+    desc.height = 120;
+    desc.caps = plat::DDSCAPS_OFFSCREENPLAIN_ | plat::DDSCAPS_SYSTEMMEMORY_;
+    desc.pixelFormat = primaryDesc.pixelFormat;
+    std::shared_ptr<plat::Surface> source;
+    ASSERT_GE(mGl->CreateSurface(desc, source), 0);
+    // Pure red in 5-6-5, the same in every format.
+    ASSERT_GE(source->Lock(nullptr, desc, plat::DDLOCK_WAIT_), 0);
+    for (int32_t y = 0; y < desc.height; ++y)
+        for (int32_t x = 0; x < desc.width; ++x) {
+            const uint16_t red = 0xF800;
+            std::memcpy(static_cast<uint8_t*>(desc.surface) + static_cast<size_t>(y) * desc.pitch + x * 2u, &red, 2);
+        }
+    source->Unlock(nullptr);
+
+    const plat::GlTraffic before = plat::GetGlTraffic();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_GE(primary->Blt(nullptr, source.get(), nullptr, plat::DDBLT_WAIT_, nullptr), 0);
+    const plat::GlTraffic after = plat::GetGlTraffic();
+    EXPECT_EQ(after.memoryPresents - before.memoryPresents, 5u);
+    EXPECT_LE(after.conversionBuffers - before.conversionBuffers, 1u) << "a buffer was taken at every present";
+
+    plat::PresentedFrame frame;
+    ASSERT_TRUE(plat::GetSurfaceLibrary().ReadWindowPixels(window, frame));
+    ASSERT_GT(frame.width, 0);
+    EXPECT_EQ(frame.PixelAt(frame.width / 2, frame.height / 2) & 0xFFFFFFu, 0xFF0000u);
+    mGl->SetCooperativeLevel(window, plat::DDSCL_NORMAL_);
 }
 
 } // namespace

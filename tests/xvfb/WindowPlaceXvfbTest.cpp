@@ -293,6 +293,82 @@ TEST_F(XvfbWindowPlace, AKeyLetGoDuringAModeSwitchIsUpAfterIt)
     }
 }
 
+// A player who lets Alt+Enter go while the game makes its window anew and
+// presses it again right as the new window appears gets both switches,
+// with or without a window manager: the keys let go where no window of the
+// game's heard it are up, the Enter pressed again is a new press, and the
+// Alt held for it counts however late the game learns of it. Many times
+// over, as the moment the keys come varies from one switch to the next.
+TEST_F(XvfbWindowPlace, AltEnterAgainAsTheNewWindowAppearsSwitchesBack)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(mApp->mIsWindowed);
+    constexpr int kRounds = 100;
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // The keyboard follows the pointer where no window manager gives
+        // it: the pointer on the window, wherever the mode puts it.
+        MoveTo(plat::PointI{400, 100});
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }, 5000))
+            << "the window has not the keyboard, round " << round;
+        const bool startWindowed = mApp->mIsWindowed;
+        const unsigned long first = xframes::XWindowOf(NativeWindow());
+        std::atomic<bool> done{false};
+        std::thread hand([&] {
+            xinput::XInput own;
+            const char* title = mApp->mTitle.c_str();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto waitFor = [&](const std::function<bool()>& pred) {
+                while (!pred() && std::chrono::steady_clock::now() < until) {
+                }
+            };
+            own.Key("Alt_L", true);
+            own.Key("Return", true);
+            // Let go once the game took the window away.
+            waitFor([&] { return own.ViewableWindow(title) != first; });
+            own.Key("Return", false);
+            own.Key("Alt_L", false);
+            // Alt again as the new window shows, Enter once it has the
+            // keyboard.
+            unsigned long shown = 0;
+            waitFor([&] { return (shown = own.ViewableWindow(title)) != 0 && shown != first; });
+            own.Key("Alt_L", true);
+            waitFor([&] { return own.FocusWindow() == shown; });
+            own.Key("Return", true);
+            own.Key("Return", false);
+            own.Key("Alt_L", false);
+            done = true;
+        });
+        int switches = 0;
+        bool windowed = startWindowed;
+        const auto count = [&] {
+            if (mApp->mIsWindowed != windowed) {
+                windowed = mApp->mIsWindowed;
+                ++switches;
+            }
+            return done && switches >= 2;
+        };
+        PumpUntil([&] { return count() || done; }, 20000);
+        hand.join();
+        // What the keys still have on their way.
+        PumpUntil(count, 2000);
+        if (switches != 2) {
+            ++lost;
+            ADD_FAILURE() << "round " << round << ": " << switches << " switches for two Alt+Enter";
+            // Back where the round began, for the next.
+            if (mApp->mIsWindowed != startWindowed)
+                mApp->SwitchScreenMode(startWindowed);
+            if (lost == 3)
+                break;
+        }
+        PumpFor(50);
+    }
+    EXPECT_EQ(lost, 0);
+}
+
 // --- Alt+Enter where no window fits ----------------------------------------
 
 // On a screen no larger than the game the full screen is forced: Alt+Enter

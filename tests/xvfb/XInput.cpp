@@ -152,6 +152,30 @@ bool XInput::FindWindow(const char* title, int& screenX, int& screenY, int& widt
     return true;
 }
 
+unsigned long XInput::ViewableWindow(const char* title)
+{
+    if (mImpl->display == nullptr)
+        return 0;
+    Display* display = mImpl->display;
+    XSync(display, False);
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window found = 0;
+    const bool got = Search(display, DefaultRootWindow(display), title, found, 0);
+    XSync(display, False);
+    XSetErrorHandler(before);
+    return got ? found : 0;
+}
+
+unsigned long XInput::FocusWindow()
+{
+    if (mImpl->display == nullptr)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mImpl->display, &focus, &revert);
+    return focus;
+}
+
 bool XInput::HasFocus(const char* title)
 {
     if (mImpl->display == nullptr)

@@ -32,6 +32,13 @@ public:
     // screen pixels; false while there is none.
     bool FindWindow(const char* title, int& screenX, int& screenY, int& width, int& height);
 
+    // The X window of the first viewable window with this title; 0 while
+    // there is none.
+    unsigned long ViewableWindow(const char* title);
+    // The X window the keyboard is given to (0 for none, 1 for the one
+    // under the pointer).
+    unsigned long FocusWindow();
+
     // Whether the window X gives the keyboard to is the first viewable
     // window with this title.
     bool HasFocus(const char* title);
