@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/Surface.h"
-#include "platform/SurfaceCommon.h"
+#include "platform/Presenter.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // Memory surfaces and the software device shared by both back ends.
-#include "platform/SurfaceCommon.h"
+#include "platform/SoftwareDevice.h"
+#include "platform/StretchRule.h"
+#include "platform/device3d/Device3DTestHooks.h"
 
 #include "platform/Backend.h"
 #include "platform/device3d/Device3D.h"

@@ -3,8 +3,6 @@
 #include "platform/device3d/Device3D.h"
 #include "platform/device3d/Device3DCommon.h"
 
-#include "platform/SurfaceCommon.h"
-
 #include <algorithm>
 #include <array>
 #include <atomic>

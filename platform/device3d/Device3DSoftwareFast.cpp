@@ -25,6 +25,7 @@
 // lines and points) stays on the general path.
 #include "platform/device3d/Device3DSoftware.h"
 #include "platform/device3d/Device3DSoftwareLanes.h"
+#include "platform/device3d/Device3DTestHooks.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // both make of a render target, a texture and a draw (Device3DCommon.h).
 #include "platform/device3d/Device3DCommon.h"
 
-#include "platform/SurfaceCommon.h"
+#include "platform/device3d/Device3DTestHooks.h"
 
 namespace plat {
 

@@ -5,8 +5,6 @@
 #include "platform/device3d/Device3DCommon.h"
 #include "platform/device3d/Device3DTestHooks.h"
 
-#include "platform/SurfaceCommon.h"
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>

@@ -3,6 +3,7 @@
 // end of the process.
 #include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/GlInternal.h"
+#include "platform/device3d/Device3DTestHooks.h"
 
 #include <SDL_syswm.h>
 

@@ -10,6 +10,7 @@
 #include "platform/sdl/GlInternal.h"
 
 #include "platform/device3d/Device3DCommon.h"
+#include "platform/device3d/Device3DTestHooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/SurfaceCommon.h"
+#include "platform/ScreenBackEnd.h"
 
 struct SDL_Window;
 

@@ -17,7 +17,8 @@
 
 #include "platform/device3d/Device3D.h"
 #include "platform/device3d/Device3DCommon.h"
-#include "platform/SurfaceCommon.h"
+#include "platform/Presenter.h"
+#include "platform/ScreenBackEnd.h"
 
 namespace plat {
 

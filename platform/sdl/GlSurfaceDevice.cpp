@@ -3,6 +3,8 @@
 // the window, and the GL device as its 3-D side.
 #include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/GlInternal.h"
+#include "platform/SoftwareDevice.h"
+#include "platform/device3d/Device3DTestHooks.h"
 
 #include "platform/WindowCommon.h"
 

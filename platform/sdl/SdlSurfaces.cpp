@@ -3,7 +3,8 @@
 // a full-screen display mode is a window over the whole screen showing the
 // mode's picture that way.
 #include "platform/device3d/Device3D.h"
-#include "platform/SurfaceCommon.h"
+#include "platform/SoftwareDevice.h"
+#include "platform/StretchRule.h"
 #include "platform/WindowCommon.h"
 #include "platform/sdl/GlDevice3D.h"
 #include "platform/sdl/SdlBackend.h"

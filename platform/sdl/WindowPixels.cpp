@@ -1,6 +1,6 @@
 #include "platform/sdl/WindowPixels.h"
 
-#include "platform/SurfaceCommon.h"
+#include "platform/StretchRule.h"
 
 #include <cstring>
 

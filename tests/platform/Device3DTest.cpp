@@ -1,6 +1,6 @@
 #include "platform/device3d/Device3D.h"
 #include "platform/Process.h"
-#include "platform/SurfaceCommon.h"
+#include "platform/device3d/Device3DTestHooks.h"
 #include "platform/Window.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "platform/Surface.h"
-#include "platform/SurfaceCommon.h"
+#include "platform/Presenter.h"
+#include "platform/StretchRule.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/WindowPixels.h"
 
