@@ -256,6 +256,9 @@ extern const PixelFormat kTextureFormatA8R8G8B8;
 extern const PixelFormat kTextureFormatA4R4G4B4;
 extern const PixelFormat kTextureFormatR5G6B5;
 extern const PixelFormat kTextureFormatPal8;
+// Whether a surface's format is one a texture may have: 32-bit and 16-bit
+// RGB with or without alpha as listed above, and 8-bit palettes.
+bool IsTextureFormat(const PixelFormat& f);
 
 // --- recording ----------------------------------------------------------------------
 // One call a device received, in the order received.

@@ -1,9 +1,9 @@
 #pragma once
 // What the software and the GL 3-D devices share, so that both take states,
 // vertices, textures and primitives the same way: the state tables with their
-// defaults and checks, vertex decoding, the texture formats accepted, which
-// stages sample their texture, texel coordinates, culling and the pixels a
-// line steps through.
+// defaults and checks, vertex decoding, which stages sample their texture,
+// texel coordinates, culling and the pixels a line steps through. The
+// texture formats both accept are with the other formats in Device3D.h.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -180,12 +180,8 @@ SurfaceResult CheckDrawPrimitive(bool inScene, PrimitiveType type, uint32_t fvf,
                                  int32_t vertexCount, int32_t& stride);
 
 // What SetTexture checks: the configured failure, the stage, and that a
-// texture (none clears the stage) has one of the formats below.
+// texture (none clears the stage) has a texture format (IsTextureFormat).
 SurfaceResult CheckSetTexture(int32_t stage, const std::shared_ptr<Surface>& texture);
-
-// The four formats a texture may have: 32-bit and 16-bit RGB with or without
-// alpha as listed, and 8-bit palettes.
-bool IsTextureFormat(const PixelFormat& f);
 
 // One stage's colour and alpha operations and their arguments.
 struct StageOps {

@@ -16,6 +16,18 @@ const PixelFormat kTextureFormatA4R4G4B4{DDPF_RGB_ | DDPF_ALPHAPIXELS_, 16, 0x0F
 const PixelFormat kTextureFormatR5G6B5{DDPF_RGB_, 16, 0xF800u, 0x07E0u, 0x001Fu, 0};
 const PixelFormat kTextureFormatPal8{DDPF_RGB_ | DDPF_PALETTEINDEXED8_, 8, 0, 0, 0, 0};
 
+bool IsTextureFormat(const PixelFormat& f)
+{
+    auto same = [&](const PixelFormat& k) {
+        return f.bitCount == k.bitCount && f.redMask == k.redMask && f.greenMask == k.greenMask &&
+               f.blueMask == k.blueMask && ((f.flags & DDPF_ALPHAPIXELS_) ? f.alphaMask : 0u) == k.alphaMask;
+    };
+    if ((f.flags & DDPF_PALETTEINDEXED8_) && f.bitCount == 8)
+        return true;
+    return (f.flags & DDPF_RGB_) &&
+           (same(kTextureFormatA8R8G8B8) || same(kTextureFormatA4R4G4B4) || same(kTextureFormatR5G6B5));
+}
+
 int32_t VertexStride(uint32_t fvf)
 {
     constexpr uint32_t kPositionMask = 0x00Eu;

@@ -58,18 +58,6 @@ SurfaceResult CheckSetTexture(int32_t stage, const std::shared_ptr<Surface>& tex
     return DD_OK_;
 }
 
-bool IsTextureFormat(const PixelFormat& f)
-{
-    auto same = [&](const PixelFormat& k) {
-        return f.bitCount == k.bitCount && f.redMask == k.redMask && f.greenMask == k.greenMask &&
-               f.blueMask == k.blueMask && ((f.flags & DDPF_ALPHAPIXELS_) ? f.alphaMask : 0u) == k.alphaMask;
-    };
-    if ((f.flags & DDPF_PALETTEINDEXED8_) && f.bitCount == 8)
-        return true;
-    return (f.flags & DDPF_RGB_) &&
-           (same(kTextureFormatA8R8G8B8) || same(kTextureFormatA4R4G4B4) || same(kTextureFormatR5G6B5));
-}
-
 bool UsesTexture(const StageOps& s)
 {
     auto tex = [](uint32_t arg) { return (arg & kArgSelectMask) == D3DTA_TEXTURE_; };
