@@ -7,14 +7,13 @@
 #include "world/Level.h"
 #include "world/ObjectFlags.h"
 #include "world/SweptCollision.h"
+#include "world/VectorMath.h"
 
 namespace {
 
 // Below this a vertical speed counts as moving up, which one-way lines let
 // through.
 constexpr float kUpwardSpeed = -0.0001f;
-
-float Dot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
 
 // What one gather of Move needs: the collision box, and the shapes relative
 // to the position. Most moving objects meet no line in most ticks, so the
@@ -149,7 +148,7 @@ void cKinematic::Move()
         const cContact contact = contacts.first;
         if (contact.time < 0)
             PushOut(position, contact.normal, contact.time);
-        if (Dot(velocity, contact.normal) < 0) {
+        if (VecDot(velocity, contact.normal) < 0) {
             if (contact.time > 0) {
                 position[0] += velocity[0] * contact.time;
                 position[1] += velocity[1] * contact.time;

@@ -13,6 +13,7 @@
 #include "world/Proto.h"
 #include "world/SweptCollision.h"
 #include "world/Unit.h"
+#include "world/VectorMath.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ constexpr float kUpwardSpeed = -0.0001f;
 constexpr float kApartSpeed = 0.001f;
 constexpr float kLeastMass = 0.001f;
 constexpr float kNothingHit = 1.01f;
-
-float Dot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
 
 bool IsSolid(const cInstance& object)
 {
@@ -137,7 +136,7 @@ void RespondToObject(const cKinematic& responder, float position[2], float veloc
             position[0] += w[0] * time;
             position[1] += w[1] * time;
         }
-        if (Dot(velocity, normal) < 0) {
+        if (VecDot(velocity, normal) < 0) {
             ContactImpulse(velocity, normal, responder.mRestitution, responder.mFriction, change);
             velocity[0] += change[0];
             velocity[1] += change[1];
@@ -148,7 +147,7 @@ void RespondToObject(const cKinematic& responder, float position[2], float veloc
         PushOut(velocity, normal, time);  // the push-out goes into the velocity
     // The other object counts as a wall moving with its own velocity: the
     // impulse of the relative velocity, only while closing in on it.
-    if (Dot(w, normal) < 0) {
+    if (VecDot(w, normal) < 0) {
         ContactImpulse(w, normal, responder.mRestitution, responder.mFriction, change);
         velocity[0] += change[0];
         velocity[1] += change[1];
@@ -162,7 +161,7 @@ void RespondPair(const cKinematic& r, float velocityR[2], const cKinematic& q, f
     if (time < 0)
         SplitPushOut(velocityR, velocityQ, normal, time);
     const float away[2] = {-normal[0], -normal[1]};
-    if (Dot(velocityR, normal) > kApartSpeed && Dot(velocityQ, away) > kApartSpeed)
+    if (VecDot(velocityR, normal) > kApartSpeed && VecDot(velocityQ, away) > kApartSpeed)
         return;
     float d[2];
     ContactImpulse(w, normal, (r.mRestitution + q.mRestitution) / 2.0f, (r.mFriction + q.mFriction) / 2.0f, d);
@@ -537,7 +536,7 @@ bool Sweep(cContact& result, const float start[2], const float end[2], const flo
             float normal[2] = {0, 0};
             float time = 1.0f;
             const bool hit = SweepSegments(segment, lineSegment, offset, motion, normal, &time);
-            if (hit && time < result.time && Dot(motion, normal) < 0) {
+            if (hit && time < result.time && VecDot(motion, normal) < 0) {
                 result = MakeContact(normal, time, nullptr);
                 result.line = &line;
             } else if (acceptAny) {
@@ -583,12 +582,12 @@ bool Sweep(cContact& result, const float start[2], const float end[2], const flo
             float body[4][2];
             GetSolidBody(corners, body);
             counts = SweepPolygons(segment, 2, body, 4, offset, relative, normal, &time) && time < result.time &&
-                     Dot(motion, normal) < 0;
+                     VecDot(motion, normal) < 0;
         } else if (!movingUp) {
             float top[2][2];
             GetTopEdge(corners, top);
             counts = SweepSegments(segment, top, offset, relative, normal, &time) && time < result.time &&
-                     (Dot(motion, normal) < 0 || acceptAny);
+                     (VecDot(motion, normal) < 0 || acceptAny);
         }
         if (counts)
             result = MakeContact(normal, time, object);

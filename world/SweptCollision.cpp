@@ -14,14 +14,12 @@ constexpr float kStillMotion = 1e-7f;
 constexpr float kFeetHeight = 8.0f;
 constexpr int32_t kMaxAxes = 2 * kMaxShapePoints + 2;
 
-float Dot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
-
 void Project(const float axis[2], const float (*points)[2], int32_t count, float shift, float* min, float* max)
 {
-    *min = Dot(axis, points[0]) + shift;
+    *min = VecDot(axis, points[0]) + shift;
     *max = *min;
     for (int32_t i = 1; i < count; ++i) {
-        const float p = Dot(axis, points[i]) + shift;
+        const float p = VecDot(axis, points[i]) + shift;
         if (p < *min)
             *min = p;
         if (p > *max)
@@ -37,7 +35,7 @@ inline bool SweepAxisOf(const float axis[2], const float (*a)[2], const float (*
                         const float offset[2], const float motion[2], float maxTime, float* value)
 {
     float minA, maxA, minB, maxB;
-    Project(axis, a, counts.a(), Dot(axis, offset), &minA, &maxA);
+    Project(axis, a, counts.a(), VecDot(axis, offset), &minA, &maxA);
     Project(axis, b, counts.b(), 0.0f, &minB, &maxB);
     const float gapA = minA - maxB;
     const float gapB = minB - maxA;
@@ -45,7 +43,7 @@ inline bool SweepAxisOf(const float axis[2], const float (*a)[2], const float (*
         *value = gapA > gapB ? gapA : gapB;
         return true;
     }
-    const float v = Dot(motion, axis);
+    const float v = VecDot(motion, axis);
     if (!(std::fabs(v) >= kStillMotion))
         return false;
     float first = -gapA / v;
@@ -147,7 +145,7 @@ bool SweepAgainstSegment(const float (*a)[2], Counts counts, const float b[2][2]
         return false;
     // Towards B's walkable side: (dy, -dx) of B is up for a left-to-right line.
     const float side[2] = {b[1][1] - b[0][1], -(b[1][0] - b[0][0])};
-    if (Dot(n, side) < 0.0f) {
+    if (VecDot(n, side) < 0.0f) {
         n[0] = -n[0];
         n[1] = -n[1];
     }
@@ -241,7 +239,7 @@ void OrientPolygons(const float (*a)[2], int32_t countA, const float (*b)[2], in
     Centroid(a, countA, centreA);
     Centroid(b, countB, centreB);
     const float apart[2] = {centreA[0] + offset[0] - centreB[0], centreA[1] + offset[1] - centreB[1]};
-    if (Dot(n, apart) < 0.0f) {
+    if (VecDot(n, apart) < 0.0f) {
         n[0] = -n[0];
         n[1] = -n[1];
     }
@@ -438,7 +436,7 @@ bool SweepBoxSegment(const float a[4][2], const float b[2][2], const float offse
 void ContactImpulse(const float velocity[2], const float normal[2], float restitution, float friction,
                     float change[2])
 {
-    const float vn = Dot(velocity, normal);
+    const float vn = VecDot(velocity, normal);
     for (int k = 0; k < 2; ++k)
         change[k] = -(velocity[k] - normal[k] * vn) * friction - normal[k] * vn * (1.0f + restitution);
 }

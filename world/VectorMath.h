@@ -11,6 +11,9 @@ void SetMatrix3x3(float out[9], float m0, float m1, float m2, float m3, float m4
 // The top two rows of the matrix applied to the point; in and out may be one array.
 void TransformPoint(const float matrix[9], float out[2], const float point[2]);
 
+// a . b, the x products first.
+inline float VecDot(const float a[2], const float b[2]) { return a[0] * b[0] + a[1] * b[1]; }
+
 float VectorLength(const float v[2]);
 // A vector of length 0 stays as it is.
 void VecNormalize(float v[2]);
