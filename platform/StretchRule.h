@@ -7,6 +7,16 @@
 
 namespace plat {
 
+// Where a picture shows in a window of another size: the largest rectangle
+// of its aspect that fits, centred, black borders beside it.
+struct PictureRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+
 // The source pixel a stretched pixel takes, counted from the start of each
 // span: the one under the destination pixel's centre. A graphics card's
 // nearest-pixel copy follows the same rule, so every stretch, in memory or

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/StretchRule.h"
 #include "platform/Window.h"
 
 struct SDL_Window;
@@ -72,15 +73,6 @@ bool RawKeyEventOf(const SDL_SysWMmsg* message, RawKeyEvent& out);
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before);
 void UncoverDisplay(SDL_Window* window, const SDL_Rect& before);
 
-// Where a picture shows in a window of another size: the largest rectangle
-// of its aspect that fits, centred, black borders beside it.
-struct PictureRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
 // A window that shows a picture scaled by that rule (a full-screen display
 // mode of another size than the screen) names the picture's size on the
 // window, so that the window's pointer and mouse messages are in the

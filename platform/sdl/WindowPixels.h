@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Surface.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/StretchRule.h"
 
 namespace plat {
 
