@@ -19,6 +19,7 @@
 #include "media/ResourceManager.h"
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
+#include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Surface.h"
 #include "platform/FaultHandler.h"
@@ -228,6 +229,17 @@ void ZestAppBase::Init()
 
     if (!mCmdLineParsed)
         ParseCommandLine();
+
+    // A start that found no display would run unseen until killed. Headless
+    // is for what asks for it: SDL's stand-in drivers, the tests, and a
+    // demo played back, which ends by itself.
+    if (!mPlayingDemo) {
+        const std::string noDisplay = plat::NoDisplayReason();
+        if (!noDisplay.empty()) {
+            ShowError(noDisplay);
+            RestoreDisplayAndExit(kFatalErrorExitCode);
+        }
+    }
 
     if (mIsScreenSaver)
         mOnlyAllowOneCopyToRun = false;
