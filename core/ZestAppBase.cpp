@@ -279,8 +279,6 @@ void ZestAppBase::Init()
     if (mRecordingDemo)
         PrepareDemoCrashFile();
 
-    std::srand(plat::GetTicks());
-
     // The setting behind the "-software3d" switch, read where the choice is
     // made: before any window, which is made for GL only where GL may draw.
     int32_t software3D = 0;

@@ -1,6 +1,7 @@
 // What the application object's start decides before any window: a start
 // that found no display ends with a failure status and says which display,
-// unless it plays a demo back.
+// unless it plays a demo back; and the start leaves the C library's random
+// generator alone.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -91,6 +92,18 @@ TEST_F(AppStartTest, AHeadlessBackEndAskedForStarts)
 {
     plat::SetBackend(&plat::kHeadlessBackend);
     EXPECT_EQ(Start("catgame"), -1);
+}
+
+// Nothing of the program draws from the C library's generator, so the start
+// does not seed it: a later caller would get a number seeded by the clock.
+TEST_F(AppStartTest, TheCLibraryGeneratorIsLeftAsItWas)
+{
+    std::srand(4242);
+    const int first = std::rand();
+    std::srand(4242);
+    plat::SetBackend(&plat::kHeadlessBackend);
+    ASSERT_EQ(Start("catgame"), -1);
+    EXPECT_EQ(std::rand(), first);
 }
 
 } // namespace
