@@ -19,6 +19,7 @@
 #include "media/ResourceManager.h"
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
+#include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Surface.h"
 #include "platform/FaultHandler.h"
@@ -229,6 +230,17 @@ void ZestAppBase::Init()
     if (!mCmdLineParsed)
         ParseCommandLine();
 
+    // A start that found no display would run unseen until killed. Headless
+    // is for what asks for it: SDL's stand-in drivers, the tests, and a
+    // demo played back, which ends by itself.
+    if (!mPlayingDemo) {
+        const std::string noDisplay = plat::NoDisplayReason();
+        if (!noDisplay.empty()) {
+            ShowError(noDisplay);
+            RestoreDisplayAndExit(kFatalErrorExitCode);
+        }
+    }
+
     if (mIsScreenSaver)
         mOnlyAllowOneCopyToRun = false;
 
@@ -266,8 +278,6 @@ void ZestAppBase::Init()
     // now, while that is still safe.
     if (mRecordingDemo)
         PrepareDemoCrashFile();
-
-    std::srand(plat::GetTicks());
 
     // The setting behind the "-software3d" switch, read where the choice is
     // made: before any window, which is made for GL only where GL may draw.

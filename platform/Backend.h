@@ -6,12 +6,15 @@
 // on SDL and others headless.
 //
 // SDL is taken when it can open a display; headless otherwise, or when
-// SDL_VIDEODRIVER is "dummy" or "offscreen".
+// SDL_VIDEODRIVER is "dummy" or "offscreen". Headless for want of a display
+// is remembered with its reason (NoDisplayReason), so that a player's start
+// can say so rather than run unseen.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -34,6 +37,11 @@ struct Backend {
     // Whether the back end can run in this process; asked once per choice.
     // A back end that says yes holds what it opened for the process's life.
     bool (*available)();
+    // After available() said no: what the player would have to be told, as
+    // a sentence ("Cannot open the display ..."), when something they expect
+    // is missing; null when nothing is (the back end was asked off). May
+    // itself be null: never anything to tell.
+    const char* (*whyUnavailable)();
     // None of these returns null once the back end is available.
     std::unique_ptr<WindowSystem> (*createWindowSystem)();
     std::unique_ptr<Clipboard> (*createClipboard)();
@@ -56,6 +64,12 @@ extern const Backend kHeadlessBackend;  // platform/null/HeadlessBackend.cpp
 // The process's back end: at the first call, the first of SDL and headless
 // that is available. Every later call gives the same one.
 const Backend& GetBackend();
+// Why the process's back end is headless though nobody asked for that: the
+// reason the first candidate before it gave for being unavailable (the
+// display SDL could not open). Empty while a back end with a display runs,
+// when headless was asked for (SDL_VIDEODRIVER "dummy" or "offscreen"), and
+// when a test set the back end. Makes the choice when none is made yet.
+std::string NoDisplayReason();
 // Tests: every service follows this back end from now on (services a test
 // installed itself stay). &kHeadlessBackend forces headless; null chooses
 // again at the next use.

@@ -38,6 +38,7 @@ const Backend kHeadlessBackend = {
     "headless",
     true,
     &AlwaysAvailable,
+    nullptr,
     &CreateHeadlessWindowSystem,
     &CreateHeadlessClipboard,
     &MakeCursorService,

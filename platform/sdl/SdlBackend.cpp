@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 #if defined(__GLIBC__)
@@ -31,6 +32,22 @@ namespace {
 
 // Only ever asked under the back-end choice's lock.
 bool gVideoHeld = false;
+// Why the last probe found no display; empty when it found one or SDL was
+// asked for a stand-in driver.
+std::string gNoDisplay;
+
+// Names the X display the probe tried, for a player who started the game
+// where none answers (a wrong DISPLAY, a login over ssh).
+void NoteNoDisplay(const char* sdlError)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        gNoDisplay = "Cannot open a display: DISPLAY is not set.";
+    else
+        gNoDisplay = std::string("Cannot open the display \"") + display + "\".";
+    if (sdlError != nullptr && *sdlError != '\0')
+        gNoDisplay += std::string(" (") + sdlError + ")";
+}
 
 // Every mode switch frees and makes again the buffers of a screen's size,
 // ours and the GL driver's (8 MB each on full HD). glibc serves a block that
@@ -54,6 +71,7 @@ void KeepLargeBlocksApart()
 
 bool DisplayAvailable()
 {
+    gNoDisplay.clear();
     if (IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
         return false;
     if (gVideoHeld)
@@ -61,11 +79,14 @@ bool DisplayAvailable()
     // Before anything of the display's driver runs: a shader cache on a full
     // disk would end the process at the first GL context.
     TurnShaderCacheOffOnAFullDisk();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        NoteNoDisplay(SDL_GetError());
         return false;
+    }
     // Without a display SDL falls back to its off-screen driver by itself.
     if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        NoteNoDisplay(nullptr);
         return false;
     }
     // Kept for the process's life: the clipboard, cursors and surfaces need
@@ -73,6 +94,11 @@ bool DisplayAvailable()
     gVideoHeld = true;
     KeepLargeBlocksApart();
     return true;
+}
+
+const char* WhyNoDisplay()
+{
+    return gNoDisplay.empty() ? nullptr : gNoDisplay.c_str();
 }
 
 std::unique_ptr<UrlLauncher> MakeDesktopUrlLauncher()
@@ -95,6 +121,7 @@ const Backend kSdlBackend = {
     "sdl",
     false,
     &DisplayAvailable,
+    &WhyNoDisplay,
     &CreateSdlWindowSystem,
     &CreateSdlClipboard,
     &CreateSdlCursorService,

@@ -1,6 +1,7 @@
 // The renderer's image blits, lines, rectangles and polygons: the vertex
 // forms, vertex list and clipper on their own, then the calls the device gets
 // and the pixels it draws.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,6 +219,24 @@ TEST(D3DVertexTest, UnitSquareClipKeepsTextureCoordinatesInside)
 }
 
 // --- the calls the device gets ---------------------------------------------------------
+
+// A renderer test whose software device does not start fails: a skip would
+// let the whole program pass without having drawn anything.
+class RendererThatDoesNotStart : public D3DRendererTest {
+public:
+    static inline RendererThatDoesNotStart* sRunning = nullptr;
+    void StartAsEveryTestDoes() { START_RENDERER(); }
+};
+
+TEST_F(RendererThatDoesNotStart, FailsTheTestRatherThanSkippingIt)
+{
+    plat::Device3DConfig config;
+    config.failingCalls = {"CreateDevice"};
+    plat::SetDevice3DConfig(config);
+    sRunning = this;
+    EXPECT_FATAL_FAILURE(sRunning->StartAsEveryTestDoes(), "did not start");
+    sRunning = nullptr;
+}
 
 TEST_F(D3DRendererTest, BltDrawsOneStripWithHalfPixelCorners)
 {

@@ -73,7 +73,7 @@ protected:
     }
 
     // Starts the renderer on a fresh render target cleared to the colour;
-    // false (and the test skipped) while the surface device has no 3-D side.
+    // false when the software device or the renderer did not start.
     bool Start(uint32_t clearColour = 0xFF000000u)
     {
         // Only devices made while recording is on record.
@@ -105,11 +105,10 @@ protected:
         return true;
     }
 
-#define START_RENDERER(...)                                                     \
-    do {                                                                        \
-        if (!Start(__VA_ARGS__))                                                \
-            GTEST_SKIP() << "the 3-D device or the renderer does not start yet"; \
-    } while (false)
+    // The software device starts wherever the program runs: a start that
+    // fails is the test's failure, never a skip.
+#define START_RENDERER(...) \
+    ASSERT_TRUE(Start(__VA_ARGS__)) << "the software 3-D device or the renderer did not start: " << Zest::LastD3DErrorText
 
     Zest::MemoryImage* MakeImage(int32_t width, int32_t height, const std::vector<uint32_t>& argb)
     {

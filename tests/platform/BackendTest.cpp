@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "TempFolder.h"
@@ -38,6 +39,7 @@ struct Counts {
 constexpr int kFakes = 3;
 Counts gCounts[kFakes];
 bool gAvailable[kFakes];
+const char* gRefusals[kFakes];  // what each says when it is not available
 
 template <int I>
 bool Probe()
@@ -60,6 +62,7 @@ Backend MakeFake()
     Backend fake = plat::kHeadlessBackend;
     fake.name = "counting";
     fake.available = &Probe<I>;
+    fake.whyUnavailable = [] { return gRefusals[I]; };
     fake.createWindowSystem = [] {
         return Note<plat::WindowSystem>(plat::CreateHeadlessWindowSystem(), gCounts[I].windows, gCounts[I].window);
     };
@@ -90,6 +93,16 @@ const Backend kFakes1 = MakeFake<1>();
 const Backend kFakes2 = MakeFake<2>();
 const Backend* const kFakeList[kFakes] = {&kFakes0, &kFakes1, &kFakes2};
 
+// The third fake with a display of its own.
+Backend MakeFakeWithDisplay()
+{
+    Backend fake = MakeFake<2>();
+    fake.headless = false;
+    return fake;
+}
+const Backend kFakeWithDisplay = MakeFakeWithDisplay();
+const Backend* const kFakesThenDisplay[kFakes] = {&kFakes0, &kFakes1, &kFakeWithDisplay};
+
 void ForgetServices()
 {
     plat::SetWindowSystem(nullptr);
@@ -106,6 +119,7 @@ protected:
         for (int i = 0; i < kFakes; ++i) {
             gCounts[i] = Counts();
             gAvailable[i] = false;
+            gRefusals[i] = nullptr;
         }
         plat::UseHeadlessAudio(false);
         ForgetServices();
@@ -242,13 +256,51 @@ TEST_F(BackendChoice, AServiceATestInstalledStaysThroughAChange)
 
 TEST_F(BackendChoice, HeadlessVideoDriversChooseHeadless)
 {
+    // Asked for: whatever display DISPLAY names, none is missed.
+    testutil::ScopedEnv display("DISPLAY", ":97");
     for (const char* driver : {"dummy", "offscreen", "DUMMY"}) {
         testutil::ScopedEnv env("SDL_VIDEODRIVER", driver);
         plat::ChooseBackendAgain();
         EXPECT_EQ(&plat::GetBackend(), &plat::kHeadlessBackend) << driver;
+        EXPECT_EQ(plat::NoDisplayReason(), "") << driver;
         EXPECT_FALSE(plat::kSdlBackend.available()) << driver;
+        EXPECT_EQ(plat::kSdlBackend.whyUnavailable(), nullptr) << driver;
         EXPECT_TRUE(plat::GetWindowSystem().IsHeadless()) << driver;
     }
+}
+
+// Headless for want of a display keeps what the first back end passed over
+// said; a back end with a display, or headless by request, keeps nothing.
+TEST_F(BackendChoice, AHeadlessChoiceKeepsTheFirstRefusalsReason)
+{
+    struct Case {
+        std::span<const Backend* const> candidates;
+        const char* refusals[kFakes];
+        bool available[kFakes];
+        const char* reason;
+    } cases[] = {
+        {kFakeList, {"no display A", "no display B", nullptr}, {false, false, true}, "no display A"},
+        {kFakeList, {nullptr, "no display B", nullptr}, {false, false, true}, "no display B"},
+        {kFakeList, {nullptr, nullptr, nullptr}, {false, false, true}, ""},
+        {kFakeList, {"no display A", nullptr, nullptr}, {false, false, false}, "no display A"},
+        {kFakesThenDisplay, {"no display A", nullptr, nullptr}, {false, false, true}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        for (int i = 0; i < kFakes; ++i) {
+            gRefusals[i] = c.refusals[i];
+            gAvailable[i] = c.available[i];
+        }
+        plat::ChooseBackendAgain(c.candidates);
+        EXPECT_EQ(plat::NoDisplayReason(), c.reason);
+    }
+
+    // A test that sets the back end itself asked for it.
+    gRefusals[0] = "no display A";
+    plat::ChooseBackendAgain(kFakeList);
+    ASSERT_EQ(plat::NoDisplayReason(), "no display A");
+    plat::SetBackend(&plat::kHeadlessBackend);
+    EXPECT_EQ(plat::NoDisplayReason(), "");
 }
 
 } // namespace

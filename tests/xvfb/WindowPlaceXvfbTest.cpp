@@ -564,9 +564,11 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // run-under-xvfb skips where it has no virtual X server; a display it
+    // started that cannot be opened is a failure, not a run without windows.
     if (plat::GetBackend().headless) {
-        std::fprintf(stderr, "no X display to open a window on (run under xvfb-run): skipped\n");
-        return 77;
+        std::fprintf(stderr, "%s (run under tests/xvfb/run-under-xvfb)\n", plat::NoDisplayReason().c_str());
+        return 1;
     }
     return RUN_ALL_TESTS();
 }

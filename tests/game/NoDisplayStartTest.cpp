@@ -1,0 +1,145 @@
+// The game program started by a player where no display can be opened (a
+// DISPLAY where no X server answers, none at all over ssh) says so on
+// standard error, naming the display, and ends with status 1 rather than
+// running unseen. Headless stays where it is asked for: SDL's stand-in video
+// drivers and a demo played back.
+//
+// Each run gets a clean environment and a folder holding only the layout
+// file: a program that goes on past the display stops at its missing data.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+// A display number no X server listens on here: none has its socket.
+std::string UnusedDisplay()
+{
+    for (int number = 97; number > 10; --number) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+            !std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+            return ":" + std::to_string(number);
+    }
+    return ":97";
+}
+
+struct GameRun {
+    int status = -1;
+    std::string errors;
+};
+
+class NoDisplayStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(mFolder.Path().empty());
+        std::filesystem::create_directories(mFolder / "data");
+        std::filesystem::copy_file(std::string(SAMPLE_TREE_DIR) + "/data/resources.lyt",
+                                   mFolder / "data/resources.lyt");
+    }
+
+    // Runs the game in the folder with exactly these variables (and the
+    // sanitizers' options) and the arguments after the program's name.
+    GameRun Run(std::vector<std::string> environment, const std::vector<std::string>& arguments)
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            environment.push_back(std::string(name) + "=" + mFolder.Path());
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name))
+                environment.push_back(std::string(name) + "=" + value);
+        }
+        // SDL's probe of the display starts libdbus, which keeps a buffer
+        // for the process's life: no leak of ours.
+        const char* leakOptions = std::getenv("LSAN_OPTIONS");
+        environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + CATGAME_LSAN_SUPPRESSIONS +
+                              (leakOptions != nullptr && *leakOptions != '\0' ? std::string(":") + leakOptions : ""));
+        std::vector<std::string> args = {CATGAME_PROGRAM, "-changedir=" + mFolder.Path()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const std::string errorsFile = mFolder / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, mFolder.Path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, CATGAME_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        GameRun run;
+        if (spawned != 0) {
+            ADD_FAILURE() << "the game program did not start";
+            return run;
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        run.errors = testutil::ReadText(errorsFile);
+        return run;
+    }
+
+    testutil::TempFolder mFolder;
+};
+
+TEST_F(NoDisplayStart, ADisplayThatCannotBeOpenedIsNamedAndEndsTheRun)
+{
+    const std::string display = UnusedDisplay();
+    struct Case {
+        std::vector<std::string> environment;
+        std::string message;
+    } cases[] = {
+        {{"DISPLAY=" + display}, "Cannot open the display \"" + display + "\"."},
+        {{}, "Cannot open a display: DISPLAY is not set."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const GameRun run = Run(c.environment, {});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+}
+
+TEST_F(NoDisplayStart, HeadlessAskedForGoesOnWithoutADisplay)
+{
+    const std::string display = "DISPLAY=" + UnusedDisplay();
+    struct Case {
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {{display, "SDL_VIDEODRIVER=dummy"}, {}},
+        {{display, "SDL_VIDEODRIVER=offscreen"}, {}},
+        {{"SDL_VIDEODRIVER=dummy"}, {}},
+        // The demo is missing: the run goes as far as to say so.
+        {{display}, {"-play", "-demofile=" + (mFolder / "missing.dmo")}},
+        {{}, {"-play", "-demofile=" + (mFolder / "missing.dmo")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.empty() ? std::string("no DISPLAY") : c.environment.back());
+        const GameRun run = Run(c.environment, c.arguments);
+        EXPECT_EQ(run.errors.find("Cannot open the display"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("Cannot open a display"), std::string::npos) << run.errors;
+        // It stopped at the data or the demo it misses.
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("FATAL ERROR"), std::string::npos) << run.errors;
+    }
+}
+
+} // namespace
