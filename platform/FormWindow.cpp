@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Backend.h"
+#include "platform/Thread.h"
 
 namespace plat {
 
@@ -679,7 +680,10 @@ bool RunFormWindow(FormModel& form)
 {
     if (!FormWindowsAvailable())
         return false;
-    return GetBackend().runForm(form);
+    // Its window is the main thread's, as every window is.
+    bool shown = false;
+    RunOnMainThread([&] { shown = GetBackend().runForm(form); });
+    return shown;
 }
 
 } // namespace plat
