@@ -436,8 +436,11 @@ void ZestAppBase::RunLoadingThread()
 
 void ZestAppBase::WaitForLoadingThread()
 {
-    while (mLoadingThreadStarted && !mLoadingThreadCompleted)
+    // The loading thread may be waiting for this thread to show its box.
+    while (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+        plat::ServeMainThreadCalls();
         plat::SleepMs(20);
+    }
 }
 
 void ZestAppBase::Shutdown()
@@ -459,8 +462,11 @@ void ZestAppBase::Shutdown()
         SetSfxVolume(mToggledSfxVolume);
     }
 
-    while (mCursorThreadRunning)
+    // A cursor thread that faulted waits for this thread to show its box.
+    while (mCursorThreadRunning) {
+        plat::ServeMainThreadCalls();
         plat::SleepMs(10);
+    }
 
     if (mMusicInterface != nullptr)
         mMusicInterface->StopAllMusic();

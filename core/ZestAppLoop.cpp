@@ -10,6 +10,7 @@
 #include "media/MusicInterface.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
+#include "platform/Thread.h"
 
 namespace Zest {
 
@@ -89,6 +90,9 @@ bool ZestAppBase::RunLoopStep(bool* updated)
 
     if (mLoopState == LOOP_PUMP) {
         plat::WindowSystem& windows = plat::GetWindowSystem();
+        // A box another thread waits for (the loading thread's error) is
+        // shown here: windows and their events are this thread's.
+        plat::ServeMainThreadCalls();
         plat::Message msg;
         while (!mShutdown && windows.PeekMessage(msg))
             WindowProc(msg.window, msg.message, msg.wParam, msg.lParam);

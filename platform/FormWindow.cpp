@@ -6,6 +6,7 @@
 
 #include "platform/Backend.h"
 #include "platform/SystemFont.h"
+#include "platform/Thread.h"
 
 namespace plat {
 
@@ -711,7 +712,10 @@ bool RunFormWindow(FormModel& form)
 {
     if (!FormWindowsAvailable())
         return false;
-    return GetBackend().runForm(form);
+    // Its window is the main thread's, as every window is.
+    bool shown = false;
+    RunOnMainThread([&] { shown = GetBackend().runForm(form); });
+    return shown;
 }
 
 } // namespace plat

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/Thread.h"
 #include "platform/null/HeadlessMessageBox.h"
 
 namespace plat {
@@ -64,6 +65,16 @@ int ShowStyledBox(const Backend& backend, std::string_view text, std::string_vie
     return backend.showButtonBox(text, caption, style & ~(kMbTypeMask | kMbDefMask), buttons.data(), buttons.size());
 }
 
+// A real box is a window, and windows are the main thread's: a box asked
+// for on another thread is shown there while the asking thread waits.
+template <class Show>
+int ShowOnMainThread(const Show& show)
+{
+    int answer = 0;
+    RunOnMainThread([&] { answer = show(); });
+    return answer;
+}
+
 void RecordBox(std::string_view text, std::string_view caption, uint32_t style, int answer)
 {
     std::lock_guard<std::mutex> lock(gBoxMutex);
@@ -100,7 +111,7 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t sty
     } else {
         const Backend& backend = GetBackend();
         answer = backend.headless ? null::ShowHeadlessMessageBox(text, caption, style)
-                                  : ShowStyledBox(backend, text, caption, style);
+                                  : ShowOnMainThread([&] { return ShowStyledBox(backend, text, caption, style); });
     }
     RecordBox(text, caption, style, answer);
     return answer;
@@ -112,7 +123,9 @@ int ShowButtonBox(std::string_view text, std::string_view caption, uint32_t styl
     if (buttons.empty())
         return 0;
     // A real box waits for the user: no lock is held meanwhile.
-    int answer = GetBackend().showButtonBox(text, caption, style, buttons.data(), buttons.size());
+    const Backend& backend = GetBackend();
+    const auto show = [&] { return backend.showButtonBox(text, caption, style, buttons.data(), buttons.size()); };
+    int answer = backend.headless ? show() : ShowOnMainThread(show);
     RecordBox(text, caption, style, answer);
     return answer;
 }

@@ -39,7 +39,9 @@ enum : int {
     kIdNo = 7,
 };
 
-// Shows a box and returns the answer code.
+// Shows a box and returns the answer code. A box with a window is shown on
+// the main thread, which owns every window; a thread that asks for one waits
+// until the main thread has shown it (platform/Thread.h).
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t style);
 
 // The answer the box's default button gives (what headless returns when no

@@ -1,6 +1,8 @@
 #pragma once
-// Threads and the re-entrant lock that stands in for a critical section.
+// Threads and the re-entrant lock that stands in for a critical section,
+// and the calls other threads hand to the main thread.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,11 +16,15 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     bool Start(std::function<void()> body);
+    // On the main thread the wait runs what other threads ask of it (see
+    // RunOnMainThread): the thread waited for may be one of them.
     void Join();
     bool IsStarted() const { return mThread.joinable(); }
 
 private:
     std::thread mThread;
+    // Set as the body returns; shared, since a thread may outlive its object.
+    std::shared_ptr<bool> mFinished;
 };
 
 // Thread priorities have no effect here; kept so callers can still ask for them.
@@ -38,5 +44,26 @@ public:
 private:
     std::recursive_mutex mMutex;
 };
+
+// --- the main thread -------------------------------------------------------
+//
+// Windows and their events belong to the process's main thread, the one that
+// pumps the event queue: a window made on another thread would read events
+// from the same queue as the main loop, which would take the window's keys
+// for the game's. Another thread that needs a window (a box) hands the work
+// to the main thread and waits until it has run there. The main thread runs
+// what was asked from its message pump, and while it waits for a thread to
+// end (Join), so a thread it waits for is never left waiting for it.
+
+// Whether the caller is the process's main thread.
+bool IsMainThread();
+
+// Runs work on the main thread and returns once it has run there; on the
+// main thread itself, at once.
+void RunOnMainThread(const std::function<void()>& work);
+
+// On the main thread: runs every work other threads have asked for and are
+// waiting on. Elsewhere it does nothing.
+void ServeMainThreadCalls();
 
 } // namespace plat

@@ -251,8 +251,9 @@ void GameApp::LoadingThreadBody()
 
     if (mResourceManager->HadError() || !ExtractGameResources(*mResourceManager)) {
         // The framework's error box would also reset the main thread's
-        // input and timing state; from this thread only the box is shown
-        // (headless it never waits), and the main thread ends the run.
+        // input and timing state; from this thread only the box is asked
+        // for (the main thread shows it while this one waits; headless it
+        // never waits), and the main thread ends the run.
         NoteFatalError();
         plat::ShowMessageBox(ResourceErrorText(), GetString("FATAL_ERROR", "FATAL ERROR"),
                              plat::kMbOk | plat::kMbIconError);

@@ -30,7 +30,8 @@ SDL_Window* SdlMainWindow();
 
 class FormModel;
 // The form in an SDL window of its own, drawn by us, until it is done; false
-// when no window could be made.
+// when no window could be made. Main thread only: it reads the event queue
+// the main loop reads (platform/Thread.h, RunOnMainThread).
 bool RunSdlForm(FormModel& form);
 
 // True only on an X display where no window manager runs: nobody there

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace plat {
@@ -39,21 +40,28 @@ uintptr_t MouseKeyBits(uint32_t sdlButtons, uint16_t mod)
     return bits;
 }
 
+// The process's window system, through which a box finds the main window
+// to hand the keyboard back to; made and ended while a box may ask for it.
 class SdlWindows;
+std::mutex gSdlWindowsMutex;
 SdlWindows* gSdlWindows = nullptr;
 
 class SdlWindows final : public WindowSystemBase<WindowSystem> {
 public:
     SdlWindows() : mMainThread(std::this_thread::get_id())
     {
+        std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
         gSdlWindows = this;
         EnableRawKeyEvents();
     }
 
     ~SdlWindows() override
     {
-        if (gSdlWindows == this)
-            gSdlWindows = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
+            if (gSdlWindows == this)
+                gSdlWindows = nullptr;
+        }
         mCore.ForEach([](WindowObject& w) {
             if (w.native)
                 SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
@@ -727,6 +735,7 @@ void HandleLostX11Display()
 
 SDL_Window* SdlMainWindow()
 {
+    std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
     return gSdlWindows != nullptr ? gSdlWindows->MainNative() : nullptr;
 }
 

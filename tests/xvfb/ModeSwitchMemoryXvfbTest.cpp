@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <spawn.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,14 +23,11 @@
 #include <vector>
 
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/GameProgram.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "catgame - 1.0";
 
@@ -49,16 +43,7 @@ long ResidentKb(pid_t pid)
     return 0;
 }
 
-bool WaitFor(const std::function<bool()>& pred, std::chrono::seconds limit)
-{
-    const auto until = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using xvfbgame::WaitFor;
 
 class XvfbModeSwitchMemory : public ::testing::TestWithParam<bool> {
 protected:
@@ -74,51 +59,21 @@ protected:
         std::string tree;
         ASSERT_NO_FATAL_FAILURE(xvfbgame::CopySampleTree("/tmp/catgame-switches-XXXXXX", mDir, tree));
 
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind("force_gl_renderer=", 0) != 0)
-                env.push_back(entry);
-        }
-        // A first start of its own: settings, user data and runtime files in
-        // the test's folder. The sanitizer's quarantine of freed blocks
-        // would count as kept memory; the leak report at the end is not
-        // this test's question.
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            env.push_back(std::string(name) + "=" + mDir);
-        env.push_back("SDL_AUDIODRIVER=dummy");
-        env.push_back("ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0");
+        // The sanitizer's quarantine of freed blocks would count as kept
+        // memory; the leak report at the end is not this test's question.
+        xvfbgame::GameProgramStart start;
+        start.tree = tree;
+        start.folder = mDir;
+        start.dropEnv = {"force_gl_renderer="};
+        start.extraEnv = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0"};
         if (Gl())
-            env.push_back("force_gl_renderer=Test Card");
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = CATGAME_PROGRAM;
-        std::string changeDir = "-changedir=" + tree;
-        std::string software = "-software3d";
-        std::vector<char*> argv = {program.data(), changeDir.data()};
-        if (!Gl())
-            argv.push_back(software.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, tree.c_str());
-        const int spawned = posix_spawn(&mChild, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
+            start.extraEnv.push_back("force_gl_renderer=Test Card");
+        else
+            start.args = {"-software3d"};
+        ASSERT_TRUE(xvfbgame::StartGameProgram(start, mChild));
     }
 
-    void TearDown() override
-    {
-        if (mChild > 0) {
-            kill(mChild, SIGKILL);
-            int status = 0;
-            waitpid(mChild, &status, 0);
-        }
-        if (!mDir.empty())
-            std::filesystem::remove_all(mDir);
-    }
+    void TearDown() override { xvfbgame::EndGameProgram(mChild, mDir); }
 
     bool FullScreen(bool& full)
     {

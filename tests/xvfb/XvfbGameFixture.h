@@ -138,7 +138,8 @@ protected:
     // The game as the program starts it, its window shown (and made the
     // active one where activate), up to the end of its loading thread, which
     // is waited for on the wall clock: its work is not counted in updates.
-    void StartGame(bool forceSoftware3D, bool activate = true)
+    // Without waitForLoading the loading thread is only started.
+    void StartGame(bool forceSoftware3D, bool activate = true, bool waitForLoading = true)
     {
         RegisterActorTypes();
         RegisterEnemyTypes();
@@ -160,6 +161,8 @@ protected:
             }
         }
         mApp->StartLoadingThread();
+        if (!waitForLoading)
+            return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!mApp->mLoadingThreadCompleted) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not finish";
