@@ -462,6 +462,9 @@ void HTTPTransfer::SyncWithDemo()
         if (!app->PeekDemoEvent() || app->mUpdateCount != app->mLastDemoUpdateCnt || app->mDemoIsShort ||
             app->mDemoCmdNum != DEMO_HTTP_RESULT)
             return;
+        // Transfer id, result and the content's 16-bit length.
+        if (!app->DemoEventFits(32 + 8 + 16))
+            return;
         // The event may belong to a later transfer; then it stays where it is.
         Buffer saved = app->mDemoBuffer;
         int32_t id = app->mDemoBuffer.GetBits(32, false);
@@ -470,6 +473,12 @@ void HTTPTransfer::SyncWithDemo()
             return;
         }
         int32_t result = app->mDemoBuffer.GetBits(8, false);
+        // The content's length, read ahead on the copy.
+        saved.GetBits(32, false);
+        saved.GetBits(8, false);
+        const int16_t length = saved.GetShort();
+        if (length > 0 && !app->DemoEventFits(16 + static_cast<int64_t>(length) * 8))
+            return;
         mContent = app->mDemoBuffer.GetString();
         mResult.store(result);
         mRecordedResult = result;

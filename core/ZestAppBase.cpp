@@ -311,10 +311,8 @@ void ZestAppBase::Init()
     CreateMainWindow();
 
     // The display as the recorded run started it.
-    if (mPlayingDemo && ReadDemoCommand(DEMO_DISPLAY_MODE)) {
-        mWindowed = mDemoBuffer.GetBool();
-        mRefreshRate = mDemoBuffer.GetByte();
-    }
+    if (mPlayingDemo && ReadDemoCommand(DEMO_DISPLAY_MODE))
+        ReadDemoDisplayMode();
 
     if (mSoundManager == nullptr)
         mSoundManager = new DSoundManager(mNoSound ? nullptr : mHWnd, mUseFMOD);

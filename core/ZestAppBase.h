@@ -300,14 +300,30 @@ public:
     // Replays every event due at the current update count.
     void PlayDemoStep();
     // Whether an update must wait: an event of the current update is still
-    // pending, or the demo has no events left.
+    // pending, or the demo has no events left. An event of another reader
+    // that nobody took within a round of the loop ends the playback.
     bool DemoHoldsUpdate();
     // For code that reads its own event back during playback (settings,
     // synchronised values): takes the next header, which must be the long
     // form of command; any other event ends playback as an invalid demo.
     bool ReadDemoCommand(int32_t command);
-    // Ends playback of a demo that no longer matches the run.
+    // Ends playback of a demo that no longer matches the run: the run ends
+    // with a failure status, the reason shown and on standard error.
     void StopDemoPlayback(const std::string& reason);
+    // Ends playback at the current event, which makes no sense to this run
+    // ("what" says why): the message names its byte in the file and its
+    // update.
+    void RejectDemoEvent(const std::string& what);
+    // Whether this many bits of the current event's body are there; when
+    // not, the event is rejected as cut short.
+    bool DemoEventFits(int64_t bits);
+    // The current event's kind in words.
+    std::string DemoEventName() const;
+    // Bodies read by more than one caller: a flag byte (0 or 1), and the
+    // display mode (windowed flag, refresh rate). False when the event was
+    // rejected.
+    bool ReadDemoFlag(bool& flag);
+    bool ReadDemoDisplayMode();
     // Ends the run once every recorded event has been replayed, telling the
     // player when the data stops before the update its recording reached.
     void EndDemoAtDataEnd();
@@ -549,6 +565,11 @@ public:
     bool mDemoLoadingComplete = false;
     std::list<DemoMarker> mDemoMarkers;
     bool mDemoEnded = false;        // playback: no events left
+    int32_t mDemoStreamOffset = 0;  // file offset of the event stream
+    int32_t mDemoEventBit = 0;      // stream bit where the current event starts
+    uint32_t mDemoPumps = 0;        // PlayDemoStep calls so far
+    int32_t mDemoHeldEvent = -1;    // the other reader's event an update last waited for (its order)
+    uint32_t mDemoHeldAtPump = 0;   // mDemoPumps when it first did
     std::string mDemoCrashTarget;   // resolved demo file name
     std::string mDemoCrashTemp;     // its temporary name beside it
     // What is wrong with a "main.pak" that is there but could not be

@@ -48,7 +48,7 @@ bool WriteRegValue(const std::string& name, uint32_t type, const uint8_t* data, 
     if (app->mPlayingDemo) {
         if (app->mDemoStopped)
             return true;
-        if (!app->ReadDemoCommand(DEMO_REGISTRY_WRITE))
+        if (!app->ReadDemoCommand(DEMO_REGISTRY_WRITE) || !app->DemoEventFits(1))
             return false;
         return app->mDemoBuffer.GetBits(1, false) != 0;
     }
@@ -104,10 +104,12 @@ bool ReadRegValue(const std::string& name, uint32_t* type, uint8_t* data, uint32
     if (app->mPlayingDemo) {
         if (app->mDemoStopped)
             return false;
-        if (!app->ReadDemoCommand(DEMO_REGISTRY_READ))
+        if (!app->ReadDemoCommand(DEMO_REGISTRY_READ) || !app->DemoEventFits(1))
             return false;
         Buffer& demo = app->mDemoBuffer;
         if (demo.GetBits(1, false) == 0)
+            return false;
+        if (!app->DemoEventFits(64))
             return false;
         uint32_t recordedType = static_cast<uint32_t>(demo.GetBits(32, false));
         uint32_t recordedSize = static_cast<uint32_t>(demo.GetBits(32, false));
@@ -115,10 +117,13 @@ bool ReadRegValue(const std::string& name, uint32_t* type, uint8_t* data, uint32
         // caller's buffer; a larger value, or one the stream does not hold
         // whole, belongs to some other run.
         uint32_t room = size != nullptr ? *size : 0;
-        if (recordedSize > room || recordedSize > static_cast<uint32_t>(demo.BitsLeft() / 8)) {
-            app->StopDemoPlayback("Invalid demo file.");
+        if (recordedSize > room) {
+            app->RejectDemoEvent(FormatString("a settings value of %u bytes where the run reads at most %u",
+                                              static_cast<unsigned>(recordedSize), static_cast<unsigned>(room)));
             return false;
         }
+        if (!app->DemoEventFits(static_cast<int64_t>(recordedSize) * 8))
+            return false;
         for (uint32_t i = 0; i < recordedSize; ++i) {
             uint8_t b = static_cast<uint8_t>(demo.GetBits(8, false));
             if (data != nullptr)

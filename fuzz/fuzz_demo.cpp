@@ -2,7 +2,9 @@
 // a crash can cut them short. Whatever a file holds, reading it must answer
 // with a reason or succeed, and playing what was accepted must neither crash
 // nor read out of bounds: a recorded settings value never lands beyond the
-// reader's buffer, and a stream that does not match the run ends playback.
+// reader's buffer, and a stream that does not match the run ends playback,
+// never later than the recorded length.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -64,12 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Zest::ReadRegInt("MusicVolume", value);
     Zest::ReadRegInt("SfxVolume", value);
     Zest::WriteRegInt("InProgress", 1);
-    if (app.ReadDemoCommand(Zest::DEMO_DISPLAY_MODE)) {
-        app.mWindowed = app.mDemoBuffer.GetBool();
-        app.mRefreshRate = app.mDemoBuffer.GetByte();
-    }
+    if (app.ReadDemoCommand(Zest::DEMO_DISPLAY_MODE))
+        app.ReadDemoDisplayMode();
 
-    for (int step = 0; step < 4000 && !app.mShutdown; ++step) {
+    // Playback ends, at the latest at the recorded length. Every round of
+    // the loop runs an update or ends the run, but for one round per event
+    // that waits for another reader; an event (at least 10 bits) moves the
+    // run on by at most 15 updates.
+    const int64_t recordedEnd = std::max(app.mDemoLength, 0);
+    const int64_t events = app.mDemoBuffer.BitsLeft() / 10 + 1;
+    const int64_t rounds = std::min(recordedEnd, events * 15) + events + 2;
+    for (int64_t round = 0; !app.mShutdown; ++round) {
+        if (round > rounds)
+            std::abort();  // the playback does not end
         app.PlayDemoStep();
         // An event the loop leaves pending belongs to a reader in the game;
         // stand in for one.
@@ -94,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
         }
-        if (!app.UpdateOnce() && app.mDemoEnded)
-            break;
+        app.UpdateOnce();
+        if (app.mUpdateCount > recordedEnd)
+            std::abort();  // played past the recorded end
     }
     return 0;
 }

@@ -121,6 +121,30 @@ int main(int argc, char** argv)
     padded.Display(0, true, 60).Key(3, true, 'Z');
     Write(dir + "/padding.dmo", demotools::BuildDemo(Base(padded)));
 
+    // Streams that stop making sense after a good start: a transfer result
+    // that no transfer asks for, a command no recorder writes, events after
+    // the recorded end, and a recording with eight bytes in its middle
+    // overwritten. Each must end the playback, none may hold it for ever.
+    EventStream unasked;
+    unasked.RegistryRead(0, nullptr).RegistryRead(0, nullptr).RegistryWrite(0, true).Display(0, true, 60);
+    unasked.Key(2, true, 'A').Long(3, 17);
+    unasked.Bits(9, 32);
+    unasked.Byte(0);
+    unasked.Bits(0, 16);
+    unasked.Key(1, false, 'A');
+    Write(dir + "/unasked_transfer_result.dmo", demotools::BuildDemo(Base(unasked)));
+    EventStream unknown;
+    unknown.RegistryRead(0, nullptr).RegistryRead(0, nullptr).RegistryWrite(0, true).Display(0, true, 60);
+    unknown.Key(2, true, 'A').Long(3, 10).Key(1, false, 'A');
+    Write(dir + "/unknown_command.dmo", demotools::BuildDemo(Base(unknown)));
+    DemoLayout pastEnd = Base(run);
+    pastEnd.lastUpdate = 20;
+    Write(dir + "/events_after_the_end.dmo", demotools::BuildDemo(pastEnd));
+    std::vector<uint8_t> damaged = demotools::BuildDemo(recorded);
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 8 && i < damaged.size(); ++i)
+        damaged[i] = static_cast<uint8_t>(damaged[i] * 7 + 0x5B);
+    Write(dir + "/damaged_middle.dmo", damaged);
+
     Write(dir + "/bad_magic.dmo", {0x78, 0xEF, 0xBE, 0x43, 2, 0, 0, 0});
     Write(dir + "/empty.dmo", {});
     return gOk ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "core/HTTPTransfer.h"
 #include "core/WidgetManager.h"
 #include "media/Graphics.h"
 #include "platform/PromptBox.h"
@@ -419,6 +420,134 @@ TEST_F(DemoTest, ARecordedRunReplaysToTheSameFramesEventsAndSettings)
     EXPECT_EQ(GetInt("Clicks"), 99);
 }
 
+// --- a damaged recording: the playback ends, fails and says where ---------------
+
+TEST_F(DemoTest, ADamagedRecordingEndsWithAFailureAndSaysWhere)
+{
+    using G = ScriptedGame;
+    const std::vector<G::Action> script = {
+        {3, [](G& g) { g.Post(plat::WM_MOUSEMOVE_, 0, plat::MakeLParam(20, 30)); }},
+        {6, [](G& g) { g.Post(plat::WM_LBUTTONDOWN_, plat::MK_LBUTTON_, plat::MakeLParam(22, 31)); }},
+        {7, [](G& g) { g.Post(plat::WM_LBUTTONUP_, 0, plat::MakeLParam(120, 90)); }},
+        {12,
+         [](G& g) {
+             g.Post(plat::WM_KEYDOWN_, 'A');
+             g.Post(plat::WM_CHAR_, 'a');
+         }},
+        {14, [](G& g) { g.Post(plat::WM_KEYUP_, 'A'); }},
+        {20,
+         [](G& g) {
+             g.mLoadingThreadStarted = true;
+             g.mLoadingThreadCompleted = true;
+         }},
+        {90, [](G& g) { g.Post(plat::WM_MOUSEWHEEL_, static_cast<uintptr_t>(120) << 16, plat::MakeLParam(9, 9)); }},
+        {130, [](G& g) { g.Post(plat::WM_KEYDOWN_, plat::VK_SPACE_); }},
+        {171, [](G& g) { g.Post(plat::WM_KEYUP_, plat::VK_SPACE_); }},
+        {200, [](G& g) { g.Post(plat::WM_CLOSE_); }},
+    };
+    const std::string demo = DemoPath("whole.dmo");
+    int32_t recordedUpdates = 0;
+    {
+        plat::SetProcessCommandLine("catgame -record -demofile=" + demo);
+        G recorder(mSurfaces);
+        recorder.mScript = script;
+        recorder.Init();
+        ASSERT_TRUE(recorder.mRecordingDemo);
+        recorder.Run();
+        recordedUpdates = recorder.mUpdateCount;
+    }
+    const std::vector<uint8_t> whole = ReadBytes(demo);
+    // Where the fields lie: the product version after its 16-bit length,
+    // the marker block after its size, then the last update and the events.
+    ASSERT_GE(whole.size(), 22u);
+    auto le32 = [](const std::vector<uint8_t>& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+    };
+    const size_t blockAt = 14 + (whole[12] | whole[13] << 8);
+    const size_t lastUpdateAt = blockAt + 4 + le32(whole, blockAt);
+    const size_t eventsAt = lastUpdateAt + 4;
+    ASSERT_EQ(le32(whole, lastUpdateAt), static_cast<uint32_t>(recordedUpdates));
+    ASSERT_GT(whole.size(), eventsAt + 32);
+    const size_t eventBytes = whole.size() - eventsAt;
+
+    struct Copy {
+        std::string what;
+        std::vector<uint8_t> bytes;
+        std::string told;  // how the message starts
+    };
+    const std::string where = "Invalid demo file at byte ";
+    const std::string dataEnd = "The demo's recorded data ends here, at update ";
+    std::vector<Copy> copies;
+    auto damaged = [&](std::string what, std::function<void(std::vector<uint8_t>&)> damage, std::string told) {
+        std::vector<uint8_t> bytes = whole;
+        damage(bytes);
+        copies.push_back({std::move(what), std::move(bytes), std::move(told)});
+    };
+    damaged("the magic", [](std::vector<uint8_t>& b) { b[0] ^= 0x01; }, "Invalid demo file.");
+    damaged("the last update halved", [&](std::vector<uint8_t>& b) {
+        const uint32_t half = static_cast<uint32_t>(recordedUpdates / 2);
+        for (int i = 0; i < 4; ++i)
+            b[lastUpdateAt + static_cast<size_t>(i)] = static_cast<uint8_t>(half >> (8 * i));
+    }, where);
+    damaged("eight bytes in the middle", [&](std::vector<uint8_t>& b) {
+        for (size_t i = 0; i < 8; ++i)
+            b[eventsAt + eventBytes / 2 + i] ^= 0xA5;
+    }, where);
+    // Cut inside an event, or between two.
+    damaged("cut to half its events", [&](std::vector<uint8_t>& b) { b.resize(eventsAt + eventBytes / 2); }, "");
+    damaged("cut to a quarter of its events", [&](std::vector<uint8_t>& b) { b.resize(eventsAt + eventBytes / 4); },
+            "");
+    // Eight bytes of the events changed at random places, with a fixed seed.
+    uint32_t state = 20261216u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int copy = 0; copy < 10; ++copy) {
+        damaged("random bytes, copy " + std::to_string(copy), [&](std::vector<uint8_t>& b) {
+            for (int n = 0; n < 8; ++n)
+                b[eventsAt + next() % eventBytes] ^= static_cast<uint8_t>(1 + next() % 255);
+        }, "");
+    }
+
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.what);
+        ASSERT_TRUE(plat::WriteFileAtomic(demo, copy.bytes.data(), copy.bytes.size()));
+        plat::SetProcessCommandLine("catgame -play -demofile=" + demo);
+        const int boxes = plat::MessageBoxCount();
+        // Once the run is ending no box shows: the reason goes to standard
+        // error only.
+        testing::internal::CaptureStderr();
+        ScriptedGame game(mSurfaces);
+        game.mLoadingThreadStarted = true;
+        game.mLoadingThreadCompleted = true;
+        int status = -1;
+        try {
+            game.Init();
+        } catch (const testsupport::ExitCalled& e) {
+            status = e.code;  // refused at start-up
+        }
+        if (status < 0) {
+            // The loop as the program runs it: at most a few dozen steps an
+            // update, never past the recorded length.
+            game.mInMainLoop = true;
+            for (int steps = 0; !game.mShutdown && steps < 50 * (recordedUpdates + 10); ++steps)
+                game.RunLoopStep(nullptr);
+            game.mInMainLoop = false;
+            EXPECT_TRUE(game.mShutdown.load()) << "still playing at update " << game.mUpdateCount;
+            status = game.ExitStatus();
+        }
+        const std::string errorOutput = testing::internal::GetCapturedStderr();
+        EXPECT_LE(game.mUpdateCount, recordedUpdates);
+        EXPECT_EQ(status, Zest::kFatalErrorExitCode);
+        const std::string told = plat::MessageBoxCount() > boxes ? plat::LastMessageBox().text : errorOutput;
+        if (!copy.told.empty())
+            EXPECT_EQ(told.rfind(copy.told, 0), 0u) << told;
+        else
+            EXPECT_TRUE(told.rfind(where, 0) == 0 || told.rfind(dataEnd, 0) == 0) << told;
+    }
+}
+
 // --- the stream as a reader independent of the player sees it ------------------
 
 // Decodes an event stream into lines such as "u3 key down 65", "u18 filler".
@@ -624,6 +753,13 @@ TEST_F(DemoTest, ReadingRefusesWithTheReasonOrTakesTheFile)
              return demotools::BuildDemo(l);
          },
          invalid, 0},
+        {"a last update no run reaches",
+         [&] {
+             auto l = layout();
+             l.lastUpdate = 0x80000000u;
+             return demotools::BuildDemo(l);
+         },
+         invalid, 0},
         {"cut inside the header",
          [&] {
              auto b = demotools::BuildDemo(layout());
@@ -730,14 +866,18 @@ TEST_F(StreamPlayback, TheEndOfTheRecordedDataEndsThePlayback)
     struct Case {
         const char* what;
         uint32_t lastUpdate;
-        std::string told;  // empty: the playback ends without a word
+        int32_t endsAt;        // the update the run stands at
+        bool invalid;          // ended as a demo that makes no sense
+        std::string told;      // empty: the playback ends without a word
     };
     const Case cases[] = {
-        {"data cut short", 6000,
+        {"data cut short", 6000, 40, false,
          "The demo's recorded data ends here, at update 40 (00:00:00); the recording ran to update 6000 "
          "(00:01:00)."},
-        {"data to the recorded end", 40, ""},
-        {"a last update before the data's end", 7, ""},
+        {"data to the recorded end", 40, 40, false, ""},
+        // Nothing is played past the recorded end.
+        {"events after the recorded end", 7, 0, true,
+         "Invalid demo file at byte 31 (update 15): a filler after the recorded end at update 7."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -746,18 +886,25 @@ TEST_F(StreamPlayback, TheEndOfTheRecordedDataEndsThePlayback)
         Play(s, c.lastUpdate);
         const int boxes = plat::MessageBoxCount();
         RunToHold();
-        EXPECT_EQ(mApp->mUpdateCount, 40);  // every recorded event replayed, nothing after
-        EXPECT_FALSE(mApp->mWidgetManager->mKeyDown['A']);
+        EXPECT_EQ(mApp->mUpdateCount, c.endsAt);
+        // Every event replayed; or the key and the filler after the end.
+        EXPECT_EQ(mApp->mDemoCmdOrder, c.invalid ? 1 : 3);
+        if (!c.invalid) {
+            EXPECT_FALSE(mApp->mWidgetManager->mKeyDown['A']);
+        }
         EXPECT_TRUE(mApp->mShutdown.load());
-        EXPECT_FALSE(mApp->mDemoStopped);
+        EXPECT_EQ(mApp->mDemoStopped, c.invalid);
+        // A playback that does not reach its recorded end fails the run.
+        EXPECT_EQ(mApp->ExitStatus(), c.told.empty() ? 0 : Zest::kFatalErrorExitCode);
         EXPECT_EQ(plat::MessageBoxCount(), boxes + (c.told.empty() ? 0 : 1));
         if (!c.told.empty()) {
             EXPECT_EQ(plat::LastMessageBox().text, c.told);
-            EXPECT_EQ(plat::LastMessageBox().caption, "Demo Playback");
+            EXPECT_EQ(plat::LastMessageBox().caption, c.invalid ? "FATAL ERROR" : "Demo Playback");
         }
         // Told once, however often the loop asks.
         RunToHold();
         EXPECT_EQ(plat::MessageBoxCount(), boxes + (c.told.empty() ? 0 : 1));
+        EXPECT_EQ(mApp->mUpdateCount, c.endsAt);
         mApp.reset();
     }
 }
@@ -789,15 +936,29 @@ TEST_F(StreamPlayback, ARecordedSettingComesBackBoundedOrEndsThePlayback)
         std::function<void(demotools::EventStream&)> events;
         bool read;
         int32_t value;
+        std::string told;  // empty: the playback goes on
     };
+    // The events start at byte 29 of the file, the one under test at 30.
     const Case cases[] = {
-        {"the recorded value", [&](demotools::EventStream& s) { s.RegistryRead(0, &four); }, true, 0x21},
-        {"a recorded failure", [&](demotools::EventStream& s) { s.RegistryRead(0, nullptr); }, false, -1},
-        {"a value larger than the buffer", [&](demotools::EventStream& s) { s.RegistryRead(0, &eight); }, false, -1},
-        {"a key where a read was recorded", [&](demotools::EventStream& s) { s.Key(0, true, 'Q'); }, false, -1},
+        {"the recorded value", [&](demotools::EventStream& s) { s.RegistryRead(0, &four); }, true, 0x21, ""},
+        {"a recorded failure", [&](demotools::EventStream& s) { s.RegistryRead(0, nullptr); }, false, -1, ""},
+        {"a value larger than the buffer", [&](demotools::EventStream& s) { s.RegistryRead(0, &eight); }, false, -1,
+         "Invalid demo file at byte 30 (update 0): a settings value of 8 bytes where the run reads at most 4."},
+        {"a value cut short",
+         [&](demotools::EventStream& s) {
+             s.Long(0, demotools::kRegistryRead).Bits(1, 1);
+             s.Bits(4, 32);
+             s.Bits(4, 32);
+             s.Byte(0x21);
+         },
+         false, -1,
+         "Invalid demo file at byte 30 (update 0): the settings read is cut short by the end of the data."},
+        {"a key where a read was recorded", [&](demotools::EventStream& s) { s.Key(0, true, 'Q'); }, false, -1,
+         "Invalid demo file at byte 34 (update 0): the data ends where the run expects a settings read."},
         {"a write where a read was recorded", [&](demotools::EventStream& s) { s.RegistryWrite(0, true); }, false,
-         -1},
-        {"no events left", [&](demotools::EventStream&) {}, false, -1},
+         -1, "Invalid demo file at byte 30 (update 0): a settings write where the run expects a settings read."},
+        {"no events left", [&](demotools::EventStream&) {}, false, -1,
+         "Invalid demo file at byte 32 (update 0): the data ends where the run expects a settings read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -806,18 +967,19 @@ TEST_F(StreamPlayback, ARecordedSettingComesBackBoundedOrEndsThePlayback)
         c.events(s);
         s.Filler(0);
         Play(s);
-        mApp->PlayDemoStep();  // the first filler
+        mApp->PlayDemoStep();  // the first filler, and what the pump replays after it
         SetInt("Colour", 0x55);  // what the store says plays no part
         int boxes = plat::MessageBoxCount();
         int32_t value = -1;
         EXPECT_EQ(Zest::ReadRegInt("Colour", value), c.read);
         EXPECT_EQ(value, c.value);
-        bool mismatch = c.read == false && std::string(c.what) != "a recorded failure";
+        const bool mismatch = !c.told.empty();
         EXPECT_EQ(plat::MessageBoxCount(), boxes + (mismatch ? 1 : 0));
         EXPECT_EQ(mApp->mDemoStopped, mismatch);
         EXPECT_EQ(mApp->mShutdown.load(), mismatch);
+        EXPECT_EQ(mApp->ExitStatus(), mismatch ? Zest::kFatalErrorExitCode : 0);
         if (mismatch) {
-            EXPECT_EQ(plat::LastMessageBox().text, "Invalid demo file.");
+            EXPECT_EQ(plat::LastMessageBox().text, c.told);
             // Nothing more is taken from the demo.
             EXPECT_FALSE(Zest::ReadRegInt("Colour", value));
         }
@@ -842,6 +1004,114 @@ TEST_F(StreamPlayback, EventsOfOtherReadersWaitForThemAndUpdatesWaitWithThem)
     mApp->PlayDemoStep();
     EXPECT_TRUE(widgets.mKeyDown['C']);
     EXPECT_EQ(GetInt("Clicks"), -1);  // answered by the demo, never written
+}
+
+TEST_F(StreamPlayback, AnEventOfAnotherReaderThatNobodyAsksForEndsThePlayback)
+{
+    // Left pending, such an event would hold the update for ever: it gets
+    // one round of the loop after the pump that reached it, then the
+    // playback ends. Each lies after a key at update 2, at byte 31.
+    struct Case {
+        const char* what;
+        std::function<void(demotools::EventStream&)> event;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a settings read", [](demotools::EventStream& s) { s.RegistryRead(0, nullptr); },
+         "Invalid demo file at byte 31 (update 2): a settings read that the run never asks for."},
+        {"a settings write", [](demotools::EventStream& s) { s.RegistryWrite(0, true); },
+         "Invalid demo file at byte 31 (update 2): a settings write that the run never asks for."},
+        {"a synchronised value", [](demotools::EventStream& s) { s.Long(0, demotools::kSync).Bits(0, 32); },
+         "Invalid demo file at byte 31 (update 2): a synchronised value that the run never asks for."},
+        {"a transfer result",
+         [](demotools::EventStream& s) {
+             s.Long(0, Zest::DEMO_HTTP_RESULT).Bits(2, 32);
+             s.Byte(Zest::HTTP_RESULT_DONE);
+             s.Bits(0, 16);
+         },
+         "Invalid demo file at byte 31 (update 2): a transfer result that the run never asks for."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        demotools::EventStream s;
+        s.Key(2, true, 'A');
+        c.event(s);
+        s.Key(1, true, 'B');
+        Play(s);
+        int rounds = 0;
+        while (!mApp->mShutdown && rounds < 100) {
+            ++rounds;
+            mApp->PlayDemoStep();
+            mApp->UpdateOnce();
+        }
+        EXPECT_TRUE(mApp->mShutdown.load());
+        EXPECT_EQ(rounds, 4);  // updates 1 and 2, the round that waits, the round that ends it
+        EXPECT_EQ(mApp->mUpdateCount, 2);
+        EXPECT_EQ(mApp->mDemoCmdOrder, 1);  // the key after it is never replayed
+        EXPECT_TRUE(mApp->mDemoStopped);
+        EXPECT_EQ(mApp->ExitStatus(), Zest::kFatalErrorExitCode);
+        EXPECT_EQ(plat::LastMessageBox().text, c.told);
+        mApp.reset();
+    }
+}
+
+TEST_F(StreamPlayback, AnEventThatMakesNoSenseEndsThePlaybackSayingWhere)
+{
+    struct Case {
+        const char* what;
+        std::function<void(demotools::EventStream&)> events;
+        int32_t endsAt;
+        std::string told;
+    };
+    // Each after a key at update 0: the event under test starts at byte 31.
+    const Case cases[] = {
+        {"a command no recorder writes", [](demotools::EventStream& s) { s.Long(3, 10).Key(1, false, 'A'); }, 3,
+         "Invalid demo file at byte 31 (update 3): a command 10, which no recording holds."},
+        {"a mouse button without a button", [](demotools::EventStream& s) { s.Button(3, true, 0); }, 3,
+         "Invalid demo file at byte 31 (update 3): a mouse button with code 0."},
+        {"a mouse button of code -3", [](demotools::EventStream& s) { s.Button(3, false, -3); }, 3,
+         "Invalid demo file at byte 31 (update 3): a mouse button with code -3."},
+        {"a minimise flag of 2", [](demotools::EventStream& s) { s.Long(3, demotools::kSize).Byte(2); }, 3,
+         "Invalid demo file at byte 31 (update 3): a minimise or restore with a flag byte of 2."},
+        {"a windowed flag of 7",
+         [](demotools::EventStream& s) {
+             s.Long(3, demotools::kDisplay).Byte(7);
+             s.Byte(60);
+         },
+         3, "Invalid demo file at byte 31 (update 3): a display mode with a flag byte of 7."},
+        {"a key cut short", [](demotools::EventStream& s) { s.Long(3, demotools::kKeyDown).Bits(1, 3); }, 3,
+         "Invalid demo file at byte 31 (update 3): the key down is cut short by the end of the data."},
+        {"a wide character cut short",
+         [](demotools::EventStream& s) {
+             s.Long(3, demotools::kChar).Bits(1, 1);
+             s.Byte(0x41);
+         },
+         3, "Invalid demo file at byte 31 (update 3): the character is cut short by the end of the data."},
+        // Six whole bytes of events, then a byte too short for any event.
+        {"a header cut short",
+         [](demotools::EventStream& s) {
+             s.Filler(1).Filler(1).Filler(1);
+             s.Byte(0xFF);
+         },
+         3, "Invalid demo file at byte 35 (update 3): an event cut short by the end of the data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        demotools::EventStream s;
+        s.Key(0, true, 'A');
+        c.events(s);
+        Play(s);
+        for (int rounds = 0; !mApp->mShutdown && rounds < 100; ++rounds) {
+            mApp->PlayDemoStep();
+            mApp->UpdateOnce();
+        }
+        EXPECT_TRUE(mApp->mShutdown.load());
+        EXPECT_TRUE(mApp->mDemoStopped);
+        EXPECT_EQ(mApp->mUpdateCount, c.endsAt);
+        EXPECT_EQ(mApp->ExitStatus(), Zest::kFatalErrorExitCode);
+        EXPECT_EQ(plat::LastMessageBox().text, c.told);
+        mApp.reset();
+    }
 }
 
 // --- recording: what the widgets got, nothing else --------------------------------

@@ -37,7 +37,8 @@ TEST_F(PlayerFilesRoad, ADemoThatDoesNotMatchEndsTheRunAndLeavesThePlayersAsThey
     for (int n = 0; n < 100 && Step(); ++n) {
     }
     EXPECT_TRUE(mApp->mShutdown.load());
-    EXPECT_EQ(plat::LastMessageBox().text, "Invalid demo file.");
+    EXPECT_EQ(plat::LastMessageBox().text,
+              "Invalid demo file at byte 29 (update 0): a filler where the run expects a settings read.");
     mApp.reset();
 
     std::vector<uint8_t> after;
