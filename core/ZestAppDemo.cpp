@@ -873,13 +873,11 @@ void ZestAppBase::PlayDemoStep()
             if (!ReadDemoDisplayMode())
                 return;
             break;
-        case DEMO_FILLER:
-            break;
         default:
-            // No recorder writes any other command: the bits here are not
-            // a recording of this program.
-            RejectDemoEvent(WithArticle(DemoEventName()) + ", which no recording holds");
-            return;
+            // Fillers, and the commands no recorder writes: they carry no
+            // body, so they are consumed without effect and the stream
+            // stays in step; the recorded length still bounds the run.
+            break;
         }
     }
 }

@@ -1055,6 +1055,23 @@ TEST_F(StreamPlayback, AnEventOfAnotherReaderThatNobodyAsksForEndsThePlayback)
     }
 }
 
+// A command no recorder writes has no body: it is passed over and the
+// events after it are replayed as recorded.
+TEST_F(StreamPlayback, ACommandNoRecorderWritesIsConsumedWithoutEffect)
+{
+    for (int32_t command : {10, 13, 19, 22, 30}) {
+        SCOPED_TRACE(command);
+        demotools::EventStream s;
+        s.Key(0, true, 'A').Long(3, command).Key(1, false, 'A');
+        Play(s, 4);
+        RunToHold();
+        EXPECT_EQ(mApp->mUpdateCount, 4);
+        EXPECT_EQ(mApp->mDemoCmdOrder, 2);  // both keys replayed
+        EXPECT_NE(mApp->ExitStatus(), Zest::kFatalErrorExitCode);
+        mApp.reset();
+    }
+}
+
 TEST_F(StreamPlayback, AnEventThatMakesNoSenseEndsThePlaybackSayingWhere)
 {
     struct Case {
@@ -1065,8 +1082,6 @@ TEST_F(StreamPlayback, AnEventThatMakesNoSenseEndsThePlaybackSayingWhere)
     };
     // Each after a key at update 0: the event under test starts at byte 31.
     const Case cases[] = {
-        {"a command no recorder writes", [](demotools::EventStream& s) { s.Long(3, 10).Key(1, false, 'A'); }, 3,
-         "Invalid demo file at byte 31 (update 3): a command 10, which no recording holds."},
         {"a mouse button without a button", [](demotools::EventStream& s) { s.Button(3, true, 0); }, 3,
          "Invalid demo file at byte 31 (update 3): a mouse button with code 0."},
         {"a mouse button of code -3", [](demotools::EventStream& s) { s.Button(3, false, -3); }, 3,
