@@ -19,8 +19,8 @@
 #include "actors/StaticCoin.h"
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
-#include "world/Context.h"
-#include "world/ObjectFactory.h"
+#include "world/level/Context.h"
+#include "world/objects/ObjectFactory.h"
 
 void RegisterActorTypes()
 {

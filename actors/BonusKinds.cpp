@@ -9,11 +9,11 @@
 #include <string>
 
 #include "media/Image.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 #include "world/ImageCache.h"
-#include "world/Instance.h"
+#include "world/objects/Instance.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
+#include "world/level/Level.h"
 #include "world/QuadDraw.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // every level the context creates reads the kinds afresh.
 #include <cstdint>
 
-#include "world/BonusInfo.h"
+#include "world/level/BonusInfo.h"
 
 class cInstance;
 class cLevel;

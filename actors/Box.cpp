@@ -2,9 +2,9 @@
 
 #include "actors/DynamicCoin.h"
 #include "actors/hero/Hero.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // is gone for good.
 #include <cstdint>
 
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 class cBox : public cUnit {
 public:

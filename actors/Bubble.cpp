@@ -6,9 +6,9 @@
 #include "actors/Rounding.h"
 #include "media/Image.h"
 #include "world/ImageCache.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/QuadDraw.h"
 #include "world/RandomSeed.h"
 

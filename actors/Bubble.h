@@ -8,8 +8,8 @@
 // the bubble is gone.
 #include <cstdint>
 
-#include "world/ParticleEmitter.h"
-#include "world/Unit.h"
+#include "world/particles/ParticleEmitter.h"
+#include "world/objects/Unit.h"
 
 namespace Zest {
 class Image;

@@ -7,7 +7,7 @@
 // The hero's ride reads and writes the barrel fields and calls FireStone.
 #include <cstdint>
 
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 namespace Zest {
 class Image;

@@ -1,10 +1,10 @@
 #include "actors/Checkpoint.h"
 
 #include "actors/hero/Hero.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/RandomSeed.h"
 
 void cCheckpointPreset::Load(const char* name, const char* iniPath)

@@ -6,8 +6,8 @@
 // level; later touches, of this or an older checkpoint, change nothing.
 #include <cstdint>
 
-#include "world/ActionUnit.h"
-#include "world/Preset.h"
+#include "world/objects/ActionUnit.h"
+#include "world/objects/Preset.h"
 
 // The animations every checkpoint of a level shares, read once per level
 // from "DATA\OBJECTS\CHECKPOINT\checkpoint.ini".

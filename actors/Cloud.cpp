@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/PropertyStream.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

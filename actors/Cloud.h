@@ -5,7 +5,7 @@
 // 213). Nothing touches it; it only updates and draws.
 #include <cstdint>
 
-#include "world/Dynamic.h"
+#include "world/objects/Dynamic.h"
 
 class cCloud : public cDynamic {
 public:

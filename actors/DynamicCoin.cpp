@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "actors/BonusKinds.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 #include "world/RandomSeed.h"
 
 namespace {

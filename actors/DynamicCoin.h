@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "world/Animation.h"
-#include "world/Kinematic.h"
-#include "world/LevelCoin.h"
+#include "world/objects/Kinematic.h"
+#include "world/level/LevelCoin.h"
 
 class cLevel;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "actors/hero/Hero.h"
-#include "world/Folder.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 // The points of a smooth path (relative to the elevator's start) and the
 // segment of the uniform Catmull-Rom spline through them that is loaded.

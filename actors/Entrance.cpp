@@ -8,13 +8,13 @@
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
 #include "world/CameraGlobals.h"
-#include "world/Context.h"
-#include "world/Folder.h"
+#include "world/level/Context.h"
+#include "world/objects/Folder.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ParticleSystem.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/RandomSeed.h"
 
 namespace {

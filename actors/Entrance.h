@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "media/Image.h"
-#include "world/LevelExit.h"
-#include "world/ParticleEmitter.h"
-#include "world/Unit.h"
+#include "world/level/LevelExit.h"
+#include "world/particles/ParticleEmitter.h"
+#include "world/objects/Unit.h"
 
 class cEntranceFlag;
 class cParticleSystem;

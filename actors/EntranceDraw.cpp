@@ -7,8 +7,8 @@
 #include "actors/Rounding.h"
 #include "media/Graphics.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/QuadDraw.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "world/Animation.h"
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 class cEntranceFlag : public cUnit {
 public:

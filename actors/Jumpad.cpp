@@ -7,11 +7,11 @@
 
 #include "actors/JumpadBack.h"
 #include "actors/hero/Hero.h"
-#include "world/Context.h"
-#include "world/Folder.h"
+#include "world/level/Context.h"
+#include "world/objects/Folder.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/VectorMath.h"
 
 const JumpadKind kJumpadKinds[kJumpadKindCount] = {

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "world/Animation.h"
-#include "world/Preset.h"
-#include "world/Unit.h"
+#include "world/objects/Preset.h"
+#include "world/objects/Unit.h"
 
 class cHero;
 

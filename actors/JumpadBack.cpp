@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "world/CameraGlobals.h"
-#include "world/Layer.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Layer.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/QuadDraw.h"
 
 void DrawMovedCorners(const cInstance& object, Zest::Image* image, const float offsets[8], int32_t rows,

@@ -6,7 +6,7 @@
 // that it turns, breathes, bobs and springs with the pad.
 #include <cstdint>
 
-#include "world/Dynamic.h"
+#include "world/objects/Dynamic.h"
 
 class cJumpadBack : public cDynamic {
 public:

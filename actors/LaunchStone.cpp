@@ -1,7 +1,7 @@
 #include "actors/LaunchStone.h"
 
 #include "media/Image.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "actors/ObjectRef.h"
 
-#include "world/Instance.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/Instance.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
 
 void cObjectRef::Set(cInstance* object)
 {

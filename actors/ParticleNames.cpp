@@ -1,6 +1,6 @@
 #include "actors/ParticleNames.h"
 
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleTypes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The particle looks that the hero and the level's props ask for by name,
 // each mapped here, and only here, to its entry of the world's built-in
-// table (world/ParticleTypes.h).
+// table (world/particles/ParticleTypes.h).
 #include <cstdint>
 
 class cParticleType;

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "actors/ParticleNames.h"
-#include "world/BombExplosion.h"
-#include "world/CollisionLine.h"
-#include "world/Contact.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
-#include "world/PropertyStream.h"
+#include "world/effects/BombExplosion.h"
+#include "world/collision/CollisionLine.h"
+#include "world/collision/Contact.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/objects/PropertyStream.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "actors/hero/HeroKick.h"
-#include "world/Kinematic.h"
-#include "world/ParticleEmitter.h"
+#include "world/objects/Kinematic.h"
+#include "world/particles/ParticleEmitter.h"
 #include "world/SoundTable.h"
 
 class cRollingItem : public cKinematic, public cKickableItem {

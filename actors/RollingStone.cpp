@@ -1,9 +1,9 @@
 #include "actors/RollingStone.h"
 
 #include "actors/hero/Hero.h"
-#include "world/BombExplosion.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/effects/BombExplosion.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

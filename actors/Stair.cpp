@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "world/CameraGlobals.h"
-#include "world/Folder.h"
-#include "world/Layer.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/objects/Folder.h"
+#include "world/level/Layer.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 #include "world/QuadDraw.h"
 #include "world/VectorMath.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "actors/hero/HeroStair.h"
-#include "world/WayPoint.h"
+#include "world/level/WayPoint.h"
 
 class cStair : public cWayPoint, public cHeroStair {
 public:

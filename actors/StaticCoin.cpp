@@ -1,10 +1,10 @@
 #include "actors/StaticCoin.h"
 
 #include "actors/BonusKinds.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

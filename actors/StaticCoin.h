@@ -10,9 +10,9 @@
 // place where the context respawns coins.
 #include <cstdint>
 
-#include "world/ActionUnit.h"
+#include "world/objects/ActionUnit.h"
 #include "world/Animation.h"
-#include "world/LevelCoin.h"
+#include "world/level/LevelCoin.h"
 
 class cStaticCoin : public cActionUnit, public cLevelCoin {
 public:

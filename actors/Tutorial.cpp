@@ -1,8 +1,8 @@
 #include "actors/Tutorial.h"
 
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -6,9 +6,9 @@
 // the animation under way and goes back to idling.
 #include <cstdint>
 
-#include "world/ActionUnit.h"
-#include "world/Preset.h"
-#include "world/PropertyStream.h"
+#include "world/objects/ActionUnit.h"
+#include "world/objects/Preset.h"
+#include "world/objects/PropertyStream.h"
 #include "world/SoundTable.h"
 
 // The animations and the talk sound every tutorial character of a level

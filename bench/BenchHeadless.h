@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/Settings.h"
-#include "platform/System.h"
-#include "platform/Window.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
+#include "platform/files/Settings.h"
+#include "platform/system/System.h"
+#include "platform/window/Window.h"
 
 namespace benchheadless {
 

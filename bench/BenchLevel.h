@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "world/CollisionLine.h"
-#include "world/Context.h"
-#include "world/Layer.h"
-#include "world/Level.h"
+#include "world/collision/CollisionLine.h"
+#include "world/level/Context.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
 
 // Aborts when the grid refuses the lines: a benchmark of a broken level
 // measures nothing.

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/device3d/Device3D.h"
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace {
 

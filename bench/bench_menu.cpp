@@ -52,8 +52,8 @@
 #include "game/ui/Sprite.h"
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
-#include "platform/Clock.h"
-#include "platform/Files.h"
+#include "platform/system/Clock.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Surface.h"
-#include "platform/Presenter.h"
+#include "platform/surface/Surface.h"
+#include "platform/surface/Presenter.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace {

@@ -40,9 +40,9 @@
 #include "game/screens/LevelChoice.h"
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/ScreenSlots.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/device3d/Device3D.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "media/MemoryImage.h"
 #include "media/NativeDisplay.h"
 #include "media/Rect.h"
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 #include "bench/PixmanSide.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "platform/HexDigit.h"
 
 namespace Zest {

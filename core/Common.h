@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 
 namespace Zest {
 

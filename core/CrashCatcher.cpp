@@ -25,12 +25,12 @@
 #include "core/HTTPTransfer.h"
 #include "core/ZestAppBase.h"
 #include "platform/Backend.h"
-#include "platform/Clipboard.h"
-#include "platform/CrashSafeFile.h"
-#include "platform/FailedSave.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
+#include "platform/window/Clipboard.h"
+#include "platform/files/CrashSafeFile.h"
+#include "platform/files/FailedSave.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
 #include "platform/SystemFont.h"
 
 namespace Zest {

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FaultHandler.h"
-#include "platform/FormWindow.h"
+#include "platform/system/FaultHandler.h"
+#include "platform/window/FormWindow.h"
 
 namespace Zest {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Socket.h"
-#include "platform/Thread.h"
+#include "platform/system/Socket.h"
+#include "platform/system/Thread.h"
 
 namespace Zest {
 

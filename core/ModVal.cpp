@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
 
 namespace Zest {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Thread.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
 
 namespace Zest {
 

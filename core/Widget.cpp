@@ -8,7 +8,7 @@
 #include "media/Font.h"
 #include "media/Graphics.h"
 #include "media/Image.h"
-#include "platform/VirtualKeys.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace Zest {
 

@@ -3,7 +3,7 @@
 #include "core/ZestAppBase.h"
 #include "display/surface/DDImage.h"
 #include "media/Graphics.h"
-#include "platform/VirtualKeys.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace Zest {
 

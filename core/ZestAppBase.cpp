@@ -20,12 +20,12 @@
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
 #include "platform/Backend.h"
-#include "platform/Clock.h"
-#include "platform/Surface.h"
-#include "platform/FaultHandler.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
+#include "platform/system/Clock.h"
+#include "platform/surface/Surface.h"
+#include "platform/system/FaultHandler.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
 #include "raster/TriangleDispatch.h"
 
 namespace Zest {

@@ -18,10 +18,10 @@
 #include "media/Image.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"
-#include "platform/Cursor.h"
-#include "platform/System.h"
-#include "platform/Thread.h"
-#include "platform/Window.h"
+#include "platform/window/Cursor.h"
+#include "platform/system/System.h"
+#include "platform/system/Thread.h"
+#include "platform/window/Window.h"
 
 namespace Zest {
 

@@ -6,7 +6,7 @@
 
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace Zest {
 

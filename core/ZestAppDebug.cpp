@@ -24,11 +24,11 @@
 #include "media/MemoryImage.h"
 #include "media/SoundManager.h"
 #include "media/SysFont.h"
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/Surface.h"
+#include "platform/system/Clock.h"
+#include "platform/files/Files.h"
+#include "platform/surface/Surface.h"
 #include "platform/SystemFont.h"
-#include "platform/VirtualKeys.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace Zest {
 

@@ -13,12 +13,12 @@
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
 #include "platform/Backend.h"
-#include "platform/CrashSafeFile.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/PromptBox.h"
-#include "platform/Settings.h"
-#include "platform/Window.h"
+#include "platform/files/CrashSafeFile.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/PromptBox.h"
+#include "platform/files/Settings.h"
+#include "platform/window/Window.h"
 
 namespace Zest {
 

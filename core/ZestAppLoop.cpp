@@ -9,8 +9,8 @@
 #include "display/d3d/D3DInterface.h"
 #include "media/MusicInterface.h"
 #include "media/SoundManager.h"
-#include "platform/Clock.h"
-#include "platform/Thread.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
 
 namespace Zest {
 

@@ -13,10 +13,10 @@
 #include "media/MusicInterface.h"
 #include "media/PakInterface.h"
 #include "media/SoundManager.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Shell.h"
+#include "platform/window/Clipboard.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Shell.h"
 #include "platform/SystemFont.h"
 
 namespace Zest {

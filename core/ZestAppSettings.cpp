@@ -9,10 +9,10 @@
 
 #include "core/Common.h"
 #include "core/ZestAppBase.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/Settings.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
+#include "platform/files/Settings.h"
 
 namespace Zest {
 

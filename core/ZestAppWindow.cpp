@@ -6,9 +6,9 @@
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
 #include "media/SoundManager.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/VirtualKeys.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/VirtualKeys.h"
 
 namespace Zest {
 

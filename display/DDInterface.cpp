@@ -7,7 +7,7 @@
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DTester.h"
 #include "display/surface/DDImage.h"
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 
 namespace Zest {
 

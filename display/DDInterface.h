@@ -23,8 +23,8 @@
 #include "media/NativeDisplay.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 
 namespace Zest {
 

@@ -6,14 +6,14 @@
 
 #include "enemies/Bullet.h"
 #include "media/Image.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
-#include "world/Proto.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
+#include "world/objects/Proto.h"
 #include "world/VectorMath.h"
 
 namespace {

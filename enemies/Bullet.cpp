@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "media/Image.h"
-#include "world/BombExplosion.h"
+#include "world/effects/BombExplosion.h"
 #include "world/CameraGlobals.h"
-#include "world/Contact.h"
-#include "world/Level.h"
-#include "world/ObjectCollision.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/collision/Contact.h"
+#include "world/level/Level.h"
+#include "world/collision/ObjectCollision.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/QuadDraw.h"
 #include "world/VectorMath.h"
 

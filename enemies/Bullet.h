@@ -23,8 +23,8 @@
 
 #include "actors/Projectile.h"
 #include "actors/hero/HeroKick.h"
-#include "world/Kinematic.h"
-#include "world/ParticleEmitter.h"
+#include "world/objects/Kinematic.h"
+#include "world/particles/ParticleEmitter.h"
 #include "world/SoundTable.h"
 
 // The behaviour bits of a bullet's mode word.

@@ -1,9 +1,9 @@
 #include "enemies/DestroySurface.h"
 
-#include "world/Folder.h"
+#include "world/objects/Folder.h"
 #include "world/ImageCache.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
 
 void cDestroySurface::Init()
 {

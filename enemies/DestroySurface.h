@@ -12,7 +12,7 @@
 // switches that member's lines off).
 #include <cstdint>
 
-#include "world/Dynamic.h"
+#include "world/objects/Dynamic.h"
 
 namespace Zest {
 class Image;

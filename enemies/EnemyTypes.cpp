@@ -10,7 +10,7 @@
 #include "enemies/Spike.h"
 #include "enemies/Trap.h"
 #include "enemies/Warrior.h"
-#include "world/ObjectFactory.h"
+#include "world/objects/ObjectFactory.h"
 
 void RegisterEnemyTypes()
 {

@@ -8,13 +8,13 @@
 
 #include "actors/DynamicCoin.h"
 #include "actors/hero/Hero.h"
-#include "world/Contact.h"
-#include "world/Context.h"
+#include "world/collision/Contact.h"
+#include "world/level/Context.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectCollision.h"
-#include "world/PropertyStream.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/collision/ObjectCollision.h"
+#include "world/objects/PropertyStream.h"
 #include "world/RandomSeed.h"
 
 namespace {

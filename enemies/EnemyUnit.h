@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "world/Kinematic.h"
-#include "world/Preset.h"
+#include "world/objects/Kinematic.h"
+#include "world/objects/Preset.h"
 
 class cHero;
 

@@ -1,9 +1,9 @@
 #include "enemies/FallSurface.h"
 
-#include "world/CollisionGrid.h"
-#include "world/Instance.h"
-#include "world/Level.h"
-#include "world/PropertyStream.h"
+#include "world/collision/CollisionGrid.h"
+#include "world/objects/Instance.h"
+#include "world/level/Level.h"
+#include "world/objects/PropertyStream.h"
 #include "world/QuadDraw.h"
 #include "world/RandomSeed.h"
 

@@ -11,7 +11,7 @@
 // among the active objects).
 #include <cstdint>
 
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 class cFallSurface : public cUnit {
 public:

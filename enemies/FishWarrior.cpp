@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "world/BombExplosion.h"
-#include "world/Contact.h"
-#include "world/Context.h"
+#include "world/effects/BombExplosion.h"
+#include "world/collision/Contact.h"
+#include "world/level/Context.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
-#include "world/Proto.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
+#include "world/objects/Proto.h"
 #include "world/VectorMath.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "actors/hero/Hero.h"
-#include "world/BombExplosion.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/effects/BombExplosion.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

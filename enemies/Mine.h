@@ -8,8 +8,8 @@
 // Every mine of a level shares one animation preset, "o_mine".
 #include <cstdint>
 
-#include "world/ActionUnit.h"
-#include "world/Preset.h"
+#include "world/objects/ActionUnit.h"
+#include "world/objects/Preset.h"
 
 // The one animation of the mines, read once per level from section "idle"
 // of "DATA\OBJECTS\MINE\mine.ini".

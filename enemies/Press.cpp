@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

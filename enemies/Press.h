@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "world/SoundTable.h"
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 class cPressUnit : public cUnit {
 public:

@@ -2,11 +2,11 @@
 
 #include "actors/ParticleNames.h"
 #include "actors/hero/Hero.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleShape.h"
-#include "world/ParticleSystem.h"
-#include "world/PropertyStream.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleShape.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

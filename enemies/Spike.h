@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "actors/hero/HeroHazard.h"
-#include "world/BoundInstance.h"
-#include "world/ParticleEmitter.h"
+#include "world/objects/BoundInstance.h"
+#include "world/particles/ParticleEmitter.h"
 
 class cSpike : public cBoundInstance, public cHeroHazard {
 public:

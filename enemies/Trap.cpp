@@ -5,15 +5,15 @@
 
 #include "actors/ParticleNames.h"
 #include "enemies/Bullet.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleShape.h"
-#include "world/ParticleSystem.h"
-#include "world/PropertyStream.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleShape.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/objects/PropertyStream.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "actors/ObjectRef.h"
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 class cBullet;
 

@@ -6,13 +6,13 @@
 
 #include "actors/LaunchStone.h"
 #include "enemies/Bullet.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
-#include "world/Proto.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
+#include "world/objects/Proto.h"
 
 namespace {
 

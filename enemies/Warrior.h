@@ -12,7 +12,7 @@
 
 #include "enemies/EnemyUnit.h"
 #include "world/Animation.h"
-#include "world/LevelWarrior.h"
+#include "world/level/LevelWarrior.h"
 #include "world/SoundTable.h"
 
 class cWarriorPreset : public cEnemyPreset {

@@ -5,7 +5,7 @@
 
 #include "enemies/Warrior.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/QuadDraw.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "actors/hero/Hero.h"
 #include "enemies/Warrior.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectCollision.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/collision/ObjectCollision.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/RandomSeed.h"
 #include "world/VectorMath.h"
 

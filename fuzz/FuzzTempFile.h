@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace fuzzutil {
 

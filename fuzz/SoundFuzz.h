@@ -9,8 +9,8 @@
 
 #include "fuzz/FuzzTempFile.h"
 #include "media/SoundManager.h"
-#include "platform/Audio.h"
-#include "platform/Window.h"
+#include "platform/audio/Audio.h"
+#include "platform/window/Window.h"
 
 namespace fuzzutil {
 

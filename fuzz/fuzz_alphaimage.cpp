@@ -12,7 +12,7 @@
 
 #include "fuzz/FuzzTempFile.h"
 #include "media/ImageLib.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

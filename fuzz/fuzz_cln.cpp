@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz/FuzzTempFile.h"
-#include "world/CollisionFile.h"
-#include "world/CollisionGrid.h"
-#include "world/SweptCollision.h"
+#include "world/collision/CollisionFile.h"
+#include "world/collision/CollisionGrid.h"
+#include "world/collision/SweptCollision.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "core/ZestAppBase.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/Backend.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/PromptBox.h"
-#include "platform/Settings.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/PromptBox.h"
+#include "platform/files/Settings.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/LytRecord.h"
 #include "platform/Backend.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
 
 namespace {
 

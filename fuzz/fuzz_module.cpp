@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/MusicStreams.h"
+#include "platform/audio/MusicStreams.h"
 
 namespace {
 

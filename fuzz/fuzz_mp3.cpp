@@ -4,7 +4,7 @@
 // buffer may.
 #include "fuzz/SoundFuzz.h"
 
-#include "platform/Audio.h"
+#include "platform/audio/Audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

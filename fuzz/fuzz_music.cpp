@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/FuzzTempFile.h"
-#include "platform/Audio.h"
-#include "platform/Files.h"
-#include "platform/MusicStreams.h"
+#include "platform/audio/Audio.h"
+#include "platform/files/Files.h"
+#include "platform/audio/MusicStreams.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/Common.h"
 #include "fuzz/SoundFuzz.h"
 #include "media/FModMusicInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

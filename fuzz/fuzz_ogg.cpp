@@ -2,7 +2,7 @@
 // buffer may hold fails, and decoding stops at the buffer's end.
 #include "fuzz/SoundFuzz.h"
 
-#include "platform/Audio.h"
+#include "platform/audio/Audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,7 +13,7 @@
 
 #include "fuzz/FuzzTempFile.h"
 #include "game/screens/Profiles.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "world/PropertyStream.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Settings.h"
+#include "platform/files/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

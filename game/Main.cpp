@@ -6,8 +6,8 @@
 #include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/ScreenSlots.h"
-#include "platform/Process.h"
-#include "platform/System.h"
+#include "platform/system/Process.h"
+#include "platform/system/System.h"
 
 #include <string>
 #include <string_view>

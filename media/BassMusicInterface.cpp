@@ -2,7 +2,7 @@
 
 #include "core/Common.h"
 #include "media/PakInterface.h"
-#include "platform/Audio.h"
+#include "platform/audio/Audio.h"
 
 #include <algorithm>
 #include <mutex>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "media/MusicInterface.h"
-#include "platform/MusicLibraries.h"
+#include "platform/audio/MusicLibraries.h"
 
 namespace Zest {
 

@@ -6,7 +6,7 @@
 // and empty hooks treat no image as a surface image.
 #include <functional>
 
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace Zest {
 

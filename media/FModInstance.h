@@ -4,7 +4,7 @@
 // MusicLibraries.h), so the table is filled from it directly and can never
 // miss an entry point; it is still shared and counted, so it lives exactly
 // as long as the sound manager or the music interface holds it.
-#include "platform/MusicLibraries.h"
+#include "platform/audio/MusicLibraries.h"
 
 namespace Zest {
 

@@ -3,7 +3,7 @@
 #include "core/Common.h"
 #include "media/CacheFile.h"
 #include "media/FModInstance.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 #include <cstring>

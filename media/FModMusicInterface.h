@@ -9,7 +9,7 @@
 #include <string>
 
 #include "media/MusicInterface.h"
-#include "platform/MusicLibraries.h"
+#include "platform/audio/MusicLibraries.h"
 
 namespace Zest {
 

@@ -8,7 +8,7 @@
 
 #include "core/Common.h"
 #include "media/ImageLib.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/Common.h"
 #include "core/ZestAppBase.h"
 #include "media/MemoryImage.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace Zest {
 

@@ -10,7 +10,7 @@
 #include "core/Common.h"
 #include "media/ImageLib.h"
 #include "media/PakInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace ImageLib {
 

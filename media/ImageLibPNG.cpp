@@ -9,7 +9,7 @@
 #include "core/Common.h"
 #include "media/ImageLib.h"
 #include "media/PakInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace ImageLib {
 

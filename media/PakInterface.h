@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
-#include "platform/MappedFile.h"
+#include "platform/files/Files.h"
+#include "platform/files/MappedFile.h"
 
 // The one scramble byte of the program: archives and the sound decode cache.
 constexpr uint8_t kPakScrambleByte = 0xF7;

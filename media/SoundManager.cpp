@@ -4,9 +4,9 @@
 #include "media/CacheFile.h"
 #include "media/FModInstance.h"
 #include "media/PakInterface.h"
-#include "platform/Audio.h"
-#include "platform/Clock.h"
-#include "platform/Files.h"
+#include "platform/audio/Audio.h"
+#include "platform/system/Clock.h"
+#include "platform/files/Files.h"
 
 #include <vorbis/vorbisfile.h>
 

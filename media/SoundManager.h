@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace plat {
 class AudioDevice;

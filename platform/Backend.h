@@ -49,11 +49,11 @@ struct Backend {
     std::unique_ptr<UrlLauncher> (*createUrlLauncher)();
     std::unique_ptr<SurfaceLibrary> (*createSurfaceLibrary)();
     std::unique_ptr<audio_detail::AudioOutput> (*createAudioOutput)(audio_detail::Mixer& mixer);
-    // A message box with buttons of its own (platform/MessageBox.h); returns
+    // A message box with buttons of its own (platform/window/MessageBox.h); returns
     // the chosen button's id.
     int (*showButtonBox)(std::string_view text, std::string_view caption, uint32_t style,
                          const BoxButton* buttons, size_t count);
-    // Shows a form of platform/FormWindow.h in a window of its own until it
+    // Shows a form of platform/window/FormWindow.h in a window of its own until it
     // is done; false when it has no windows. May be null: no windows.
     bool (*runForm)(FormModel& form);
 };

@@ -28,8 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
 #include "tools/DemoWriter.h"
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace demotools {
 

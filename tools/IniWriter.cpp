@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace fixtures {
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "media/PakInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace paktools {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/ImageLib.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tools/ImageFixtures.h"
 #include "tools/J2KWriter.h"
 #include "tools/PakWriter.h"

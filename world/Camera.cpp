@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ObjectGrid.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/level/ObjectGrid.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/Common.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "world/CLocale.h"
 
 thread_local int32_t gIniInt = 0;

@@ -7,10 +7,10 @@
 
 #include "core/ZestAppBase.h"
 #include "media/SoundManager.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 #include "world/IniReader.h"
-#include "world/Instance.h"
-#include "world/Level.h"
+#include "world/objects/Instance.h"
+#include "world/level/Level.h"
 #include "world/RandomSeed.h"
 #include "world/ResourceIds.h"
 

@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "actors/ParticleNames.h"
-#include "world/Contact.h"
-#include "world/Context.h"
+#include "world/collision/Contact.h"
+#include "world/level/Context.h"
 #include "world/ImageCache.h"
-#include "world/Level.h"
-#include "world/Light.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/level/Level.h"
+#include "world/effects/Light.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/VectorMath.h"
 
 const char* const kHeroAnimSections[kHeroAnimCount] = {

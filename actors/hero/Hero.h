@@ -17,9 +17,9 @@
 
 #include "actors/hero/HeroControls.h"
 #include "world/Animation.h"
-#include "world/Kinematic.h"
-#include "world/LevelHero.h"
-#include "world/ParticleEmitter.h"
+#include "world/objects/Kinematic.h"
+#include "world/level/LevelHero.h"
+#include "world/particles/ParticleEmitter.h"
 #include "world/SoundTable.h"
 
 namespace Zest {

@@ -3,7 +3,7 @@
 // stomped enemies.
 #include "actors/hero/Hero.h"
 #include "actors/hero/HeroHazard.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 
 namespace {
 

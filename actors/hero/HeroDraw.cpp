@@ -10,7 +10,7 @@
 #include "actors/hero/HeroShadow.h"
 #include "media/Image.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/QuadDraw.h"
 
 namespace {

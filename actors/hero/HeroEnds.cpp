@@ -4,9 +4,9 @@
 // a fall. While one runs, it replaces all movement.
 #include "actors/ParticleNames.h"
 #include "actors/hero/Hero.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ParticleSystem.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "actors/hero/Hero.h"
 #include "core/ZestAppBase.h"
 #include "world/CameraGlobals.h"
-#include "world/Layer.h"
+#include "world/level/Layer.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "actors/ParticleNames.h"
 #include "actors/hero/Hero.h"
-#include "world/Contact.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/ObjectCollision.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/collision/Contact.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/collision/ObjectCollision.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/RandomSeed.h"
 #include "world/VectorMath.h"
 

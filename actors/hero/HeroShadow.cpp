@@ -6,13 +6,13 @@
 #include "media/Graphics.h"
 #include "media/Image.h"
 #include "world/CameraGlobals.h"
-#include "world/CollisionGrid.h"
-#include "world/CollisionLine.h"
-#include "world/Instance.h"
-#include "world/Layer.h"
-#include "world/Level.h"
+#include "world/collision/CollisionGrid.h"
+#include "world/collision/CollisionLine.h"
+#include "world/objects/Instance.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
 #include "world/QuadDraw.h"
-#include "world/SweptCollision.h"
+#include "world/collision/SweptCollision.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "actors/Stair.h"
 #include "actors/hero/Hero.h"
-#include "world/Folder.h"
+#include "world/objects/Folder.h"
 #include "world/VectorMath.h"
-#include "world/WayPoint.h"
+#include "world/level/WayPoint.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "actors/hero/Hero.h"
 #include "actors/hero/HeroKick.h"
 #include "actors/hero/HeroStair.h"
-#include "world/CollisionLine.h"
-#include "world/Contact.h"
-#include "world/Context.h"
-#include "world/Folder.h"
-#include "world/Level.h"
-#include "world/LevelExit.h"
+#include "world/collision/CollisionLine.h"
+#include "world/collision/Contact.h"
+#include "world/level/Context.h"
+#include "world/objects/Folder.h"
+#include "world/level/Level.h"
+#include "world/level/LevelExit.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/Common.h"
 #include "core/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
-#include "platform/Files.h"
-#include "platform/Settings.h"
+#include "platform/files/Files.h"
+#include "platform/files/Settings.h"
 
 namespace Zest {
 

@@ -20,8 +20,8 @@
 
 #include "core/DirectXErrors.h"
 #include "platform/device3d/Device3D.h"
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 
 namespace Zest {
 

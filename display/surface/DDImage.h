@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "media/MemoryImage.h"
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace Zest {
 

@@ -21,7 +21,7 @@
 #include "media/Color.h"
 #include "media/DrawMode.h"
 #include "media/Rect.h"
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace Zest {
 

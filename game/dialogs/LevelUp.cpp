@@ -15,9 +15,9 @@
 #include "media/Color.h"
 #include "media/Graphics.h"
 #include "media/Image.h"
-#include "platform/VirtualKeys.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "platform/window/VirtualKeys.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/ResourceIds.h"
 #include "world/SoundTable.h"
 

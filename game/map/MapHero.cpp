@@ -1,10 +1,10 @@
 #include "game/map/MapHero.h"
 
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleShape.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleShape.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/VectorMath.h"
 
 namespace {

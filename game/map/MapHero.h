@@ -7,7 +7,7 @@
 // with nothing: its Move stays the empty base.
 #include <cstdint>
 
-#include "world/ActionUnit.h"
+#include "world/objects/ActionUnit.h"
 #include "world/Animation.h"
 
 constexpr const char* kMapHeroIniPath = "DATA\\OBJECTS\\MAP_HERO\\map_hero.ini";

@@ -12,9 +12,9 @@
 #include "game/ui/LytFile.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
-#include "platform/VirtualKeys.h"
-#include "world/FlyerManager.h"
-#include "world/Level.h"
+#include "platform/window/VirtualKeys.h"
+#include "world/particles/FlyerManager.h"
+#include "world/level/Level.h"
 #include "world/QuadDraw.h"
 #include "world/ResourceIds.h"
 

@@ -30,8 +30,8 @@
 #include "game/dialogs/MapPurchase.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/HeldKeys.h"
-#include "world/BonusInfo.h"
-#include "world/Context.h"
+#include "world/level/BonusInfo.h"
+#include "world/level/Context.h"
 
 class cFlyerManager;
 class cFolder;

@@ -10,8 +10,8 @@
 #include "media/Graphics.h"
 #include "media/Image.h"
 #include "world/CameraGlobals.h"
-#include "world/Context.h"
-#include "world/Level.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
 #include "world/ResourceIds.h"
 
 namespace {

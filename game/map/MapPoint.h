@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "world/Animation.h"
-#include "world/Dynamic.h"
-#include "world/Preset.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/Preset.h"
 
 class cProfile;
 struct LevelEntry;

@@ -2,7 +2,7 @@
 
 #include "game/map/MapHero.h"
 #include "game/map/MapPoint.h"
-#include "world/ObjectFactory.h"
+#include "world/objects/ObjectFactory.h"
 
 void RegisterMapTypes()
 {

@@ -30,7 +30,7 @@
 #include "game/play/TimedBonusHud.h"
 #include "game/play/TutorialPlate.h"
 #include "game/screens/Profiles.h"
-#include "world/Context.h"
+#include "world/level/Context.h"
 #include "world/SoundTable.h"  // gCurrentGame: the running game as the world sees it
 
 class cFlyerManager;

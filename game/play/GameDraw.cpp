@@ -17,8 +17,8 @@
 #include "media/Font.h"
 #include "media/Graphics.h"
 #include "world/CameraGlobals.h"
-#include "world/FlyerManager.h"
-#include "world/Level.h"
+#include "world/particles/FlyerManager.h"
+#include "world/level/Level.h"
 #include "world/ResourceIds.h"
 
 namespace Zest {

@@ -1,9 +1,9 @@
 #include "game/play/GameHints.h"
 
 #include "actors/Tutorial.h"
-#include "world/Instance.h"
-#include "world/Level.h"
-#include "world/Proto.h"
+#include "world/objects/Instance.h"
+#include "world/level/Level.h"
+#include "world/objects/Proto.h"
 
 namespace Zest {
 

@@ -13,7 +13,7 @@
 #include "media/Image.h"
 #include "media/Matrix.h"
 #include "media/Rect.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/RandomSeed.h"

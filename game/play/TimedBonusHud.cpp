@@ -4,7 +4,7 @@
 
 #include "media/Color.h"
 #include "media/Graphics.h"
-#include "world/BonusInfo.h"
+#include "world/level/BonusInfo.h"
 #include "world/QuadDraw.h"
 
 namespace {

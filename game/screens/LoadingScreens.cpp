@@ -11,8 +11,8 @@
 #include "game/ui/ObjectBar.h"
 #include "media/Color.h"
 #include "media/Graphics.h"
-#include "platform/MessageBox.h"
-#include "world/LevelFile.h"
+#include "platform/window/MessageBox.h"
+#include "world/level/LevelFile.h"
 
 namespace Zest {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/FailedSave.h"
-#include "platform/Files.h"
+#include "platform/files/FailedSave.h"
+#include "platform/files/Files.h"
 #include "world/IniReader.h"
 
 std::list<cProfile> gProfiles;

@@ -12,10 +12,10 @@
 #include "game/ui/LytValue.h"
 #include "game/ui/Sprite.h"
 #include "game/ui/Text.h"
-#include "world/FlyerManager.h"
-#include "world/ParticleShape.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/particles/FlyerManager.h"
+#include "world/particles/ParticleShape.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 
 namespace Zest {
 

@@ -12,7 +12,7 @@
 
 #include "game/dialogs/BaseMenu.h"
 #include "game/screens/Profiles.h"
-#include "world/BonusInfo.h"
+#include "world/level/BonusInfo.h"
 
 class cFlyerManager;
 class cParticleSystem;

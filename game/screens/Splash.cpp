@@ -8,7 +8,7 @@
 #include "game/screens/ScreenSlots.h"
 #include "media/Graphics.h"
 #include "media/Image.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 

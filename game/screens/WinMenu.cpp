@@ -9,10 +9,10 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/ParticleSprite.h"
 #include "game/ui/Sprite.h"
-#include "world/ParticleEmitter.h"
-#include "world/ParticleShape.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleEmitter.h"
+#include "world/particles/ParticleShape.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/RandomSeed.h"
 
 namespace Zest {

@@ -8,9 +8,9 @@
 #include "game/ui/LytRecord.h"
 #include "game/ui/LytValue.h"
 #include "media/MemoryImage.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Thread.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

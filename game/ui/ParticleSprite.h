@@ -8,9 +8,9 @@
 #include <string>
 
 #include "game/ui/Sprite.h"
-#include "world/ParticleEmitter.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleType.h"
+#include "world/particles/ParticleEmitter.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleType.h"
 
 namespace Zest {
 

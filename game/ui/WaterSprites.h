@@ -17,7 +17,7 @@
 #include "game/ui/Sprite.h"
 #include "media/Color.h"
 #include "media/Image.h"
-#include "world/WaveMesh.h"
+#include "world/water/WaveMesh.h"
 
 namespace Zest {
 

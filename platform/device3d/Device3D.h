@@ -1,6 +1,6 @@
 #pragma once
 // The 3-D service: a Direct3D-7-like device that draws pre-transformed,
-// lit vertices in software into the surfaces of platform/Surface.h. It offers
+// lit vertices in software into the surfaces of platform/surface/Surface.h. It offers
 // what the display's renderer and its start-up test call: caps, texture
 // formats, render and texture-stage states with the usual defaults, textures
 // on two stages, strips, fans, lists and line strips, clear and the scene
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace plat {
 

@@ -6,7 +6,7 @@
 
 #include "platform/device3d/Device3DSoftware.h"
 #include "platform/device3d/Device3DTestHooks.h"
-#include "platform/SoftwareDevice.h"
+#include "platform/surface/SoftwareDevice.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
 // The headless back end's table: every service keeps to memory and the
 // process clock, records what it was asked and shows nothing.
-#include "platform/AudioMixer.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/Backend.h"
-#include "platform/Clipboard.h"
-#include "platform/Cursor.h"
-#include "platform/Shell.h"
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Cursor.h"
+#include "platform/system/Shell.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 #include "platform/null/HeadlessMessageBox.h"
 
 namespace plat {

@@ -1,5 +1,5 @@
 // The headless clipboard: the text stays in memory, where tests read it.
-#include "platform/Clipboard.h"
+#include "platform/window/Clipboard.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 // Headless cursors: the shared registry without native cursors, which only
 // remembers what it was asked to show.
-#include "platform/CursorCommon.h"
+#include "platform/window/CursorCommon.h"
 
 namespace plat {
 

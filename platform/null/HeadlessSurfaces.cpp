@@ -1,7 +1,7 @@
 // Surfaces without a screen: the desktop is a format and a size, the monitor
 // a fixed frequency, a display mode a record, and the primary's picture is
 // kept as the last presented frame for tests to read.
-#include "platform/SoftwareDevice.h"
+#include "platform/surface/SoftwareDevice.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The headless launcher: accepted addresses are only recorded, for tests.
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 
 #include <mutex>
 

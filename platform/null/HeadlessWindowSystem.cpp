@@ -1,7 +1,7 @@
 // Windows as plain records on a screen that exists only in numbers. Tests
 // drive it: they set the screen, the cursor and the active window, and hand
 // in messages as if a user had acted.
-#include "platform/WindowCommon.h"
+#include "platform/window/WindowCommon.h"
 
 #include <atomic>
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 namespace plat {
 

@@ -2,8 +2,8 @@
 // first mixes exactly as many frames as the process clock has moved on
 // (44100 per second), so a test clock decides what has been played, and a
 // test can read back every frame that was mixed.
-#include "platform/AudioMixer.h"
-#include "platform/Clock.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/system/Clock.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The machine clock: CLOCK_MONOTONIC, which neither jumps with the wall
 // clock nor stops counting while the program sleeps.
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "platform/CrashSafeFile.h"
+#include "platform/files/CrashSafeFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // through dladdr. Only calls that are safe inside a signal handler run
 // before the callback; backtrace is called once at installation so its
 // unwinder is loaded by then rather than inside the fault.
-#include "platform/FaultHandler.h"
+#include "platform/system/FaultHandler.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // cached by absolute directory so that resolving hundreds of data files costs
 // one directory read per folder, and so that a change of the current
 // directory cannot make a cached listing answer for the wrong folder.
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 #include "platform/AsciiCase.h"
 

@@ -1,6 +1,6 @@
 // Read-only file mapping with mmap. The descriptor is closed right after
 // mapping: the mapping keeps the file's pages reachable on its own.
-#include "platform/MappedFile.h"
+#include "platform/files/MappedFile.h"
 
 #include <cerrno>
 #include <string>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/ShaderCacheSpace.h"
+#include "platform/gl/ShaderCacheSpace.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // TCP through POSIX sockets: getaddrinfo, a non-blocking connect whose
 // outcome is read from SO_ERROR, poll for the waits, MSG_NOSIGNAL on send.
-#include "platform/Socket.h"
+#include "platform/system/Socket.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Per-user folders and the single-instance lock on a POSIX system.
-#include "platform/System.h"
+#include "platform/system/System.h"
 
 #include <atomic>
 #include <cstdlib>

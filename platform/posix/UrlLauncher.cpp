@@ -1,6 +1,6 @@
 // The desktop's opener started with posix_spawn: the program and the address
 // are the child's whole argument vector, so no shell ever reads the address.
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,7 +1,7 @@
 // The real output: an SDL audio device at 44100 Hz, stereo, 16-bit. SDL's
 // callback mixes under SDL's own audio lock, which is the mixer lock here;
 // streams are decoded ahead by the mixer's decoder thread, never inside it.
-#include "platform/AudioMixer.h"
+#include "platform/audio/AudioMixer.h"
 
 #include <SDL.h>
 

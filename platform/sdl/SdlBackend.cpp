@@ -2,14 +2,14 @@
 // and opener, surfaces shown in SDL windows and SDL audio.
 #include "platform/sdl/SdlBackend.h"
 
-#include "platform/AudioMixer.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/Backend.h"
-#include "platform/Clipboard.h"
-#include "platform/Cursor.h"
-#include "platform/ShaderCacheSpace.h"
-#include "platform/Shell.h"
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Cursor.h"
+#include "platform/gl/ShaderCacheSpace.h"
+#include "platform/system/Shell.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 
 #include <SDL.h>
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/StretchRule.h"
-#include "platform/Window.h"
+#include "platform/surface/StretchRule.h"
+#include "platform/window/Window.h"
 
 struct SDL_Window;
 struct SDL_Rect;
@@ -19,7 +19,7 @@ namespace plat {
 bool IsHeadlessVideoDriver(const char* driver);
 
 struct BoxButton;
-// SDL's message box with the buttons given (platform/MessageBox.h); where
+// SDL's message box with the buttons given (platform/window/MessageBox.h); where
 // SDL cannot show one, the headless box answers.
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count);
@@ -31,7 +31,7 @@ SDL_Window* SdlMainWindow();
 class FormModel;
 // The form in an SDL window of its own, drawn by us, until it is done; false
 // when no window could be made. Main thread only: it reads the event queue
-// the main loop reads (platform/Thread.h, RunOnMainThread).
+// the main loop reads (platform/system/Thread.h, RunOnMainThread).
 bool RunSdlForm(FormModel& form);
 
 // True only on an X display where no window manager runs: nobody there

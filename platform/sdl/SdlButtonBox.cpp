@@ -7,8 +7,8 @@
 
 #include <SDL.h>
 
-#include "platform/FormWindow.h"
-#include "platform/MessageBox.h"
+#include "platform/window/FormWindow.h"
+#include "platform/window/MessageBox.h"
 #include "platform/SystemFont.h"
 #include "platform/null/HeadlessMessageBox.h"
 

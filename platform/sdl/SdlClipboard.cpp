@@ -1,5 +1,5 @@
 // The desktop's clipboard through SDL, which keeps the text as UTF-8.
-#include "platform/Clipboard.h"
+#include "platform/window/Clipboard.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // Cursors shown by SDL.
 #include "platform/sdl/SdlCursors.h"
 
-#include "platform/CursorCommon.h"
+#include "platform/window/CursorCommon.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-// A form of platform/FormWindow.h in an SDL window of its own. The model
+// A form of platform/window/FormWindow.h in an SDL window of its own. The model
 // decides everything; this file turns SDL's events into the model's calls
 // and draws what it holds into a pixel buffer of our own, with text from the
 // system fonts, which is then copied to the window's surface.
@@ -18,7 +18,7 @@
 
 #include <SDL.h>
 
-#include "platform/FormWindow.h"
+#include "platform/window/FormWindow.h"
 #include "platform/SystemFont.h"
 #include "platform/sdl/SdlKeys.h"
 

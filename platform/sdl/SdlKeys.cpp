@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlKeys.h"
 
-#include "platform/VirtualKeys.h"
+#include "platform/window/VirtualKeys.h"
 
 #include <SDL.h>
 

@@ -3,12 +3,12 @@
 // a full-screen display mode is a window over the whole screen showing the
 // mode's picture that way.
 #include "platform/device3d/Device3D.h"
-#include "platform/SoftwareDevice.h"
-#include "platform/StretchRule.h"
-#include "platform/WindowCommon.h"
-#include "platform/sdl/GlDevice3D.h"
+#include "platform/surface/SoftwareDevice.h"
+#include "platform/surface/StretchRule.h"
+#include "platform/window/WindowCommon.h"
+#include "platform/gl/GlDevice3D.h"
 #include "platform/sdl/SdlBackend.h"
-#include "platform/sdl/WindowPixels.h"
+#include "platform/surface/WindowPixels.h"
 
 #include <SDL.h>
 

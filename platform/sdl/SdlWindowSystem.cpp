@@ -1,11 +1,11 @@
 // Real windows through SDL2 video. SDL's events become the Windows-numbered
 // messages the application's window procedure expects, posted to the window
 // they happened in (the main window when SDL names none of ours).
-#include "platform/VirtualKeys.h"
-#include "platform/WindowCommon.h"
-#include "platform/Surface.h"
-#include "platform/sdl/GlDevice3D.h"
-#include "platform/sdl/KeyStateMemory.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowCommon.h"
+#include "platform/surface/Surface.h"
+#include "platform/gl/GlDevice3D.h"
+#include "platform/window/KeyStateMemory.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
 

@@ -10,9 +10,9 @@
 #include "tests/actors/HeroStandIns.h"
 #include "tests/actors/TestLevel.h"
 #include "tools/ImageFixtures.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace actortest {
 namespace {

@@ -15,8 +15,8 @@
 #include "tests/actors/TestLevel.h"
 #include "tools/ImageFixtures.h"
 #include "world/CameraGlobals.h"
-#include "world/Kinematic.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/Kinematic.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

@@ -9,7 +9,7 @@
 #include "actors/Checkpoint.h"
 #include "tests/actors/RandomRoll.h"
 #include "tests/actors/TestLevel.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

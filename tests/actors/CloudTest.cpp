@@ -9,7 +9,7 @@
 #include "actors/Cloud.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

@@ -9,7 +9,7 @@
 #include "actors/DynamicCoin.h"
 #include "actors/StaticCoin.h"
 #include "tests/actors/TestLevel.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 

@@ -3,7 +3,7 @@
 // floating in water, and the context's respawned coins.
 #include <vector>
 
-#include "world/Contact.h"
+#include "world/collision/Contact.h"
 
 #include "tests/actors/CoinFixture.h"
 

@@ -18,9 +18,9 @@
 #include "actors/hero/Hero.h"
 #include "actors/hero/HeroControls.h"
 #include "tests/actors/TestLevel.h"
-#include "world/Folder.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

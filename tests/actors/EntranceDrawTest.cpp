@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/actors/ExitFixture.h"
-#include "world/ParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/QuadDraw.h"
 
 namespace actortest {

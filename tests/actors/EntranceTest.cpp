@@ -12,8 +12,8 @@
 
 #include "actors/ParticleNames.h"
 #include "tests/actors/ExitFixture.h"
-#include "world/Folder.h"
-#include "world/ParticleSystem.h"
+#include "world/objects/Folder.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace actortest {
 namespace {

@@ -14,7 +14,7 @@
 #include "tests/actors/TestLevel.h"
 #include "tools/ImageFixtures.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 

@@ -12,7 +12,7 @@
 #include "actors/Rounding.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/QuadDraw.h"
 
 namespace actortest {

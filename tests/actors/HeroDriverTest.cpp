@@ -6,7 +6,7 @@
 
 #include "actors/hero/HeroHazard.h"
 #include "tests/actors/TestLevel.h"
-#include "world/CollisionLine.h"
+#include "world/collision/CollisionLine.h"
 
 namespace {
 

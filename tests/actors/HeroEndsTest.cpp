@@ -8,9 +8,9 @@
 
 #include "actors/ParticleNames.h"
 #include "tests/actors/TestLevel.h"
-#include "world/Dynamic.h"
-#include "world/LevelExit.h"
-#include "world/ParticleSystem.h"
+#include "world/objects/Dynamic.h"
+#include "world/level/LevelExit.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "actors/ParticleNames.h"
 #include "tests/actors/TestLevel.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "actors/ParticleNames.h"
 #include "tests/actors/TestLevel.h"
-#include "world/CollisionLine.h"
-#include "world/ParticleSystem.h"
+#include "world/collision/CollisionLine.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace {
 

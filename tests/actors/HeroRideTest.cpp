@@ -14,8 +14,8 @@
 #include "tests/actors/HeroStandIns.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/VectorMath.h"
 
 namespace actortest {

@@ -11,7 +11,7 @@
 #include "actors/hero/HeroShadow.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CameraGlobals.h"
-#include "world/CollisionGrid.h"
+#include "world/collision/CollisionGrid.h"
 
 namespace actortest {
 namespace {

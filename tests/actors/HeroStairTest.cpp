@@ -11,8 +11,8 @@
 #include "actors/hero/Hero.h"
 #include "tests/actors/TestLevel.h"
 #include "tools/AnimationStrip.h"
-#include "world/Folder.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

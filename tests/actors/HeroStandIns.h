@@ -9,9 +9,9 @@
 #include "actors/Jumpad.h"
 #include "actors/hero/HeroKick.h"
 #include "actors/hero/HeroStair.h"
-#include "world/Kinematic.h"
+#include "world/objects/Kinematic.h"
 #include "tests/actors/TestLevel.h"
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 namespace actortest {
 

@@ -8,7 +8,7 @@
 #include "tests/actors/SoundRecorder.h"
 #include "tests/actors/TestLevel.h"
 #include "world/Animation.h"
-#include "world/ParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace actortest {
 namespace {

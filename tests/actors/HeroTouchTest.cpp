@@ -12,11 +12,11 @@
 #include "actors/Jumpad.h"
 #include "tests/actors/ExitFixture.h"
 #include "tests/actors/HeroStandIns.h"
-#include "world/CollisionLine.h"
-#include "world/Contact.h"
-#include "world/Folder.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/collision/CollisionLine.h"
+#include "world/collision/Contact.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

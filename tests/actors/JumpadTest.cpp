@@ -15,8 +15,8 @@
 #include "actors/JumpadBack.h"
 #include "tests/actors/TestLevel.h"
 #include "world/CameraGlobals.h"
-#include "world/Folder.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

@@ -1,6 +1,6 @@
 #include "actors/ObjectRef.h"
 #include "tests/actors/TestLevel.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace {
 

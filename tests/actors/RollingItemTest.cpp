@@ -22,9 +22,9 @@
 #include "tests/actors/SoundRecorder.h"
 #include "tools/ImageFixtures.h"
 #include "tools/IniWriter.h"
-#include "world/CollisionLine.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
+#include "world/collision/CollisionLine.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "tests/actors/TestLevel.h"
 #include "tools/AnimationStrip.h"
 #include "world/CameraGlobals.h"
-#include "world/Folder.h"
-#include "world/ObjectFlags.h"
-#include "world/ObjectGrid.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/level/ObjectGrid.h"
 
 namespace actortest {
 namespace {

@@ -4,7 +4,7 @@
 #include "tests/actors/TestLevel.h"
 #include "world/Animation.h"
 #include "world/IniReader.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace {
 

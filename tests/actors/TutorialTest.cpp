@@ -10,7 +10,7 @@
 #include "actors/Tutorial.h"
 #include "tests/actors/RandomRoll.h"
 #include "tests/actors/TestLevel.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace actortest {
 namespace {

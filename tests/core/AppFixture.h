@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/ZestAppBase.h"
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/Settings.h"
-#include "platform/System.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
+#include "platform/files/Settings.h"
+#include "platform/system/System.h"
+#include "platform/window/Window.h"
 
 namespace testsupport {
 

@@ -1,5 +1,5 @@
 #include "core/Common.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 
 #include "core/HTTPTransfer.h"
 #include "platform/Backend.h"
-#include "platform/Clipboard.h"
-#include "platform/Thread.h"
+#include "platform/window/Clipboard.h"
+#include "platform/system/Thread.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/LocalHttpServer.h"
 

@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "platform/Backend.h"
-#include "platform/Files.h"
-#include "platform/FormWindow.h"
-#include "platform/MessageBox.h"
+#include "platform/files/Files.h"
+#include "platform/window/FormWindow.h"
+#include "platform/window/MessageBox.h"
 #include "tests/core/AppFixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "core/HTTPTransfer.h"
 #include "platform/Backend.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/LocalHttpServer.h"
 

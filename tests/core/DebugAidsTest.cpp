@@ -19,8 +19,8 @@
 #include "media/ImageLib.h"
 #include "media/MemoryImage.h"
 #include "platform/device3d/Device3D.h"
-#include "platform/Surface.h"
-#include "platform/VirtualKeys.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
 
 using testsupport::AppTest;

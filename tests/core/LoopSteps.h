@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/ZestAppBase.h"
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace testsupport {
 

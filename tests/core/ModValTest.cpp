@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/ModVal.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
 // The tagging construct's short names come last.
 #include "core/TweakableConstant.h"
 

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/WidgetManager.h"
-#include "platform/VirtualKeys.h"
+#include "platform/window/VirtualKeys.h"
 #include "tests/core/WidgetTestSupport.h"
 
 using testsupport::EventWidget;

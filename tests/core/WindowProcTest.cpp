@@ -3,7 +3,7 @@
 
 #include "core/WidgetManager.h"
 #include "display/DDInterface.h"
-#include "platform/VirtualKeys.h"
+#include "platform/window/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"
 

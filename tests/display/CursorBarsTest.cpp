@@ -15,12 +15,12 @@
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "media/MemoryImage.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Settings.h"
-#include "platform/Surface.h"
-#include "platform/System.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageBox.h"
+#include "platform/files/Settings.h"
+#include "platform/surface/Surface.h"
+#include "platform/system/System.h"
+#include "platform/window/Window.h"
 #include "tests/display/HeadlessWorld.h"
 
 namespace {

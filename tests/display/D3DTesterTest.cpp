@@ -17,14 +17,14 @@
 #include "core/DirectXErrors.h"
 #include "core/ZestAppBase.h"
 #include "display/DDInterface.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/device3d/Device3D.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/Settings.h"
-#include "platform/System.h"
-#include "platform/Window.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Process.h"
+#include "platform/files/Settings.h"
+#include "platform/system/System.h"
+#include "platform/window/Window.h"
 
 namespace {
 

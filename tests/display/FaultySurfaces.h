@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace testsupport {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/ZestAppBase.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Settings.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageBox.h"
+#include "platform/files/Settings.h"
+#include "platform/window/Window.h"
 #include "tests/display/HeadlessWorld.h"
 
 namespace {

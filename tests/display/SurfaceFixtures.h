@@ -16,7 +16,7 @@
 #include "display/surface/SurfaceDraw.h"
 #include "media/MemoryImage.h"
 #include "media/NativeDisplay.h"
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 
 namespace surfacetest {
 

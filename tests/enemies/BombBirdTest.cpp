@@ -13,7 +13,7 @@
 #include "tests/enemies/HazardFixture.h"
 #include "tools/ImageFixtures.h"
 #include "world/CameraGlobals.h"
-#include "world/PropertyStream.h"
+#include "world/objects/PropertyStream.h"
 
 namespace {
 

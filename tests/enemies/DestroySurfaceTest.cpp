@@ -7,7 +7,7 @@
 
 #include "enemies/DestroySurface.h"
 #include "tests/enemies/HazardFixture.h"
-#include "world/Folder.h"
+#include "world/objects/Folder.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "enemies/EnemyTypes.h"
 #include "enemies/EnemyUnit.h"
 #include "tests/actors/TestLevel.h"
-#include "world/CollisionLine.h"
+#include "world/collision/CollisionLine.h"
 #include "world/IniReader.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/RandomSeed.h"
 
 namespace {

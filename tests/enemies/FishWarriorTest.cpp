@@ -16,7 +16,7 @@
 #include "enemies/Mine.h"
 #include "tools/ImageFixtures.h"
 #include "tests/enemies/HazardFixture.h"
-#include "world/Proto.h"
+#include "world/objects/Proto.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "media/SoundManager.h"
 #include "tests/actors/SoundRecorder.h"
 #include "tests/actors/TestLevel.h"
-#include "world/CollisionLine.h"
-#include "world/ObjectFlags.h"
+#include "world/collision/CollisionLine.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/SoundTable.h"
 
 namespace hazardtest {

@@ -8,8 +8,8 @@
 #include "enemies/FishWarrior.h"
 #include "enemies/Mine.h"
 #include "tests/enemies/HazardFixture.h"
-#include "world/Kinematic.h"
-#include "world/ObjectFactory.h"
+#include "world/objects/Kinematic.h"
+#include "world/objects/ObjectFactory.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "enemies/EnemyTypes.h"
 #include "enemies/Spike.h"
 #include "tests/actors/TestLevel.h"
-#include "world/Kinematic.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleShape.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleType.h"
+#include "world/objects/Kinematic.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleShape.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleType.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "tools/IniWriter.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/ParticleTypes.h"
+#include "world/level/Level.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "enemies/Warrior.h"
 #include "tests/enemies/HazardFixture.h"
-#include "world/PropertyStream.h"
+#include "world/objects/PropertyStream.h"
 #include "world/RandomSeed.h"
 
 namespace warriortest {

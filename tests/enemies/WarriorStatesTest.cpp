@@ -7,7 +7,7 @@
 #include "actors/DynamicCoin.h"
 #include "actors/hero/HeroControls.h"
 #include "enemies/Bullet.h"
-#include "world/CollisionLine.h"
+#include "world/collision/CollisionLine.h"
 #include "tests/enemies/WarriorFixture.h"
 
 namespace {

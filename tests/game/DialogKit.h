@@ -17,7 +17,7 @@
 #include "game/screens/Profiles.h"
 #include "game/ui/LytFile.h"
 #include "media/Graphics.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tests/media/RecordingImage.h"

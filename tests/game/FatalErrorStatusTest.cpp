@@ -2,7 +2,7 @@
 // whether the error ends the process at once or through the next frame
 // (the loading thread's error box), and a run the player ends returns 0.
 #include "core/ZestAppBase.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 
 using gameapptest::GameAppTest;

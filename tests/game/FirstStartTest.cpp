@@ -12,8 +12,8 @@
 #include "game/dialogs/PlayerDialogs.h"
 #include "game/screens/MainMenu.h"
 #include "game/ui/Text.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/PlayerMenuKit.h"
 

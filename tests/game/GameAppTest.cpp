@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "game/play/StoryState.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/ImageCache.h"
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/SinCos.h"
 #include "world/SoundTable.h"
 

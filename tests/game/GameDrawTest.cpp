@@ -33,11 +33,11 @@
 #include "tests/media/RecordingImage.h"
 #include "tests/world/QuadRecorder.h"
 #include "world/CameraGlobals.h"
-#include "world/FlyerManager.h"
+#include "world/particles/FlyerManager.h"
 #include "world/ImageCache.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/Proto.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/Proto.h"
 #include "world/ResourceIds.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "game/screens/Music.h"
 #include "tests/game/GameScreenFixture.h"
 #include "world/CameraGlobals.h"
-#include "world/FlyerManager.h"
+#include "world/particles/FlyerManager.h"
 #include "world/SoundTable.h"
 
 namespace gamescreentest {

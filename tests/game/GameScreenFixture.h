@@ -32,12 +32,12 @@
 #include "tools/ClnWriter.h"
 #include "tools/IniWriter.h"
 #include "tools/LevelWriter.h"
-#include "world/BonusInfo.h"
+#include "world/level/BonusInfo.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
-#include "world/LevelCoin.h"
-#include "world/LevelExit.h"
-#include "world/LevelWarrior.h"
+#include "world/level/Level.h"
+#include "world/level/LevelCoin.h"
+#include "world/level/LevelExit.h"
+#include "world/level/LevelWarrior.h"
 #include "world/SoundTable.h"
 
 namespace gamescreentest {

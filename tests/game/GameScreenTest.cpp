@@ -9,7 +9,7 @@
 #include "game/play/StoryState.h"
 #include "game/screens/LoadingScreens.h"
 #include "tests/game/GameScreenFixture.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "game/screens/LevelChoice.h"
 #include "game/screens/LoadingScreens.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameScreenFixture.h"
 
 namespace {

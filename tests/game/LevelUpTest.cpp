@@ -23,7 +23,7 @@
 #include "tests/game/GameScreenFixture.h"
 #include "tests/game/MapMenuFixture.h"
 #include "tests/world/QuadRecorder.h"
-#include "world/ParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/ResourceIds.h"
 
 namespace gamescreentest {

@@ -13,8 +13,8 @@
 #include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/ObjectBar.h"
-#include "platform/Surface.h"
-#include "world/LevelFile.h"
+#include "platform/surface/Surface.h"
+#include "world/level/LevelFile.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/PlayFixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/ZestAppBase.h"
 #include "game/ui/LytFile.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tools/ImageFixtures.h"
 #include "tools/LytWriter.h"

@@ -13,9 +13,9 @@
 #include "game/map/MapHero.h"
 #include "game/map/MapTypes.h"
 #include "tests/actors/TestLevel.h"
-#include "world/ObjectFlags.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 
 namespace {
 

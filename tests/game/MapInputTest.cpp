@@ -8,7 +8,7 @@
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
 #include "tests/game/MapMenuFixture.h"
-#include "world/ObjectGrid.h"
+#include "world/level/ObjectGrid.h"
 #include "world/ResourceIds.h"
 
 namespace maptest {

@@ -33,7 +33,7 @@
 #include "tools/IniWriter.h"
 #include "tools/LevelWriter.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
+#include "world/level/Level.h"
 
 namespace maptest {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/game/MapMenuFixture.h"
-#include "world/FlyerManager.h"
-#include "world/Folder.h"
+#include "world/particles/FlyerManager.h"
+#include "world/objects/Folder.h"
 
 namespace maptest {
 namespace {

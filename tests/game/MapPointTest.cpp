@@ -20,12 +20,12 @@
 #include "tools/IniWriter.h"
 #include "tools/LevelWriter.h"
 #include "world/CameraGlobals.h"
-#include "world/Folder.h"
+#include "world/objects/Folder.h"
 #include "world/IniReader.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/ResourceIds.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "game/ui/Text.h"
 #include "game/ui/WaterSprites.h"
 #include "media/Graphics.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tests/media/RecordingImage.h"

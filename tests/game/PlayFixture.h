@@ -13,7 +13,7 @@
 #include "core/ZestAppBase.h"
 #include "game/ui/LytFile.h"
 #include "media/Graphics.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tests/media/RecordingImage.h"

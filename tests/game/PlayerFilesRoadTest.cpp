@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/screens/Profiles.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tools/IniWriter.h"
 #include "tools/ProfileWriter.h"

@@ -17,7 +17,7 @@
 #include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/LytFile.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/game/WidgetKit.h"
 #include "tools/LytWriter.h"

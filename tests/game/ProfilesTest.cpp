@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game/screens/Profiles.h"
-#include "platform/FailedSave.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/files/FailedSave.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
 #include "tools/ProfileWriter.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "media/MemoryImage.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
-#include "world/Level.h"
-#include "world/Unit.h"
+#include "world/level/Level.h"
+#include "world/objects/Unit.h"
 
 namespace {
 

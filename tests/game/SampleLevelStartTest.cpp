@@ -28,12 +28,12 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/Object.h"
 #include "media/Graphics.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
-#include "world/Instance.h"
-#include "world/Level.h"
+#include "world/objects/Instance.h"
+#include "world/level/Level.h"
 
 namespace samplelevelstart {
 

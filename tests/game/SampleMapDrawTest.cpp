@@ -32,15 +32,15 @@
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
 #include "media/PakInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/IniReader.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/ObjectGrid.h"
-#include "world/Proto.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/level/ObjectGrid.h"
+#include "world/objects/Proto.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "game/screens/LoadingScreens.h"
 #include "game/screens/Profiles.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tools/ProfileWriter.h"
 

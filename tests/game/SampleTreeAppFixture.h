@@ -24,12 +24,12 @@
 #include "game/screens/ScreenSlots.h"
 #include "media/Graphics.h"
 #include "media/PakInterface.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "world/IniReader.h"
-#include "world/Instance.h"
-#include "world/Level.h"
+#include "world/objects/Instance.h"
+#include "world/level/Level.h"
 
 #ifndef SAMPLE_TREE_DIR
 #error "SAMPLE_TREE_DIR names the build's gamedata folder"

@@ -18,10 +18,10 @@
 #include "game/ui/Text.h"
 #include "tests/game/GameAppFixture.h"
 #include "tools/IniWriter.h"
-#include "world/FlyerManager.h"
+#include "world/particles/FlyerManager.h"
 #include "world/IniReader.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 
 namespace {
 

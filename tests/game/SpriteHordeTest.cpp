@@ -18,7 +18,7 @@
 #include "game/ui/SpriteHorde.h"
 #include "media/Graphics.h"
 #include "media/Transform.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/game/LytSpriteFixture.h"
 #include "tests/media/RecordingImage.h"

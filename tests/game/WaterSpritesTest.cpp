@@ -15,7 +15,7 @@
 #include "tests/media/RecordingImage.h"
 #include "tools/LytWriter.h"
 #include "world/RandomSeed.h"
-#include "world/WaveMesh.h"
+#include "world/water/WaveMesh.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/ui/ObjCheckbox.h"
 #include "game/ui/ObjectBar.h"
 #include "media/Image.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/game/WidgetKit.h"
 #include "tools/ImageFixtures.h"

@@ -14,8 +14,8 @@
 #include "game/screens/WinMenu.h"
 #include "game/ui/Sprite.h"
 #include "tests/game/GameAppFixture.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/RandomSeed.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "media/DescParser.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 
 using Zest::DataElement;

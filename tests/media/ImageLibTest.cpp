@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "media/PakInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/ImageFixtures.h"
 #include "tools/J2KWriter.h"

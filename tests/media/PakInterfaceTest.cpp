@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/PakWriter.h"
 

@@ -13,10 +13,10 @@
 
 #include "core/Common.h"
 #include "media/PakInterface.h"
-#include "platform/Audio.h"
-#include "platform/Clock.h"
-#include "platform/Files.h"
-#include "platform/Window.h"
+#include "platform/audio/Audio.h"
+#include "platform/system/Clock.h"
+#include "platform/files/Files.h"
+#include "platform/window/Window.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/SoundWriter.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "media/PakInterface.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/PakWriter.h"
 

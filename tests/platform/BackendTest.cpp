@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "TempFolder.h"
-#include "platform/Audio.h"
-#include "platform/AudioMixer.h"
-#include "platform/Clipboard.h"
-#include "platform/Cursor.h"
-#include "platform/Shell.h"
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Cursor.h"
+#include "platform/system/Shell.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormWindow.h"
-#include "platform/MessageBox.h"
+#include "platform/window/FormWindow.h"
+#include "platform/window/MessageBox.h"
 #include "tests/platform/UnsavedBoxText.h"
 
 namespace {

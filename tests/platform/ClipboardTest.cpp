@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Clipboard.h"
+#include "platform/window/Clipboard.h"
 
 namespace {
 

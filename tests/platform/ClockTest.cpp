@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Thread.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Cursor.h"
+#include "platform/window/Cursor.h"
 #include "platform/sdl/SdlCursors.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/device3d/Device3D.h"
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "platform/device3d/Device3DTestHooks.h"
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/FaultHandler.h"
+#include "platform/system/FaultHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Files.h"
-#include "platform/MappedFile.h"
+#include "platform/files/Files.h"
+#include "platform/files/MappedFile.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {

@@ -3,14 +3,14 @@
 // the timers, and the playback prompts built on them.
 #include <gtest/gtest.h>
 
-#include "platform/FormWindow.h"
+#include "platform/window/FormWindow.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/MessageBox.h"
-#include "platform/PromptBox.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/PromptBox.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // not, so the device list leaves them to the software device.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/GlDevice3D.h"
+#include "platform/gl/GlDevice3D.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/VirtualKeys.h"
-#include "platform/sdl/KeyStateMemory.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/KeyStateMemory.h"
 #include "platform/sdl/SdlBackend.h"
 
 namespace keystatememorytest {

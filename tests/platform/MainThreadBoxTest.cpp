@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/FormWindow.h"
-#include "platform/MessageBox.h"
-#include "platform/Thread.h"
+#include "platform/window/FormWindow.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 
 #include <string>
 #include <vector>

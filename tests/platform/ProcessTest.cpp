@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Process.h"
+#include "platform/system/Process.h"
 #include "tests/platform/TempFolder.h"
 
 #include <cstdlib>

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "platform/FailedSave.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Settings.h"
+#include "platform/files/FailedSave.h"
+#include "platform/files/Files.h"
+#include "platform/window/MessageBox.h"
+#include "platform/files/Settings.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Mesa's shader cache on a full disk ends the process with a bus error at
 // the first GL context: on such a disk the cache is turned off for the run.
-#include "platform/ShaderCacheSpace.h"
+#include "platform/gl/ShaderCacheSpace.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "platform/Shell.h"
+#include "platform/system/Shell.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {

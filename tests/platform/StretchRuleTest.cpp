@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Surface.h"
-#include "platform/Presenter.h"
-#include "platform/StretchRule.h"
+#include "platform/surface/Surface.h"
+#include "platform/surface/Presenter.h"
+#include "platform/surface/StretchRule.h"
 #include "platform/sdl/SdlBackend.h"
-#include "platform/sdl/WindowPixels.h"
+#include "platform/surface/WindowPixels.h"
 
 namespace {
 

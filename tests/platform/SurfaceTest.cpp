@@ -1,5 +1,5 @@
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 
 #include <gtest/gtest.h>
 

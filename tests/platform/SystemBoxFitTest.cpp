@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/FormWindow.h"
+#include "platform/window/FormWindow.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "platform/System.h"
+#include "platform/system/System.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormWindow.h"
+#include "platform/window/FormWindow.h"
 #include "platform/SystemFont.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/Clock.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/window/Window.h"
 #include "platform/sdl/SdlKeys.h"
 #include "tests/platform/TempFolder.h"
 

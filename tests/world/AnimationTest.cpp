@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "world/ActionUnit.h"
+#include "world/objects/ActionUnit.h"
 #include "world/CameraGlobals.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/ObjectFlags.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/world/QuadRecorder.h"
 #include "tests/world/WorldFixture.h"

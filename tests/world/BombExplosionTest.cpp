@@ -1,4 +1,4 @@
-#include "world/BombExplosion.h"
+#include "world/effects/BombExplosion.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include "core/Common.h"
 #include "media/SoundManager.h"
 #include "tests/core/AppFixture.h"
-#include "world/Dynamic.h"
-#include "world/EffectSource.h"
-#include "world/Level.h"
-#include "world/ObjectFactory.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/objects/Dynamic.h"
+#include "world/effects/EffectSource.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/SinCos.h"
 #include "world/SoundTable.h"
 #include "world/WorldGlobals.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "world/Camera.h"
-#include "world/Context.h"
-#include "world/Level.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
 #include "world/RandomSeed.h"
 #include "tests/world/WorldFixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
-#include "world/CollisionFile.h"
-#include "world/CollisionGrid.h"
+#include "platform/files/Files.h"
+#include "world/collision/CollisionFile.h"
+#include "world/collision/CollisionGrid.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/ClnWriter.h"
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "world/CollisionGrid.h"
-#include "world/Dynamic.h"
-#include "world/ObjectFlags.h"
-#include "world/PtrArray.h"
+#include "world/collision/CollisionGrid.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PtrArray.h"
 #include "tests/world/WorldFixture.h"
 #include "tests/world/LineKit.h"
 

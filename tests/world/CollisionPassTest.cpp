@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "world/CollisionLine.h"
-#include "world/Dynamic.h"
-#include "world/Kinematic.h"
-#include "world/Level.h"
-#include "world/ObjectCollision.h"
-#include "world/ObjectFlags.h"
+#include "world/collision/CollisionLine.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/Kinematic.h"
+#include "world/level/Level.h"
+#include "world/collision/ObjectCollision.h"
+#include "world/objects/ObjectFlags.h"
 #include "tests/world/WorldFixture.h"
 
 using worldtest::WorldTest;

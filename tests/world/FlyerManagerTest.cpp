@@ -1,4 +1,4 @@
-#include "world/FlyerManager.h"
+#include "world/particles/FlyerManager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "core/Common.h"
 #include "world/ImageCache.h"
-#include "world/ParticleSystem.h"
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleTypes.h"
 #include "tests/world/WorldFixture.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "tools/LevelWriter.h"
-#include "world/Folder.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
-#include "world/WayPoint.h"
+#include "world/objects/Folder.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/level/WayPoint.h"
 #include "tests/world/LevelChunks.h"
 #include "tests/world/WorldFixture.h"
 

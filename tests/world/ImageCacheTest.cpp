@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "media/MemoryImage.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "world/WorldGlobals.h"
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "tools/LevelWriter.h"
-#include "world/Dynamic.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/objects/Dynamic.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 #include "tests/world/QuadRecorder.h"
 #include "tests/world/WorldFixture.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/Instance.h"
-#include "world/PropertyStream.h"
+#include "world/objects/Instance.h"
+#include "world/objects/PropertyStream.h"
 
 namespace worldtest {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tools/ClnWriter.h"
 #include "tools/LevelWriter.h"
-#include "world/CollisionFile.h"
-#include "world/Folder.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/LevelFile.h"
-#include "world/ObjectFlags.h"
-#include "world/ObjectGrid.h"
+#include "world/collision/CollisionFile.h"
+#include "world/objects/Folder.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/level/LevelFile.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/level/ObjectGrid.h"
 #include "tests/world/LevelKit.h"
 
 using leveltools::LayerChunk;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tools/LevelWriter.h"
-#include "world/Kinematic.h"
-#include "world/Level.h"
-#include "world/ObjectFactory.h"
-#include "world/ParticleSystem.h"
+#include "world/objects/Kinematic.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/particles/ParticleSystem.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/world/WorldFixture.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "tools/LevelWriter.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/Light.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/effects/Light.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 #include "tests/world/WorldFixture.h"
 
 using worldtest::WorldTest;

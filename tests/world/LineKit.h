@@ -3,7 +3,7 @@
 // out their own lines.
 #include <cstdint>
 
-#include "world/CollisionLine.h"
+#include "world/collision/CollisionLine.h"
 
 namespace worldtest {
 

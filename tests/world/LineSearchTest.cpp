@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "world/CollisionGrid.h"
-#include "world/Contact.h"
-#include "world/Kinematic.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/SweptCollision.h"
+#include "world/collision/CollisionGrid.h"
+#include "world/collision/Contact.h"
+#include "world/objects/Kinematic.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/collision/SweptCollision.h"
 #include "tests/world/WorldFixture.h"
 #include "tests/world/LineKit.h"
 

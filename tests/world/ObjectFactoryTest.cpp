@@ -2,13 +2,13 @@
 
 #include <typeinfo>
 
-#include "world/Dynamic.h"
-#include "world/Folder.h"
-#include "world/Layer.h"
-#include "world/LoseTrigger.h"
-#include "world/ObjectFactory.h"
-#include "world/SecretTrigger.h"
-#include "world/WayPoint.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/Folder.h"
+#include "world/level/Layer.h"
+#include "world/level/LoseTrigger.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/level/SecretTrigger.h"
+#include "world/level/WayPoint.h"
 #include "tests/world/WorldFixture.h"
 
 using worldtest::WorldTest;

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "world/Dynamic.h"
-#include "world/Folder.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/ObjectGrid.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/Folder.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/level/ObjectGrid.h"
 #include "tests/world/WorldFixture.h"
 
 using worldtest::WorldTest;

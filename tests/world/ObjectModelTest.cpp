@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "world/BoundInstance.h"
+#include "world/objects/BoundInstance.h"
 #include "world/CameraGlobals.h"
-#include "world/Dynamic.h"
-#include "world/Kinematic.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFlags.h"
-#include "world/PtrArray.h"
-#include "world/Unit.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/Kinematic.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PtrArray.h"
+#include "world/objects/Unit.h"
 #include "tests/world/QuadRecorder.h"
 #include "tests/world/WorldFixture.h"
 

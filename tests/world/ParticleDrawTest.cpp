@@ -7,7 +7,7 @@
 
 #include "core/Common.h"
 #include "media/Graphics.h"
-#include "world/ParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/SinCos.h"
 #include "world/WorldGlobals.h"
 #include "tests/media/RecordingImage.h"

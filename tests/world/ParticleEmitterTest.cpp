@@ -1,4 +1,4 @@
-#include "world/ParticleEmitter.h"
+#include "world/particles/ParticleEmitter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "world/ParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/SinCos.h"
 #include "world/WorldGlobals.h"
 

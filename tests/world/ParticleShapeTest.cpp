@@ -1,4 +1,4 @@
-#include "world/ParticleShape.h"
+#include "world/particles/ParticleShape.h"
 
 #include <gtest/gtest.h>
 

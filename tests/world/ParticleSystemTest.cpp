@@ -1,4 +1,4 @@
-#include "world/ParticleSystem.h"
+#include "world/particles/ParticleSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "world/ParticleTypes.h"
+#include "world/particles/ParticleTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "world/Context.h"
-#include "world/ParticleType.h"
+#include "world/level/Context.h"
+#include "world/particles/ParticleType.h"
 #include "world/WorldGlobals.h"
 #include "tests/world/QuadRecorder.h"
 

@@ -1,4 +1,4 @@
-#include "world/PropertyStream.h"
+#include "world/objects/PropertyStream.h"
 
 #include <clocale>
 #include <cmath>

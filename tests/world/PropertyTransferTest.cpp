@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "world/Dynamic.h"
-#include "world/ObjectFlags.h"
-#include "world/PropertyStream.h"
+#include "world/objects/Dynamic.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/PropertyStream.h"
 #include "tests/world/WorldFixture.h"
 
 using worldtest::WorldTest;

@@ -1,4 +1,4 @@
-#include "world/SkewTile.h"
+#include "world/effects/SkewTile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/world/WorldFixture.h"
-#include "world/Context.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
+#include "world/level/Context.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/RandomSeed.h"
-#include "world/Unit.h"
+#include "world/objects/Unit.h"
 
 namespace {
 

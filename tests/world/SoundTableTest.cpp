@@ -8,10 +8,10 @@
 
 #include "media/SoundManager.h"
 #include "tests/core/AppFixture.h"
-#include "world/Context.h"
-#include "world/Dynamic.h"
+#include "world/level/Context.h"
+#include "world/objects/Dynamic.h"
 #include "world/IniReader.h"
-#include "world/Level.h"
+#include "world/level/Level.h"
 #include "world/RandomSeed.h"
 #include "world/ResourceIds.h"
 #include "world/WorldGlobals.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "world/CollisionLine.h"
-#include "world/Contact.h"
-#include "world/Dynamic.h"
-#include "world/SweptCollision.h"
+#include "world/collision/CollisionLine.h"
+#include "world/collision/Contact.h"
+#include "world/objects/Dynamic.h"
+#include "world/collision/SweptCollision.h"
 #include "tests/world/WorldFixture.h"
 
 namespace {

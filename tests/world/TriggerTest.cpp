@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "world/Context.h"
-#include "world/Folder.h"
-#include "world/Level.h"
-#include "world/LevelHero.h"
-#include "world/LoseTrigger.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
-#include "world/SecretTrigger.h"
+#include "world/level/Context.h"
+#include "world/objects/Folder.h"
+#include "world/level/Level.h"
+#include "world/level/LevelHero.h"
+#include "world/level/LoseTrigger.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/level/SecretTrigger.h"
 #include "tests/world/WorldFixture.h"
 
 using worldtest::WorldTest;

@@ -5,14 +5,14 @@
 
 #include "tests/world/WorldFixture.h"
 #include "world/CameraGlobals.h"
-#include "world/PropertyStream.h"
-#include "world/SkewTile.h"
-#include "world/Layer.h"
-#include "world/Level.h"
-#include "world/ObjectFactory.h"
-#include "world/ObjectFlags.h"
-#include "world/WaterObjects.h"
-#include "world/Waterfall.h"
+#include "world/objects/PropertyStream.h"
+#include "world/effects/SkewTile.h"
+#include "world/level/Layer.h"
+#include "world/level/Level.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/water/WaterObjects.h"
+#include "world/water/Waterfall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/WaveMesh.h"
+#include "world/water/WaveMesh.h"
 
 #include <cmath>
 #include <vector>

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "tools/LevelWriter.h"
-#include "world/Folder.h"
-#include "world/ObjectFactory.h"
-#include "world/WayPoint.h"
+#include "world/objects/Folder.h"
+#include "world/objects/ObjectFactory.h"
+#include "world/level/WayPoint.h"
 #include "tests/world/LevelChunks.h"
 #include "tests/world/WorldFixture.h"
 

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MessageBox.h"
+#include "platform/window/MessageBox.h"
 #include "tests/xvfb/XInput.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormWindow.h"
-#include "platform/MessageBox.h"
+#include "platform/window/FormWindow.h"
+#include "platform/window/MessageBox.h"
 #include "platform/SystemFont.h"
 #include "tests/platform/UnsavedBoxText.h"
 #include "tests/xvfb/XFrames.h"

@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "core/CrashCatcher.h"
-#include "platform/MessageBox.h"
-#include "platform/PromptBox.h"
+#include "platform/window/MessageBox.h"
+#include "platform/window/PromptBox.h"
 #include "tests/xvfb/XInput.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Surface.h"
+#include "platform/surface/Surface.h"
 #include "platform/device3d/Device3D.h"
 
 namespace xvfbgame {

@@ -13,9 +13,9 @@
 
 #include "display/d3d/D3DTester.h"
 #include "platform/device3d/Device3D.h"
-#include "platform/Settings.h"
-#include "platform/Surface.h"
-#include "platform/sdl/GlDevice3D.h"
+#include "platform/files/Settings.h"
+#include "platform/surface/Surface.h"
+#include "platform/gl/GlDevice3D.h"
 #include "tests/xvfb/GlDevicePair.h"
 
 namespace {

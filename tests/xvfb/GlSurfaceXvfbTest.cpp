@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Surface.h"
-#include "platform/Window.h"
+#include "platform/surface/Surface.h"
+#include "platform/window/Window.h"
 #include "platform/device3d/Device3D.h"
-#include "platform/sdl/GlDevice3D.h"
+#include "platform/gl/GlDevice3D.h"
 #include "tests/xvfb/GlDevicePair.h"
 
 namespace {

@@ -1,0 +1,59 @@
+#include "platform/files/FailedSave.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "platform/window/MessageBox.h"
+
+namespace plat {
+
+namespace {
+std::mutex gToldMutex;
+std::set<std::string, std::less<>> gTold;
+// The files and reasons already logged: a store written at every change
+// fails at every change, and the same line again says nothing new.
+std::set<std::pair<std::string, std::string>> gLogged;
+} // namespace
+
+void TellFailedSave(std::string_view file, std::string_view reason)
+{
+    const std::string name(file);
+    const std::string why(reason);
+    bool newFile = false;
+    bool newReason = false;
+    {
+        std::lock_guard<std::mutex> lock(gToldMutex);
+        newFile = gTold.insert(name).second;
+        newReason = gLogged.emplace(name, why).second;
+    }
+    if (newReason)
+        std::fprintf(stderr, "%s could not be written (%s); the previous file is kept\n", name.c_str(), why.c_str());
+    if (!newFile)
+        return;
+    const std::string text = name + " could not be written: " + why +
+                             ".\n\nThe file that was there before is kept as it was; what changed in this run is "
+                             "not saved in it.";
+    ShowMessageBox(text, "Could Not Save", kMbOk | kMbIconWarning);
+}
+
+std::string FailedSaveReason(int error)
+{
+    if (error == 0)
+        return "the reason is not known";
+    char buffer[256] = {};
+    // The GNU strerror_r may answer with a text of its own instead of
+    // filling the buffer.
+    return std::string(strerror_r(error, buffer, sizeof buffer));
+}
+
+void ResetFailedSaves()
+{
+    std::lock_guard<std::mutex> lock(gToldMutex);
+    gTold.clear();
+    gLogged.clear();
+}
+
+} // namespace plat

@@ -1,0 +1,119 @@
+#pragma once
+// Catching the faults that end the process (bad memory access, bus error,
+// arithmetic fault, illegal instruction, abort) so the program can leave a
+// report behind. The handler runs on an alternate stack, so a stack
+// overflow is caught too.
+//
+// Everything the handler is handed was gathered with calls that are safe
+// inside a signal handler, and the helpers below are safe there as well: a
+// report can be written to a file and to standard error before anything
+// that could take a lock or allocate runs.
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+// One address of the stack, named from the program's own symbol tables
+// where it can be: the module holding it, the loadable segment of that
+// module and the offset in it, and the exported symbol that contains it.
+struct FaultAddress {
+    uintptr_t address = 0;
+    const char* modulePath = nullptr;  // null when no module holds it
+    uint32_t segment = 0;              // 1-based loadable segment; 0 unknown
+    uintptr_t segmentOffset = 0;
+    const char* symbol = nullptr;      // as the linker knows it (not demangled)
+    uintptr_t symbolOffset = 0;
+};
+
+struct FaultRegister {
+    const char* name;
+    uint64_t value;
+    int digits;          // hexadecimal digits to show
+    bool lineBreakAfter;
+};
+
+struct FaultRecord {
+    int signal = 0;
+    int signalCode = 0;
+    // The exception code the fault has on Windows (0xC0000005 for a bad
+    // memory access and so on), which names it in the report.
+    uint32_t exceptionCode = 0;
+    uint32_t threadId = 0;  // the kernel's id of the faulting thread
+    FaultAddress where;     // the faulting instruction
+
+    static constexpr int kMaxFrames = 64;
+    FaultAddress frames[kMaxFrames];  // from the faulting instruction outward
+    int frameCount = 0;
+
+    static constexpr int kMaxRegisters = 40;
+    FaultRegister registers[kMaxRegisters];
+    int registerCount = 0;
+
+    // The running system, as uname gives it.
+    char systemName[65] = {};
+    char systemRelease[65] = {};
+    char systemVersion[65] = {};
+    char machine[65] = {};
+};
+
+// Called on the faulting thread, inside the signal handler, once per
+// process: a second fault while it runs ends the process at once. When it
+// returns, the process ends with the signal's default action and without a
+// core dump, so no system crash dialog follows the program's own report.
+using FaultCallback = void (*)(const FaultRecord& record);
+
+// Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT and
+// gives the calling thread an alternate stack; the actions that were there
+// before are kept. False when any of it could not be done.
+bool InstallFaultHandler(FaultCallback callback);
+// Puts the kept actions back.
+void RestoreFaultHandler();
+
+// While it lives, the calling thread has an alternate stack of its own for
+// the handler, so a stack overflow on it is reported too. Every thread that
+// plat::Thread starts has one.
+class ThreadFaultStack {
+public:
+    ThreadFaultStack();
+    ~ThreadFaultStack();
+    ThreadFaultStack(const ThreadFaultStack&) = delete;
+    ThreadFaultStack& operator=(const ThreadFaultStack&) = delete;
+
+private:
+    void* mMemory = nullptr;
+    void* mPreviousStack = nullptr;
+    size_t mPreviousSize = 0;
+    int mPreviousFlags = 0;
+};
+
+// The Windows exception code of a signal with its si_code; stackOverflow
+// marks a bad access at the stack pointer.
+uint32_t ExceptionCodeForSignal(int signal, int signalCode, bool stackOverflow);
+
+// The kernel's id of the calling thread (what the report calls a thread id).
+uint32_t CurrentThreadNumber();
+
+// Safe inside the handler: a text of fixed room that formats without
+// allocating. What does not fit is dropped.
+class FixedText {
+public:
+    FixedText(char* storage, size_t capacity) : mData(storage), mCapacity(capacity) {}
+    FixedText& Add(const char* text);
+    FixedText& Add(const char* text, size_t length);
+    // Upper-case hexadecimal, at least minDigits digits.
+    FixedText& AddHex(uint64_t value, int minDigits);
+    FixedText& AddLowerHex(uint64_t value);
+    FixedText& AddDecimal(uint64_t value);
+    const char* Data() const { return mData; }
+    size_t Size() const { return mSize; }
+
+private:
+    char* mData;
+    size_t mCapacity;
+    size_t mSize = 0;
+};
+
+// Safe inside the handler (files are written with platform/files/CrashSafeFile.h).
+void WriteToStandardError(const char* data, size_t size);
+
+} // namespace plat

@@ -1,0 +1,208 @@
+#include "platform/system/Process.h"
+
+#include <algorithm>
+#include <climits>
+#include <cerrno>
+#include <link.h>
+#include <mutex>
+#include <string_view>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+std::mutex gCommandLineLock;
+std::string gCommandLine;
+}
+
+void SetProcessCommandLine(std::string_view commandLine)
+{
+    std::lock_guard<std::mutex> guard(gCommandLineLock);
+    gCommandLine.assign(commandLine);
+}
+
+std::string GetProcessCommandLine()
+{
+    std::lock_guard<std::mutex> guard(gCommandLineLock);
+    return gCommandLine;
+}
+
+std::string GetExecutablePath()
+{
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return std::string();
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+const char* RunningProgramPath() { return "/proc/self/exe"; }
+
+namespace {
+
+// A process that inherited SIGCHLD ignored (or set to reap its children)
+// has its children taken by the system as they end: waitpid then waits for
+// the end and finds no child, its exit code lost. For the time of one run
+// the signal is at its default, and put back afterwards.
+class ChildStatusKept {
+public:
+    ChildStatusKept()
+    {
+        if (sigaction(SIGCHLD, nullptr, &mOld) != 0)
+            return;
+        const bool ignored = (mOld.sa_flags & SA_SIGINFO) == 0 && mOld.sa_handler == SIG_IGN;
+        if (!ignored && (mOld.sa_flags & SA_NOCLDWAIT) == 0)
+            return;
+        struct sigaction keep {};
+        keep.sa_handler = SIG_DFL;
+        sigemptyset(&keep.sa_mask);
+        mChanged = sigaction(SIGCHLD, &keep, nullptr) == 0;
+    }
+    ~ChildStatusKept()
+    {
+        if (mChanged)
+            sigaction(SIGCHLD, &mOld, nullptr);
+    }
+    ChildStatusKept(const ChildStatusKept&) = delete;
+    ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+
+private:
+    struct sigaction mOld {};
+    bool mChanged = false;
+};
+
+// The file of the input, read from its start; -1 when it cannot be made.
+int InputFile(std::string_view input)
+{
+    int fd = memfd_create("input", MFD_CLOEXEC);
+    if (fd < 0) {
+        // A system without memfd: a file with no name in the temporary
+        // folder, which only this user can open.
+        fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return -1;
+    for (size_t done = 0; done < input.size();) {
+        const ssize_t wrote = write(fd, input.data() + done, input.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Spawn(const std::string& path, const std::vector<std::string>& args, int inputFd, int& status)
+{
+    ChildStatusKept keep;
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv;
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return false;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return false;
+    }
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    pid_t pid = 0;
+    int result = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (result != 0)
+        return false;
+
+    int raw = 0;
+    pid_t ended;
+    while ((ended = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
+    }
+    // The program did start; should the system still have reaped it (another
+    // thread ignoring SIGCHLD meanwhile), its code is unknown and taken as 0.
+    if (ended < 0 && errno == ECHILD) {
+        status = 0;
+        return true;
+    }
+    if (ended != pid)
+        return false;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 255;
+    return true;
+}
+
+} // namespace
+
+bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
+{
+    return Spawn(path, args, -1, status);
+}
+
+bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, std::string_view input,
+                       int& status)
+{
+    const int fd = InputFile(input);
+    if (fd < 0)
+        return false;
+    const bool ran = Spawn(path, args, fd, status);
+    close(fd);
+    return ran;
+}
+
+namespace {
+
+int CollectImage(dl_phdr_info* info, size_t, void* data)
+{
+    auto* images = static_cast<std::vector<std::vector<MemoryRange>>*>(data);
+    std::vector<MemoryRange> ranges;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_R) == 0 || segment.p_memsz == 0)
+            continue;
+        MemoryRange range;
+        range.start = reinterpret_cast<const char*>(info->dlpi_addr + segment.p_vaddr);
+        range.length = segment.p_memsz;
+        range.writable = (segment.p_flags & PF_W) != 0;
+        ranges.push_back(range);
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const MemoryRange& a, const MemoryRange& b) { return a.start < b.start; });
+    if (!ranges.empty())
+        images->push_back(std::move(ranges));
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::vector<MemoryRange>> LoadedImageRanges()
+{
+    std::vector<std::vector<MemoryRange>> images;
+    dl_iterate_phdr(&CollectImage, &images);
+    return images;
+}
+
+} // namespace plat

@@ -1,3 +1,0 @@
-#include "world/ClassWord.h"
-
-std::atomic<uint32_t> cClassWord::sChanges{0};

@@ -1,0 +1,9 @@
+#include "world/level/LoseTrigger.h"
+
+#include "world/objects/ObjectFlags.h"
+
+void cLoseTrigger::Init()
+{
+    UpdateBounds();
+    mClassWord = kClassHazard;
+}

@@ -1,0 +1,3 @@
+#include "world/objects/ClassWord.h"
+
+std::atomic<uint32_t> cClassWord::sChanges{0};
