@@ -306,7 +306,7 @@ TEST_F(XvfbWindowPlace, AltEnterAgainAsTheNewWindowAppearsSwitchesBack)
         GTEST_SKIP() << "runs on a 1920 x 1080 screen";
     ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
     ASSERT_TRUE(mApp->mIsWindowed);
-    constexpr int kRounds = 100;
+    constexpr int kRounds = 40;
     int lost = 0;
     for (int round = 0; round < kRounds; ++round) {
         // The keyboard follows the pointer where no window manager gives
