@@ -448,6 +448,9 @@ const SystemFont::Glyph& SystemFont::GetGlyph(uint8_t c)
 
 const SystemFont::Glyph& SystemFont::GetCodeGlyph(uint32_t code)
 {
+    // ASCII is the same character in both readings: one table serves both.
+    if (code < 0x80)
+        return GetGlyph(static_cast<uint8_t>(code));
     Glyph& glyph = mCodeGlyphs[code];
     if (!glyph.loaded && mFace != nullptr)
         LoadGlyph(glyph, code);

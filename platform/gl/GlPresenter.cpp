@@ -74,16 +74,8 @@ public:
         glBindTexture(GL_TEXTURE_2D, mTexture);
         bool argb32 = layout.bytes == 4 && layout.ch[0].mask == 0xFFu && layout.ch[1].mask == 0xFF00u &&
                       layout.ch[2].mask == 0xFF0000u && pitch % 4 == 0;
-        if (argb32) {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
-            if (width != mTextureWidth || height != mTextureHeight)
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                             pixels);
-            else
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        } else {
+        const void* data = pixels;
+        if (!argb32) {
             // Converted into one buffer kept for every frame: a picture's
             // worth taken anew at each present is a fresh mapping of the
             // allocator's every time.
@@ -97,13 +89,15 @@ public:
                     argb[static_cast<size_t>(y) * width + x] =
                         layout.ToArgb(layout.Load(pixels + static_cast<size_t>(y) * pitch +
                                                   static_cast<size_t>(x) * layout.bytes));
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            if (width != mTextureWidth || height != mTextureHeight)
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                             argb);
-            else
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+            data = argb;
         }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, argb32 ? pitch / 4 : 0);
+        if (width != mTextureWidth || height != mTextureHeight)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, data);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, data);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         mTextureWidth = width;
         mTextureHeight = height;
         GlCountSent(static_cast<uint64_t>(width) * static_cast<uint64_t>(height));

@@ -761,18 +761,6 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
     return std::make_unique<SdlWindows>();
 }
 
-PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight)
-{
-    const float scale = std::min(static_cast<float>(windowWidth) / static_cast<float>(pictureWidth),
-                                 static_cast<float>(windowHeight) / static_cast<float>(pictureHeight));
-    PictureRect r;
-    r.width = static_cast<int>(static_cast<float>(pictureWidth) * scale);
-    r.height = static_cast<int>(static_cast<float>(pictureHeight) * scale);
-    r.x = (windowWidth - r.width) / 2;
-    r.y = (windowHeight - r.height) / 2;
-    return r;
-}
-
 namespace {
 constexpr const char* kPictureSizeKey = "catgame.picture-size";
 } // namespace

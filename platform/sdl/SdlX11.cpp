@@ -4,6 +4,7 @@
 // window covers the screen itself, which an X server without a window
 // manager lets any window do.
 #include "platform/sdl/SdlBackend.h"
+#include "platform/window/FormWindow.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -72,8 +73,7 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window)
 
 RectI SdlFrameOfHiddenWindow(SDL_Window* window)
 {
-    // What a window manager's frame is taken to be where it does not say.
-    const RectI guess{4, 32, 4, 4};
+    const RectI guess = kGuessedWindowFrame;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     void* xlib = OpenXlibFor(window, info);

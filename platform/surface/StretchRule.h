@@ -1,6 +1,7 @@
 #pragma once
 // The nearest-pixel stretch rule every stretch of a picture follows: the
 // memory blits, the presents into the window and the card's copies.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,17 @@ struct PictureRect {
     int width = 0;
     int height = 0;
 };
-PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+inline PictureRect LetterboxRect(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight)
+{
+    const float scale = std::min(static_cast<float>(windowWidth) / static_cast<float>(pictureWidth),
+                                 static_cast<float>(windowHeight) / static_cast<float>(pictureHeight));
+    PictureRect r;
+    r.width = static_cast<int>(static_cast<float>(pictureWidth) * scale);
+    r.height = static_cast<int>(static_cast<float>(pictureHeight) * scale);
+    r.x = (windowWidth - r.width) / 2;
+    r.y = (windowHeight - r.height) / 2;
+    return r;
+}
 
 // The source pixel a stretched pixel takes, counted from the start of each
 // span: the one under the destination pixel's centre. A graphics card's

@@ -11,10 +11,9 @@ namespace plat {
 
 namespace {
 
-// The room a window manager's frame takes around the system's box: a title
-// bar above and a thin edge elsewhere.
-constexpr int kTitleBar = 32;
-constexpr int kEdge = 4;
+// The room a window manager's frame takes around the system's box.
+constexpr int kTitleBar = kGuessedWindowFrame.top;
+constexpr int kEdge = kGuessedWindowFrame.left;
 // The system's box: a line of its text and a character at their largest in
 // the faces seen, and what its icon, margins and buttons take besides.
 constexpr int kSystemLineHeight = 26;

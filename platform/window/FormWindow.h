@@ -280,8 +280,12 @@ std::string FitTextToSystemBox(std::string_view text, RectI workArea);
 // there. The window lays it out again with its own fonts and the frame it
 // gets (onPlace). The form ends with the id of the button pressed; Enter
 // presses the default button, Escape and the close box the escape button.
+// What a window manager's frame is taken to be (left, top, right, bottom)
+// where it does not say: a title bar above and a thin edge elsewhere.
+constexpr RectI kGuessedWindowFrame{4, 32, 4, 4};
+
 FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, const BoxButton* buttons, size_t count,
-                            RectI workArea, RectI frame = RectI{4, 32, 4, 4});
+                            RectI workArea, RectI frame = kGuessedWindowFrame);
 
 // Shows the form in a window of its own until it is done. False when the
 // back end has no windows (headless: at once, the form untouched) or none

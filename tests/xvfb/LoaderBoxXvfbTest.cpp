@@ -15,10 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "tests/platform/TempFolder.h"
 #include "tests/xvfb/GameProgram.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
@@ -73,11 +73,7 @@ protected:
         return mInput.FindWindow(kBoxCaption, x, y, width, height);
     }
 
-    std::string Errors() const
-    {
-        std::ifstream in(mErrors);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Errors() const { return testutil::ReadText(mErrors); }
 
     xinput::XInput mInput;
     std::string mDir;
