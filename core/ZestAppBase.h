@@ -303,6 +303,10 @@ public:
     // pending, or the demo has no events left. An event of another reader
     // that nobody took within a round of the loop ends the playback.
     bool DemoHoldsUpdate();
+    // Whether the update waits, in its first round of the loop, for an
+    // event of another reader: the loop draws a frame before it pumps
+    // again, for the frame may be what reads it.
+    bool DemoWaitsForReader() const;
     // For code that reads its own event back during playback (settings,
     // synchronised values): takes the next header, which must be the long
     // form of command; any other event ends playback as an invalid demo.

@@ -387,6 +387,12 @@ bool ZestAppBase::DemoHoldsUpdate()
     return true;
 }
 
+bool ZestAppBase::DemoWaitsForReader() const
+{
+    return mPlayingDemo && !mDemoStopped && !mDemoNeedsCommand && !mDemoIsShort && IsReaderCommand(mDemoCmdNum) &&
+           mUpdateCount == mLastDemoUpdateCnt && mDemoHeldEvent == mDemoCmdOrder && mDemoHeldAtPump == mDemoPumps;
+}
+
 void ZestAppBase::EndDemoAtDataEnd()
 {
     if (mShutdown)

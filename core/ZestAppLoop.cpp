@@ -146,8 +146,15 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
                 ProcessDeferredDeletes();
             }
             // Either way the step is over: the next one pumps, which replays
-            // the events that hold the updates back.
+            // the events that hold the updates back. An update held for
+            // another reader's event gets the frame the timed loop draws
+            // before it pumps again: drawing can be what asks for it (a
+            // display that failed writes down why), and the playback ends
+            // when nothing has asked by the next pump, so a fast run must
+            // give that frame as a run at speed does.
             if (mUpdateCount == before) {
+                if (DemoWaitsForReader())
+                    DrawFrame();
                 mLoopState = LOOP_DONE;
                 return true;
             }

@@ -123,7 +123,11 @@ public:
         g->FillRect(mX % 150, mY % 110, 6, 6);
         g->SetColor(Zest::Color((mKeys * 40) & 0xFF, 255, mTick & 0xFF));
         g->FillRect(0, 110, (mClicks * 7 + mWheel * 3 + mTick) % 160, 4);
+        DrawnSettingsWrite();
     }
+    // Drawing that writes a setting, as a display that fails while it
+    // presents writes down why: once, in the first frame from that update on.
+    void DrawnSettingsWrite();
 
     ScriptedGame* mGame;
     int32_t mPendingX = 0, mPendingY = 0, mPendingClicks = 0, mPendingWheel = 0, mPendingChars = 0;
@@ -131,6 +135,8 @@ public:
     int32_t mColour = 0x000000;
     int32_t mNoise = 0;
     std::string mSynced;
+    int32_t mWriteWhileDrawingFrom = -1;
+    bool mWroteWhileDrawing = false;
 };
 
 // An application that plays a script of outside-world actions (messages,
@@ -250,6 +256,14 @@ void PaintWidget::Update()
         mGame->SyncStringWithDemo(mSynced);
     }
     MarkDirty();
+}
+
+void PaintWidget::DrawnSettingsWrite()
+{
+    if (mWriteWhileDrawingFrom < 0 || mWroteWhileDrawing || mGame->mUpdateCount < mWriteWhileDrawingFrom)
+        return;
+    mWroteWhileDrawing = true;
+    Zest::WriteRegInt("Fallback", 7);
 }
 
 // --- the whole road: record a run, replay it ----------------------------------
@@ -1440,6 +1454,68 @@ TEST_F(PlaybackKeysTest, JumpToTimeCountsBackFromTheEndAndRemembersTheText)
     Char('J');
     EXPECT_EQ(offered, (std::vector<std::string>{"", "0:1"}));
     EXPECT_EQ(mApp->mTargetUpdate, 100);  // cancelled: unchanged
+}
+
+} // namespace
+
+namespace {
+
+// A frame can be what asks for a settings event. A replay at any speed, sent
+// to the end or the next marker, paused and stepped, gives that frame at the
+// update where a run at speed gives it, reads the event and ends as the
+// recording did; before, a fast replay ended there as an invalid demo.
+TEST_F(DemoTest, AReplayAtAnySpeedGivesDrawingTheSettingsEventItAsksFor)
+{
+    const std::string demo = DemoPath("drawn.dmo");
+    std::vector<std::string> recordedLog;
+    {
+        plat::SetProcessCommandLine("catgame -record -demofile=" + demo);
+        ScriptedGame game(mSurfaces);
+        game.Init();
+        game.mWidget->mWriteWhileDrawingFrom = 100;
+        game.mScript.push_back({40, [](ScriptedGame& g) { g.Post(plat::WM_KEYDOWN_, 'A'); }});
+        game.mScript.push_back({200, [](ScriptedGame& g) { g.Post(plat::WM_KEYDOWN_, 'B'); }});
+        game.mScript.push_back({300, [](ScriptedGame& g) { g.Post(plat::WM_CLOSE_); }});
+        game.Run();
+        game.mDemoMarkers.push_back({"late", 250});
+        ASSERT_TRUE(game.mWidget->mWroteWhileDrawing);
+        recordedLog = game.mLog;
+    }
+    ASSERT_EQ(GetInt("Fallback"), 7);
+    mStore->DeleteValue(kKey, "Fallback");
+
+    struct Case {
+        const char* how;
+        std::vector<std::pair<int32_t, std::string>> keys;  // playback keys typed after an update
+    };
+    const Case cases[] = {
+        {"at speed", {}},
+        {"run to the end", {{1, "0"}}},
+        {"run to the marker", {{1, "m"}}},
+        {"paused, stepped, then run to the end", {{30, "pn"}, {31, "n"}, {32, "n"}, {33, "p0"}}},
+        {"run to the end from the frame that asks", {{99, "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        plat::SetProcessCommandLine("catgame -play -demofile=" + demo);
+        ScriptedGame game(mSurfaces);
+        game.Init();
+        ASSERT_TRUE(game.mPlayingDemo);
+        game.mWidget->mWriteWhileDrawingFrom = 100;
+        for (const auto& [update, keys] : c.keys) {
+            game.mScript.push_back({update, [keys](ScriptedGame& g) {
+                                        for (char k : keys)
+                                            g.Post(plat::WM_CHAR_, static_cast<uintptr_t>(k));
+                                    }});
+        }
+        game.Run();
+        EXPECT_NE(game.ExitStatus(), Zest::kFatalErrorExitCode) << plat::LastMessageBox().text;
+        EXPECT_FALSE(game.mDemoStopped);
+        EXPECT_EQ(game.mUpdateCount, 300);
+        EXPECT_TRUE(game.mWidget->mWroteWhileDrawing);
+        EXPECT_EQ(game.mLog, recordedLog);
+        EXPECT_EQ(GetInt("Fallback"), -1);  // answered by the demo, never written
+    }
 }
 
 } // namespace
