@@ -1,12 +1,15 @@
 // A demo replays to the state its recording reached, whatever the replaying
 // machine does between two updates. Real play on the sample tree is
 // recorded (first start, a new player, the intro story, the first level
-// walked and jumped in with the cat standing idle first); second processes
-// (this program again, one test chosen by filter) replay it drawing other
-// frames than the recording drew (a loaded machine skips frames, an idle
-// one draws more), with and without a sound device, and with the clock
-// running or standing still, so that one-shot sounds either finish or keep
-// every instance of the sound manager busy. Each run writes down, after
+// walked and jumped in with the cat standing idle first, then steered by
+// the pointer, which reads where the cat stands on the screen); second
+// processes (this program again, one test chosen by filter) replay it
+// drawing other frames than the recording drew (a loaded machine skips
+// frames, an idle one draws more, fast forward draws none), with and
+// without a sound device, and with the clock running or standing still, so
+// that one-shot sounds either finish or keep every instance of the sound
+// manager busy; and the game's own loop replays it with the playback keys
+// (to the end, to the next marker, paused and stepped). Each run writes down, after
 // every update, the game generator's state, the level's score and
 // generator and where the cat stands; those and the players' file at the
 // end must match the recording's, line by line.
@@ -43,21 +46,33 @@ struct ReplayLeg {
     int drawPhase;          // ... at updates whose remainder is this
     uint32_t msPerUpdate;   // the test clock's advance per update
     bool noSound;           // no sound device (the sound manager plays nothing)
+    int32_t drawFrom = 0;   // frames only from this update on
+    // Playback keys typed before the loop runs: the game's own loop then
+    // plays the demo (fast forward draws a frame only where an update waits
+    // for what a frame may ask, or once a second of the clock, which stands
+    // still), and only the end state is compared.
+    const char* playbackKeys = nullptr;
 };
 
 // The recording draws a frame every 20 updates with the clock running at
 // a loaded machine's pace.
 constexpr ReplayLeg kRecordingLeg{"recording", 20, 0, 25, false};
 
-const ReplayLeg kReplayLegs[] = {
-    {"frames-every-7th-update-sound-clock-real-time", 7, 3, 10, false},
-    {"no-frames-no-sound-device-clock-still", 0, 0, 0, true},
-};
-
 // Frames are drawn only until the level has run a while: the story and the
 // level's first part are what drawing could reach, and drawing in software
 // under the sanitizers is slow.
 constexpr int32_t kDrawUntil = 2600;
+
+const ReplayLeg kReplayLegs[] = {
+    {"frames-every-7th-update-sound-clock-real-time", 7, 3, 10, false},
+    {"no-frames-no-sound-device-clock-still", 0, 0, 0, true},
+    // Through the level's part where the pointer steers the cat.
+    {"a-frame-after-every-update", 1, 0, 10, true, kDrawUntil - 300},
+    {"frames-every-2nd-update", 2, 1, 10, true, kDrawUntil - 700},
+    {"fast-forward-to-the-end", 0, 0, 0, true, 0, "0"},
+    {"fast-forward-to-the-next-marker", 0, 0, 0, true, 0, "m"},
+    {"paused-stepped-then-fast-forward", 0, 0, 0, true, 0, "pnnnp0"},
+};
 
 class DemoDeterminism : public sampletreekit::SampleTreeGame {
 protected:
@@ -91,7 +106,7 @@ protected:
     {
         const int32_t next = mApp->mUpdateCount + 1;
         mDrawAt.clear();
-        if (mLeg.drawEvery > 0 && next < kDrawUntil && next % mLeg.drawEvery == mLeg.drawPhase)
+        if (mLeg.drawEvery > 0 && next >= mLeg.drawFrom && next < kDrawUntil && next % mLeg.drawEvery == mLeg.drawPhase)
             mDrawAt.insert(next);
         mClock.Advance(mLeg.msPerUpdate);
         if (!Step())
@@ -151,6 +166,13 @@ protected:
             ASSERT_TRUE(LegStep());
         KeyUp(39);
         LegStep();
+        // Then the pointer steers: the cat walks to it, stops under it and
+        // turns back, by where it stands on the screen.
+        for (const auto& [x, y] : {std::pair{650, 250}, std::pair{400, 320}, std::pair{120, 300}, std::pair{420, 300}}) {
+            MouseMove(x, y);
+            for (int n = 0; n < 100; ++n)
+                ASSERT_TRUE(LegStep());
+        }
         Send(plat::WM_CLOSE_);
         for (int n = 0; n < 2000 && LegStep(); ++n) {
         }
@@ -162,7 +184,27 @@ protected:
     {
         BootLeg(leg, "catgame -play -demofile=" + demo);
         ASSERT_TRUE(mApp->mPlayingDemo);
-        for (int n = 0; n < 20000 && LegStep(); ++n) {
+        if (leg.playbackKeys != nullptr) {
+            mApp->mInMainLoop = true;
+            // Each key a few hundred loop steps after the last, while the
+            // clock stands still: the playback waits at speed, runs one
+            // update on a step ("n"), or runs ahead ("0", "m").
+            for (const char* key = leg.playbackKeys; *key != 0; ++key) {
+                Char(*key);
+                for (int n = 0; n < 300 && !mApp->mShutdown; ++n)
+                    mApp->RunLoopStep(nullptr);
+            }
+            for (int n = 0; n < 5000000 && !mApp->mShutdown; ++n)
+                mApp->RunLoopStep(nullptr);
+            EXPECT_TRUE(mApp->mShutdown.load());
+            NoteState();
+            mApp->ProcessDeferredDeletes();
+            mApp->mInMainLoop = false;
+            mApp->PreTerminate();
+            mApp->SaveSettings();
+        } else {
+            for (int n = 0; n < 20000 && LegStep(); ++n) {
+            }
         }
         mApp.reset();
     }
@@ -186,26 +228,44 @@ TEST_F(DemoDeterminism, ReplaysReachTheRecordedStateWhateverFramesSoundAndClock)
     const std::string demo = mTempDir + "/play.dmo";
     PlayAndRecord(demo);
     ASSERT_TRUE(plat::FileExists(demo));
-    std::vector<std::string> expected = mStates;
-    expected.push_back("profile " + sampletreekit::HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName)));
+    const std::string expectedProfile =
+        "profile " + sampletreekit::HexBytes(sampletreekit::FileBytes(mTempDir + "/" + kProfileFileName));
+    std::vector<std::string> expected;
     // The road reached the level and the cat moved in it.
     ASSERT_GT(mStates.size(), 1500u);
+
+    // The legs replay side by side, each in a process of its own.
+    std::string command;
+    for (size_t i = 0; i < std::size(kReplayLegs); ++i) {
+        const std::string stem = mTempDir + "/replay-" + std::to_string(i);
+        command += "(DEMO_DETERMINISM_DEMO='" + demo + "' DEMO_DETERMINISM_OUT='" + stem +
+                   ".txt' DEMO_DETERMINISM_LEG=" + std::to_string(i) + " /proc/" + std::to_string(getpid()) +
+                   "/exe --gtest_filter=DemoDeterminismReplay.* > '" + stem + ".log' 2>&1; echo $? > '" + stem +
+                   ".status') & ";
+    }
+    command += "wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
 
     for (size_t i = 0; i < std::size(kReplayLegs); ++i) {
         const ReplayLeg& leg = kReplayLegs[i];
         SCOPED_TRACE(leg.name);
-        const std::string out = mTempDir + "/replay-" + std::to_string(i) + ".txt";
-        const std::string log = mTempDir + "/replay-" + std::to_string(i) + ".log";
-        const std::string command = "DEMO_DETERMINISM_DEMO='" + demo + "' DEMO_DETERMINISM_OUT='" + out +
-                                    "' DEMO_DETERMINISM_LEG=" + std::to_string(i) + " /proc/" +
-                                    std::to_string(getpid()) +
-                                    "/exe --gtest_filter=DemoDeterminismReplay.* > '" + log + "' 2>&1";
-        const int status = std::system(command.c_str());
+        const std::string stem = mTempDir + "/replay-" + std::to_string(i);
+        const std::string out = stem + ".txt";
+        const std::string log = stem + ".log";
+        const std::vector<std::string> statusLines = ReadLines(stem + ".status");
+        const int status = statusLines.empty() ? -1 : std::atoi(statusLines[0].c_str());
         std::ifstream logFile(log);
         std::stringstream logText;
         logText << logFile.rdbuf();
         ASSERT_EQ(status, 0) << logText.str();
-        const std::vector<std::string> replayed = ReadLines(out);
+        std::vector<std::string> replayed = ReadLines(out);
+        if (leg.playbackKeys != nullptr) {
+            // The game's loop: the state it ended in, and the players' file.
+            expected = {mStates.back(), expectedProfile};
+        } else {
+            expected = mStates;
+            expected.push_back(expectedProfile);
+        }
         // The first line that differs says where the runs parted.
         size_t same = 0;
         while (same < replayed.size() && same < expected.size() && replayed[same] == expected[same])

@@ -254,6 +254,10 @@ void cContext::MouseToHero(int32_t mode, const int32_t mouse[2])
     if (mHero == nullptr)
         return;
     const int16_t point[2] = {static_cast<int16_t>(mouse[0]), static_cast<int16_t>(mouse[1])};
+    // The pointer steers by where the hero stands on the screen as the
+    // camera last moved, whether or not a frame has shown it yet.
+    if (mLevel != nullptr)
+        mLevel->PublishCamera();
     mHero->OnMouse(mode, point);
 }
 

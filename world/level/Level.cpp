@@ -304,8 +304,19 @@ void cLevel::RemoveIfDone(cInstance* object)
     RemoveFromLists(object, (object->mState & kStateSpawned) != 0);
 }
 
+void cLevel::PublishCamera() const
+{
+    gCameraCentre[0] = mCameraCentre[0];
+    gCameraCentre[1] = mCameraCentre[1];
+    gScreenSize[0] = mScreenSize[0];
+    gScreenSize[1] = mScreenSize[1];
+    gScreenHalfSize[0] = static_cast<float>(mScreenSize[0]) * 0.5f;
+    gScreenHalfSize[1] = static_cast<float>(mScreenSize[1]) * 0.5f;
+}
+
 void cLevel::Update()
 {
+    PublishCamera();
     ++mUpdating;
     constexpr uint16_t kLive = kStateEnabled | kStateActive;
 
@@ -394,12 +405,7 @@ void cLevel::Draw(int32_t offsetX, int32_t offsetY)
 {
     gDrawOffset[0] = static_cast<float>(offsetX);
     gDrawOffset[1] = static_cast<float>(offsetY);
-    gCameraCentre[0] = mCameraCentre[0];
-    gCameraCentre[1] = mCameraCentre[1];
-    gScreenSize[0] = mScreenSize[0];
-    gScreenSize[1] = mScreenSize[1];
-    gScreenHalfSize[0] = static_cast<float>(mScreenSize[0]) * 0.5f;
-    gScreenHalfSize[1] = static_cast<float>(mScreenSize[1]) * 0.5f;
+    PublishCamera();
     for (uint32_t k = 0; k < mLayers.count; ++k) {
         cLayer* layer = mLayers.items[k];
         if (layer == nullptr)
