@@ -392,7 +392,7 @@ private:
         const auto heldNow = [&](uint8_t vk) {
             if (sdlHeld[mToldDownScancode[vk]])
                 return 1;
-            return SdlKeyIsDown(native, mToldDownKey[vk]);
+            return SdlKeyIsDown(native, mKeys.KeyOf(vk), mToldDownKey[vk]);
         };
         for (uint8_t vk : mKeys.LetGoUnseen(heldNow))
             mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
@@ -407,13 +407,10 @@ private:
         if (!mRawKeyPending)
             return;
         mRawKeyPending = false;
-        if (mRawKey.press || mRawKey.keysym == 0)
+        if (mRawKey.press)
             return;
         const WindowHandle main = mCore.MainWindow();
-        for (size_t vk = 1; vk < 256; ++vk) {
-            if (!mKeys.IsDown(static_cast<uint8_t>(vk)) || X11KeysymOfSdlKey(mToldDownKey[vk]) != mRawKey.keysym)
-                continue;
-            mKeys.Release(static_cast<uint8_t>(vk));
+        for (uint8_t vk : mKeys.LetGoOf(mRawKey.keycode)) {
             if (main)
                 mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
         }
@@ -425,7 +422,7 @@ private:
         // one, right after it.
         RawKeyEvent raw;
         if (e.type == SDL_SYSWMEVENT) {
-            if (RawKeyEventOf(e.syswm.msg, raw)) {
+            if (RawKeyEventOf(e.syswm.msg, mKeyboardFacts, raw)) {
                 SettleRawKey();
                 mRawKey = raw;
                 mRawKeyPending = true;
@@ -604,7 +601,7 @@ private:
                 mCore.Post(Target(ke.windowID), system ? WM_SYSKEYUP_ : WM_KEYUP_, vk,
                            static_cast<intptr_t>(1u | kPrevDown | kReleased));
             }
-            if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus))
+            if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus, raw != nullptr ? raw->keycode : 0))
                 lparam |= kPrevDown;
             mToldDownKey[vk] = ke.keysym.sym;
             mToldDownScancode[vk] = ke.keysym.scancode;
@@ -696,7 +693,10 @@ private:
     // SDL's own event for it comes, or none does.
     RawKeyEvent mRawKey;
     bool mRawKeyPending = false;
-    // The SDL key code each key had when it went down.
+    X11KeyboardFacts mKeyboardFacts;
+    // The SDL key code and scancode each key had when it went down: SDL's
+    // own memory of the key, and the keyboard asked by its symbol where
+    // the X server's event for its press was not seen.
     int32_t mToldDownKey[256] = {};
     SDL_Scancode mToldDownScancode[256] = {};
 };

@@ -1,5 +1,6 @@
 #include "tests/xvfb/XInput.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,11 +67,32 @@ void XInput::Key(const char* keysymName, bool down)
     XSync(mImpl->display, False);
 }
 
+void XInput::RepeatKeys(bool on, int delayMs)
+{
+    if (mImpl->display == nullptr)
+        return;
+    if (on) {
+        XkbSetAutoRepeatRate(mImpl->display, XkbUseCoreKbd, static_cast<unsigned>(delayMs), 40);
+        XAutoRepeatOn(mImpl->display);
+    } else {
+        XAutoRepeatOff(mImpl->display);
+    }
+    XSync(mImpl->display, False);
+}
+
 void XInput::FocusNowhere()
 {
     if (mImpl->display == nullptr)
         return;
     XSetInputFocus(mImpl->display, None, RevertToNone, CurrentTime);
+    XSync(mImpl->display, False);
+}
+
+void XInput::LockGroup(int group)
+{
+    if (mImpl->display == nullptr)
+        return;
+    XkbLockGroup(mImpl->display, XkbUseCoreKbd, static_cast<unsigned>(group));
     XSync(mImpl->display, False);
 }
 
