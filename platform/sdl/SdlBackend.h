@@ -65,14 +65,15 @@ struct RawKeyEvent {
     // from it, and it stays the same key whatever the layout, its group
     // and the modifiers held make it type.
     unsigned keycode = 0;
-    bool alt = false;  // held as the key went down or up
+    bool alt = false;    // held as the key went down or up
     bool ctrl = false;
+    bool altGr = false;  // the layout's third level (AltGr) held
     // Whether the server repeats the key while it is held: a press of a
     // key it does not repeat is always a new one.
     bool repeats = true;
 };
 // What key events need of an X display's keyboard beyond the events
-// themselves: which keys the server repeats.
+// themselves: which keys the server repeats and which modifier AltGr sets.
 // Asked of the server at the first key event and again only after the
 // server said the keyboard changed (a layout or mapping loaded, repeat
 // turned on or off), never at every key.
@@ -81,6 +82,7 @@ struct X11KeyboardFacts {
     int xkbEventType = -1;          // the XKB extension's events there, -1 without it
     bool repeatOn = true;           // the server repeats held keys at all
     std::bitset<256> repeatingKeys = std::bitset<256>().set();  // by keycode
+    unsigned altGrMask = 0;         // the modifier bits of AltGr's key (level three, mode switch)
 };
 // Has SDL pass on the X server's events; false on another video driver.
 bool EnableRawKeyEvents();

@@ -11,6 +11,7 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #endif
 
 #include <dlfcn.h>
@@ -248,6 +249,7 @@ void AskKeyboardFacts(Display* display, X11KeyboardFacts& facts)
     auto queryXkb = reinterpret_cast<decltype(&XkbQueryExtension)>(dlsym(xlib, "XkbQueryExtension"));
     auto selectXkb = reinterpret_cast<decltype(&XkbSelectEventDetails)>(dlsym(xlib, "XkbSelectEventDetails"));
     auto control = reinterpret_cast<decltype(&XGetKeyboardControl)>(dlsym(xlib, "XGetKeyboardControl"));
+    auto modifiersOf = reinterpret_cast<decltype(&XkbKeysymToModifiers)>(dlsym(xlib, "XkbKeysymToModifiers"));
     int opcode = 0, eventBase = 0, errorBase = 0;
     int major = XkbMajorVersion, minor = XkbMinorVersion;
     if (queryXkb != nullptr && selectXkb != nullptr &&
@@ -263,6 +265,11 @@ void AskKeyboardFacts(Display* display, X11KeyboardFacts& facts)
         for (unsigned code = 0; code < 256; ++code)
             facts.repeatingKeys[code] = (keyboard.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
     }
+    // Where the layout has an AltGr key it shifts to the third level (or,
+    // on older maps, switches the mode); the modifier it sets says so in
+    // the events of the keys pressed with it.
+    if (modifiersOf != nullptr)
+        facts.altGrMask = modifiersOf(display, XK_ISO_Level3_Shift) | modifiersOf(display, XK_Mode_switch);
     dlclose(xlib);
 }
 
@@ -289,6 +296,7 @@ bool RawKeyEventOf(const SDL_SysWMmsg* message, X11KeyboardFacts& facts, RawKeyE
     out.repeats = facts.repeatOn && key.keycode < 256 && facts.repeatingKeys[key.keycode];
     out.alt = (key.state & Mod1Mask) != 0;
     out.ctrl = (key.state & ControlMask) != 0;
+    out.altGr = (key.state & facts.altGrMask) != 0;
     return true;
 #else
     (void)message;

@@ -543,6 +543,55 @@ TEST_F(XvfbWindowPlace, AKeyHeldThroughAltEnterIsLetGoOnEveryLayout)
     }
 }
 
+// AltGr is Ctrl+Alt to the game, as to Windows: what it types is text,
+// what is pressed with it is no system key, and AltGr+Enter switches no
+// mode.
+TEST_F(XvfbWindowPlace, AltGrTypesTextAndIsNoAlt)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    DisplayLayouts restoreLayouts;
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(DisplayLayouts::Set("fr"));
+    struct Typed {
+        const char* name;
+        const char* place;  // the key's place on the keyboard
+        std::vector<std::string> seen;
+    };
+    // AltGr itself is the right Alt key, Alt (18) to the game.
+    const Typed cases[] = {
+        {"AltGr and the key of 0 type an at sign", "AE10", {"down 18", "down 48", "char 64", "up 48", "up 18"}},
+        {"AltGr and E type the euro sign", "AD03", {"down 18", "down 69", "char 128", "up 69", "up 18"}},
+        {"AltGr and Enter are an Enter", "RTRN", {"down 18", "down 13", "char 13", "up 13", "up 18"}},
+    };
+    KeyRecorder recorder;
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveTo(plat::PointI{400, 100});
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
+            << "the window has not the keyboard";
+        // SDL's own look at the keyboard as the focus came, before the
+        // test's keys.
+        PumpFor(100);
+        mApp->mWidgetManager->AddWidget(&recorder);
+        mApp->mWidgetManager->SetFocus(&recorder);
+        recorder.mSeen.clear();
+        const bool windowed = mApp->mIsWindowed;
+        mInput.KeyAt("RALT", true);
+        PumpFor(50);
+        mInput.KeyAt(c.place, true);
+        PumpFor(50);
+        mInput.KeyAt(c.place, false);
+        PumpFor(50);
+        mInput.KeyAt("RALT", false);
+        PumpFor(200);
+        EXPECT_EQ(recorder.mSeen, c.seen);
+        EXPECT_EQ(mApp->mIsWindowed, windowed) << "the mode switched";
+        mApp->mWidgetManager->RemoveWidget(&recorder);
+    }
+}
+
 // --- Alt+Enter where no window fits ----------------------------------------
 
 // On a screen no larger than the game the full screen is forced: Alt+Enter

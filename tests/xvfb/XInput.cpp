@@ -67,6 +67,28 @@ void XInput::Key(const char* keysymName, bool down)
     XSync(mImpl->display, False);
 }
 
+void XInput::KeyAt(const char* xkbKeyName, bool down)
+{
+    if (!Usable())
+        return;
+    XkbDescPtr keyboard = XkbGetMap(mImpl->display, 0, XkbUseCoreKbd);
+    if (keyboard == nullptr)
+        return;
+    KeyCode code = 0;
+    if (XkbGetNames(mImpl->display, XkbKeyNamesMask, keyboard) == Success && keyboard->names != nullptr &&
+        keyboard->names->keys != nullptr) {
+        for (int k = keyboard->min_key_code; k <= keyboard->max_key_code && code == 0; ++k) {
+            if (std::strncmp(keyboard->names->keys[k].name, xkbKeyName, XkbKeyNameLength) == 0)
+                code = static_cast<KeyCode>(k);
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent(mImpl->display, code, down ? True : False, CurrentTime);
+    XSync(mImpl->display, False);
+}
+
 void XInput::RepeatKeys(bool on, int delayMs)
 {
     if (mImpl->display == nullptr)

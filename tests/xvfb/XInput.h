@@ -24,6 +24,9 @@ public:
     void Button(int button, bool down);  // 1 left, 2 middle, 3 right
     // Keys by their X names: "Return", "Alt_L", "space".
     void Key(const char* keysymName, bool down);
+    // A key by its place on the keyboard, as XKB names it ("RALT", "AE01"),
+    // whatever the layout puts there.
+    void KeyAt(const char* xkbKeyName, bool down);
     // Held keys repeated by the X server as on a player's desktop, the first
     // repeat after delayMs; or, with on false, not repeated at all, as every
     // XInput leaves the test's own server.
