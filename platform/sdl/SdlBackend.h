@@ -1,5 +1,6 @@
 #pragma once
 // What the SDL back end's parts share: its video drivers and its boxes.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,10 +43,13 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window);
 // (_NET_REQUEST_FRAME_EXTENTS); none where no window manager runs, and a
 // title bar of 32 and edges of 4 where it does not answer.
 RectI SdlFrameOfHiddenWindow(SDL_Window* window);
-// Whether the key of an SDL key code is held on the window's display now:
-// 1 held, 0 not, -1 where that cannot be asked (another video driver, a key
-// without a keysym of its own).
-int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey);
+// Whether a key is held on the window's display now: 1 held, 0 not, -1
+// where that cannot be asked (another video driver, a key known neither by
+// its X keycode nor by a keysym of its own). The key goes by its X keycode
+// where that is known (xKeycode, not 0), which names the same key on every
+// layout; else by the keysym of its SDL key code, which does only for keys
+// whose symbol no layout changes (modifiers, arrows, function keys).
+int SdlKeyIsDown(SDL_Window* window, unsigned xKeycode, int32_t sdlKey);
 // The X keysym of every key the game knows by an SDL key code; 0 for others.
 unsigned long X11KeysymOfSdlKey(int32_t sdlKey);
 // A key event as the X server sent it, seen (through SDL's system-window
@@ -57,17 +61,35 @@ unsigned long X11KeysymOfSdlKey(int32_t sdlKey);
 // before the Enter pressed with it arrives.
 struct RawKeyEvent {
     bool press = false;
-    unsigned long keysym = 0;  // the key's symbol without shift
-    bool alt = false;          // held as the key went down or up
+    // The key itself, as the X server numbers it: SDL's scancode is made
+    // from it, and it stays the same key whatever the layout, its group
+    // and the modifiers held make it type.
+    unsigned keycode = 0;
+    bool alt = false;    // held as the key went down or up
     bool ctrl = false;
+    bool altGr = false;  // the layout's third level (AltGr) held
     // Whether the server repeats the key while it is held: a press of a
     // key it does not repeat is always a new one.
     bool repeats = true;
 };
+// What key events need of an X display's keyboard beyond the events
+// themselves: which keys the server repeats and which modifier AltGr sets.
+// Asked of the server at the first key event and again only after the
+// server said the keyboard changed (a layout or mapping loaded, repeat
+// turned on or off), never at every key.
+struct X11KeyboardFacts {
+    const void* display = nullptr;  // the connection they were asked on; null: to be asked
+    int xkbEventType = -1;          // the XKB extension's events there, -1 without it
+    bool repeatOn = true;           // the server repeats held keys at all
+    std::bitset<256> repeatingKeys = std::bitset<256>().set();  // by keycode
+    unsigned altGrMask = 0;         // the modifier bits of AltGr's key (level three, mode switch)
+};
 // Has SDL pass on the X server's events; false on another video driver.
 bool EnableRawKeyEvents();
 // The key event in one of SDL's system-window events; false for any other.
-bool RawKeyEventOf(const SDL_SysWMmsg* message, RawKeyEvent& out);
+// The server's word that its keyboard changed leaves facts to be asked
+// again at the next key.
+bool RawKeyEventOf(const SDL_SysWMmsg* message, X11KeyboardFacts& facts, RawKeyEvent& out);
 
 // The window made borderless over its whole display, its place before kept
 // in before; false when it did not get there.

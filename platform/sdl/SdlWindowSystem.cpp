@@ -392,7 +392,7 @@ private:
         const auto heldNow = [&](uint8_t vk) {
             if (sdlHeld[mToldDownScancode[vk]])
                 return 1;
-            return SdlKeyIsDown(native, mToldDownKey[vk]);
+            return SdlKeyIsDown(native, mKeys.KeyOf(vk), mToldDownKey[vk]);
         };
         for (uint8_t vk : mKeys.LetGoUnseen(heldNow))
             mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
@@ -407,13 +407,10 @@ private:
         if (!mRawKeyPending)
             return;
         mRawKeyPending = false;
-        if (mRawKey.press || mRawKey.keysym == 0)
+        if (mRawKey.press)
             return;
         const WindowHandle main = mCore.MainWindow();
-        for (size_t vk = 1; vk < 256; ++vk) {
-            if (!mKeys.IsDown(static_cast<uint8_t>(vk)) || X11KeysymOfSdlKey(mToldDownKey[vk]) != mRawKey.keysym)
-                continue;
-            mKeys.Release(static_cast<uint8_t>(vk));
+        for (uint8_t vk : mKeys.LetGoOf(mRawKey.keycode)) {
             if (main)
                 mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
         }
@@ -424,8 +421,10 @@ private:
         // The X server's own key event comes first; SDL's, where it makes
         // one, right after it.
         RawKeyEvent raw;
+        if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT)
+            mTypedWithKnown = false;
         if (e.type == SDL_SYSWMEVENT) {
-            if (RawKeyEventOf(e.syswm.msg, raw)) {
+            if (RawKeyEventOf(e.syswm.msg, mKeyboardFacts, raw)) {
                 SettleRawKey();
                 mRawKey = raw;
                 mRawKeyPending = true;
@@ -571,9 +570,6 @@ private:
     // raw: the X server's event SDL made this one of, or null.
     void TranslateKey(const SDL_KeyboardEvent& ke, bool heldAtFocus, const RawKeyEvent* raw)
     {
-        uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
-        if (vk == 0)
-            return;
         bool down = ke.type == SDL_KEYDOWN;
         // The modifiers held as the key went down, as the X server says:
         // SDL's may have been let go ahead of this event.
@@ -584,7 +580,21 @@ private:
                 mod |= KMOD_LALT;
             if (raw->ctrl)
                 mod |= KMOD_LCTRL;
+            // AltGr is Ctrl+Alt to Windows: what is pressed with it is no
+            // system key, and what it types is text. SDL takes it for the
+            // right Alt alone.
+            if (raw->altGr)
+                mod |= KMOD_LCTRL | KMOD_RALT;
         }
+        // The text SDL types for a press comes right after it, typed with
+        // the modifiers of that press.
+        if (down) {
+            mTypedWith = mod;
+            mTypedWithKnown = true;
+        }
+        uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
+        if (vk == 0)
+            return;
         bool ctrl = (mod & KMOD_CTRL) != 0;
         // Windows makes these "system" keys: anything with Alt held (but not
         // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
@@ -604,7 +614,7 @@ private:
                 mCore.Post(Target(ke.windowID), system ? WM_SYSKEYUP_ : WM_KEYUP_, vk,
                            static_cast<intptr_t>(1u | kPrevDown | kReleased));
             }
-            if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus))
+            if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus, raw != nullptr ? raw->keycode : 0))
                 lparam |= kPrevDown;
             mToldDownKey[vk] = ke.keysym.sym;
             mToldDownScancode[vk] = ke.keysym.scancode;
@@ -628,7 +638,7 @@ private:
     void TranslateText(const SDL_TextInputEvent& te)
     {
         WindowHandle w = Target(te.windowID);
-        uint32_t message = CharMessage(static_cast<uint16_t>(SDL_GetModState()));
+        uint32_t message = CharMessage(mTypedWithKnown ? mTypedWith : static_cast<uint16_t>(SDL_GetModState()));
         for (char c : Windows1252FromUtf8(te.text))
             mCore.Post(w, message, static_cast<unsigned char>(c), 1);
     }
@@ -696,7 +706,13 @@ private:
     // SDL's own event for it comes, or none does.
     RawKeyEvent mRawKey;
     bool mRawKeyPending = false;
-    // The SDL key code each key had when it went down.
+    X11KeyboardFacts mKeyboardFacts;
+    // The modifiers of the press just translated, for the text it types.
+    uint16_t mTypedWith = 0;
+    bool mTypedWithKnown = false;
+    // The SDL key code and scancode each key had when it went down: SDL's
+    // own memory of the key, and the keyboard asked by its symbol where
+    // the X server's event for its press was not seen.
     int32_t mToldDownKey[256] = {};
     SDL_Scancode mToldDownScancode[256] = {};
 };

@@ -9,6 +9,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#endif
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -184,11 +189,11 @@ unsigned long X11KeysymOfSdlKey(int32_t sdlKey)
     }
 }
 
-int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey)
+int SdlKeyIsDown(SDL_Window* window, unsigned xKeycode, int32_t sdlKey)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    const unsigned long keysym = X11KeysymOfSdlKey(sdlKey);
-    if (keysym == 0)
+    const unsigned long keysym = xKeycode == 0 ? X11KeysymOfSdlKey(sdlKey) : 0;
+    if (xKeycode == 0 && keysym == 0)
         return -1;
     SDL_SysWMinfo info;
     void* xlib = OpenXlibFor(window, info);
@@ -198,15 +203,16 @@ int SdlKeyIsDown(SDL_Window* window, int32_t sdlKey)
     auto queryKeymap = reinterpret_cast<decltype(&XQueryKeymap)>(dlsym(xlib, "XQueryKeymap"));
     int down = -1;
     if (toKeycode != nullptr && queryKeymap != nullptr) {
-        const KeyCode code = toKeycode(info.info.x11.display, keysym);
+        const unsigned code = xKeycode != 0 ? xKeycode : toKeycode(info.info.x11.display, keysym);
         char keys[32] = {};
-        if (code != 0 && queryKeymap(info.info.x11.display, keys) != 0)
+        if (code != 0 && code < 256 && queryKeymap(info.info.x11.display, keys) != 0)
             down = (keys[code / 8] & (1 << (code % 8))) != 0 ? 1 : 0;
     }
     dlclose(xlib);
     return down;
 #else
     (void)window;
+    (void)xKeycode;
     (void)sdlKey;
     return -1;
 #endif
@@ -225,35 +231,76 @@ bool EnableRawKeyEvents()
 #endif
 }
 
-bool RawKeyEventOf(const SDL_SysWMmsg* message, RawKeyEvent& out)
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The facts asked of the display anew, and the server asked to say when
+// the keys it repeats change (xset r, a desktop's keyboard settings); a
+// new layout or mapping it says to every client. SDL loads Xlib by itself,
+// and may load it anew with its video: the functions are taken from there
+// each time.
+void AskKeyboardFacts(Display* display, X11KeyboardFacts& facts)
+{
+    facts = X11KeyboardFacts{};
+    facts.display = display;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return;
+    auto queryXkb = reinterpret_cast<decltype(&XkbQueryExtension)>(dlsym(xlib, "XkbQueryExtension"));
+    auto selectXkb = reinterpret_cast<decltype(&XkbSelectEventDetails)>(dlsym(xlib, "XkbSelectEventDetails"));
+    auto control = reinterpret_cast<decltype(&XGetKeyboardControl)>(dlsym(xlib, "XGetKeyboardControl"));
+    auto modifiersOf = reinterpret_cast<decltype(&XkbKeysymToModifiers)>(dlsym(xlib, "XkbKeysymToModifiers"));
+    int opcode = 0, eventBase = 0, errorBase = 0;
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (queryXkb != nullptr && selectXkb != nullptr &&
+        queryXkb(display, &opcode, &eventBase, &errorBase, &major, &minor) != 0) {
+        facts.xkbEventType = eventBase;
+        // Repeat turned on or off for all keys is a control enabled or not.
+        const unsigned long repeat = XkbPerKeyRepeatMask | XkbControlsEnabledMask;
+        selectXkb(display, XkbUseCoreKbd, XkbControlsNotify, repeat, repeat);
+    }
+    XKeyboardState keyboard;
+    if (control != nullptr && control(display, &keyboard) != 0) {
+        facts.repeatOn = keyboard.global_auto_repeat == AutoRepeatModeOn;
+        for (unsigned code = 0; code < 256; ++code)
+            facts.repeatingKeys[code] = (keyboard.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
+    }
+    // Where the layout has an AltGr key it shifts to the third level (or,
+    // on older maps, switches the mode); the modifier it sets says so in
+    // the events of the keys pressed with it.
+    if (modifiersOf != nullptr)
+        facts.altGrMask = modifiersOf(display, XK_ISO_Level3_Shift) | modifiersOf(display, XK_Mode_switch);
+    dlclose(xlib);
+}
+
+} // namespace
+#endif
+
+bool RawKeyEventOf(const SDL_SysWMmsg* message, X11KeyboardFacts& facts, RawKeyEvent& out)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (message == nullptr || message->subsystem != SDL_SYSWM_X11)
         return false;
     const XEvent& event = message->msg.x11.event;
+    if (event.type == MappingNotify || (facts.xkbEventType >= 0 && event.type == facts.xkbEventType)) {
+        facts.display = nullptr;
+        return false;
+    }
     if (event.type != KeyPress && event.type != KeyRelease)
         return false;
-    // SDL loads Xlib by itself, and may load it anew with its video: the
-    // lookup is taken from there each time.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (xlib == nullptr)
-        return false;
-    auto lookup = reinterpret_cast<decltype(&XLookupKeysym)>(dlsym(xlib, "XLookupKeysym"));
-    auto control = reinterpret_cast<decltype(&XGetKeyboardControl)>(dlsym(xlib, "XGetKeyboardControl"));
-    XKeyEvent key = event.xkey;
+    const XKeyEvent& key = event.xkey;
+    if (facts.display != key.display)
+        AskKeyboardFacts(key.display, facts);
     out.press = event.type == KeyPress;
-    out.keysym = lookup != nullptr ? lookup(&key, 0) : 0;
-    out.repeats = true;
-    XKeyboardState keyboard;
-    if (out.press && control != nullptr && key.display != nullptr && control(key.display, &keyboard) != 0)
-        out.repeats = keyboard.global_auto_repeat == AutoRepeatModeOn &&
-                      (keyboard.auto_repeats[key.keycode / 8 % 32] & (1 << (key.keycode % 8))) != 0;
-    dlclose(xlib);
+    out.keycode = key.keycode;
+    out.repeats = facts.repeatOn && key.keycode < 256 && facts.repeatingKeys[key.keycode];
     out.alt = (key.state & Mod1Mask) != 0;
     out.ctrl = (key.state & ControlMask) != 0;
+    out.altGr = (key.state & facts.altGrMask) != 0;
     return true;
 #else
     (void)message;
+    (void)facts;
     (void)out;
     return false;
 #endif

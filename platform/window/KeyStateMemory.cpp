@@ -10,9 +10,13 @@ void KeyStateMemory::FocusGained()
     mHeldAtFocus.reset();
 }
 
-bool KeyStateMemory::Press(uint8_t vk, bool repeat, bool heldAtFocus)
+bool KeyStateMemory::Press(uint8_t vk, bool repeat, bool heldAtFocus, unsigned key)
 {
     const bool wasDown = repeat || heldAtFocus || mToldDown[vk];
+    // A press of a held key that does not say where it came from (SDL's
+    // report of the modifiers held at the focus) keeps the key it had.
+    if (key != 0 || !mToldDown[vk])
+        mKeyOf[vk] = key;
     if (heldAtFocus)
         mHeldAtFocus[vk] = true;
     mToldDown[vk] = true;
@@ -45,6 +49,20 @@ std::vector<uint8_t> KeyStateMemory::EndFocusReport()
             continue;
         Release(vk);
         released.push_back(vk);
+    }
+    return released;
+}
+
+std::vector<uint8_t> KeyStateMemory::LetGoOf(unsigned key)
+{
+    std::vector<uint8_t> released;
+    if (key == 0)
+        return released;
+    for (size_t vk = 1; vk < mToldDown.size(); ++vk) {
+        if (!mToldDown[vk] || mKeyOf[vk] != key)
+            continue;
+        Release(static_cast<uint8_t>(vk));
+        released.push_back(static_cast<uint8_t>(vk));
     }
     return released;
 }

@@ -28,10 +28,11 @@ public:
     bool InFocusReport() const { return mInFocusReport; }
 
     // A press in a live window; heldAtFocus: one of those reported at the
-    // focus. Returns whether the application knows the key as down already
-    // (a repeat, or a key held through a mode switch that the new window is
-    // told of as a new press).
-    bool Press(uint8_t vk, bool repeat, bool heldAtFocus);
+    // focus; key: the physical key it came from as the display numbers it
+    // (an X keycode), 0 where that is not known. Returns whether the
+    // application knows the key as down already (a repeat, or a key held
+    // through a mode switch that the new window is told of as a new press).
+    bool Press(uint8_t vk, bool repeat, bool heldAtFocus, unsigned key = 0);
     // A release in a live window: the application is told.
     void Release(uint8_t vk);
     // A release SDL sent for a window already destroyed: the key may be let
@@ -48,8 +49,18 @@ public:
     // is gone. Their releases, for the application.
     std::vector<uint8_t> LetGoUnseen(const Probe& held);
 
+    // The display let go of a physical key where nobody passed it on (to a
+    // window already gone, or of a key SDL no longer took as held): every
+    // key told down from it is up. The key, not what the layout types with
+    // it, pairs the release with its press: the layout may have changed in
+    // between, and the same key types other symbols on other layouts.
+    // Their releases, for the application.
+    std::vector<uint8_t> LetGoOf(unsigned key);
+
     // Told down and not since up.
     bool IsDown(uint8_t vk) const { return mToldDown[vk]; }
+    // The physical key a key told down came from; 0 where not known.
+    unsigned KeyOf(uint8_t vk) const { return mToldDown[vk] ? mKeyOf[vk] : 0; }
     bool AnyDown() const { return mToldDown.any(); }
 
 private:
@@ -57,6 +68,7 @@ private:
     std::bitset<256> mHeldAtFocus;
     std::bitset<256> mReleasedInGoneWindow;
     bool mInFocusReport = false;
+    unsigned mKeyOf[256] = {};
 };
 
 } // namespace plat

@@ -24,6 +24,8 @@ enum class Do {
     Focus,        // a window gained the keyboard
     EndFocus,     // the report of held keys is over; expect: the releases
     Unseen,       // the pump's end, the keyboard asked; expect: the releases
+    LetGoOf,      // the display let go of a physical key nobody passed on; expect: the releases
+    KeyIs,        // expect: the physical key the key told down came from (0 none)
 };
 
 struct Step {
@@ -34,6 +36,9 @@ struct Step {
     int keyboard = 0;
     bool wasDown = false;
     std::vector<uint8_t> released;
+    // Press, Repeat, HeldAtFocus, LetGoOf, KeyIs: the physical key (an X
+    // keycode), 0 for none known.
+    unsigned key = 0;
 };
 
 struct Case {
@@ -60,6 +65,22 @@ Step Unseen(int keyboard, std::vector<uint8_t> released)
 {
     return Step{Do::Unseen, 0, keyboard, false, std::move(released)};
 }
+Step PressOn(unsigned key, uint8_t vk, bool wasDown) { return Step{Do::Press, vk, 0, wasDown, {}, key}; }
+Step HeldAtFocusOn(unsigned key, uint8_t vk) { return Step{Do::HeldAtFocus, vk, 0, true, {}, key}; }
+Step KeyIs(uint8_t vk, unsigned key) { return Step{Do::KeyIs, vk, 0, false, {}, key}; }
+Step LetGoOf(unsigned key, std::vector<uint8_t> released)
+{
+    return Step{Do::LetGoOf, 0, 0, false, std::move(released), key};
+}
+
+// X keycodes of a PC keyboard: the key US layouts put x on, the one they
+// put the full stop on, the digit row's 1, left Alt, left and right Shift.
+constexpr unsigned kKeyX = 53;
+constexpr unsigned kKeyPeriod = 60;
+constexpr unsigned kKey1 = 10;
+constexpr unsigned kKeyAlt = 64;
+constexpr unsigned kKeyShiftL = 50;
+constexpr unsigned kKeyShiftR = 62;
 
 TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
 {
@@ -107,6 +128,35 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
         {"a repeat is down already; a release ends it",
          {Press('A', false), Repeat('A'), Release('A'), Press('A', false)},
          {'A'}},
+        // What the layout makes the key type plays no part: the same key
+        // comes up whatever its symbol was as it went down.
+        {"a key let go where nobody passed it on is up, found by the key it went down on",
+         {PressOn(kKeyX, 'X', false), GoneRelease('X'), LetGoOf(kKeyX, {'X'}), Unseen(-1, {})},
+         {}},
+        {"the release of another key leaves it down",
+         {PressOn(kKeyX, 'X', false), PressOn(kKey1, '1', false), LetGoOf(kKeyPeriod, {}), LetGoOf(kKey1, {'1'})},
+         {'X'}},
+        {"let go and pressed again, it comes down as a new press",
+         {PressOn(kKeyPeriod, plat::VK_OEM_PERIOD_, false), LetGoOf(kKeyPeriod, {plat::VK_OEM_PERIOD_}),
+          PressOn(kKeyPeriod, plat::VK_OEM_PERIOD_, false)},
+         {plat::VK_OEM_PERIOD_}},
+        {"a modifier found held at the focus keeps the key it went down on",
+         {PressOn(kKeyAlt, kAlt, false), GoneRelease(kAlt), Focus(), HeldAtFocusOn(0, kAlt), EndFocus({}),
+          KeyIs(kAlt, kKeyAlt), LetGoOf(kKeyAlt, {kAlt}), KeyIs(kAlt, 0)},
+         {}},
+        {"a key found held at the focus that was never told down has no key",
+         {Focus(), HeldAtFocusOn(0, kShift), EndFocus({}), KeyIs(kShift, 0), LetGoOf(kKeyShiftL, {})},
+         {kShift}},
+        {"a key that went down on the other key of its kind follows that one",
+         {PressOn(kKeyShiftL, kShift, false), Release(kShift), PressOn(kKeyShiftR, kShift, false),
+          LetGoOf(kKeyShiftL, {}), LetGoOf(kKeyShiftR, {kShift})},
+         {}},
+        {"a key let go already is not let go twice",
+         {PressOn(kKeyX, 'X', false), Release('X'), LetGoOf(kKeyX, {})},
+         {}},
+        {"no key known lets nothing go",
+         {Press(kLeft, false), LetGoOf(0, {})},
+         {kLeft}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,9 +165,9 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
         for (const Step& step : c.steps) {
             SCOPED_TRACE(::testing::Message() << "step " << index++);
             switch (step.what) {
-            case Do::Press: EXPECT_EQ(keys.Press(step.vk, false, false), step.wasDown); break;
-            case Do::Repeat: EXPECT_TRUE(keys.Press(step.vk, true, false)); break;
-            case Do::HeldAtFocus: EXPECT_TRUE(keys.Press(step.vk, false, true)); break;
+            case Do::Press: EXPECT_EQ(keys.Press(step.vk, false, false, step.key), step.wasDown); break;
+            case Do::Repeat: EXPECT_TRUE(keys.Press(step.vk, true, false, step.key)); break;
+            case Do::HeldAtFocus: EXPECT_TRUE(keys.Press(step.vk, false, true, step.key)); break;
             case Do::Release: keys.Release(step.vk); break;
             case Do::GoneRelease: keys.ReleaseInGoneWindow(step.vk); break;
             case Do::Focus:
@@ -128,6 +178,8 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
                 EXPECT_EQ(keys.EndFocusReport(), step.released);
                 EXPECT_FALSE(keys.InFocusReport());
                 break;
+            case Do::LetGoOf: EXPECT_EQ(keys.LetGoOf(step.key), step.released); break;
+            case Do::KeyIs: EXPECT_EQ(keys.KeyOf(step.vk), step.key); break;
             case Do::Unseen: {
                 const int keyboard = step.keyboard;
                 EXPECT_EQ(keys.LetGoUnseen([keyboard](uint8_t) { return keyboard; }), step.released);

@@ -20,9 +20,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
+#include "core/Widget.h"
 #include "core/WidgetManager.h"
 #include "core/ZestAppBase.h"
 #include "enemies/EnemyTypes.h"
@@ -367,6 +371,225 @@ TEST_F(XvfbWindowPlace, AltEnterAgainAsTheNewWindowAppearsSwitchesBack)
         PumpFor(50);
     }
     EXPECT_EQ(lost, 0);
+}
+
+// --- keys on other keyboard layouts -----------------------------------------
+
+// The display's keyboard layouts set as a desktop sets them (setxkbmap), and
+// US alone again when the test ends, for the next test on the display.
+class DisplayLayouts {
+public:
+    DisplayLayouts() = default;
+    DisplayLayouts(const DisplayLayouts&) = delete;
+    DisplayLayouts& operator=(const DisplayLayouts&) = delete;
+    ~DisplayLayouts() { Set("us"); }
+
+    // layouts: as setxkbmap takes them, "us,ru".
+    static bool Set(const std::string& layouts)
+    {
+        const std::string program = ProgramOnPath("setxkbmap");
+        int status = -1;
+        return !program.empty() && plat::RunProgramAndWait(program, {"setxkbmap", layouts}, status) && status == 0;
+    }
+
+private:
+    static std::string ProgramOnPath(const std::string& name)
+    {
+        const char* path = std::getenv("PATH");
+        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+        size_t start = 0;
+        while (start <= folders.size()) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos)
+                end = folders.size();
+            const std::string candidate = folders.substr(start, end - start) + "/" + name;
+            if (end > start && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            start = end + 1;
+        }
+        return "";
+    }
+};
+
+// Held keys repeated as on a player's desktop, but never within a test's
+// steps; not repeated again, as XInput leaves the server, once it ends.
+class RepeatingKeys {
+public:
+    explicit RepeatingKeys(xinput::XInput& input) : mInput(input) { mInput.RepeatKeys(true, 60000); }
+    RepeatingKeys(const RepeatingKeys&) = delete;
+    RepeatingKeys& operator=(const RepeatingKeys&) = delete;
+    ~RepeatingKeys() { mInput.RepeatKeys(false, 0); }
+
+private:
+    xinput::XInput& mInput;
+};
+
+// The game's focus widget while a test types: what the game's widgets are
+// told of the keyboard, in order ("down 88", "up 88", "char 64").
+class KeyRecorder : public Zest::Widget {
+public:
+    void KeyDown(int32_t key) override { mSeen.push_back("down " + std::to_string(key)); }
+    void KeyUp(int32_t key) override { mSeen.push_back("up " + std::to_string(key)); }
+    void KeyChar(int32_t character) override { mSeen.push_back("char " + std::to_string(character)); }
+
+    // The presses and releases of one key only.
+    std::vector<std::string> Of(int vk) const
+    {
+        std::vector<std::string> of;
+        for (const std::string& seen : mSeen) {
+            if (seen == "down " + std::to_string(vk) || seen == "up " + std::to_string(vk))
+                of.push_back(seen);
+        }
+        return of;
+    }
+
+    std::vector<std::string> mSeen;
+};
+
+// The SDL key code of the one key held, as SDL takes the layout; 0 for none.
+SDL_Keycode HeldSdlKey()
+{
+    int count = 0;
+    const Uint8* held = SDL_GetKeyboardState(&count);
+    for (int scancode = 0; scancode < count; ++scancode) {
+        if (held[scancode])
+            return SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    }
+    return 0;
+}
+
+// A key held while Alt+Enter switches the mode stays down for the game
+// until it is let go in the new window, and is let go then, whatever the
+// layout makes it type: the second layout of a pair (the US keyboard's x
+// types a Cyrillic letter there), AZERTY's digit row (its keys type symbols
+// and SDL names them by their digits), a key that types a letter outside
+// ASCII. Let go and pressed again at once it is a new press.
+TEST_F(XvfbWindowPlace, AKeyHeldThroughAltEnterIsLetGoOnEveryLayout)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    DisplayLayouts restoreLayouts;
+    RepeatingKeys repeating(mInput);
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    struct Layout {
+        const char* name;
+        const char* layouts;
+        int group;        // the layout locked, 0 the first
+        const char* key;  // the key, by a keysym of its in the first layout
+        int vk;
+        SDL_Keycode sdlKey;  // what SDL makes of the key on that layout
+    };
+    const Layout cases[] = {
+        {"US: x", "us", 0, "x", 'X', SDLK_x},
+        {"US and Russian, on the Russian layout: the key of x", "us,ru", 1, "x", 'X', 0x447},
+        {"US and Russian, on the Russian layout: the key of the full stop", "us,ru", 1, "period", plat::VK_OEM_PERIOD_,
+         0x44E},
+        {"French: the digit row's 1", "fr", 0, "1", '1', SDLK_1},
+        {"French: the digit row's 2", "fr", 0, "2", '2', SDLK_2},
+        {"French: u with a grave accent", "fr", 0, "ugrave", plat::VK_OEM_7_, 0xF9},
+        {"French: a", "fr", 0, "a", 'A', SDLK_a},
+    };
+    KeyRecorder recorder;
+    for (const Layout& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DisplayLayouts::Set(c.layouts)) << "setxkbmap " << c.layouts;
+        mInput.LockGroup(c.group);
+        // The keyboard follows the pointer where no window manager gives
+        // it: the pointer on the window, wherever the mode puts it.
+        MoveTo(plat::PointI{400, 100});
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
+            << "the window has not the keyboard";
+        // SDL's own look at the keyboard as the focus came, before the
+        // test's keys.
+        PumpFor(100);
+        mApp->mWidgetManager->AddWidget(&recorder);
+        mApp->mWidgetManager->SetFocus(&recorder);
+        recorder.mSeen.clear();
+
+        mInput.Key(c.key, true);
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mWidgetManager->mKeyDown[c.vk]; }, 2000))
+            << "the key did not reach the game";
+        ASSERT_EQ(HeldSdlKey(), c.sdlKey) << "the layout is not the one the case is about";
+        const bool windowed = mApp->mIsWindowed;
+        mInput.Key("Alt_L", true);
+        mInput.Key("Return", true);
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed != windowed; })) << "Alt+Enter did not switch";
+        mInput.Key("Return", false);
+        mInput.Key("Alt_L", false);
+        MoveTo(plat::PointI{400, 100});
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
+            << "the new window has not the keyboard";
+        PumpFor(200);
+
+        // The game itself lets its keys go as its window loses the focus;
+        // what counts is what the keyboard tells it from here on. Let go
+        // and pressed again before the game looks: a key the game still
+        // takes as held is let go first, one it took as let go while it
+        // was held only comes down again.
+        recorder.mSeen.clear();
+        mInput.Key(c.key, false);
+        mInput.Key(c.key, true);
+        PumpFor(200);
+        EXPECT_EQ(recorder.Of(c.vk),
+                  (std::vector<std::string>{"up " + std::to_string(c.vk), "down " + std::to_string(c.vk)}))
+            << "the key's release in the new window did not reach the game in its place";
+        mInput.Key(c.key, false);
+        EXPECT_TRUE(PumpUntil([&] { return !mApp->mWidgetManager->mKeyDown[c.vk]; }, 2000))
+            << "the key stayed down for the game";
+        mApp->mWidgetManager->RemoveWidget(&recorder);
+        if (HasFailure())
+            break;
+    }
+}
+
+// AltGr is Ctrl+Alt to the game, as to Windows: what it types is text,
+// what is pressed with it is no system key, and AltGr+Enter switches no
+// mode.
+TEST_F(XvfbWindowPlace, AltGrTypesTextAndIsNoAlt)
+{
+    ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+    if (!ScreenIs(1920, 1080))
+        GTEST_SKIP() << "runs on a 1920 x 1080 screen";
+    DisplayLayouts restoreLayouts;
+    ASSERT_NO_FATAL_FAILURE(BootToMainMenu());
+    ASSERT_TRUE(DisplayLayouts::Set("fr"));
+    struct Typed {
+        const char* name;
+        const char* place;  // the key's place on the keyboard
+        std::vector<std::string> seen;
+    };
+    // AltGr itself is the right Alt key, Alt (18) to the game.
+    const Typed cases[] = {
+        {"AltGr and the key of 0 type an at sign", "AE10", {"down 18", "down 48", "char 64", "up 48", "up 18"}},
+        {"AltGr and E type the euro sign", "AD03", {"down 18", "down 69", "char 128", "up 69", "up 18"}},
+        {"AltGr and Enter are an Enter", "RTRN", {"down 18", "down 13", "char 13", "up 13", "up 18"}},
+    };
+    KeyRecorder recorder;
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveTo(plat::PointI{400, 100});
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
+            << "the window has not the keyboard";
+        // SDL's own look at the keyboard as the focus came, before the
+        // test's keys.
+        PumpFor(100);
+        mApp->mWidgetManager->AddWidget(&recorder);
+        mApp->mWidgetManager->SetFocus(&recorder);
+        recorder.mSeen.clear();
+        const bool windowed = mApp->mIsWindowed;
+        mInput.KeyAt("RALT", true);
+        PumpFor(50);
+        mInput.KeyAt(c.place, true);
+        PumpFor(50);
+        mInput.KeyAt(c.place, false);
+        PumpFor(50);
+        mInput.KeyAt("RALT", false);
+        PumpFor(200);
+        EXPECT_EQ(recorder.mSeen, c.seen);
+        EXPECT_EQ(mApp->mIsWindowed, windowed) << "the mode switched";
+        mApp->mWidgetManager->RemoveWidget(&recorder);
+    }
 }
 
 // --- Alt+Enter where no window fits ----------------------------------------

@@ -1,5 +1,6 @@
 #include "tests/xvfb/XInput.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -66,11 +67,54 @@ void XInput::Key(const char* keysymName, bool down)
     XSync(mImpl->display, False);
 }
 
+void XInput::KeyAt(const char* xkbKeyName, bool down)
+{
+    if (!Usable())
+        return;
+    XkbDescPtr keyboard = XkbGetMap(mImpl->display, 0, XkbUseCoreKbd);
+    if (keyboard == nullptr)
+        return;
+    KeyCode code = 0;
+    if (XkbGetNames(mImpl->display, XkbKeyNamesMask, keyboard) == Success && keyboard->names != nullptr &&
+        keyboard->names->keys != nullptr) {
+        for (int k = keyboard->min_key_code; k <= keyboard->max_key_code && code == 0; ++k) {
+            if (std::strncmp(keyboard->names->keys[k].name, xkbKeyName, XkbKeyNameLength) == 0)
+                code = static_cast<KeyCode>(k);
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent(mImpl->display, code, down ? True : False, CurrentTime);
+    XSync(mImpl->display, False);
+}
+
+void XInput::RepeatKeys(bool on, int delayMs)
+{
+    if (mImpl->display == nullptr)
+        return;
+    if (on) {
+        XkbSetAutoRepeatRate(mImpl->display, XkbUseCoreKbd, static_cast<unsigned>(delayMs), 40);
+        XAutoRepeatOn(mImpl->display);
+    } else {
+        XAutoRepeatOff(mImpl->display);
+    }
+    XSync(mImpl->display, False);
+}
+
 void XInput::FocusNowhere()
 {
     if (mImpl->display == nullptr)
         return;
     XSetInputFocus(mImpl->display, None, RevertToNone, CurrentTime);
+    XSync(mImpl->display, False);
+}
+
+void XInput::LockGroup(int group)
+{
+    if (mImpl->display == nullptr)
+        return;
+    XkbLockGroup(mImpl->display, XkbUseCoreKbd, static_cast<unsigned>(group));
     XSync(mImpl->display, False);
 }
 

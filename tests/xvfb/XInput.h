@@ -24,9 +24,19 @@ public:
     void Button(int button, bool down);  // 1 left, 2 middle, 3 right
     // Keys by their X names: "Return", "Alt_L", "space".
     void Key(const char* keysymName, bool down);
+    // A key by its place on the keyboard, as XKB names it ("RALT", "AE01"),
+    // whatever the layout puts there.
+    void KeyAt(const char* xkbKeyName, bool down);
+    // Held keys repeated by the X server as on a player's desktop, the first
+    // repeat after delayMs; or, with on false, not repeated at all, as every
+    // XInput leaves the test's own server.
+    void RepeatKeys(bool on, int delayMs);
     // The keyboard given to no window, as X leaves it when the window that
     // had it goes.
     void FocusNowhere();
+    // The keyboard's layout group locked, as a player's switch between the
+    // layouts of the desktop does: 0 the first layout, 1 the second.
+    void LockGroup(int group);
 
     // The client area of the first viewable window with this title, in
     // screen pixels; false while there is none.
