@@ -128,9 +128,27 @@ private:
     int32_t mUnderlineThickness = 0;
     std::array<Glyph, 256> mGlyphs;
     std::unordered_map<uint32_t, Glyph> mCodeGlyphs;
-    // Faces taken in for characters this one lacks, at its size.
-    std::vector<void*> mOtherFaces;
+    int mFaceIndex = 0;  // of the face in its file
+    // Faces offered for characters this one lacks, each opened once and kept
+    // at its size; one that could not be opened is kept as null, and one
+    // offered for a character it turned out not to have stays too, so that
+    // no later character opens it again.
+    struct OtherFace {
+        std::string file;
+        int index = 0;
+        void* face = nullptr;  // the FreeType face, or null
+    };
+    std::vector<OtherFace> mOtherFaces;
 };
+
+// Where a font looks for a face that has a character its own face lacks:
+// the file and the index in it of the face, or false for none. Without one
+// (null, the default) fontconfig's best face for the character is taken.
+using FallbackFaceFinder = bool (*)(uint32_t code, bool bold, std::string& file, int& index);
+void SetFallbackFaceFinder(FallbackFaceFinder finder);
+// How many times the system fonts have opened a face in this process, their
+// own faces and the ones taken in for missing characters alike.
+uint64_t SystemFontFacesOpened();
 
 // The vertical resolution of the screen in dots per inch; fonts made for
 // the screen scale their point size by it.
