@@ -381,6 +381,27 @@ std::string Utf8FromText(std::string_view text)
     return out;
 }
 
+std::string Windows1252FromText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length) {
+        const uint32_t code = DecodeTextChar(text, at, length);
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        for (uint8_t byte = 0x80; byte <= 0x9F; ++byte) {
+            if (Windows1252ToUnicode(byte) == code) {
+                out += static_cast<char>(byte);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 int32_t ScreenDotsPerInch()
 {
     // The conventional desktop resolution; the game's layouts assume it.

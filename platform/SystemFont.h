@@ -169,5 +169,9 @@ uint32_t DecodeTextChar(std::string_view text, size_t at, size_t& length);
 // Such text as UTF-8: its UTF-8 sequences as they are, every other byte
 // read as Windows-1252. For the clipboard and for window titles.
 std::string Utf8FromText(std::string_view text);
+// Such text as the game keeps its own: each character as its Windows-1252
+// byte (the five bytes without a character from the code points they stand
+// for), characters Windows-1252 lacks left out.
+std::string Windows1252FromText(std::string_view text);
 
 } // namespace plat
