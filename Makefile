@@ -47,20 +47,25 @@ bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
-# libFuzzer builds of every reader of outside files (clang). Run one with
-# e.g. mkdir -p build/corpus && \
+# libFuzzer builds of every reader of outside files (clang), each then
+# fuzzed for FUZZ_SECONDS (tools/run-fuzzers): it starts from its seed
+# corpus and keeps new inputs in build/corpus/TARGET; what it finds lands in
+# build/fuzz-finds/TARGET/ and fails the run. One target by hand, e.g.
+#   mkdir -p build/corpus/fuzz_settings && \
 #   LSAN_OPTIONS=suppressions=fuzz/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-#   build/fuzz/fuzz/fuzz_settings -max_total_time=60 build/corpus fuzz/corpus/fuzz_settings
+#   build/fuzz/fuzz/fuzz_settings -max_total_time=60 build/corpus/fuzz_settings fuzz/corpus/fuzz_settings
 # New finds go to the first folder. Undefined behaviour stops the run like a
 # crash does; the suppressions file names the one known leak inside a system
 # library (vorbisfile, when broken headers of a chained stream's next link
 # make the open fail), so our own leaks still stop it. The corpus tests run
 # with the same settings.
+FUZZ_SECONDS ?= 20
 fuzz:
 	@tools/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCATGAME_TESTS=OFF -DCATGAME_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
+	tools/run-fuzzers build/fuzz/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

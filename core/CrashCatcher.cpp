@@ -788,7 +788,8 @@ plat::FormModel MakeDetailsForm(bool haveApp)
     form.onButton = [](plat::FormModel& f, int id) {
         if (id == kDetailsContinue) {
             std::lock_guard<std::mutex> lock(gStateMutex);
-            gUserText = f.Text(kDetailsUserText).substr(0, kUserTextLimit);
+            // Sent as the game's own text, as typed text always reached it.
+            gUserText = plat::Windows1252FromText(f.Text(kDetailsUserText)).substr(0, kUserTextLimit);
         }
         f.End(id);
     };

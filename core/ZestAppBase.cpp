@@ -187,15 +187,9 @@ ZestAppBase::~ZestAppBase()
     mInstanceMutex.Release();
 }
 
-bool ZestAppBase::IsMainThread() const
-{
-    return mPrimaryThreadId == std::thread::id() || mPrimaryThreadId == std::this_thread::get_id();
-}
-
 void ZestAppBase::Init()
 {
-    mPrimaryThreadId = std::this_thread::get_id();
-    mPrimaryThreadNumber = plat::CurrentThreadNumber();
+    mPrimaryThreadNumber = plat::MainThreadNumber();
     if (mShutdown)
         return;
 
@@ -443,7 +437,7 @@ void ZestAppBase::WaitForLoadingThread()
 
 void ZestAppBase::Shutdown()
 {
-    if (!IsMainThread()) {
+    if (!plat::IsMainThread()) {
         mShutdownFromOtherThread = true;
         return;
     }

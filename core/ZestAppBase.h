@@ -392,9 +392,6 @@ public:
     // Deletes every shared image, held or not; only the destructor does.
     void DeleteSharedImages();
 
-    // Which thread runs the main loop; other threads only set flags.
-    bool IsMainThread() const;
-
     // Reads the resource manifest; a failure is shown and ends the program.
     void ReadResourceManifest(const std::string& fileName);
     // The resource manager's error text, after what is wrong with a
@@ -429,8 +426,9 @@ public:
     WidgetManager* mWidgetManager = nullptr;
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
-    std::thread::id mPrimaryThreadId;
-    uint32_t mPrimaryThreadNumber = 0;  // the kernel's id, as crash reports name threads
+    // The platform's main thread (the one that runs the main loop; other
+    // threads only set flags), as crash reports name threads; set by Init.
+    uint32_t mPrimaryThreadNumber = 0;
     std::atomic<bool> mCrashing{false};
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false;  // leave loop

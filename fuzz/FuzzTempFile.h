@@ -40,6 +40,29 @@ inline const std::string& TempFolder()
     return folder.Path();
 }
 
+// For readers that open their file from the working folder: the input runs
+// in the temporary folder, and the folder the run started in (where the
+// fuzzer reads its corpus, keeps what it finds and writes its crash files,
+// often named relative to it) is the working folder again afterwards.
+class InFolder {
+public:
+    InFolder() : mOld(plat::GetCurrentDirectory())
+    {
+        if (mOld.empty() || !plat::SetCurrentDirectory(TempFolder()))
+            std::abort();
+    }
+    ~InFolder()
+    {
+        if (!plat::SetCurrentDirectory(mOld))
+            std::abort();
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::string mOld;
+};
+
 // Writes the bytes to name in the temporary folder and returns its path.
 inline std::string WriteInput(const std::string& name, const uint8_t* data, size_t size)
 {

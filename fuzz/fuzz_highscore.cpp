@@ -17,22 +17,6 @@
 
 namespace {
 
-// The loader reads its file from the working folder: each input is run in
-// the temporary folder, and the fuzzer's own folder (where it keeps its
-// corpus and writes what it finds) is the working folder again afterwards.
-class InFolder {
-public:
-    InFolder() : mOld(plat::GetCurrentDirectory())
-    {
-        if (!plat::SetCurrentDirectory(fuzzutil::TempFolder()))
-            std::abort();
-    }
-    ~InFolder() { plat::SetCurrentDirectory(mOld); }
-
-private:
-    std::string mOld;
-};
-
 uint32_t Le32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -79,7 +63,8 @@ bool SameTable(const HighScoreTable& a, const HighScoreTable& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const InFolder inFolder;
+    // The loader reads its file from the working folder.
+    const fuzzutil::InFolder inFolder;
     ResetProfileGlobals();
     fuzzutil::WriteInput(kHighScoreFileName, data, size);
     plat::ClearResolverCache();

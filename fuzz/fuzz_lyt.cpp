@@ -18,16 +18,11 @@
 
 namespace {
 
-// The reader opens "data\resources.lyt" of the working folder. A missing
-// image shows a box: headless, so it never waits.
-void EnterFolder()
+// A missing image shows a box: headless, so it never waits.
+void UseHeadlessBoxes()
 {
     static const bool headless = (plat::SetBackend(&plat::kHeadlessBackend), true);
     (void)headless;
-    static const bool entered = plat::SetCurrentDirectory(fuzzutil::TempFolder()) &&
-                                (plat::DirectoryExists("data") || plat::CreateDirectory("data"));
-    if (!entered)
-        std::abort();
 }
 
 size_t IndexOf(const sObjectVector& objects, const sObject* object, size_t before)
@@ -75,8 +70,12 @@ void CheckItem(const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnterFolder();
+    UseHeadlessBoxes();
     plat::SetMessageBoxQuiet(true);
+    // The reader opens "data\resources.lyt" of the working folder.
+    const fuzzutil::InFolder inFolder;
+    if (!plat::DirectoryExists("data") && !plat::CreateDirectory("data"))
+        std::abort();
     fuzzutil::WriteInput("data/resources.lyt", data, size);
     plat::ClearResolverCache();
 

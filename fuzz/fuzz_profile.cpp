@@ -17,22 +17,6 @@
 
 namespace {
 
-// The loader reads its file from the working folder: each input is run in
-// the temporary folder, and the fuzzer's own folder (where it keeps its
-// corpus and writes what it finds) is the working folder again afterwards.
-class InFolder {
-public:
-    InFolder() : mOld(plat::GetCurrentDirectory())
-    {
-        if (!plat::SetCurrentDirectory(fuzzutil::TempFolder()))
-            std::abort();
-    }
-    ~InFolder() { plat::SetCurrentDirectory(mOld); }
-
-private:
-    std::string mOld;
-};
-
 bool Terminated(const char (&name)[kProfileNameSize])
 {
     return std::memchr(name, 0, sizeof name) != nullptr;
@@ -116,7 +100,8 @@ void CheckKept(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const InFolder inFolder;
+    // The loader reads its file from the working folder.
+    const fuzzutil::InFolder inFolder;
     ResetProfileGlobals();
     fuzzutil::WriteInput(kProfileFileName, data, size);
     plat::ClearResolverCache();

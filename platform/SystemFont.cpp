@@ -5,6 +5,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -69,6 +70,20 @@ bool FontConfigReady()
 }
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
+
+std::atomic<uint64_t> gSystemFontFacesOpened{0};
+std::atomic<FallbackFaceFinder> gFallbackFaceFinder{nullptr};
+
+// Every face a font opens comes through here, so that tests can count them.
+// Only called with the font lock held.
+FT_Face OpenCountedFace(const std::string& file, int index)
+{
+    gSystemFontFacesOpened.fetch_add(1);
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), file.c_str(), index, &face) != 0)
+        return nullptr;
+    return face;
+}
 
 
 struct FaceMatch {
@@ -294,6 +309,16 @@ void EncodeUtf8(uint32_t code, std::string& out)
 
 } // namespace
 
+void SetFallbackFaceFinder(FallbackFaceFinder finder)
+{
+    gFallbackFaceFinder.store(finder);
+}
+
+uint64_t SystemFontFacesOpened()
+{
+    return gSystemFontFacesOpened.load();
+}
+
 uint32_t Windows1252ToUnicode(uint8_t c)
 {
     if (c >= 0x80 && c <= 0x9F)
@@ -356,6 +381,27 @@ std::string Utf8FromText(std::string_view text)
     return out;
 }
 
+std::string Windows1252FromText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length) {
+        const uint32_t code = DecodeTextChar(text, at, length);
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        for (uint8_t byte = 0x80; byte <= 0x9F; ++byte) {
+            if (Windows1252ToUnicode(byte) == code) {
+                out += static_cast<char>(byte);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 int32_t ScreenDotsPerInch()
 {
     // The conventional desktop resolution; the game's layouts assume it.
@@ -378,8 +424,8 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontDesc& desc)
         !MatchFace(kFallbackFamily, bold, desc.italic, false, match))
         return font;
 
-    FT_Face face = nullptr;
-    if (FT_New_Face(Library(), match.file.c_str(), match.index, &face) != 0 || face == nullptr)
+    FT_Face face = OpenCountedFace(match.file, match.index);
+    if (face == nullptr)
         return font;
     if (!FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
@@ -389,6 +435,7 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontDesc& desc)
     font->mFace = face;
     font->mFamily = match.family;
     font->mFile = match.file;
+    font->mFaceIndex = match.index;
     // A face without its own bold or slanted cut is thickened or sheared,
     // as the system font service did.
     font->mSynthBold = bold && match.weight < FC_WEIGHT_DEMIBOLD;
@@ -433,8 +480,10 @@ SystemFont::~SystemFont()
     if (mFace != nullptr) {
         std::lock_guard<std::mutex> lock(FontMutex());
         FT_Done_Face(static_cast<FT_Face>(mFace));
-        for (void* other : mOtherFaces)
-            FT_Done_Face(static_cast<FT_Face>(other));
+        for (const OtherFace& other : mOtherFaces) {
+            if (other.face != nullptr)
+                FT_Done_Face(static_cast<FT_Face>(other.face));
+        }
     }
 }
 
@@ -464,25 +513,43 @@ void SystemFont::LoadGlyph(Glyph& glyph, uint32_t code)
     std::lock_guard<std::mutex> lock(FontMutex());
     FT_Face face = static_cast<FT_Face>(mFace);
     FT_UInt index = FT_Get_Char_Index(face, code);
-    // A character this face lacks from a face taken in before, or from the
-    // one fontconfig offers for it; without one, the face's own blank.
-    for (size_t i = 0; index == 0 && code >= 0x80 && i <= mOtherFaces.size(); ++i) {
-        if (i == mOtherFaces.size()) {
-            FaceMatch match;
-            FT_Face other = nullptr;
-            if (!MatchFaceWithChar(code, mDesc.weight >= kFontWeightBold, match) ||
-                FT_New_Face(Library(), match.file.c_str(), match.index, &other) != 0 || other == nullptr)
-                break;
-            if (!FT_IS_SCALABLE(other) || FT_Set_Pixel_Sizes(other, 0, static_cast<FT_UInt>(mPixelSize)) != 0) {
-                FT_Done_Face(other);
-                break;
-            }
-            mOtherFaces.push_back(other);
-        }
-        FT_Face other = static_cast<FT_Face>(mOtherFaces[i]);
+    // A character this face lacks from a face taken in before, else from
+    // the face offered for it; without one, the face's own blank.
+    for (size_t i = 0; index == 0 && code >= 0x80 && i < mOtherFaces.size(); ++i) {
+        FT_Face other = static_cast<FT_Face>(mOtherFaces[i].face);
+        if (other == nullptr)
+            continue;
         if (FT_UInt found = FT_Get_Char_Index(other, code); found != 0) {
             face = other;
             index = found;
+        }
+    }
+    FaceMatch match;
+    const bool bold = mDesc.weight >= kFontWeightBold;
+    const FallbackFaceFinder finder = gFallbackFaceFinder.load();
+    if (index == 0 && code >= 0x80 &&
+        (finder != nullptr ? finder(code, bold, match.file, match.index) : MatchFaceWithChar(code, bold, match))) {
+        // fontconfig may offer a face for a character that FreeType does not
+        // find in it (a stale cache, another character map): a face already
+        // tried, this one's own among them, is not opened again.
+        const bool tried = (match.file == mFile && match.index == mFaceIndex) ||
+                           std::any_of(mOtherFaces.begin(), mOtherFaces.end(), [&](const OtherFace& o) {
+                               return o.file == match.file && o.index == match.index;
+                           });
+        if (!tried) {
+            FT_Face other = OpenCountedFace(match.file, match.index);
+            if (other != nullptr &&
+                (!FT_IS_SCALABLE(other) || FT_Set_Pixel_Sizes(other, 0, static_cast<FT_UInt>(mPixelSize)) != 0)) {
+                FT_Done_Face(other);
+                other = nullptr;
+            }
+            mOtherFaces.push_back(OtherFace{match.file, match.index, other});
+            if (other != nullptr) {
+                if (FT_UInt found = FT_Get_Char_Index(other, code); found != 0) {
+                    face = other;
+                    index = found;
+                }
+            }
         }
     }
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)

@@ -128,9 +128,27 @@ private:
     int32_t mUnderlineThickness = 0;
     std::array<Glyph, 256> mGlyphs;
     std::unordered_map<uint32_t, Glyph> mCodeGlyphs;
-    // Faces taken in for characters this one lacks, at its size.
-    std::vector<void*> mOtherFaces;
+    int mFaceIndex = 0;  // of the face in its file
+    // Faces offered for characters this one lacks, each opened once and kept
+    // at its size; one that could not be opened is kept as null, and one
+    // offered for a character it turned out not to have stays too, so that
+    // no later character opens it again.
+    struct OtherFace {
+        std::string file;
+        int index = 0;
+        void* face = nullptr;  // the FreeType face, or null
+    };
+    std::vector<OtherFace> mOtherFaces;
 };
+
+// Where a font looks for a face that has a character its own face lacks:
+// the file and the index in it of the face, or false for none. Without one
+// (null, the default) fontconfig's best face for the character is taken.
+using FallbackFaceFinder = bool (*)(uint32_t code, bool bold, std::string& file, int& index);
+void SetFallbackFaceFinder(FallbackFaceFinder finder);
+// How many times the system fonts have opened a face in this process, their
+// own faces and the ones taken in for missing characters alike.
+uint64_t SystemFontFacesOpened();
 
 // The vertical resolution of the screen in dots per inch; fonts made for
 // the screen scale their point size by it.
@@ -151,5 +169,9 @@ uint32_t DecodeTextChar(std::string_view text, size_t at, size_t& length);
 // Such text as UTF-8: its UTF-8 sequences as they are, every other byte
 // read as Windows-1252. For the clipboard and for window titles.
 std::string Utf8FromText(std::string_view text);
+// Such text as the game keeps its own: each character as its Windows-1252
+// byte (the five bytes without a character from the code points they stand
+// for), characters Windows-1252 lacks left out.
+std::string Windows1252FromText(std::string_view text);
 
 } // namespace plat

@@ -20,7 +20,6 @@
 
 #include "platform/window/FormWindow.h"
 #include "platform/SystemFont.h"
-#include "platform/sdl/SdlKeys.h"
 
 namespace plat {
 
@@ -92,8 +91,8 @@ public:
         Fill({r.left, r.top, r.left + 1, r.bottom}, rgb);
         Fill({r.right - 1, r.top, r.right, r.bottom}, rgb);
     }
-    // utf8: a text read as FormWindow.h says of every text but a field's.
-    void Text(SystemFont& font, int x, int y, std::string_view text, uint32_t rgb, const RectI& clip, bool utf8 = true)
+    // Every text of a form is read as FormWindow.h says.
+    void Text(SystemFont& font, int x, int y, std::string_view text, uint32_t rgb, const RectI& clip)
     {
         TextTarget target;
         target.bits = mPixels.data();
@@ -101,10 +100,7 @@ public:
         target.width = mWidth;
         target.height = mHeight;
         target.format = kFormatX8R8G8B8;
-        if (utf8)
-            font.DrawUtf8Text(target, x, y, text, rgb, clip);
-        else
-            font.DrawText(target, x, y, text, rgb, clip);
+        font.DrawUtf8Text(target, x, y, text, rgb, clip);
     }
     const uint32_t* Pixels() const { return mPixels.data(); }
 
@@ -147,7 +143,7 @@ void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, cons
         const auto [begin, end] = lines[static_cast<size_t>(i)];
         const std::string_view line = std::string_view(c.text).substr(begin, end - begin);
         const int x = inner.left - shift;
-        canvas.Text(font, x, y, line, c.enabled ? kTextColour : kGreyText, inner, !field);
+        canvas.Text(font, x, y, line, c.enabled ? kTextColour : kGreyText, inner);
         if (field && focused && selBegin < selEnd && selBegin < end && selEnd > begin) {
             // The selected part again, light on the selection colour.
             size_t from = std::max(selBegin, begin);
@@ -156,7 +152,7 @@ void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, cons
             int right = left + form.TextWidth(c, std::string_view(c.text).substr(from, to - from));
             RectI band{std::max(left, inner.left), y, std::min(right, inner.right), std::min(y + lh, inner.bottom)};
             canvas.Fill(band, kSelection);
-            canvas.Text(font, left, y, std::string_view(c.text).substr(from, to - from), kWhite, band, false);
+            canvas.Text(font, left, y, std::string_view(c.text).substr(from, to - from), kWhite, band);
         }
     }
     if (field && focused) {
@@ -244,8 +240,23 @@ bool Present(SDL_Window* window, const Canvas& canvas, int width, int height)
     return SDL_UpdateWindowSurface(window) == 0;
 }
 
-bool KeyOf(SDL_Keycode sym, FormKey& key)
+bool KeyOf(SDL_Keycode sym, uint16_t mod, FormKey& key)
 {
+    // The clipboard's keys, as an edit field takes them.
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    if (ctrl && !shift && (sym == SDLK_c || sym == SDLK_INSERT)) {
+        key = FormKey::Copy;
+        return true;
+    }
+    if ((ctrl && !shift && sym == SDLK_x) || (shift && !ctrl && sym == SDLK_DELETE)) {
+        key = FormKey::Cut;
+        return true;
+    }
+    if ((ctrl && !shift && sym == SDLK_v) || (shift && !ctrl && sym == SDLK_INSERT)) {
+        key = FormKey::Paste;
+        return true;
+    }
     switch (sym) {
     case SDLK_BACKSPACE: key = FormKey::Backspace; return true;
     case SDLK_DELETE: key = FormKey::Delete; return true;
@@ -311,12 +322,12 @@ void Handle(FormModel& form, const SDL_Event& e)
         break;
     case SDL_KEYDOWN: {
         FormKey key;
-        if (KeyOf(e.key.keysym.sym, key))
+        if (KeyOf(e.key.keysym.sym, e.key.keysym.mod, key))
             form.PressKey(key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
         break;
     }
     case SDL_TEXTINPUT:
-        form.TypeText(Windows1252FromUtf8(e.text.text));
+        form.TypeText(e.text.text);
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT)

@@ -8,6 +8,7 @@
 #include "platform/window/KeyStateMemory.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/system/Thread.h"
 
 #include <SDL.h>
 
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 namespace plat {
 namespace {
@@ -48,7 +48,7 @@ SdlWindows* gSdlWindows = nullptr;
 
 class SdlWindows final : public WindowSystemBase<WindowSystem> {
 public:
-    SdlWindows() : mMainThread(std::this_thread::get_id())
+    SdlWindows()
     {
         std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
         gSdlWindows = this;
@@ -214,14 +214,14 @@ public:
         if (!mCore.IsLive(window))
             return;
         mCore.SetCapture(window);
-        if (Native(window) && OnMainThread())
+        if (Native(window) && IsMainThread())
             SDL_CaptureMouse(SDL_TRUE);
     }
 
     void ReleaseCapture() override
     {
         mCore.SetCapture(nullptr);
-        if (OnMainThread())
+        if (IsMainThread())
             SDL_CaptureMouse(SDL_FALSE);
     }
 
@@ -230,7 +230,7 @@ public:
     // to the thread that pumps events.
     bool GetCursorPos(PointI& out) const override
     {
-        if (OnMainThread())
+        if (IsMainThread())
             mCore.SetCursor(PointerNow());
         out = mCore.GetCursor();
         return true;
@@ -269,7 +269,7 @@ public:
 
     bool PeekMessage(Message& out) override
     {
-        if (OnMainThread())
+        if (IsMainThread())
             Pump();
         return mCore.Take(out);
     }
@@ -277,8 +277,6 @@ public:
     SDL_Window* MainNative() const { return Native(mCore.MainWindow()); }
 
 private:
-    bool OnMainThread() const { return std::this_thread::get_id() == mMainThread; }
-
     // Over one of SDL's windows the pointer is where that window's events
     // put it: SDL's global position is a cache that some X servers refresh
     // only on a button press. A window that shows its picture scaled (a
@@ -339,7 +337,7 @@ private:
     void SyncRect(WindowHandle window) const
     {
         SDL_Window* native = Native(window);
-        if (!native || !OnMainThread())
+        if (!native || !IsMainThread())
             return;
         int x = 0, y = 0, width = 0, height = 0;
         SDL_GetWindowPosition(native, &x, &y);
@@ -695,7 +693,6 @@ private:
         mCore.Post(Target(we.windowID), WM_MOUSEWHEEL_, wparam, MakeLParam(x, y));
     }
 
-    std::thread::id mMainThread;
     uint32_t mButtons = 0;
     // The window that has just gained the focus; 0 once any other event
     // than a press of a held key followed.

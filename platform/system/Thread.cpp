@@ -1,7 +1,8 @@
 #include "platform/system/Thread.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <system_error>
@@ -11,6 +12,37 @@
 namespace plat {
 
 namespace {
+
+void RenumberMainThreadInChild();
+
+// The thread that starts the program, taken by the first question about it;
+// the initialiser below asks as the program is loaded, so no other thread
+// can be taken for it.
+struct MainThreadRecord {
+    MainThreadRecord() : id(std::this_thread::get_id()), number(CurrentThreadNumber())
+    {
+        // A child forked by the main thread goes on as its main thread, with
+        // a kernel number of its own.
+        pthread_atfork(nullptr, nullptr, &RenumberMainThreadInChild);
+    }
+    const std::thread::id id;
+    std::atomic<uint32_t> number;
+};
+
+MainThreadRecord& TheMainThread()
+{
+    static MainThreadRecord record;
+    return record;
+}
+
+void RenumberMainThreadInChild()
+{
+    MainThreadRecord& record = TheMainThread();
+    if (record.id == std::this_thread::get_id())
+        record.number = CurrentThreadNumber();
+}
+
+[[maybe_unused]] const bool gMainThreadTakenAtLoad = (TheMainThread(), true);
 
 // Work another thread handed to the main thread, and whether it has run.
 struct MainThreadCall {
@@ -106,8 +138,12 @@ void Thread::Join()
 
 bool IsMainThread()
 {
-    // The kernel numbers a process's first thread with the process's own id.
-    return static_cast<pid_t>(CurrentThreadNumber()) == getpid();
+    return TheMainThread().id == std::this_thread::get_id();
+}
+
+uint32_t MainThreadNumber()
+{
+    return TheMainThread().number;
 }
 
 void RunOnMainThread(const std::function<void()>& work)

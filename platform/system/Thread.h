@@ -1,6 +1,7 @@
 #pragma once
 // Threads and the re-entrant lock that stands in for a critical section,
 // and the calls other threads hand to the main thread.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,8 +56,15 @@ private:
 // what was asked from its message pump, and while it waits for a thread to
 // end (Join), so a thread it waits for is never left waiting for it.
 
+// The main thread is the one that starts the program: it is taken as the
+// program is loaded, before main() runs, and never changes. Everything that
+// asks which thread is the main one (the application, the window system,
+// the calls handed over below) asks here.
+//
 // Whether the caller is the process's main thread.
 bool IsMainThread();
+// The kernel's number of the main thread, as crash reports name threads.
+uint32_t MainThreadNumber();
 
 // Runs work on the main thread and returns once it has run there; on the
 // main thread itself, at once.

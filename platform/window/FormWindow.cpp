@@ -7,6 +7,7 @@
 #include "platform/Backend.h"
 #include "platform/SystemFont.h"
 #include "platform/system/Thread.h"
+#include "platform/window/Clipboard.h"
 
 namespace plat {
 
@@ -19,6 +20,45 @@ constexpr int kWheelLines = 3;
 bool Inside(const RectI& r, int x, int y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+size_t FormCharCount(std::string_view text)
+{
+    size_t count = 0;
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length, ++count)
+        DecodeTextChar(text, at, length);
+    return count;
+}
+
+// The bytes of the text's first `count` characters.
+size_t FormCharsPrefix(std::string_view text, size_t count)
+{
+    size_t at = 0;
+    size_t length = 0;
+    for (size_t i = 0; i < count && at < text.size(); ++i, at += length)
+        DecodeTextChar(text, at, length);
+    return at;
+}
+
+// Typed or pasted text as a field keeps it: its characters as UTF-8,
+// without control characters (C0, delete and C1 alike: keys, not text); a
+// multi-line field keeps its line breaks, CR LF and CR as a line feed.
+std::string FormTypedText(std::string_view text, bool lineBreaks)
+{
+    std::string out;
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length) {
+        const uint32_t code = DecodeTextChar(text, at, length);
+        if (lineBreaks && (code == '\n' || code == '\r')) {
+            if (code == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+                ++length;
+            out += '\n';
+        } else if (code >= 0x20 && (code < 0x7F || code > 0x9F)) {
+            out += Utf8FromText(text.substr(at, length));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -45,8 +85,8 @@ void FormModel::SetPosition(int x, int y, bool relativeToOwner)
 void FormModel::Add(FormControl control)
 {
     if (control.kind == FormControlKind::Edit) {
-        if (control.text.size() > control.maxLength)
-            control.text.resize(control.maxLength);
+        control.text = Utf8FromText(control.text);
+        control.text.resize(FormCharsPrefix(control.text, control.maxLength));
         control.caret = control.anchor = control.text.size();
     }
     mControls.push_back(std::move(control));
@@ -72,8 +112,10 @@ void FormModel::SetText(int id, std::string text)
     FormControl* c = Find(id);
     if (c == nullptr)
         return;
-    if (c->kind == FormControlKind::Edit && text.size() > c->maxLength)
-        text.resize(c->maxLength);
+    if (c->kind == FormControlKind::Edit) {
+        text = Utf8FromText(text);
+        text.resize(FormCharsPrefix(text, c->maxLength));
+    }
     c->text = std::move(text);
     c->caret = c->anchor = c->text.size();
     if (c->kind == FormControlKind::Edit)
@@ -152,23 +194,24 @@ int FormModel::TextWidth(FormFont font, std::string_view text) const
 
 int FormModel::TextWidth(const FormControl& control, std::string_view text) const
 {
-    if (control.kind != FormControlKind::Edit)
-        return TextWidth(control.font, text);
-    if (mMetrics == nullptr)
-        return static_cast<int>(text.size()) * kFixedCharWidth;
-    int width = 0;
-    for (char c : text)
-        width += mMetrics->CharWidth(control.font, Windows1252ToUnicode(static_cast<uint8_t>(c)));
-    return width;
+    return TextWidth(control.font, text);
 }
 
 size_t FormModel::CharLength(const FormControl& control, size_t at)
 {
-    if (control.kind == FormControlKind::Edit)
-        return 1;
     size_t length = 1;
     DecodeTextChar(control.text, at, length);
     return std::max<size_t>(length, 1);
+}
+
+size_t FormModel::PreviousChar(const FormControl& control, size_t at)
+{
+    // How a byte reads depends on the bytes before it: the characters are
+    // found from the start.
+    size_t start = 0;
+    for (size_t next = 0; next < at && next < control.text.size(); next += CharLength(control, next))
+        start = next;
+    return start;
 }
 
 RectI FormModel::Inner(const FormControl& control) const
@@ -267,13 +310,8 @@ void FormModel::TypeText(std::string_view text)
     FormControl* field = Find(mFocus);
     if (field == nullptr || field->kind != FormControlKind::Edit || mDone)
         return;
-    std::string typed;
-    for (char c : text) {
-        // Control characters are keys, not text; a multi-line field takes
-        // its line breaks from Enter.
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            typed += c;
-    }
+    // A multi-line field takes its line breaks from Enter.
+    const std::string typed = FormTypedText(text, false);
     if (!typed.empty())
         InsertText(*field, typed);
 }
@@ -354,28 +392,40 @@ void FormModel::EditKey(FormControl& field, FormKey key, bool shift)
         if (selBegin != selEnd) {
             EraseSelection(field);
         } else if (field.caret > 0) {
-            field.text.erase(field.caret - 1, 1);
-            field.caret = field.anchor = field.caret - 1;
+            const size_t start = PreviousChar(field, field.caret);
+            field.text.erase(start, field.caret - start);
+            field.caret = field.anchor = start;
         }
         break;
     case FormKey::Delete:
         if (selBegin != selEnd)
             EraseSelection(field);
         else if (field.caret < field.text.size())
-            field.text.erase(field.caret, 1);
+            field.text.erase(field.caret, CharLength(field, field.caret));
         break;
     case FormKey::Left:
         if (selBegin != selEnd && !shift)
             PlaceCaret(field, selBegin, false);
         else
-            PlaceCaret(field, field.caret > 0 ? field.caret - 1 : 0, shift);
+            PlaceCaret(field, PreviousChar(field, field.caret), shift);
         break;
     case FormKey::Right:
         if (selBegin != selEnd && !shift)
             PlaceCaret(field, selEnd, false);
-        else
-            PlaceCaret(field, std::min(field.caret + 1, field.text.size()), shift);
+        else if (field.caret < field.text.size())
+            PlaceCaret(field, field.caret + CharLength(field, field.caret), shift);
         break;
+    case FormKey::Copy:
+        CopySelection(field);
+        return;
+    case FormKey::Cut:
+        CopySelection(field);
+        if (selBegin != selEnd)
+            EraseSelection(field);
+        break;
+    case FormKey::Paste:
+        Paste(field);
+        return;
     case FormKey::Home:
         PlaceCaret(field, here.first, shift);
         break;
@@ -408,12 +458,34 @@ void FormModel::EditKey(FormControl& field, FormKey key, bool shift)
 void FormModel::InsertText(FormControl& field, std::string_view text)
 {
     EraseSelection(field);
-    size_t room = field.maxLength > field.text.size() ? field.maxLength - field.text.size() : 0;
-    text = text.substr(0, std::min(room, text.size()));
+    const size_t count = FormCharCount(field.text);
+    const size_t room = field.maxLength > count ? field.maxLength - count : 0;
+    text = text.substr(0, FormCharsPrefix(text, room));
     field.text.insert(field.caret, text);
     field.caret = field.anchor = field.caret + text.size();
     KeepCaretVisible(field);
     Changed();
+}
+
+void FormModel::CopySelection(const FormControl& field) const
+{
+    const size_t begin = std::min(field.caret, field.anchor);
+    const size_t end = std::max(field.caret, field.anchor);
+    if (begin < end)
+        GetClipboard().SetText(Utf8FromText(std::string_view(field.text).substr(begin, end - begin)));
+}
+
+void FormModel::Paste(FormControl& field)
+{
+    std::string held;
+    if (!GetClipboard().GetText(held))
+        return;
+    // A one-line field takes the first line.
+    if (!field.multiLine)
+        held = held.substr(0, held.find_first_of("\r\n"));
+    const std::string pasted = FormTypedText(held, field.multiLine);
+    if (!pasted.empty())
+        InsertText(field, pasted);
 }
 
 void FormModel::EraseSelection(FormControl& field)

@@ -11,11 +11,16 @@
 // window and RunFormWindow answers false at once, so callers keep their
 // scripted answers and nothing ever waits in a test.
 //
-// A field's text, what the player types, is one byte per character, read
-// as Windows-1252. Every other text (a box's, a report's, a list's, a
-// caption) may come from the system, file names and paths among it, and is
-// read as UTF-8, any byte outside a UTF-8 sequence as Windows-1252 (the
-// game's own texts). A line break in a multi-line field is a line feed.
+// Every text of a form (a field's, a box's, a report's, a list's, a
+// caption) is read one way, by DecodeTextChar (platform/SystemFont.h): a
+// UTF-8 sequence is its character, any other byte a Windows-1252 one, so
+// that text from the system (file names, paths) and the game's own texts
+// both show as they are. Measuring, drawing, wrapping, the caret, the
+// selection and the clipboard all go by those characters. A field keeps its
+// text as UTF-8: what is typed or pasted into it (UTF-8, as the system hands
+// it over), and the text it is given, go in read by that rule, so that no
+// edit can join the bytes of two characters into a third. A line break in a
+// multi-line field is a line feed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +63,12 @@ enum class FormKey : uint8_t {
     Escape,
     Tab,
     Space,
+    // A field's selection to the clipboard (Ctrl+C, Ctrl+Insert), also
+    // taken out of the field (Ctrl+X, Shift+Delete), and the clipboard's
+    // text typed in (Ctrl+V, Shift+Insert).
+    Copy,
+    Cut,
+    Paste,
 };
 
 // The width of a scroll bar and the room a border takes on each side.
@@ -83,7 +94,7 @@ struct FormControl {
     bool enabled = true;
     bool isDefault = false;          // the button Enter presses
     bool isCancel = false;           // the button Escape and the close box press
-    size_t maxLength = 0x7FFFFFFF;   // a field takes no more characters
+    size_t maxLength = 0x7FFFFFFF;   // a field takes no more characters (not bytes)
 
     // What the form keeps while it runs.
     size_t caret = 0;    // a field's caret, as a byte offset
@@ -141,7 +152,8 @@ public:
     const FormControl* Find(int id) const;
     const std::vector<FormControl>& Controls() const { return mControls; }
 
-    // A field's or a text's text; a field's caret goes to its end.
+    // A field's or a text's text; a field's caret goes to its end. A field
+    // keeps it as UTF-8 (see above).
     void SetText(int id, std::string text);
     std::string Text(int id) const;
     // The whole text of a field selected, the caret at its end.
@@ -157,6 +169,8 @@ public:
     void SetMetrics(FormMetrics* metrics);
 
     // --- events -------------------------------------------------------------
+    // Typed text for the field with the keyboard; control characters are
+    // keys, not text, and are left out.
     void TypeText(std::string_view text);
     void PressKey(FormKey key, bool shift = false);
     void MouseDown(int x, int y, bool doubleClick);
@@ -199,9 +213,9 @@ public:
     // text, wrapped at its inner width (a single-line field is one line).
     std::vector<std::pair<size_t, size_t>> Lines(const FormControl& control) const;
     int LineHeight(FormFont font) const;
-    // The width of a text that is not a field's (read as UTF-8, see above).
+    // The width of a text in the face.
     int TextWidth(FormFont font, std::string_view text) const;
-    // The width of part of a control's text, read as that control reads it.
+    // The width of part of a control's text in its face.
     int TextWidth(const FormControl& control, std::string_view text) const;
     // How many whole lines (or list entries) the control shows at once.
     int VisibleLines(const FormControl& control) const;
@@ -220,13 +234,17 @@ private:
     void EditKey(FormControl& field, FormKey key, bool shift);
     void ListKey(FormControl& list, FormKey key);
     void InsertText(FormControl& field, std::string_view text);
+    void CopySelection(const FormControl& field) const;
+    void Paste(FormControl& field);
     void EraseSelection(FormControl& field);
     void PlaceCaret(FormControl& field, size_t caret, bool extend);
     size_t OffsetAt(const FormControl& field, int x, int y) const;
     size_t OffsetInLine(const FormControl& field, const std::pair<size_t, size_t>& range, int x) const;
     int LineOf(const std::vector<std::pair<size_t, size_t>>& lines, size_t offset) const;
-    // The bytes of the character at `at` of the control's text.
+    // The bytes of the character at `at` of the control's text, and where
+    // the character before `at` starts.
     static size_t CharLength(const FormControl& control, size_t at);
+    static size_t PreviousChar(const FormControl& control, size_t at);
     void KeepCaretVisible(FormControl& field);
     void ScrollBy(FormControl& control, int lines);
     void SelectEntry(FormControl& list, int index);

@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/SystemFont.h"
+
 namespace plat {
 
 namespace {
@@ -115,7 +117,7 @@ FormModel MakeTextPromptForm(const std::string& title, const std::string& text)
     FormControl field = MakeFormControl(FormControlKind::Edit, kPromptControlId,
                                         FormRect(DialogUnitsToPixelsX(5), DialogUnitsToPixelsY(5),
                                                  DialogUnitsToPixelsX(190), DialogUnitsToPixelsY(15)),
-                                        text);
+                                        Utf8FromWindows1252(text));
     field.border = true;
     form.Add(std::move(field));
     // The buttons' x places are the dialog's; their size and row are ours.
@@ -139,7 +141,7 @@ bool TextPromptAnswer(const FormModel& form, std::string& text)
 {
     if (!form.Done() || form.Result() != kPromptOk)
         return false;
-    text = form.Text(kPromptControlId);
+    text = Windows1252FromText(form.Text(kPromptControlId));
     return true;
 }
 

@@ -15,7 +15,8 @@ namespace plat {
 // The index of the chosen line, or -1 when the prompt was closed.
 int ShowListPrompt(const std::string& title, const std::vector<std::string>& lines);
 // True when the text was confirmed; text holds the start text on entry and
-// the confirmed text on return (unchanged when cancelled).
+// the confirmed text on return (unchanged when cancelled), both the game's
+// own text: Windows-1252, a character it lacks left out.
 bool ShowTextPrompt(const std::string& title, std::string& text);
 
 struct PromptHandlers {
@@ -50,10 +51,11 @@ enum : int {
 FormModel MakeListPromptForm(const std::string& title, const std::vector<std::string>& lines);
 // The answer of a finished list form, as ShowListPrompt gives it.
 int ListPromptAnswer(const FormModel& form);
-// "Jump To Time"-like: a text field holding the start text, all of it
-// selected, a default "Ok" and a "Cancel".
+// "Jump To Time"-like: a text field holding the start text (Windows-1252),
+// all of it selected, a default "Ok" and a "Cancel".
 FormModel MakeTextPromptForm(const std::string& title, const std::string& text);
-// True when the text form was finished with "Ok"; text then holds the field.
+// True when the text form was finished with "Ok"; text then holds the field,
+// in Windows-1252.
 bool TextPromptAnswer(const FormModel& form, std::string& text);
 
 } // namespace plat

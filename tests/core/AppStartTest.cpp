@@ -1,13 +1,17 @@
 // What the application object's start decides before any window: a start
 // that found no display ends with a failure status and says which display,
-// unless it plays a demo back; and the start leaves the C library's random
-// generator alone.
+// unless it plays a demo back; the start leaves the C library's random
+// generator alone; and the main thread is the platform's, whichever thread
+// runs the start.
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/ZestAppBase.h"
+#include "core/Common.h"
 #include "platform/Backend.h"
+#include "platform/system/Thread.h"
 #include "tests/core/AppFixture.h"
 
 namespace {
@@ -104,6 +108,54 @@ TEST_F(AppStartTest, TheCLibraryGeneratorIsLeftAsItWas)
     plat::SetBackend(&plat::kHeadlessBackend);
     ASSERT_EQ(Start("catgame"), -1);
     EXPECT_EQ(std::rand(), first);
+}
+
+// Only the program's main thread shuts the application down at once; any
+// other thread asks it to, before Init, after it, and whichever thread ran
+// it. Crash reports name the same thread.
+TEST_F(AppStartTest, TheMainThreadIsThePlatformsWhicheverThreadRanInit)
+{
+    plat::SetBackend(&plat::kHeadlessBackend);
+    struct Case {
+        const char* what;
+        bool init;            // Init runs before the request
+        bool initElsewhere;   // on a thread of its own
+        bool askFromMain;     // the shutdown is asked for on the main thread
+    } cases[] = {
+        {"before Init, asked from another thread", false, false, false},
+        {"Init here, asked from another thread", true, false, false},
+        {"Init on another thread, asked from another thread", true, true, false},
+        {"Init on another thread, asked here", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Zest::ZestAppBase app;
+        app.mProgramFolder = mTempDir;
+        app.mAutoStartLoadingThread = false;
+        if (c.init && c.initElsewhere) {
+            plat::Thread starter;
+            ASSERT_TRUE(starter.Start([&] { app.Init(); }));
+            starter.Join();
+        } else if (c.init) {
+            app.Init();
+        }
+        if (c.init) {
+            ASSERT_TRUE(app.mInitialized);
+            EXPECT_NE(app.GetCrashInfoText().find(
+                          "\r\nPrimary ThreadId: " +
+                          Zest::FormatString("%X", static_cast<unsigned>(plat::MainThreadNumber())) + "\r\n"),
+                      std::string::npos)
+                << app.GetCrashInfoText();
+        }
+        if (c.askFromMain) {
+            app.Shutdown();
+        } else {
+            std::thread other([&] { app.Shutdown(); });
+            other.join();
+        }
+        EXPECT_EQ(app.mShutdown.load(), c.askFromMain);
+        EXPECT_EQ(app.mShutdownFromOtherThread.load(), !c.askFromMain);
+    }
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST(FormFields, TypingAndEditingKeys)
          {Press(FormKey::Left, true), Press(FormKey::Left, true), Type("ar")}, "staar", 5},
         {"control characters are no text", false, {Type("\t\x7f\x01")}, "start", 5},
         {"enter in one line is no text", false, {Press(FormKey::Enter)}, "start", 5},
-        {"a byte of Windows-1252 is text", false, {Type("\xe9")}, "start\xe9", 6},
+        {"a byte of Windows-1252 is text, kept as UTF-8", false, {Type("\xe9")}, "start\xc3\xa9", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
