@@ -166,8 +166,9 @@ void Level12(SampleTree& tree)
     b.Tutorial(-600.0f, kFloor, "tu_double_jump");
     b.CoinRow(-900.0f, kCoinRow, 4, 60.0f);
     b.CoinRow(-60.0f, kFloor - 210.0f, 4, 60.0f);
-    // In the air between the step and the wall: a jump from the step.
-    b.Coin(-136.0f, kFloor - 152.0f, kLuckyStar);
+    // In the air between the step and the wall, a hop above the cat's head
+    // at the step's end.
+    b.Coin(-136.0f, kFloor - 162.0f, kLuckyStar);
     b.Checkpoint(400.0f, kFloor);
     b.Warrior(750.0f, kFloor, kWarriorDog, 200);
     b.CoinRow(550.0f, kCoinRow, 3, 60.0f, kCoinBig);
