@@ -3,11 +3,14 @@
 // the air panel, the running timed bonuses) stands inside the 800 x 600
 // picture, clear of the other panels and of the screen's buttons; each text
 // lies inside its panel, for every timed bonus and for timers of one and of
-// two minute digits; the air panel's fill lies in its frame; and the air
-// panel leaves the cat free while it swims in the pool of 2-1.
+// two minute digits; the air panel's fill lies in its frame; the air panel
+// leaves the cat free while it swims in the pool of 2-1; and nothing a
+// player collects in a level ever lies under the HUD, wherever the camera
+// goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "actors/StaticCoin.h"
 #include "game/play/Game.h"
 #include "game/play/TimedBonusHud.h"
 #include "media/Graphics.h"
 #include "media/MemoryImage.h"
+#include "platform/files/Files.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
+#include "tests/world/QuadRecorder.h"
+#include "world/CameraGlobals.h"
+#include "world/level/BonusInfo.h"
 #include "world/level/Level.h"
+#include "world/level/LevelCoin.h"
 #include "world/objects/Unit.h"
 
 namespace {
@@ -145,6 +154,60 @@ private:
     Zest::MemoryImage mImage;
 };
 
+// The screen box of what a level object draws (its quads) over every view
+// centre of the box low .. high the camera may take: its place on the screen
+// moves with the centre on each axis alone, so the two corners bound it. A
+// placed collectible is drawn at every moment of its glow's turn (the glow
+// is a turning square), every degree of it.
+Zest::Rect DrawnReach(const cLevel& level, cInstance& object, const float low[2], const float high[2])
+{
+    worldtest::LevelFrame frame;
+    // What the level's frame sets before its layers draw.
+    const float savedCentre[2] = {gCameraCentre[0], gCameraCentre[1]};
+    gDrawOffset[0] = gDrawOffset[1] = 0.0f;
+    gScreenHalfSize[0] = static_cast<float>(level.mScreenSize[0]) * 0.5f;
+    gScreenHalfSize[1] = static_cast<float>(level.mScreenSize[1]) * 0.5f;
+    std::vector<uint32_t> clocks{0};
+    auto* coin = dynamic_cast<cStaticCoin*>(&object);
+    const uint32_t savedClock = coin != nullptr ? coin->mGlowClock : 0;
+    if (coin != nullptr && coin->mBonus != nullptr) {
+        for (const cBonusGlow& glow : coin->mBonus->glow) {
+            const int64_t turn = glow.image != nullptr ? std::llabs(int64_t{glow.rotationPeriod}) : 0;
+            for (int64_t degree = 1; turn != 0 && degree < 360; ++degree)
+                clocks.push_back(static_cast<uint32_t>(degree * turn / 360));
+        }
+    }
+    float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (const uint32_t clock : clocks) {
+        if (coin != nullptr)
+            coin->mGlowClock = clock;
+        for (const float* centre : {low, high}) {
+            gCameraCentre[0] = centre[0];
+            gCameraCentre[1] = centre[1];
+            frame.mTarget.mQuads.clear();
+            object.Draw();
+            for (const worldtest::QuadCall& quad : frame.mTarget.mQuads) {
+                float extent[4];
+                worldtest::QuadExtent(quad, extent);
+                box[0] = std::min(box[0], extent[0]);
+                box[1] = std::min(box[1], extent[1]);
+                box[2] = std::max(box[2], extent[2]);
+                box[3] = std::max(box[3], extent[3]);
+            }
+        }
+    }
+    if (coin != nullptr)
+        coin->mGlowClock = savedClock;
+    gCameraCentre[0] = savedCentre[0];
+    gCameraCentre[1] = savedCentre[1];
+    if (box[2] < box[0])
+        return Zest::Rect(0, 0, 0, 0);
+    const auto left = static_cast<int32_t>(std::floor(box[0]));
+    const auto top = static_cast<int32_t>(std::floor(box[1]));
+    return Zest::Rect(left, top, static_cast<int32_t>(std::ceil(box[2])) - left,
+                      static_cast<int32_t>(std::ceil(box[3])) - top);
+}
+
 // One thing the HUD shows: a panel, or a text or icon that belongs in one.
 struct HudPiece {
     std::string name;
@@ -251,6 +314,41 @@ protected:
                 pieces.push_back({object->mName, Zest::Rect(object->mX, object->mY, object->mWidth, object->mHeight),
                                   -1, true});
             }
+        }
+        return pieces;
+    }
+
+    // The HUD that stands over the level while it is played: the lives,
+    // the score, the level, the full health row and the screen's buttons;
+    // the air panel where the level has water; the condition plates of a
+    // level with a time limit or a coin goal, the star counter's plate
+    // otherwise. (The tutorial plate comes and goes with its hint, and a
+    // timed bonus's plate with the bonus.)
+    std::vector<HudPiece> PlayingHud(const std::string& levelLabel)
+    {
+        std::vector<HudPiece> pieces;
+        const cLevelSettings& settings = mGame->mLevel->mSettings;
+        const bool water = (settings.flags & kLevelWater) != 0;
+        for (HudPiece& piece : CommonPieces(levelLabel)) {
+            if (piece.name == "tutorial plate" || (piece.name == "air panel" && !water))
+                continue;
+            pieces.push_back(std::move(piece));
+        }
+        const Zest::HudLayout& hud = mGame->mHud;
+        const Zest::HudLayout::Condition& c = hud.condition;
+        const bool timed = settings.timeLimit != 0;
+        const bool coins = settings.allCoins != 0 || settings.dynamicCoinsAtOnce != 0;
+        const int32_t plateX = static_cast<int32_t>(c.plateX);
+        const int32_t plateY = static_cast<int32_t>(c.plateY);
+        if (timed && coins) {
+            pieces.push_back({"time plate", ImageBox(c.timePlate, c.timePlateX, c.timePlateY)});
+            pieces.push_back({"coin plate", ImageBox(c.itemPlate, c.itemPlateX, c.itemPlateY)});
+        } else if (timed) {
+            pieces.push_back({"time plate", ImageBox(c.timePlate, plateX, plateY)});
+        } else if (coins) {
+            pieces.push_back({"coin plate", ImageBox(c.itemPlate, plateX, plateY)});
+        } else {
+            pieces.push_back({"star plate", ImageBox(hud.star.plate, hud.star.plateX, hud.star.plateY)});
         }
         return pieces;
     }
@@ -486,6 +584,65 @@ TEST_F(SampleHudTest, TheAirPanelLeavesTheCatInThePoolFree)
         }
         EXPECT_GT(shown, 0) << "the cat at x " << x << " did not swim";
     }
+}
+
+// Every level of the tree as it is played: nothing a player collects
+// (coins, big coins, lucky stars, bonuses of every kind) is ever drawn
+// under a piece of the HUD, at any place the camera can take. The camera
+// keeps its view inside the level, so what lies near the level's edges
+// reaches the screen's edges, where the HUD stands.
+TEST_F(SampleHudTest, NothingToCollectLiesUnderTheHudWhereverTheCameraGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Hud"));
+    mCanvas = std::make_unique<HudCanvas>(mApp.get());
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    int levels = 0;
+    int collectibles = 0;
+    for (const plat::DirEntry& map : maps) {
+        std::string name = map.name;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        int world = 0;
+        int level = 0;
+        if (std::sscanf(name.c_str(), "map%d-%d.map", &world, &level) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        const std::string label = std::to_string(world) + "-" + std::to_string(level);
+        mGame = sampletreeapp::LevelScreen(mApp, path, world, level);
+        ASSERT_NE(mGame, nullptr) << path;
+        ++levels;
+        const std::vector<HudPiece> hud = PlayingHud(label);
+        // The view centres the camera can take: what it keeps in the level.
+        float low[2] = {-1e9f, -1e9f};
+        float high[2] = {1e9f, 1e9f};
+        mGame->mCamera.ClampToLevel(low);
+        mGame->mCamera.ClampToLevel(high);
+        cLevel& played = *mGame->mLevel;
+        for (uint32_t i = 0; i < played.mObjects.count; ++i) {
+            cInstance* object = played.mObjects.items[i];
+            const auto* coin = dynamic_cast<const cLevelCoin*>(object);
+            if (coin == nullptr || coin->IsCoinOff())
+                continue;
+            ++collectibles;
+            const uint8_t kind = coin->CoinKind();
+            const std::string what = path + ": the " + (kind < kBonusKindCount ? kBonusSectionNames[kind] : "?") +
+                                     " at (" + std::to_string(static_cast<int>(object->mPosition[0])) + ", " +
+                                     std::to_string(static_cast<int>(object->mPosition[1])) + ")";
+            const Zest::Rect reach = DrawnReach(played, *object, low, high);
+            ASSERT_GT(reach.mWidth, 0) << what << " draws nothing";
+            for (const HudPiece& piece : hud) {
+                EXPECT_FALSE(Overlap(reach, piece.box))
+                    << what << ", drawn within " << BoxText(reach) << " as the camera moves, comes under the "
+                    << piece.name << " at " << BoxText(piece.box);
+            }
+        }
+        mGame.reset();
+        gCurrentGame = nullptr;
+    }
+    EXPECT_GE(levels, 7) << "the sample tree's levels";
+    EXPECT_GT(collectibles, 0) << "no level holds anything to collect";
 }
 
 } // namespace

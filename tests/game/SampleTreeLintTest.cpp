@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,6 +28,7 @@
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
+#include "game/dialogs/OptionsDialogs.h"
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
 #include "game/map/MapTypes.h"
@@ -35,7 +37,9 @@
 #include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFactory.h"
+#include "game/ui/ObjButton.h"
 #include "game/ui/ObjectBar.h"
+#include "game/ui/Text.h"
 #include "media/Graphics.h"
 #include "media/ImageLib.h"
 #include "media/Matrix.h"
@@ -932,6 +936,99 @@ TEST_F(SampleTreeLintTest, TheHudTextsStandBesideTheirIcons)
     }
     game.reset();
     gCurrentGame = nullptr;
+}
+
+// The first and last row in which a drawing leaves other pixels than the
+// base drawing does, each on a transparent picture of the window's size;
+// -1, -1 where they differ nowhere.
+std::pair<int, int> ChangedRows(std::unique_ptr<gameapptest::TestGameApp>& app,
+                                const std::function<void(Zest::Graphics&)>& base,
+                                const std::function<void(Zest::Graphics&)>& draw)
+{
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 600;
+    Zest::MemoryImage image(app.get());
+    image.Create(kWidth, kHeight);
+    {
+        Zest::Graphics g(&image);
+        base(g);
+    }
+    const std::vector<uint32_t> before(image.GetBits(), image.GetBits() + kWidth * kHeight);
+    std::fill(image.GetBits(), image.GetBits() + kWidth * kHeight, 0u);
+    image.OnBitsChanged();
+    {
+        Zest::Graphics g(&image);
+        draw(g);
+    }
+    const uint32_t* bits = image.GetBits();
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            if (bits[row * kWidth + column] != before[static_cast<size_t>(row * kWidth + column)]) {
+                if (first < 0)
+                    first = row;
+                last = row;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The controls dialog as a player opens it: the name of each action stands
+// on the line of the key's name in the button beside it. The name drawn by
+// its label and the same words drawn by the button take the same rows,
+// within a pixel.
+TEST_F(SampleTreeLintTest, TheControlsDialogsLabelsStandOnTheLineOfTheirKeyButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    // Opened as the options dialog opens it, and faded in.
+    auto* dialog = new Zest::CDialogControls();
+    dialog->Show();
+    for (int update = 0; update < 100 && dialog->mFade.direction != 0; ++update)
+        dialog->Update();
+    ASSERT_EQ(dialog->mFade.direction, 0) << "the dialog never ends its fade";
+    auto nothing = [](Zest::Graphics&) {};
+    for (sObjButton* button : dialog->mKeyButtons) {
+        ASSERT_NE(button, nullptr) << "data\\resources.lyt: a key button of dlgControls";
+        // Its label: the nearest text on its left that shares its rows.
+        sText* label = nullptr;
+        for (sObject* object : dialog->mObjects) {
+            auto* text = dynamic_cast<sText*>(object);
+            if (text == nullptr || text->mX + text->mWidth > button->mX || text->mY >= button->mY + button->mHeight ||
+                button->mY >= text->mY + text->mHeight) {
+                continue;
+            }
+            if (label == nullptr || text->mX > label->mX)
+                label = text;
+        }
+        ASSERT_NE(label, nullptr) << "dlgControls: no label beside " << button->mName;
+        ASSERT_FALSE(label->mText.empty()) << label->mName;
+        SCOPED_TRACE(label->mName + " \"" + label->mText + "\" beside " + button->mName);
+        const auto [labelTop, labelBottom] = ChangedRows(mApp, nothing, [&](Zest::Graphics& g) { label->Draw(&g); });
+        ASSERT_GE(labelTop, 0) << "the label draws nothing";
+        const std::string keyName = button->mLabel;
+        auto drawButton = [&](const std::string& words) {
+            return [&, words](Zest::Graphics& g) {
+                button->mLabel = words;
+                button->Draw(&g);
+            };
+        };
+        const auto [buttonTop, buttonBottom] = ChangedRows(mApp, drawButton(""), drawButton(label->mText));
+        button->mLabel = keyName;
+        ASSERT_GE(buttonTop, 0) << "the button draws no text";
+        EXPECT_LE(std::abs(labelTop - buttonTop), 1)
+            << "the label's words in rows " << labelTop << " to " << labelBottom << ", the button's in rows "
+            << buttonTop << " to " << buttonBottom;
+        EXPECT_LE(std::abs(labelBottom - buttonBottom), 1)
+            << "the label's words in rows " << labelTop << " to " << labelBottom << ", the button's in rows "
+            << buttonTop << " to " << buttonBottom;
+    }
+    mApp->CloseDialog(Zest::DIALOG_CONTROLS);
+    mApp->ProcessDeferredDeletes();
+    ExpectNoBoxes("dlgControls");
 }
 
 } // namespace

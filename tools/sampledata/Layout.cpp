@@ -355,11 +355,16 @@ void AddItems(lyttools::Layout& layout)
         const char* const names[] = {"btnLeft", "btnRight", "btnUp", "btnDown", "btnJump", "btnSlink", "btnWalk"};
         const char* const labels[] = {"key_left", "key_right", "key_up", "key_down", "key_jump", "key_slink",
                                       "key_walk"};
+        // A key button centres its text in its 30 rows, while a label sets
+        // its first line the font's ascent under its top: 5 rows lower
+        // than the button's top, the action's name stands on the line of
+        // the key's name beside it.
+        constexpr int kLabelDrop = 5;
         std::vector<Record> children;
         for (int i = 0; i < 7; ++i) {
             const int y = f.y + 56 + 38 * i;
-            children.push_back(Label(std::string("txt") + (names[i] + 3), labels[i], "FONT_GENERAL", f.x + 30, y + 2,
-                                     200, 26, -1));
+            children.push_back(Label(std::string("txt") + (names[i] + 3), labels[i], "FONT_GENERAL", f.x + 30,
+                                     y + kLabelDrop, 200, 26, -1));
             children.push_back(Button(names[i], "btn_key", "", f.x + 250, y, 200, 30));
         }
         children.push_back(Button("btnOk", "btn_yes", "ok", f.x + 170, f.y + f.h - 60, 140, 40));

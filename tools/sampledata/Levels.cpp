@@ -14,6 +14,16 @@
 //
 // No ditch or pit kills: every hole has a floor one can jump out of.
 //
+// What a player collects stays out of the screen's strips that the HUD
+// covers (the lives, the score, the health row, the star or condition
+// plates and the menu button along the top, the level's name at the bottom
+// left) wherever the camera stands: the view is 600 high in levels 800
+// high, so it moves 200 up and down, and everything can come to the
+// screen's left or right edge. In the middle of a level a coin's centre
+// lies between y = -78 and 144, a lucky star's (its glow reaches 46 around
+// it) between -48 and 114; near the level's left edge the top strip (the
+// lives and score) ends at 76 instead of 106.
+//
 // Tiled pictures repeat from the level's origin, not from their own corner:
 // every ground's top stands on a multiple of its tile's height (64) and
 // every platform's on a multiple of 32, so that the grass is at the top.
@@ -113,6 +123,10 @@ void Ground2(LevelBuilder& b, float x, float y, float w, float h)
 constexpr int32_t kHeight = 800;
 constexpr float kFloor = 192.0f;  // the ground's top in most levels
 constexpr float kDeep = 208.0f;   // from the floor to the level's bottom
+// Coins along the ground: at the height of the cat's head, which takes them
+// as it runs, and above the level's name at the bottom left when the camera
+// stands at the level's top.
+constexpr float kCoinRow = kFloor - 50.0f;
 
 // 1-1: run right, jump for the coins in the air, jump the ditch, reach
 // the exit. The jump is shown at the start and tried on the coins before
@@ -132,7 +146,7 @@ void Level11(SampleTree& tree)
     b.Coin(20.0f, kFloor - 60.0f);
     b.Coin(100.0f, kFloor - 60.0f);
     b.Coin(60.0f, kFloor - 90.0f, kLuckyStar);
-    b.CoinRow(300.0f, kFloor - 30.0f, 4, 60.0f);
+    b.CoinRow(300.0f, kCoinRow, 4, 60.0f);
     // Against the right wall, so that a cat still hopping meets it.
     b.Exit(930.0f, kFloor);
     b.Hero(-850.0f, kFloor);
@@ -150,12 +164,14 @@ void Level12(SampleTree& tree)
     Ground1(b, -100.0f, kFloor - 192.0f, 300.0f, 192.0f);
     b.Platform(kPlatform1, -300.0f, kFloor - 96.0f, 128.0f);
     b.Tutorial(-600.0f, kFloor, "tu_double_jump");
-    b.CoinRow(-900.0f, kFloor - 30.0f, 4, 60.0f);
+    b.CoinRow(-900.0f, kCoinRow, 4, 60.0f);
     b.CoinRow(-60.0f, kFloor - 210.0f, 4, 60.0f);
-    b.Coin(50.0f, kFloor - 400.0f, kLuckyStar);
+    // In the air between the step and the wall, a hop above the cat's head
+    // at the step's end.
+    b.Coin(-136.0f, kFloor - 162.0f, kLuckyStar);
     b.Checkpoint(400.0f, kFloor);
     b.Warrior(750.0f, kFloor, kWarriorDog, 200);
-    b.CoinRow(550.0f, kFloor - 30.0f, 3, 60.0f, kCoinBig);
+    b.CoinRow(550.0f, kCoinRow, 3, 60.0f, kCoinBig);
     b.Coin(900.0f, kFloor - 150.0f, kLuckyStar);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
@@ -179,14 +195,16 @@ void Level13(SampleTree& tree)
     b.RopeLadder(-215.0f, kFloor - 190.0f, 10);
     b.Tutorial(-300.0f, kFloor, "tu_rope");
     b.CoinRow(-150.0f, kFloor - 230.0f, 6, 60.0f);
-    // The secret: a ledge high on the left, over a step.
+    // The secret: a ledge high on the left, over a step. Its coins and its
+    // star lie on it, low enough to pass under the score at the screen's
+    // top left, where the level's left edge brings them.
     b.Platform(kPlatform1, -1100.0f, kFloor - 128.0f, 128.0f);
-    b.Platform(kPlatform1, -1380.0f, kFloor - 288.0f, 192.0f);
-    b.Secret(-1380.0f, kFloor - 380.0f, 192.0f, 80.0f);
-    b.CoinRow(-1360.0f, kFloor - 330.0f, 3, 60.0f, kCoinBig);
-    b.Coin(-1290.0f, kFloor - 380.0f, kLuckyStar);
+    b.Platform(kPlatform1, -1380.0f, kFloor - 256.0f, 192.0f);
+    b.Secret(-1380.0f, kFloor - 348.0f, 192.0f, 80.0f);
+    b.CoinRow(-1360.0f, kFloor - 296.0f, 3, 60.0f, kCoinBig);
+    b.Coin(-1290.0f, kFloor - 268.0f, kLuckyStar);
     b.Warrior(700.0f, kFloor, kWarriorHedgehog, 150);
-    b.CoinRow(400.0f, kFloor - 30.0f, 4, 60.0f);
+    b.CoinRow(400.0f, kCoinRow, 4, 60.0f);
     b.Coin(1000.0f, kFloor - 180.0f, kLuckyStar);
     b.Exit(1330.0f, kFloor);
     b.Hero(-1250.0f, kFloor);
@@ -205,11 +223,12 @@ void Level14(SampleTree& tree)
     b.Platform(kPlatform1, -450.0f, kFloor - 96.0f, 192.0f);
     b.Platform(kPlatform1, -100.0f, kFloor - 192.0f, 192.0f);
     b.Platform(kPlatform1, 300.0f, kFloor - 96.0f, 192.0f);
-    b.CoinRow(-650.0f, kFloor - 30.0f, 20, 70.0f);
+    b.CoinRow(-650.0f, kCoinRow, 20, 70.0f);
     b.CoinRow(-430.0f, kFloor - 140.0f, 3, 60.0f, kCoinBig);
     b.CoinRow(-80.0f, kFloor - 230.0f, 3, 60.0f, kCoinBig);
     b.CoinRow(320.0f, kFloor - 140.0f, 3, 60.0f, kCoinBig);
-    b.Coin(-4.0f, kFloor - 330.0f, kLuckyStar);
+    // Between the high platform and the right one: a jump from either.
+    b.Coin(196.0f, kFloor - 182.0f, kLuckyStar);
     b.Coin(-700.0f, kFloor - 150.0f, kLuckyStar);
     b.Coin(700.0f, kFloor - 150.0f, kLuckyStar);
     b.Hero(-720.0f, kFloor);
@@ -237,7 +256,7 @@ void Level21(SampleTree& tree)
     b.Tutorial(-700.0f, kShore, "tu_swim");
     b.CoinRow(-1000.0f, kShore - 30.0f, 3, 60.0f);
     b.CoinRow(-300.0f, 100.0f, 5, 120.0f);
-    b.Coin(0.0f, kPoolFloor - 50.0f, kLuckyStar);
+    b.Coin(0.0f, kPoolFloor - 80.0f, kLuckyStar);
     b.Fish(100.0f, 110.0f, kFishFish, 250);
     b.CoinRow(600.0f, kShore - 30.0f, 3, 60.0f, kCoinBig);
     b.Exit(1130.0f, kShore);
@@ -255,16 +274,18 @@ void Level22(SampleTree& tree)
     b.Walls();
     Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
     b.Tutorial(-800.0f, kFloor, "tu_timed_bonus");
-    b.Coin(-650.0f, kFloor - 30.0f, kFreeze);
+    b.Coin(-650.0f, kCoinRow, kFreeze);
     b.Warrior(-250.0f, kFloor, kWarriorDog, 200);
     b.Warrior(150.0f, kFloor, kWarriorHedgehog, 150);
     b.Checkpoint(400.0f, kFloor);
     b.Tutorial(300.0f, kFloor, "tu_checkpoint");
     b.Jumpad(600.0f, kFloor, 0, -600, 0, -350);
-    b.Platform(kPlatform2, 520.0f, kFloor - 288.0f, 256.0f);
-    b.CoinRow(540.0f, kFloor - 330.0f, 4, 60.0f, kCoinBig);
-    b.Coin(650.0f, kFloor - 420.0f, kLuckyStar);
-    b.CoinRow(-450.0f, kFloor - 30.0f, 4, 60.0f);
+    // The ledge stands low enough for its star, a jump above it, to stay
+    // under the plates at the screen's top.
+    b.Platform(kPlatform2, 520.0f, kFloor - 160.0f, 256.0f);
+    b.CoinRow(540.0f, kFloor - 204.0f, 4, 60.0f, kCoinBig);
+    b.Coin(650.0f, kFloor - 236.0f, kLuckyStar);
+    b.CoinRow(-450.0f, kCoinRow, 4, 60.0f);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map2-2.map");
@@ -282,11 +303,13 @@ void Level23(SampleTree& tree)
     b.Platform(kPlatform2, -330.0f, kFloor - 96.0f, 128.0f);
     b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
     b.Platform(kPlatform2, 700.0f, kFloor - 160.0f, 128.0f);
-    b.Platform(kPlatform2, 950.0f, kFloor - 320.0f, 192.0f);
-    b.Secret(950.0f, kFloor - 400.0f, 192.0f, 80.0f);
-    b.Coin(1046.0f, kFloor - 360.0f, kLuckyStar);
+    // The secret ledge and its star, low enough to pass under the plates at
+    // the screen's top right, where the level's right edge brings them.
+    b.Platform(kPlatform2, 950.0f, kFloor - 224.0f, 192.0f);
+    b.Secret(950.0f, kFloor - 304.0f, 192.0f, 80.0f);
+    b.Coin(1046.0f, kFloor - 240.0f, kLuckyStar);
     b.Warrior(500.0f, kFloor, kWarriorDog, 200);
-    b.CoinRow(-900.0f, kFloor - 30.0f, 5, 60.0f);
+    b.CoinRow(-900.0f, kCoinRow, 5, 60.0f);
     b.Coin(-600.0f, kFloor - 200.0f, kLuckyStar);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);

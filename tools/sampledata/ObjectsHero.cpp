@@ -23,6 +23,14 @@ constexpr float kFigureY = 12.0f;
 // it.
 constexpr CelGeometry kStandBox{-40, -76, -18, -48, 36, 48};
 constexpr CelGeometry kCrouchBox{-40, -76, -18, -30, 36, 30};
+// On its feet the cat's box spans its paws, so that it stands on a ledge
+// only while a paw does, and its head and tail reach past it. Swimming, it
+// stands on nothing and lies along the water, head first: its box takes
+// in the head, so that a wall it swims against stops the head at the rock's
+// face, not 14 pixels inside it.
+constexpr CelGeometry kSwimBox{-40, -76, -32, -48, 64, 48};
+
+enum HeroBox { kStanding, kCrouching, kSwimming };
 
 using PoseAt = std::function<AnimalPose(int frame, int frames)>;
 
@@ -112,7 +120,7 @@ struct HeroAnimation {
     const char* section;
     int frames;
     int timeMs;
-    bool crouching;
+    HeroBox box;
     PoseAt pose;
     bool flash = false;
 };
@@ -120,7 +128,7 @@ struct HeroAnimation {
 std::vector<HeroAnimation> HeroAnimations()
 {
     std::vector<HeroAnimation> list;
-    list.push_back({"run", 8, 480, false, [](int k, int n) {
+    list.push_back({"run", 8, 480, kStanding, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         Gallop(p, ph, 0.9f);
@@ -129,13 +137,13 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = -1.0f;
                         return p;
                     }});
-    list.push_back({"stand", 4, 1200, false, [](int k, int n) {
+    list.push_back({"stand", 4, 1200, kStanding, [](int k, int n) {
                         AnimalPose p;
                         p.squash = 1.0f + 0.03f * std::sin(Phase(k, n));
                         p.tail = 0.3f * std::sin(Phase(k, n));
                         return p;
                     }});
-    list.push_back({"walk", 8, 800, false, [](int k, int n) {
+    list.push_back({"walk", 8, 800, kStanding, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         Trot(p, ph, 0.45f);
@@ -143,7 +151,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = 0.2f;
                         return p;
                     }});
-    list.push_back({"crouch", 4, 600, true, [](int k, int n) {
+    list.push_back({"crouch", 4, 600, kCrouching, [](int k, int n) {
                         AnimalPose p;
                         p.squash = 0.65f;
                         p.bodyDrop = 7.0f;
@@ -153,7 +161,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = -0.8f;
                         return p;
                     }});
-    list.push_back({"brake", 2, 200, false, [](int k, int) {
+    list.push_back({"brake", 2, 200, kStanding, [](int k, int) {
                         AnimalPose p;
                         for (float& leg : p.legs)
                             leg = 0.45f + 0.05f * static_cast<float>(k);
@@ -162,7 +170,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = 0.6f;
                         return p;
                     }});
-    list.push_back({"idle2", 8, 1600, false, [](int k, int n) {
+    list.push_back({"idle2", 8, 1600, kStanding, [](int k, int n) {
                         // Washes a paw.
                         AnimalPose p;
                         const float lift = std::sin(kPi * Progress(k, n));
@@ -172,18 +180,18 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = std::sin(Phase(k, n));
                         return p;
                     }});
-    list.push_back({"idle3", 8, 2400, false, [](int k, int n) {
+    list.push_back({"idle3", 8, 2400, kStanding, [](int k, int n) {
                         AnimalPose p = Lying(1.0f);
                         p.squash += 0.04f * std::sin(Phase(k, n));
                         p.eyesClosed = true;
                         return p;
                     }});
-    list.push_back({"idle3_in", 4, 600, false, [](int k, int n) {
+    list.push_back({"idle3_in", 4, 600, kStanding, [](int k, int n) {
                         AnimalPose p = Lying(Progress(k, n));
                         p.eyesClosed = k == n - 1;
                         return p;
                     }});
-    list.push_back({"jump_up", 4, 300, false, [](int k, int n) {
+    list.push_back({"jump_up", 4, 300, kStanding, [](int k, int n) {
                         AnimalPose p;
                         const float t = Progress(k, n);
                         p.bodyTilt = -0.25f;
@@ -193,7 +201,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.dy = -2.0f;
                         return p;
                     }});
-    list.push_back({"jump_down", 4, 300, false, [](int k, int n) {
+    list.push_back({"jump_down", 4, 300, kStanding, [](int k, int n) {
                         AnimalPose p;
                         const float t = Progress(k, n);
                         p.bodyTilt = 0.15f;
@@ -202,7 +210,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = 0.8f;
                         return p;
                     }});
-    list.push_back({"jump_double", 8, 400, false, [](int k, int n) {
+    list.push_back({"jump_double", 8, 400, kStanding, [](int k, int n) {
                         // Tucked into a ball: the game itself turns the
                         // sprite while the second jump lasts.
                         AnimalPose p = Lying(0.6f);
@@ -213,7 +221,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.eyesClosed = k % 4 == 0;
                         return p;
                     }});
-    list.push_back({"swim", 8, 800, false, [](int k, int n) {
+    list.push_back({"swim", 8, 800, kSwimming, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         for (int leg = 0; leg < 4; ++leg)
@@ -223,7 +231,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.dy = -6.0f;
                         return p;
                     }});
-    list.push_back({"swim_idle", 6, 900, false, [](int k, int n) {
+    list.push_back({"swim_idle", 6, 900, kSwimming, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         p.angle = -0.5f;
@@ -232,14 +240,14 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = -0.5f;
                         return p;
                     }});
-    list.push_back({"swim_idle_in", 3, 300, false, [](int k, int n) {
+    list.push_back({"swim_idle_in", 3, 300, kSwimming, [](int k, int n) {
                         AnimalPose p;
                         p.angle = -0.5f * Progress(k, n);
                         p.dy = -6.0f - 2.0f * Progress(k, n);
                         p.tail = -0.8f;
                         return p;
                     }});
-    list.push_back({"tunnel", 6, 600, true, [](int k, int n) {
+    list.push_back({"tunnel", 6, 600, kCrouching, [](int k, int n) {
                         AnimalPose p;
                         p.squash = 0.6f;
                         p.bodyDrop = 8.0f;
@@ -249,7 +257,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = -1.0f;
                         return p;
                     }});
-    list.push_back({"tunnel_in", 4, 400, true, [](int k, int n) {
+    list.push_back({"tunnel_in", 4, 400, kCrouching, [](int k, int n) {
                         AnimalPose p;
                         const float t = Progress(k, n);
                         p.squash = 1.0f - 0.4f * t;
@@ -259,17 +267,17 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = -t;
                         return p;
                     }});
-    list.push_back({"stair", 6, 600, false, [](int k, int n) { return Climb(Phase(k, n), 0.0f); }});
-    list.push_back({"h_rope", 6, 600, false, [](int k, int n) {
+    list.push_back({"stair", 6, 600, kStanding, [](int k, int n) { return Climb(Phase(k, n), 0.0f); }});
+    list.push_back({"h_rope", 6, 600, kStanding, [](int k, int n) {
                         // Hanging under a rope by the front paws.
                         AnimalPose p = Climb(Phase(k, n), 0.2f);
                         p.legs[0] = p.legs[2] = 0.1f;
                         p.dy = -5.0f;
                         return p;
                     }});
-    list.push_back({"v_rope", 6, 600, false, [](int k, int n) { return Climb(Phase(k, n), -0.1f); }});
-    list.push_back({"d_rope", 6, 600, false, [](int k, int n) { return Climb(Phase(k, n), 0.6f); }});
-    list.push_back({"kick", 6, 300, false, [](int k, int n) {
+    list.push_back({"v_rope", 6, 600, kStanding, [](int k, int n) { return Climb(Phase(k, n), -0.1f); }});
+    list.push_back({"d_rope", 6, 600, kStanding, [](int k, int n) { return Climb(Phase(k, n), 0.6f); }});
+    list.push_back({"kick", 6, 300, kStanding, [](int k, int n) {
                         AnimalPose p;
                         const float strike = std::sin(kPi * Progress(k, n));
                         p.legs[3] = 1.6f * strike;
@@ -279,7 +287,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.mouthOpen = strike > 0.5f;
                         return p;
                     }});
-    list.push_back({"damage", 4, 400, false,
+    list.push_back({"damage", 4, 400, kStanding,
                     [](int k, int) {
                         AnimalPose p;
                         p.bodyTilt = -0.3f;
@@ -292,7 +300,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         return p;
                     },
                     true});
-    list.push_back({"die", 8, 1000, false, [](int k, int n) {
+    list.push_back({"die", 8, 1000, kStanding, [](int k, int n) {
                         // Rolls onto its back.
                         const float t = Progress(k, n);
                         AnimalPose p;
@@ -303,7 +311,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.eyesCrossed = true;
                         return p;
                     }});
-    list.push_back({"win", 8, 1200, false, [](int k, int n) {
+    list.push_back({"win", 8, 1200, kStanding, [](int k, int n) {
                         // Up on its hind legs, waving both front paws.
                         AnimalPose p = Upright();
                         const float s = std::sin(Phase(k, n));
@@ -374,8 +382,8 @@ void AddHero(SampleTree& tree)
         if (std::string(animation.section) == "stand")
             AddTga(tree, "data\\objects\\hero\\still.tga", cels[0]);
         ini.Section(animation.section);
-        AnimationKeys(ini, image, animation.frames, animation.timeMs,
-                      animation.crouching ? kCrouchBox : kStandBox);
+        const CelGeometry boxes[] = {kStandBox, kCrouchBox, kSwimBox};
+        AnimationKeys(ini, image, animation.frames, animation.timeMs, boxes[animation.box]);
     }
     for (const StepSound& sound : kStepSounds)
         ini.Section(sound.section).Key("name", sound.name).Key("period", sound.periodMs).Key("offset", 0);
