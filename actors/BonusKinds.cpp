@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/level/Context.h"
 #include "world/ImageCache.h"
 #include "world/objects/Instance.h"

@@ -4,7 +4,7 @@
 
 #include "actors/ParticleNames.h"
 #include "actors/Rounding.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/ImageCache.h"
 #include "world/level/Level.h"
 #include "world/objects/ObjectFlags.h"

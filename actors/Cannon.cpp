@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "actors/Projectile.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/CameraGlobals.h"
 #include "world/ImageCache.h"
 #include "world/objects/Kinematic.h"

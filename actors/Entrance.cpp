@@ -5,8 +5,8 @@
 
 #include "actors/EntranceFlag.h"
 #include "actors/ParticleNames.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "world/CameraGlobals.h"
 #include "world/level/Context.h"
 #include "world/objects/Folder.h"

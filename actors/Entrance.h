@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/level/LevelExit.h"
 #include "world/particles/ParticleEmitter.h"
 #include "world/objects/Unit.h"

@@ -5,7 +5,7 @@
 
 #include "actors/Entrance.h"
 #include "actors/Rounding.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/CameraGlobals.h"
 #include "world/objects/ObjectFlags.h"
 #include "world/particles/ParticleSystem.h"

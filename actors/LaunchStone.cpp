@@ -1,6 +1,6 @@
 #include "actors/LaunchStone.h"
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/objects/ObjectFlags.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/ImageLib.h"
+#include "media/imagefiles/ImageLib.h"
 #include "tools/IniWriter.h"
 
 namespace benchpictures {

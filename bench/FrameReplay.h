@@ -16,9 +16,9 @@
 
 #include "PixmanSide.h"
 #include "media/Color.h"
-#include "media/Image.h"
 #include "media/Matrix.h"
-#include "media/MemoryImage.h"
+#include "media/images/Image.h"
+#include "media/images/MemoryImage.h"
 
 namespace framereplay {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/BenchHeadless.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"

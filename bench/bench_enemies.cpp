@@ -53,7 +53,7 @@
 #include "enemies/Mine.h"
 #include "enemies/Trap.h"
 #include "enemies/Warrior.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/collision/CollisionLine.h"
 #include "world/level/Context.h"
 #include "world/level/Layer.h"

@@ -21,7 +21,7 @@
 
 #include <unistd.h>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "platform/files/Files.h"
 #include "tools/ClnWriter.h"
 #include "tools/LevelWriter.h"

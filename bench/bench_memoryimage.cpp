@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "media/Color.h"
-#include "media/DrawMode.h"
-#include "media/MemoryImage.h"
 #include "media/Rect.h"
+#include "media/images/DrawMode.h"
+#include "media/images/MemoryImage.h"
 
 #include "bench/PixmanSide.h"
 

@@ -50,8 +50,8 @@
 #include "game/screens/MainMenu.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/Sprite.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/files/Files.h"
 

@@ -29,7 +29,7 @@
 #include "actors/RollingItem.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyTypes.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/collision/CollisionLine.h"
 #include "world/level/Context.h"
 #include "world/level/Layer.h"

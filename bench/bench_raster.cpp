@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "media/Color.h"
-#include "media/MemoryImage.h"
 #include "media/Rect.h"
+#include "media/images/MemoryImage.h"
 #include "raster/SWTri.h"
 #include "raster/TriangleDispatch.h"
 

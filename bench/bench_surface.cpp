@@ -34,9 +34,9 @@
 
 #include "display/surface/SurfaceDraw.h"
 #include "media/Color.h"
-#include "media/MemoryImage.h"
-#include "media/NativeDisplay.h"
 #include "media/Rect.h"
+#include "media/images/MemoryImage.h"
+#include "media/images/NativeDisplay.h"
 #include "platform/surface/Surface.h"
 
 #include "bench/PixmanSide.h"

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "bench/BenchHeadless.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFile.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Process.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DTester.h"
 #include "display/surface/DDImage.h"

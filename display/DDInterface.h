@@ -20,9 +20,9 @@
 
 #include "core/Common.h"
 #include "core/DirectXErrors.h"
-#include "media/NativeDisplay.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"
+#include "media/images/NativeDisplay.h"
 #include "platform/surface/Surface.h"
 #include "platform/window/Window.h"
 

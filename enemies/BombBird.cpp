@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "enemies/Bullet.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/level/Context.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/effects/BombExplosion.h"
 #include "world/CameraGlobals.h"
 #include "world/collision/Contact.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "platform/audio/Audio.h"
 #include "platform/window/Window.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/ImageLib.h"
+#include "media/imagefiles/ImageLib.h"
 #include "platform/files/Files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/Backend.h"
 #include "platform/system/Clock.h"

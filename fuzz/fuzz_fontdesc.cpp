@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/Graphics.h"
-#include "media/ImageFont.h"
-#include "media/MemoryImage.h"
+#include "media/fonts/ImageFont.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 
 namespace {
 

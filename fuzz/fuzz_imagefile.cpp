@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/ImageLib.h"
+#include "media/imagefiles/ImageLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

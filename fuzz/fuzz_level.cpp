@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/objects/Folder.h"
 #include "world/level/Layer.h"
 #include "world/level/Level.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/ResourceManager.h"
+#include "media/resources/ResourceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,7 @@
 
 #include "core/Common.h"
 #include "fuzz/SoundFuzz.h"
-#include "media/FModMusicInterface.h"
+#include "media/sound/FModMusicInterface.h"
 #include "platform/files/Files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

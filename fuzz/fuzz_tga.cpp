@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "media/FileImage.h"
+#include "media/imagefiles/FileImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

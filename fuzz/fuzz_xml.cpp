@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/FuzzTempFile.h"
-#include "media/XMLParser.h"
+#include "media/xml/XMLParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Program entry: hands the command line over, builds the game's application
 // object, starts it and runs it until it is closed.
 #include "actors/ActorTypes.h"
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "raster/TriangleClip.h"
 #include "raster/TriangleDispatch.h"
 

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 #include "platform/files/Files.h"
 
 namespace paktools {

@@ -1,6 +1,6 @@
 #pragma once
 // Builds ".pak" archives in the layout the archive layer mounts (see
-// media/PakInterface.h). Used by the pakwriter program and by tests that
+// media/archive/PakInterface.h). Used by the pakwriter program and by tests that
 // need archives as fixtures.
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/ImageLib.h"
+#include "media/imagefiles/ImageLib.h"
 #include "platform/files/Files.h"
 #include "tools/ImageFixtures.h"
 #include "tools/J2KWriter.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ZestAppBase.h"
-#include "media/MemoryImage.h"
+#include "core/app/ZestAppBase.h"
+#include "media/images/MemoryImage.h"
 
 cImageCache* gImageCache = nullptr;
 int32_t gLevelLoadCounter = 0;

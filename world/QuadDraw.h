@@ -11,7 +11,7 @@
 // ARGB word of a little-endian machine).
 #include <cstdint>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 
 using SpriteVertex = Zest::ColoredTriVertex;
 using SpriteVertexDual = Zest::DualTriVertex;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "media/ResourceManager.h"
+#include "media/resources/ResourceManager.h"
 
 #define ZEST_DEFINE_FONT(name) Zest::Font* name = nullptr;
 #define ZEST_DEFINE_SOUND(name) int32_t name = 0;

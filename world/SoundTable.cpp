@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/ZestAppBase.h"
-#include "media/SoundManager.h"
+#include "core/app/ZestAppBase.h"
+#include "media/sound/SoundManager.h"
 #include "world/level/Context.h"
 #include "world/IniReader.h"
 #include "world/objects/Instance.h"

@@ -8,7 +8,7 @@
 #include "actors/Jumpad.h"
 #include "actors/hero/Hero.h"
 #include "actors/hero/HeroShadow.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/CameraGlobals.h"
 #include "world/objects/ObjectFlags.h"
 #include "world/QuadDraw.h"

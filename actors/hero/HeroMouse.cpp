@@ -9,7 +9,7 @@
 
 #include "actors/Rounding.h"
 #include "actors/hero/Hero.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "world/CameraGlobals.h"
 #include "world/level/Layer.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "actors/Rounding.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/CameraGlobals.h"
 #include "world/collision/CollisionGrid.h"
 #include "world/collision/CollisionLine.h"

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/d3d/TextureData.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 
 namespace Zest {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "core/Common.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "platform/files/Files.h"
 #include "platform/files/Settings.h"

@@ -17,7 +17,7 @@
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DVertex.h"
 #include "display/d3d/TextureData.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 
 namespace Zest {
 

@@ -12,8 +12,8 @@
 
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/TextureData.h"
-#include "media/MemoryImage.h"
 #include "media/Rect.h"
+#include "media/images/MemoryImage.h"
 #include "platform/device3d/Device3D.h"
 
 namespace Zest {

@@ -9,7 +9,7 @@
 
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 
 namespace Zest {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "media/Color.h"
-#include "media/DrawMode.h"
-#include "media/Image.h"
 #include "media/Matrix.h"
 #include "media/Rect.h"
+#include "media/images/DrawMode.h"
+#include "media/images/Image.h"
 
 namespace Zest {
 

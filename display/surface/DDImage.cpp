@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/surface/D3DRoute.h"
-#include "media/PixelBlend.h"
+#include "media/images/PixelBlend.h"
 
 namespace Zest {
 

@@ -26,7 +26,7 @@
 #include <memory>
 #include <thread>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/surface/Surface.h"
 
 namespace Zest {
@@ -159,7 +159,7 @@ private:
 };
 
 // What fonts and the resource manager ask of surface images (see
-// media/DisplayImageHooks.h, whose defaults these are). Any other image
+// media/images/DisplayImageHooks.h, whose defaults these are). Any other image
 // answers false and is left alone.
 bool DDImageHasSurface(Image* image);
 // The image keeps its pixels in a surface once its load options are applied.

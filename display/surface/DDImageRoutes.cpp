@@ -14,7 +14,7 @@
 #include "display/surface/D3DRoute.h"
 #include "display/surface/DDImage.h"
 #include "display/surface/SurfaceDraw.h"
-#include "media/UVDraw.h"
+#include "media/images/UVDraw.h"
 
 namespace Zest {
 

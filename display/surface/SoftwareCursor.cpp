@@ -12,8 +12,8 @@
 #include "display/DDInterface.h"
 
 #include "display/surface/DDImage.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 
 namespace Zest {
 

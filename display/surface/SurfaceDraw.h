@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "media/Color.h"
-#include "media/DrawMode.h"
 #include "media/Rect.h"
+#include "media/images/DrawMode.h"
 #include "platform/surface/Surface.h"
 
 namespace Zest {

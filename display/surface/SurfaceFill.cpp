@@ -5,7 +5,7 @@
 
 #include "display/surface/SurfaceDraw.h"
 #include "display/surface/SurfaceLayouts.h"
-#include "media/PixelBlend.h"
+#include "media/images/PixelBlend.h"
 
 namespace Zest::SurfaceDraw {
 

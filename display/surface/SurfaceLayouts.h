@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "display/surface/SurfaceDraw.h"
-#include "media/NativeDisplay.h"
+#include "media/images/NativeDisplay.h"
 
 // For the helpers of the pixel loops: inlined into each loop, they are
 // built for the same processor as the loop that calls them.

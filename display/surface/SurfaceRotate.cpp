@@ -6,8 +6,8 @@
 
 #include "display/surface/SurfaceDraw.h"
 #include "display/surface/SurfaceLayouts.h"
-#include "media/MemoryImage.h"
-#include "media/PixelBlend.h"
+#include "media/images/MemoryImage.h"
+#include "media/images/PixelBlend.h"
 
 namespace Zest::SurfaceDraw {
 

@@ -1,10 +1,10 @@
 #include "game/dialogs/BaseDialog.h"
 
-#include "core/WidgetManager.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFile.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 
 namespace Zest {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Dialog.h"
+#include "core/widgets/Dialog.h"
 #include "game/ui/LytFade.h"
 #include "game/ui/Object.h"
 

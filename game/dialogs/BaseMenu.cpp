@@ -1,6 +1,6 @@
 #include "game/dialogs/BaseMenu.h"
 
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/ui/LytFile.h"
 
 namespace Zest {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Widget.h"
+#include "core/widgets/Widget.h"
 #include "game/ui/Object.h"
 
 namespace Zest {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/dialogs/MapPurchase.h"
 #include "game/dialogs/OptionsDialogs.h"
 #include "game/screens/GameApp.h"
@@ -13,7 +13,7 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
 #include "game/ui/Text.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 
 namespace Zest {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/play/Game.h"
 #include "game/screens/GameApp.h"
@@ -13,8 +13,8 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/Text.h"
 #include "media/Color.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "platform/window/VirtualKeys.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/particles/ParticleTypes.h"

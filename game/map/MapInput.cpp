@@ -11,7 +11,7 @@
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
 #include "media/Color.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "platform/window/VirtualKeys.h"
 #include "world/particles/FlyerManager.h"
 #include "world/level/Level.h"

@@ -6,9 +6,9 @@
 
 #include "game/screens/Profiles.h"
 #include "media/Color.h"
-#include "media/Font.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/CameraGlobals.h"
 #include "world/level/Context.h"
 #include "world/level/Level.h"

@@ -11,7 +11,7 @@
 
 #include "actors/StaticCoin.h"
 #include "actors/hero/Hero.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/play/GameHints.h"
 #include "game/play/LevelUpMaker.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "actors/hero/Hero.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/play/Game.h"

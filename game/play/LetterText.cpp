@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/ZestAppBase.h"
-#include "media/ImageFont.h"
+#include "core/app/ZestAppBase.h"
+#include "media/fonts/ImageFont.h"
 #include "world/ResourceIds.h"
 
 namespace {

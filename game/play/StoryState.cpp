@@ -6,10 +6,10 @@
 
 #include "game/ui/LytFile.h"
 #include "media/Color.h"
-#include "media/DrawMode.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
 #include "media/Rect.h"
+#include "media/images/DrawMode.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/ResourceIds.h"

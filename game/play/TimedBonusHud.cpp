@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "media/Color.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/level/BonusInfo.h"
 #include "world/QuadDraw.h"
 

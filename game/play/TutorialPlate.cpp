@@ -2,9 +2,9 @@
 
 #include "game/ui/LytFile.h"
 #include "media/Color.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
 #include "media/Rect.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/ImageCache.h"
 #include "world/IniReader.h"
 #include "world/ResourceIds.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/play/StoryState.h"
@@ -10,7 +10,7 @@
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
-#include "media/ResourceManager.h"
+#include "media/resources/ResourceManager.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "world/ImageCache.h"

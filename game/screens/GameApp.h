@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/Object.h"
 
 namespace Zest {

@@ -1,7 +1,7 @@
 #include "game/screens/LoadingScreens.h"
 
 #include "core/Common.h"
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/LevelChoice.h"
@@ -10,7 +10,7 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/ObjectBar.h"
 #include "media/Color.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "platform/window/MessageBox.h"
 #include "world/level/LevelFile.h"
 

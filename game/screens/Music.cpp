@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/screens/GameApp.h"
-#include "media/MusicInterface.h"
+#include "media/sound/MusicInterface.h"
 #include "world/RandomSeed.h"
 
 namespace Zest {

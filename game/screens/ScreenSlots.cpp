@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/LevelUp.h"
 #include "game/map/MapMenu.h"
 #include "game/play/Game.h"
@@ -18,7 +18,7 @@
 #include "game/screens/Splash.h"
 #include "game/screens/WinMenu.h"
 #include "media/Color.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/SoundTable.h"
 
 namespace Zest {

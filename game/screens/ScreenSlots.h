@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/Widget.h"
+#include "core/widgets/Widget.h"
 
 namespace Zest {
 

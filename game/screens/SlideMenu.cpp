@@ -1,6 +1,6 @@
 #include "game/screens/SlideMenu.h"
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/play/SceneList.h"
@@ -9,8 +9,8 @@
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "media/Color.h"
-#include "media/DrawMode.h"
-#include "media/Graphics.h"
+#include "media/images/DrawMode.h"
+#include "media/images/Graphics.h"
 #include "world/ImageCache.h"
 
 namespace Zest {

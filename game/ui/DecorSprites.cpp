@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/Common.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/LytValue.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
 #include "media/Matrix.h"
 #include "media/Transform.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/RandomSeed.h"
 
 namespace Zest {

@@ -1,8 +1,8 @@
 #include "game/ui/EditBox.h"
 
 #include "game/ui/LytValue.h"
-#include "media/Font.h"
-#include "media/Graphics.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
 #include "world/ResourceIds.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/ui/HeldKeys.h"
 
-#include "core/WidgetManager.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/WidgetManager.h"
 
 namespace Zest {
 

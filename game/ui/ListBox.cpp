@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "game/ui/LytValue.h"
-#include "media/Font.h"
-#include "media/Graphics.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
 #include "world/ResourceIds.h"
 
 namespace {

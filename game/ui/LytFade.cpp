@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/ui/LytFactory.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 
 void StepLytFade(LytFade& fade)
 {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/LytFactory.h"
 #include "game/ui/LytRecord.h"
 #include "game/ui/LytValue.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Thread.h"

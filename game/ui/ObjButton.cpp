@@ -8,9 +8,9 @@
 #include "game/ui/LytValue.h"
 #include "game/ui/Sprite.h"
 #include "game/ui/Text.h"
-#include "media/Font.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 
 namespace Zest {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 
 void sSprite::Draw(Zest::Graphics* g)
 {

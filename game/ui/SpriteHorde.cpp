@@ -7,9 +7,9 @@
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
 #include "media/Color.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
 #include "media/Transform.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/RandomSeed.h"
 #include "world/VectorMath.h"
 

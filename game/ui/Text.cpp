@@ -1,6 +1,6 @@
 #include "game/ui/Text.h"
 
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/ResourceIds.h"
 
 Zest::Font* LytFontByName(const std::string& name)

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/LytValue.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "world/RandomSeed.h"
 
 namespace Zest {

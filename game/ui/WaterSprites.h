@@ -16,7 +16,7 @@
 #include "game/ui/MenuMouseSprite.h"
 #include "game/ui/Sprite.h"
 #include "media/Color.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/water/WaveMesh.h"
 
 namespace Zest {

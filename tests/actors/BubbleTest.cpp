@@ -6,7 +6,7 @@
 
 #include "actors/Bubble.h"
 #include "actors/ParticleNames.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "tests/actors/HeroStandIns.h"
 #include "tests/actors/TestLevel.h"
 #include "tools/ImageFixtures.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/actors/SoundRecorder.h"
 #include "tests/actors/TestLevel.h"
 #include "world/Animation.h"

@@ -17,7 +17,7 @@
 #include "actors/ParticleNames.h"
 #include "actors/RollingItem.h"
 #include "actors/RollingStone.h"
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/actors/CoinFixture.h"
 #include "tests/actors/SoundRecorder.h"
 #include "tools/ImageFixtures.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 
 namespace actortest {
 

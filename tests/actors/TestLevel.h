@@ -19,7 +19,7 @@
 #include "actors/ActorTypes.h"
 #include "actors/hero/Hero.h"
 #include "core/Common.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "tests/core/AppFixture.h"
 #include "tests/world/QuadRecorder.h"
 #include "tools/AnimationStrip.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "platform/system/Clock.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"

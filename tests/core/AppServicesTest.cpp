@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/Dialog.h"
-#include "core/DialogButton.h"
-#include "core/WidgetManager.h"
+#include "core/widgets/Dialog.h"
+#include "core/widgets/DialogButton.h"
+#include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
-#include "media/MemoryImage.h"
-#include "media/MusicInterface.h"
-#include "media/SoundManager.h"
+#include "media/images/MemoryImage.h"
+#include "media/sound/MusicInterface.h"
+#include "media/sound/SoundManager.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/Cursor.h"
 #include "platform/system/Shell.h"

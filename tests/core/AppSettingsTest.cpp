@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "core/Common.h"
-#include "media/MusicInterface.h"
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
+#include "media/sound/MusicInterface.h"
 #include "tests/core/AppFixture.h"
 #include "tools/PakWriter.h"
 
@@ -511,7 +511,7 @@ TEST(CrashParameter, RaisesTheFaultSignal)
 
 } // namespace
 
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 #include "tools/PakWriter.h"
 
 namespace {

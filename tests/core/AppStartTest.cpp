@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "core/Common.h"
 #include "platform/Backend.h"
 #include "platform/system/Thread.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ButtonWidget.h"
-#include "core/Dialog.h"
-#include "core/DialogButton.h"
-#include "core/WidgetFonts.h"
-#include "core/WidgetManager.h"
+#include "core/widgets/ButtonWidget.h"
+#include "core/widgets/Dialog.h"
+#include "core/widgets/DialogButton.h"
+#include "core/widgets/WidgetFonts.h"
+#include "core/widgets/WidgetManager.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tests/media/RecordingImage.h"
 

@@ -1,4 +1,4 @@
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/HTTPTransfer.h"
+#include "core/transfer/HTTPTransfer.h"
 #include "platform/Backend.h"
 #include "platform/window/Clipboard.h"
 #include "platform/system/Thread.h"

@@ -2,7 +2,7 @@
 // place): the box never names the file, an older crash's file in the folder
 // is never shown as this one's report, and the report-only run gets the
 // report itself, on its standard input, and why it was not saved.
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The report-only run's command line, and the report windows as forms
 // driven by events without a window: what they show, what their buttons do,
 // and the user's own words reaching the upload.
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/HTTPTransfer.h"
+#include "core/transfer/HTTPTransfer.h"
 #include "platform/Backend.h"
 #include "platform/window/MessageBox.h"
 #include "tests/core/AppFixture.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "core/HTTPTransfer.h"
-#include "core/WidgetManager.h"
-#include "media/Graphics.h"
+#include "core/transfer/HTTPTransfer.h"
+#include "core/widgets/WidgetManager.h"
+#include "media/images/Graphics.h"
 #include "platform/window/PromptBox.h"
 #include "platform/surface/Surface.h"
 #include "platform/window/VirtualKeys.h"

@@ -2,7 +2,7 @@
 // end it at once, and a run that ends on its next frame after the box.
 #include <string>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "tests/core/AppFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "tests/core/AppFixture.h"
 
 using testsupport::AppTest;

@@ -1,4 +1,4 @@
-#include "core/HTTPTransfer.h"
+#include "core/transfer/HTTPTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/LocalHttpServer.h"
 

@@ -4,7 +4,7 @@
 // headless game fixtures, the demo tests and the real-window screenshots.
 #include <cstdint>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "platform/surface/Surface.h"
 
 namespace testsupport {

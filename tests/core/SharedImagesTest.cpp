@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "display/DDInterface.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "tests/core/AppFixture.h"
 
 using testsupport::AppTest;

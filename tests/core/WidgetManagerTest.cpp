@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/core/WidgetTestSupport.h"
 

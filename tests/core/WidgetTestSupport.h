@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ButtonListener.h"
-#include "core/DialogListener.h"
-#include "core/Widget.h"
-#include "media/Font.h"
-#include "media/Graphics.h"
+#include "core/widgets/ButtonListener.h"
+#include "core/widgets/DialogListener.h"
+#include "core/widgets/Widget.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
 
 namespace testsupport {
 

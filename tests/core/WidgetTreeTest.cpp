@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Widget.h"
-#include "core/WidgetManager.h"
+#include "core/widgets/Widget.h"
+#include "core/widgets/WidgetManager.h"
 #include "tests/core/WidgetTestSupport.h"
 
 using testsupport::EventWidget;

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/core/AppFixture.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/surface/DDImage.h"
-#include "media/ImageLib.h"
-#include "media/Image.h"
+#include "media/imagefiles/ImageLib.h"
+#include "media/images/Image.h"
 #include "tests/display/DisplayImageFixture.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
 #include "platform/files/Settings.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/TextureData.h"

@@ -18,12 +18,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DVertex.h"
 #include "display/d3d/TextureData.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/system/Clock.h"
 #include "platform/device3d/Device3D.h"
 #include "platform/window/MessageBox.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/DirectXErrors.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/device3d/Device3D.h"

@@ -10,7 +10,7 @@
 
 #include "display/d3d/D3DVertex.h"
 #include "display/surface/DDImage.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/display/D3DDisplayFixture.h"
 #include "tests/display/D3DRendererFixture.h"
 

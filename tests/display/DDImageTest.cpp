@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "core/Widget.h"
-#include "core/WidgetManager.h"
-#include "media/Graphics.h"
+#include "core/widgets/Widget.h"
+#include "core/widgets/WidgetManager.h"
+#include "media/images/Graphics.h"
 #include "tests/display/DisplayImageFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "display/surface/DDImage.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/display/DisplayImageFixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/DirectXErrors.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"

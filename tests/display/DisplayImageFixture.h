@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/surface/D3DRoute.h"
 #include "display/surface/DDImage.h"

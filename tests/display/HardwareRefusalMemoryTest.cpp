@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
 #include "platform/files/Settings.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/surface/SurfaceDraw.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "tests/display/SurfaceFixtures.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/surface/SurfaceDraw.h"
-#include "media/MemoryImage.h"
-#include "media/NativeDisplay.h"
+#include "media/images/MemoryImage.h"
+#include "media/images/NativeDisplay.h"
 #include "platform/surface/Surface.h"
 
 namespace surfacetest {

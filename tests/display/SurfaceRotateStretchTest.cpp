@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/surface/SurfaceDraw.h"
-#include "media/MemoryImage.h"
-#include "media/PixelBlend.h"
+#include "media/images/MemoryImage.h"
+#include "media/images/PixelBlend.h"
 #include "tests/display/SurfaceFixtures.h"
 
 namespace {

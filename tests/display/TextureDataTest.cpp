@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/TextureData.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/device3d/Device3D.h"
 #include "tests/display/D3DDisplayFixture.h"
 

@@ -12,7 +12,7 @@
 #include "actors/ParticleNames.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyTypes.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "tests/actors/TestLevel.h"
 #include "tools/ImageFixtures.h"
 #include "tools/IniWriter.h"

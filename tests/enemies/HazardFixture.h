@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "enemies/EnemyTypes.h"
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/actors/SoundRecorder.h"
 #include "tests/actors/TestLevel.h"
 #include "world/collision/CollisionLine.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/Bullet.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "enemies/Trap.h"
 #include "tests/enemies/HazardFixture.h"
 #include "tools/AnimationStrip.h"

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/DialogButton.h"
-#include "core/WidgetManager.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/DialogButton.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/ui/LytFactory.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Sprite.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tests/media/RecordingImage.h"

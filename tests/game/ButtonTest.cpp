@@ -8,7 +8,7 @@
 
 #include "game/ui/ObjCheckbox.h"
 #include "game/ui/ObjectBar.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/game/WidgetKit.h"
 #include "tests/media/RecordingImage.h"
 

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/DecorSprites.h"
 #include "game/ui/LytFactory.h"
-#include "media/Graphics.h"
 #include "media/Matrix.h"
+#include "media/images/Graphics.h"
 #include "tests/core/AppFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "world/RandomSeed.h"

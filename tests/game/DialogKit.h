@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/WidgetManager.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/screens/Music.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/LytFile.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"

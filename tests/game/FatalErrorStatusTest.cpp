@@ -1,7 +1,7 @@
 // A run a fatal error ends fails: the status the program returns is not 0,
 // whether the error ends the process at once or through the next frame
 // (the loading thread's error box), and a run the player ends returns 0.
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 

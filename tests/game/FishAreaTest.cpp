@@ -17,7 +17,7 @@
 #include "game/ui/LytFactory.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/MenuMouseSprite.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/game/PlayerMenuKit.h"
 #include "tests/media/RecordingImage.h"
 #include "tools/ImageFixtures.h"

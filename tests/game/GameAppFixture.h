@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/WidgetManager.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/LevelChoice.h"
@@ -30,8 +30,8 @@
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
-#include "media/MusicInterface.h"
-#include "media/ResourceManager.h"
+#include "media/resources/ResourceManager.h"
+#include "media/sound/MusicInterface.h"
 #include "platform/files/Files.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/Window.h"

@@ -27,7 +27,7 @@
 #include "game/screens/GameApp.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/game/GameScreenFixture.h"
 #include "tests/game/PlayFixture.h"
 #include "tests/media/RecordingImage.h"

@@ -15,9 +15,9 @@
 #include "game/play/GameEvents.h"
 #include "game/play/LetterText.h"
 #include "game/ui/LytFile.h"
-#include "media/Graphics.h"
-#include "media/ImageFont.h"
-#include "media/MemoryImage.h"
+#include "media/fonts/ImageFont.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/ResourceIds.h"
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/play/LetterText.h"
-#include "media/ImageFont.h"
-#include "media/ImageLib.h"
+#include "media/fonts/ImageFont.h"
+#include "media/imagefiles/ImageLib.h"
 #include "tests/core/AppFixture.h"
 #include "tests/platform/TempFolder.h"
 #include "world/ResourceIds.h"

@@ -19,7 +19,7 @@
 #include "game/screens/Music.h"
 #include "game/ui/ObjButton.h"
 #include "game/ui/Text.h"
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/game/GameScreenFixture.h"
 #include "tests/game/MapMenuFixture.h"
 #include "tests/world/QuadRecorder.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/ObjButton.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/game/WidgetKit.h"
 #include "tests/media/RecordingImage.h"
 

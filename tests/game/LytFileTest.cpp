@@ -12,7 +12,7 @@
 #include "game/ui/LytRecord.h"
 #include "game/ui/LytValue.h"
 #include "game/ui/Sprite.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "tests/core/AppFixture.h"

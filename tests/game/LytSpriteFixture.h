@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/LytFile.h"
 #include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "media/Font.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "tests/game/MapMenuFixture.h"
 #include "world/level/ObjectGrid.h"
 #include "world/ResourceIds.h"

@@ -22,7 +22,7 @@
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/BonusKinds.h"
-#include "core/Dialog.h"
+#include "core/widgets/Dialog.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/map/MapHero.h"
 #include "game/map/MapMenu.h"

@@ -13,7 +13,7 @@
 #include "game/map/MapPoint.h"
 #include "game/map/MapTypes.h"
 #include "game/screens/Profiles.h"
-#include "media/Font.h"
+#include "media/fonts/Font.h"
 #include "tests/actors/TestLevel.h"
 #include "tests/world/QuadRecorder.h"
 #include "tools/ImageFixtures.h"

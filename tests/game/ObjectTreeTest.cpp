@@ -15,7 +15,7 @@
 #include "game/ui/Sprite.h"
 #include "game/ui/Text.h"
 #include "game/ui/WaterSprites.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"

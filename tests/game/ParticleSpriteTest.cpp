@@ -10,7 +10,7 @@
 #include "game/ui/LytFactory.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/ParticleSprite.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/media/RecordingImage.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "game/ui/LytFile.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/WidgetManager.h"
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/screens/LevelChoice.h"

@@ -27,7 +27,7 @@
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Object.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "platform/files/Files.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/SampleTreeAppFixture.h"

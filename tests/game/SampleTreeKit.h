@@ -34,7 +34,7 @@
 #include "game/play/Game.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/ScreenSlots.h"
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 #include "platform/files/Files.h"
 #include "platform/system/Process.h"
 #include "platform/surface/Surface.h"

@@ -16,7 +16,7 @@
 
 #include "actors/hero/Hero.h"
 #include "game/play/Game.h"
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/game/SampleTreeAppFixture.h"

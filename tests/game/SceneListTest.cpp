@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "media/Graphics.h"
 #include "media/Matrix.h"
+#include "media/images/Graphics.h"
 #include "tests/game/PlayFixture.h"
 #include "tools/IniWriter.h"
 #include "world/RandomSeed.h"

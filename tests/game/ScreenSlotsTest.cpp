@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/media/RecordingImage.h"
 

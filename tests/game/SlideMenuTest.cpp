@@ -13,7 +13,7 @@
 #include "game/dialogs/GameDialogs.h"
 #include "game/play/SceneList.h"
 #include "game/play/StoryState.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "world/ImageCache.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/PlayFixture.h"
 

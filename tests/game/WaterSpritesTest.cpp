@@ -9,8 +9,8 @@
 
 #include "game/ui/LytFactory.h"
 #include "game/ui/WaterSprites.h"
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "tests/game/LytSpriteFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "tools/LytWriter.h"

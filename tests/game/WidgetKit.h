@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/Object.h"
-#include "media/Font.h"
+#include "media/fonts/Font.h"
 #include "world/ResourceIds.h"
 
 namespace widgetkit {

@@ -16,7 +16,7 @@
 #include "game/ui/ObjButton.h"
 #include "game/ui/ObjCheckbox.h"
 #include "game/ui/ObjectBar.h"
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "tests/game/WidgetKit.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "media/DescParser.h"
+#include "media/fonts/DescParser.h"
 #include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 

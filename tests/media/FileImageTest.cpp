@@ -1,11 +1,11 @@
-#include "media/FileImage.h"
+#include "media/imagefiles/FileImage.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "media/ImageLib.h"
+#include "media/imagefiles/ImageLib.h"
 #include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/ImageFixtures.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "media/FontData.h"
-#include "media/MemoryImage.h"
+#include "media/fonts/FontData.h"
+#include "media/images/MemoryImage.h"
 #include "tests/media/FontFixture.h"
 
 using fonttest::FontAppTest;

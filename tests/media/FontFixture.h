@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ZestAppBase.h"
-#include "media/ImageLib.h"
-#include "media/MemoryImage.h"
+#include "core/app/ZestAppBase.h"
+#include "media/imagefiles/ImageLib.h"
+#include "media/images/MemoryImage.h"
 #include "tests/core/AppFixture.h"
 #include "tests/platform/TempFolder.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
 #include "tests/media/RecordingImage.h"
 
 using testsupport::RecordingImage;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "media/Font.h"
-#include "media/Graphics.h"
+#include "media/fonts/Font.h"
+#include "media/images/Graphics.h"
 #include "tests/media/RecordingImage.h"
 
 using testsupport::RecordingImage;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/Graphics.h"
-#include "media/ImageFont.h"
+#include "media/fonts/ImageFont.h"
+#include "media/images/Graphics.h"
 #include "tests/media/FontFixture.h"
 #include "tests/media/RecordingImage.h"
 

@@ -1,4 +1,4 @@
-#include "media/ImageLib.h"
+#include "media/imagefiles/ImageLib.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 #include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/ImageFixtures.h"

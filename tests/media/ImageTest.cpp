@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ZestAppBase.h"
-#include "media/Image.h"
-#include "media/MemoryImage.h"
+#include "core/app/ZestAppBase.h"
+#include "media/images/Image.h"
+#include "media/images/MemoryImage.h"
 #include "tests/core/AppFixture.h"
 
 using Zest::Color;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 
 using Zest::Color;
 using Zest::MemoryImage;

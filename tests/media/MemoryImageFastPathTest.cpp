@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "core/ZestAppBase.h"
-#include "media/MemoryImage.h"
+#include "core/app/ZestAppBase.h"
+#include "media/images/MemoryImage.h"
 
 using Zest::Color;
 using Zest::MemoryImage;

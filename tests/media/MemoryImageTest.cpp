@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 
 using Zest::Color;
 using Zest::MemoryImage;

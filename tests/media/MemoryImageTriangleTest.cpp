@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "raster/SWTri.h"
 
 namespace {

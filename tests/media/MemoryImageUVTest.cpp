@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "media/Graphics.h"
-#include "media/MemoryImage.h"
-#include "media/UVDraw.h"
+#include "media/images/Graphics.h"
+#include "media/images/MemoryImage.h"
+#include "media/images/UVDraw.h"
 
 namespace {
 

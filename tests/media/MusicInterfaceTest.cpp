@@ -1,8 +1,8 @@
-#include "media/BassMusicInterface.h"
-#include "media/FModInstance.h"
-#include "media/FModMusicInterface.h"
-#include "media/MusicInterface.h"
-#include "media/SoundManager.h"
+#include "media/sound/BassMusicInterface.h"
+#include "media/sound/FModInstance.h"
+#include "media/sound/FModMusicInterface.h"
+#include "media/sound/MusicInterface.h"
+#include "media/sound/SoundManager.h"
 
 #include "tests/media/SoundFixture.h"
 #include "tools/PakWriter.h"

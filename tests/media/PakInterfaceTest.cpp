@@ -1,4 +1,4 @@
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 
 #include <cstring>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 
 namespace testsupport {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "media/DisplayImageHooks.h"
-#include "media/ImageFont.h"
-#include "media/MemoryImage.h"
-#include "media/ResourceManager.h"
-#include "media/SoundManager.h"
-#include "media/SysFont.h"
+#include "media/fonts/ImageFont.h"
+#include "media/fonts/SysFont.h"
+#include "media/images/DisplayImageHooks.h"
+#include "media/images/MemoryImage.h"
+#include "media/resources/ResourceManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/media/FontFixture.h"
 
 using fonttest::FontAppTest;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "media/ResourceManager.h"
+#include "media/resources/ResourceManager.h"
 #include "tests/media/FontFixture.h"
 
 using fonttest::FontAppTest;

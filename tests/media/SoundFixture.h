@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Common.h"
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 #include "platform/audio/Audio.h"
 #include "platform/system/Clock.h"
 #include "platform/files/Files.h"

@@ -1,4 +1,4 @@
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 
 #include <filesystem>
 

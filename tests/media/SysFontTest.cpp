@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "media/DisplayImageHooks.h"
-#include "media/Graphics.h"
-#include "media/SysFont.h"
+#include "media/fonts/SysFont.h"
+#include "media/images/DisplayImageHooks.h"
+#include "media/images/Graphics.h"
 #include "platform/SystemFont.h"
 #include "tests/media/FontFixture.h"
 #include "tests/media/RecordingImage.h"

@@ -1,11 +1,11 @@
-#include "media/XMLParser.h"
+#include "media/xml/XMLParser.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "media/PakInterface.h"
+#include "media/archive/PakInterface.h"
 #include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/PakWriter.h"

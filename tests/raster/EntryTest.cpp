@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "raster/SWTri.h"
 #include "raster/TriangleClip.h"
 #include "raster/TriangleDispatch.h"

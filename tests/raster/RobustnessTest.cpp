@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "raster/PixelOps.h"
 #include "raster/SWTri.h"
 #include "raster/TriangleDispatch.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/core/AppFixture.h"
 #include "world/objects/Dynamic.h"
 #include "world/effects/EffectSource.h"

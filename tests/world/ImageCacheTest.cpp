@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/MemoryImage.h"
+#include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"
 #include "tests/core/AppFixture.h"
 #include "world/WorldGlobals.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "tools/LevelWriter.h"
 #include "world/CameraGlobals.h"
 #include "world/collision/CollisionGrid.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/SinCos.h"
 #include "world/WorldGlobals.h"

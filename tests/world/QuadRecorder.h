@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/Graphics.h"
-#include "media/Image.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 
 namespace worldtest {
 

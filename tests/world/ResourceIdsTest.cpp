@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/ResourceManager.h"
+#include "media/resources/ResourceManager.h"
 #include "world/WorldGlobals.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/core/AppFixture.h"
 #include "world/IniReader.h"
 #include "world/RandomSeed.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/SoundManager.h"
+#include "media/sound/SoundManager.h"
 #include "tests/core/AppFixture.h"
 #include "world/level/Context.h"
 #include "world/objects/Dynamic.h"

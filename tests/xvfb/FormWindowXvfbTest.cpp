@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/PromptBox.h"
 #include "tests/xvfb/XInput.h"

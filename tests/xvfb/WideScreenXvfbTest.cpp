@@ -27,7 +27,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
-#include "core/WidgetManager.h"
+#include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
@@ -36,7 +36,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
-#include "media/MusicInterface.h"
+#include "media/sound/MusicInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/CameraGlobals.h"
 #include "world/level/Context.h"
 #include "world/objects/Dynamic.h"

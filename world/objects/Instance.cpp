@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 #include "world/CameraGlobals.h"
 #include "world/ImageCache.h"
 #include "world/level/Layer.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/ImageCache.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/particles/ParticleTypes.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "media/Color.h"
-#include "media/Graphics.h"
-#include "media/Image.h"
 #include "media/Matrix.h"
 #include "media/Transform.h"
+#include "media/images/Graphics.h"
+#include "media/images/Image.h"
 #include "world/SinCos.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "world/particles/ParticleType.h"
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 
 cParticleType::cParticleType(const float acceleration[2], Zest::Image* image, uint16_t flags, float damping,
                              float middle, int32_t cycles)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/Graphics.h"
+#include "media/images/Graphics.h"
 #include "world/CameraGlobals.h"
 #include "world/level/Level.h"
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/Image.h"
+#include "media/images/Image.h"
 
 class cWaveMesh {
 public:

@@ -1,0 +1,497 @@
+// The frame loop: fixed 10 ms updates, draws between them, sleeps for the
+// rest of a step, and deletes queued objects once their loop level is left.
+#include <cmath>
+
+#include "core/Common.h"
+#include "core/app/ZestAppBase.h"
+#include "core/widgets/WidgetManager.h"
+#include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
+#include "media/sound/MusicInterface.h"
+#include "media/sound/SoundManager.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
+
+namespace Zest {
+
+namespace {
+// Real time that may pile up before updates give up catching it.
+constexpr double kMaxAccumulatedMs = 200.0;
+}
+
+void ZestAppBase::Start()
+{
+    if (mShutdown)
+        return;
+
+    StartCursorThread();
+    if (mAutoStartLoadingThread)
+        StartLoadingThread();
+
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    if (mHWnd != nullptr) {
+        windows.ShowWindow(mHWnd, plat::SW_SHOW_);
+        windows.SetFocus(mHWnd);
+    }
+
+    uint32_t t0 = plat::GetTicks();
+    mInMainLoop = true;
+    mLastInputTime = t0;
+    mLastTimerTime = t0;
+
+    MainLoop();
+    ProcessDeferredDeletes();
+    mInMainLoop = false;
+    WaitForLoadingThread();
+
+    uint32_t elapsed = plat::GetTicks() - t0;
+    DebugPrintf("Seconds       = %g\r\n", elapsed / 1000.0);
+    DebugPrintf("Sleep Count   = %d\r\n", mSleepCount);
+    DebugPrintf("Update Count  = %d\r\n", mUpdateCount);
+    DebugPrintf("Draw Count    = %d\r\n", mDrawCount);
+    DebugPrintf("Draw Time     = %d\r\n", mDrawTime);
+    DebugPrintf("Screen Blt    = %d\r\n", mScreenBltTime);
+    if (mDrawTime + mScreenBltTime > 0)
+        DebugPrintf("Avg FPS       = %d\r\n", mDrawCount * 1000 / (mScreenBltTime + mDrawTime));
+
+    PreTerminate();
+    SaveSettings();
+}
+
+void ZestAppBase::MainLoop()
+{
+    while (!mShutdown) {
+        mExitToTop = false;
+        RunUntilUpdated();
+    }
+}
+
+bool ZestAppBase::RunUntilUpdated()
+{
+    for (;;) {
+        bool updated = false;
+        if (!RunLoopStep(&updated))
+            return false;
+        if (updated)
+            return true;
+    }
+}
+
+bool ZestAppBase::RunLoopStep(bool* updated)
+{
+    if (updated != nullptr)
+        *updated = false;
+    if (mExitToTop)
+        return false;
+
+    if (mLoopState == LOOP_DONE)
+        mLoopState = LOOP_PUMP;
+    ++mLoopDepth;
+
+    if (mLoopState == LOOP_PUMP) {
+        plat::WindowSystem& windows = plat::GetWindowSystem();
+        // A box another thread waits for (the loading thread's error) is
+        // shown here: windows and their events are this thread's.
+        plat::ServeMainThreadCalls();
+        plat::Message msg;
+        while (!mShutdown && windows.PeekMessage(msg))
+            WindowProc(msg.window, msg.message, msg.wParam, msg.lParam);
+        PlayDemoStep();
+        if (!ProcessDeferredMessages())
+            mLoopState = LOOP_UPDATE_OR_DRAW;
+    } else if (mStepMode == 0) {
+        int32_t before = mUpdateCount;
+        RunTimedFrame(true);
+        if (updated != nullptr)
+            *updated = (mUpdateCount != before);
+    } else if (mStepMode == 2) {
+        plat::SleepMs(static_cast<uint32_t>(mFrameTime));
+        --mLoopDepth;
+        mLoopState = LOOP_DONE;
+        return true;
+    } else if (mStepMode == 1) {
+        mStepMode = 2;
+        UpdateOnce();
+        UpdateFraction(1.0);
+        DrawFrame();
+    }
+
+    --mLoopDepth;
+    return true;
+}
+
+bool ZestAppBase::RunTimedFrame(bool allowSleep)
+{
+    if (mShutdownFromOtherThread)
+        Shutdown();
+
+    double period = mFrameTime / mUpdateMultiplier;
+    const double fraction = 1.0;
+
+    if (mPlayingDemo && (mUpdateCount < mTargetUpdate || mRunToMarker)) {
+        if (!mMutedForFastForward && !mRedrawRequest) {
+            mMutedForFastForward = true;
+            Mute(true);
+        }
+        if (!mFastForwardTimeSet) {
+            mFastForwardTimeSet = true;
+            mFastForwardDrawTime = plat::GetTicks();
+        }
+        while (mUpdateCount < mTargetUpdate || mRunToMarker) {
+            ResetTimeAccumulator();
+            int32_t before = mUpdateCount;
+            if (UpdateOnce()) {
+                ProcessDeferredDeletes();
+                UpdateFraction(fraction);
+                ProcessDeferredDeletes();
+            }
+            // Either way the step is over: the next one pumps, which replays
+            // the events that hold the updates back. An update held for
+            // another reader's event gets the frame the timed loop draws
+            // before it pumps again: drawing can be what asks for it (a
+            // display that failed writes down why), and the playback ends
+            // when nothing has asked by the next pump, so a fast run must
+            // give that frame as a run at speed does.
+            if (mUpdateCount == before) {
+                if (DemoWaitsForReader())
+                    DrawFrame();
+                mLoopState = LOOP_DONE;
+                return true;
+            }
+            if (plat::GetTicks() - mFastForwardDrawTime >= 1000 || mRedrawRequest) {
+                mRedrawRequest = false;
+                mFastForwardDrawTime = plat::GetTicks();
+                DrawFrame();
+                mLoopState = LOOP_DONE;
+                return true;
+            }
+        }
+    }
+    if (mMutedForFastForward) {
+        mMutedForFastForward = false;
+        if (mSoundManager != nullptr)
+            mSoundManager->StopAllSounds();
+        Unmute(true);
+    }
+
+    uint32_t now = 0;
+    uint32_t slept = 0;
+    bool timed = !(mPaused || mUpdateMultiplier <= 0);
+    if (!timed) {
+        // Stopped: nothing to update or draw, but messages (the key that
+        // ends a pause among them) are still pumped, a frame time apart.
+        mLoopState = LOOP_DONE;
+        if (allowSleep)
+            plat::SleepMs(static_cast<uint32_t>(mFrameTime));
+    }
+    if (timed) {
+        now = plat::GetTicks();
+        UpdateTimeAccumulator();
+
+        bool draw = false;
+        switch (mLoopState) {
+        case LOOP_UPDATE_OR_DRAW: {
+            ++mUpdatesSinceDraw;
+            int32_t cap = static_cast<int32_t>(std::ceil(mUpdateMultiplier * 10));
+            if (mUpdatesSinceDraw >= cap && mLoadingThreadHandled) {
+                draw = true;
+            } else if (mTimeAccumulator < period) {
+                draw = true;
+            } else {
+                if (UpdateOnce())
+                    mLoopState = LOOP_FINISH_STEP;
+                mUpdatedSinceDraw = true;
+            }
+            break;
+        }
+        case LOOP_FINISH_STEP:
+            mLoopState = LOOP_DONE;
+            ProcessDeferredDeletes();
+            UpdateFraction(fraction);
+            ProcessDeferredDeletes();
+            mTimeAccumulator -= period;
+            break;
+        default:
+            draw = true;
+            break;
+        }
+
+        if (draw) {
+            mLoopState = LOOP_DONE;
+            mUpdatesSinceDraw = 0;
+            if (mUpdatedSinceDraw) {
+                DrawFrame();
+            } else {
+                int32_t ms = static_cast<int32_t>(period - mTimeAccumulator);
+                if (ms >= 1) {
+                    if (!allowSleep)
+                        return false;
+                    ++mSleepCount;
+                    plat::SleepMs(static_cast<uint32_t>(ms));
+                    slept = static_cast<uint32_t>(ms);
+                }
+            }
+        }
+    }
+
+    // While the loading thread works, the main thread rests twice as long as
+    // it just worked, so the loading thread gets the processor.
+    if (mYieldMainThread) {
+        int32_t worked = static_cast<int32_t>(plat::GetTicks() - slept - now);
+        int32_t rest = worked * 2 - static_cast<int32_t>(slept);
+        if (rest > 250)
+            rest = 250;
+        if (rest >= 0) {
+            if (!allowSleep)
+                return false;
+            plat::SleepMs(static_cast<uint32_t>(rest));
+        }
+    }
+
+    ProcessDeferredDeletes();
+    return true;
+}
+
+void ZestAppBase::UpdateTimeAccumulator()
+{
+    uint32_t t = plat::GetTicks();
+    if (mAccumulatorStamp == 0) {
+        mAccumulatorStamp = t;
+        return;
+    }
+    double total = static_cast<double>(t - mAccumulatorStamp) + mTimeAccumulator;
+    mTimeAccumulator = total < kMaxAccumulatedMs ? total : kMaxAccumulatedMs;
+    mAccumulatorStamp = t;
+}
+
+void ZestAppBase::ResetTimeAccumulator()
+{
+    mTimeAccumulator = 0.0;
+    mAccumulatorStamp = plat::GetTicks();
+}
+
+bool ZestAppBase::UpdateOnce()
+{
+    if (mIdlePause)
+        return false;
+
+    if (mPlayingDemo) {
+        if (mLoadingThreadCompleted && !mLoadingThreadHandled && mDemoLoadingComplete) {
+            mLoadingThreadHandled = true;
+            plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
+            mYieldMainThread = false;
+            OnLoadingDone();
+        }
+        if (mLoadingThreadHandled != mDemoLoadingComplete)
+            return false;
+        // All events recorded after update N are replayed before N + 1.
+        if (DemoHoldsUpdate())
+            return false;
+    } else if (mLoadingThreadCompleted && !mLoadingThreadHandled) {
+        plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
+        OnLoadingDone();
+        mLoadingThreadHandled = true;
+        mYieldMainThread = false;
+        if (mRecordingDemo)
+            RecordDemoCommand(DEMO_LOADING_COMPLETE);
+    }
+
+    UpdateWidgets();
+    return true;
+}
+
+void ZestAppBase::UpdateWidgets()
+{
+    ++mUpdateCount;
+    if (!mMinimized && mWidgetManager != nullptr)
+        mWidgetManager->UpdateFrame();
+    if (mMusicInterface != nullptr)
+        mMusicInterface->Update();
+    CleanupSharedImages();
+}
+
+void ZestAppBase::UpdateFraction(double fraction)
+{
+    (void)fraction;
+}
+
+bool ZestAppBase::DrawFrame()
+{
+    if (mRedrawFailing) {
+        Redraw(nullptr);
+        mUpdatedSinceDraw = false;
+        return false;
+    }
+
+    if (mShowFPS)
+        PrepareDebugOverlay();
+
+    uint32_t start = plat::GetTicks();
+    if (start - mLastIdleCheck >= 1000) {
+        mLastIdleCheck = start;
+        RunIdleCheck(start);
+    }
+
+    if (!mIdlePause && mWidgetManager != nullptr) {
+        mIsDrawing = true;
+        bool drew = mWidgetManager->DrawScreen();
+        mIsDrawing = false;
+        uint32_t now = plat::GetTicks();
+        bool due = drew || now - mLastPresentTime >= 1000 || mForcePresent;
+        if (due && static_cast<int32_t>(now - mNextPresentTime) >= 0) {
+            ++mDrawCount;
+            mDrawTime += static_cast<int32_t>(now - start);
+
+            if (mShowFPS) {
+                // Over the finished frame, so it goes out with it.
+                DrawDebugOverlay(mWidgetManager->mImage);
+            }
+
+            if (mWaitForVSync && mIsWindowed && mDDInterface != nullptr) {
+                uint32_t since = plat::GetTicks() - mLastPresentTime;
+                uint32_t refresh = static_cast<uint32_t>(mDDInterface->mMillisecondsPerRefresh);
+                if (since < refresh)
+                    plat::SleepMs(refresh - since);
+            }
+
+            mLastPresentTime = plat::GetTicks();
+            Redraw(nullptr);
+            UpdateTimeAccumulator();
+            uint32_t end = plat::GetTicks();
+            mScreenBltTime = static_cast<int32_t>(end - mLastPresentTime);
+
+            if (mLoadingThreadStarted && !mLoadingThreadCompleted) {
+                uint32_t work = end - start;
+                mNextPresentTime += (work > 15 ? work : 15) + 35;
+                if (static_cast<int32_t>(mNextPresentTime - end) <= 0)
+                    mNextPresentTime = end;
+            } else {
+                mNextPresentTime = end;
+            }
+            mUpdatedSinceDraw = false;
+            mForcePresent = false;
+            return true;
+        }
+    }
+
+    mUpdatedSinceDraw = false;
+    return false;
+}
+
+void ZestAppBase::RunIdleCheck(uint32_t now)
+{
+    // The idle pause follows the system screensaver's timeout in windowed
+    // mode. No desktop here reports a screensaver to us, so it never starts;
+    // the check keeps its shape so a pause in progress still ends.
+    if (mIsScreenSaver || !mIsWindowed)
+        return;
+    if (now - mLastScreensaverQuery > 10000) {
+        mLastScreensaverQuery = now;
+        mSystemScreensaverActive = false;
+        mIdleLimit = 1000;
+        if (!mSystemScreensaverActive)
+            mIdlePause = false;
+    }
+    if (static_cast<int32_t>(mLastInputTime - now) > 0)
+        mLastInputTime = now;
+    if (!mSystemScreensaverActive)
+        return;
+    if (mIdlePause) {
+        if (now - mLastInputTime < mIdleLimit) {
+            mIdlePause = false;
+            if (mWidgetManager != nullptr)
+                mWidgetManager->MarkAllDirty();
+        }
+    } else if (now - mLastInputTime > mIdleLimit) {
+        mIdlePause = true;
+    }
+}
+
+void ZestAppBase::Redraw(const Rect* dirty)
+{
+    if (mIsDrawing || mShutdown || mIdlePause)
+        return;
+    if (mDDInterface != nullptr && mDDInterface->Redraw(dirty)) {
+        if (mRedrawFailing) {
+            mRedrawFailing = false;
+            mLastRestoreAttempt = 0;
+        }
+        return;
+    }
+
+    mRedrawFailing = true;
+    D3DRenderTargetFailed = false;
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    uint32_t now = plat::GetTicks();
+    bool tryNow = mActive || (now - mLastRestoreAttempt > 1000 && mIsWindowed);
+    plat::WindowPlacement placement;
+    bool minimisedPlacement = mHWnd != nullptr && windows.GetWindowPlacement(mHWnd, placement) &&
+                              placement.showCmd == plat::SW_SHOWMINIMIZED_;
+    if (!tryNow || minimisedPlacement || mMinimized)
+        return;
+
+    mLastRestoreAttempt = now;
+    if (mWidgetManager != nullptr)
+        mWidgetManager->mImage = nullptr;
+
+    if ((mWidth >= windows.GetSystemMetric(plat::SM_CXFULLSCREEN_) ||
+         mHeight >= windows.GetSystemMetric(plat::SM_CYFULLSCREEN_)) &&
+        mWindowed) {
+        if (mTriedColorDepthFallback) {
+            ShowError(GetString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
+            Shutdown();
+        } else {
+            mForceFullscreen = true;
+            mWindowed = false;
+            CreateMainWindow();
+        }
+        return;
+    }
+
+    int result = InitDisplay();
+    if (mIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
+        if (mActive) {
+            mWindowed = false;
+            CreateMainWindow();
+            mForceFullscreen = true;
+        }
+        return;
+    }
+    if (result == DDInterface::RESULT_3D_FAIL) {
+        Set3DAcceleration(false, true);
+        return;
+    }
+    if (result != 0)
+        return;
+
+    ReapplyImageOptions();
+    if (mWidgetManager != nullptr) {
+        mWidgetManager->mImage = GetWidgetScreenImage();
+        mWidgetManager->MarkAllDirty();
+    }
+}
+
+void ZestAppBase::QueueDeferredDelete(std::function<void()> destroy)
+{
+    DeferredDelete entry;
+    entry.mDepth = mLoopDepth;
+    entry.mDestroy = std::move(destroy);
+    mDeferredDeletes.push_back(std::move(entry));
+}
+
+void ZestAppBase::ProcessDeferredDeletes()
+{
+    auto it = mDeferredDeletes.begin();
+    while (it != mDeferredDeletes.end()) {
+        if (it->mDepth < mLoopDepth) {
+            ++it;
+            continue;
+        }
+        // Take the entry out first: a destructor may queue further deletes.
+        std::function<void()> destroy = std::move(it->mDestroy);
+        it = mDeferredDeletes.erase(it);
+        destroy();
+    }
+}
+
+} // namespace Zest
