@@ -22,10 +22,11 @@ const char* RunningProgramPath();
 // Starts the program at path with exactly these arguments (the program's
 // own name first), each one argument as given: no shell ever reads them.
 // The child starts with no signal blocked and every signal at its default,
-// whatever this process (even inside a fault) has set. Waits for it to
-// end; status receives its exit code, or 128 plus the signal that ended it,
-// also when this process ignores SIGCHLD. False when it could not be
-// started.
+// whatever this process (even inside a fault) has set; of this process's
+// files it gets the standard ones (every other file and socket the program
+// opens is closed on exec). Waits for it to end; status receives its exit
+// code, or 128 plus the signal that ended it, also when this process
+// ignores SIGCHLD. False when it could not be started.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status);
 // The same with the input as the child's standard input: a file in memory,
 // with no name and readable by this user alone, so that nothing of it shows
