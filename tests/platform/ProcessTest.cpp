@@ -10,6 +10,8 @@
 #include "tests/platform/TempFolder.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -17,12 +19,15 @@
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <set>
 #include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +282,115 @@ TEST(RunProgram, TheChildHoldsNoneOfTheFilesAndSocketsOpenHere)
                           << std::filesystem::read_symlink(name, error).string();
         }
     }
+}
+
+// A program started as the child's, ending with its code when told through
+// the fifo; its process id comes first, in a file.
+struct HeldChild {
+    explicit HeldChild(int code = 7) : exitCode(code) { mkfifo(fifo.c_str(), 0600); }
+    int exitCode;
+    testutil::TempFolder folder;
+    std::string pidFile = folder / "pid";
+    std::string fifo = folder / "go";
+    std::vector<std::string> Args() const
+    {
+        return {"sh", "-c", "echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; read line < \"$2\"; exit $3", "sh",
+                pidFile, fifo, std::to_string(exitCode)};
+    }
+    // Waits (up to half a minute, for a busy machine) for the child to run.
+    pid_t WaitForStart() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string pid = testutil::ReadText(pidFile);
+            if (!pid.empty())
+                return static_cast<pid_t>(std::atoi(pid.c_str()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
+    }
+    void LetEnd() const
+    {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)!write(fd, "\n", 1);
+            close(fd);
+        }
+    }
+};
+
+// A game a launcher started with SIGCHLD ignored keeps every child's exit
+// code from its start on. Before, each run had the signal at its default
+// only while it was waited for: two runs at once, and the first to end put
+// "ignored" back under the other, whose end the system then took.
+TEST(RunProgram, RunsAtOnceKeepTheirExitCodesWhenTheProgramCameWithSIGCHLDIgnored)
+{
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);  // as the launcher hands it on
+    plat::KeepChildExitCodes();                        // as the program starts
+
+    HeldChild first(5);
+    HeldChild second(7);
+    int firstStatus = -1, secondStatus = -1;
+    bool firstRan = false, secondRan = false;
+    std::thread firstRun([&] { firstRan = plat::RunProgramAndWait("/bin/sh", first.Args(), firstStatus); });
+    const bool firstStarted = first.WaitForStart() != 0;
+    std::thread secondRun([&] { secondRan = plat::RunProgramAndWait("/bin/sh", second.Args(), secondStatus); });
+    const bool secondStarted = second.WaitForStart() != 0;
+    first.LetEnd();
+    firstRun.join();
+    second.LetEnd();
+    secondRun.join();
+    struct sigaction after {};
+    sigaction(SIGCHLD, &old, &after);
+    ASSERT_TRUE(firstStarted && secondStarted);
+    EXPECT_TRUE(firstRan);
+    EXPECT_EQ(firstStatus, 5);
+    EXPECT_TRUE(secondRan);
+    EXPECT_EQ(secondStatus, 7);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+}
+
+std::atomic<int> gHoldState{0};  // 1 while the waiting thread is held, 2 to let it go
+void HoldTheWaitingThread(int)
+{
+    gHoldState.store(1);
+    while (gHoldState.load() != 2) {
+    }
+}
+
+// Should anything else take the child's end (a reaper of all children),
+// nothing is known of what the program did: the run is no success with a
+// made-up code of 0.
+TEST(RunProgram, AChildWhoseEndSomethingElseTookIsNoSuccess)
+{
+    HeldChild child;
+    struct sigaction hold {}, old {};
+    hold.sa_handler = &HoldTheWaitingThread;
+    sigemptyset(&hold.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &hold, &old), 0);
+    gHoldState.store(0);
+    int status = -1;
+    bool ran = true;
+    std::thread run([&] { ran = plat::RunProgramAndWait("/bin/sh", child.Args(), status); });
+    const pid_t pid = child.WaitForStart();
+    // The waiting thread is held in a handler while the child ends and is
+    // reaped here.
+    pthread_kill(run.native_handle(), SIGUSR1);
+    while (gHoldState.load() != 1) {
+    }
+    child.LetEnd();
+    int raw = 0;
+    const pid_t reaped = pid != 0 ? waitpid(pid, &raw, __WALL) : -1;
+    gHoldState.store(2);
+    run.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    ASSERT_NE(pid, 0) << "the child never ran";
+    ASSERT_EQ(reaped, pid);
+    EXPECT_EQ(WEXITSTATUS(raw), 7);
+    EXPECT_FALSE(ran);
 }
 
 } // namespace
