@@ -15,6 +15,10 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything can start a child: the crash report run is waited
+    // for, and its exit code says whether the player saw the report.
+    plat::KeepChildExitCodes();
+
     // The run a crashed game starts to show its report: nothing of the game
     // starts, and no catcher is installed, so a fault there just ends it.
     if (argc > 1 && std::string_view(argv[1]).starts_with(Zest::kCrashReportSwitch))

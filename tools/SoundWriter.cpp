@@ -242,7 +242,7 @@ bool WriteBytes(std::string_view path, const std::vector<uint8_t>& bytes)
     std::filesystem::path target{std::string(path)};
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    FILE* file = std::fopen(target.c_str(), "wb");
+    FILE* file = std::fopen(target.c_str(), "wbe");
     if (!file)
         return false;
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -35,6 +35,9 @@
 
 namespace Zest {
 
+// A crash is one of the program's fatal errors and ends the run as they do.
+static_assert(plat::kFaultExitStatus == kFatalErrorExitCode);
+
 namespace {
 
 struct ExceptionName {

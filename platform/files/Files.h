@@ -23,7 +23,8 @@ void ClearResolverCache();
 bool FileExists(std::string_view path);       // a regular file
 bool DirectoryExists(std::string_view path);
 
-// Opens through the resolver; mode as for fopen. Null on failure.
+// Opens through the resolver; mode as for fopen. The file is closed on exec,
+// as every file and socket of the program is. Null on failure.
 FILE* OpenFile(std::string_view path, const char* mode);
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out);

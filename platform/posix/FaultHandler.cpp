@@ -14,8 +14,10 @@
 #include <elf.h>
 #include <execinfo.h>
 #include <link.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <ucontext.h>
@@ -183,25 +185,36 @@ void CopyField(char (&to)[65], const char* from)
     to[n] = '\0';
 }
 
-void EndWithDefaultAction(int signal)
+// A core dump would only repeat the report, and the report run started
+// from the fault inherits the limit, so it leaves none either.
+void KeepNoCoreDump()
 {
-    struct sigaction action{};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    // Blocked while the handler runs: it arrives, with the default action,
-    // as the handler returns. A fault of the hardware would also simply
-    // happen again; a raised signal would not.
-    raise(signal);
+    struct rlimit none{};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+// The faulting thread runs the report with the fault signals blocked; one
+// of them then would end the process through the kernel with the signal,
+// not with the status below. Unblocked, it comes back to the handler.
+void LetNestedFaultsReachTheHandler()
+{
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signal : kSignals)
+        sigaddset(&faults, signal);
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 void OnFault(int signal, siginfo_t* info, void* rawContext)
 {
     if (gHandling.exchange(true)) {
-        // A fault inside the report: no second report.
-        EndWithDefaultAction(signal);
-        return;
+        // A fault inside the report, or on another thread meanwhile: no
+        // second report.
+        _exit(kFaultExitStatus);
     }
+    KeepNoCoreDump();
+    LetNestedFaultsReachTheHandler();
     const auto* context = static_cast<const ucontext_t*>(rawContext);
     const MachineState state = ReadMachineState(context);
 
@@ -251,9 +264,10 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
     if (FaultCallback callback = gCallback.load())
         callback(record);
 
-    // The program's own report stands in for the system's crash handling.
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    EndWithDefaultAction(signal);
+    // The program's own report stands in for the system's crash handling:
+    // the process ends as after any other fatal error, on whichever thread
+    // the fault was.
+    _exit(kFaultExitStatus);
 }
 
 } // namespace

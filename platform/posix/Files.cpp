@@ -225,7 +225,7 @@ mode_t NewFileMode()
 {
     static const mode_t mask = [] {
         mode_t m = 022;
-        if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        if (FILE* f = std::fopen("/proc/self/status", "re")) {
             char line[256];
             while (std::fgets(line, sizeof line, f)) {
                 unsigned value = 0;
@@ -363,7 +363,11 @@ FILE* OpenFile(std::string_view path, const char* mode)
     if (path.empty() || !mode)
         return nullptr;
     std::string resolved = ResolvePath(path);
-    FILE* f = std::fopen(resolved.c_str(), mode);
+    // Closed on exec: a program started meanwhile (the crash report run)
+    // must not hold the game's files open.
+    std::string closedOnExec(mode);
+    closedOnExec.insert(std::min(closedOnExec.find(','), closedOnExec.size()), 1, 'e');
+    FILE* f = std::fopen(resolved.c_str(), closedOnExec.c_str());
     const bool writes = std::strchr(mode, 'w') || std::strchr(mode, 'a');
     if (f && writes)
         Invalidate(resolved);

@@ -92,6 +92,7 @@ bool DisplayAvailable()
     // Kept for the process's life: the clipboard, cursors and surfaces need
     // SDL's video running even while no window system exists.
     gVideoHeld = true;
+    TolerateOtherProgramsXErrors();
     KeepLargeBlocksApart();
     return true;
 }

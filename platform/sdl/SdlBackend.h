@@ -35,6 +35,12 @@ class FormModel;
 // the main loop reads (platform/system/Thread.h, RunOnMainThread).
 bool RunSdlForm(FormModel& form);
 
+// From here on, an X error about a window (or other resource) of another
+// program is noted and passed over instead of ending the process; errors
+// about our own go on to SDL's handler. For the process's life once SDL's
+// video runs; nothing on other video drivers.
+void TolerateOtherProgramsXErrors();
+
 // True only on an X display where no window manager runs: nobody there
 // acts on SDL's request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);

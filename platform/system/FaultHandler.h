@@ -56,10 +56,16 @@ struct FaultRecord {
     char machine[65] = {};
 };
 
+// The status a fault ends the process with, as any fatal error of the
+// program: a launcher tells a crash from a run the player ended by it.
+constexpr int kFaultExitStatus = 1;
+
 // Called on the faulting thread, inside the signal handler, once per
-// process: a second fault while it runs ends the process at once. When it
-// returns, the process ends with the signal's default action and without a
-// core dump, so no system crash dialog follows the program's own report.
+// process: a second fault while it runs (in it, or on another thread) ends
+// the process at once. When it returns, the process ends with
+// kFaultExitStatus, whichever thread faulted. No core dump follows, from
+// this process or from a program it starts meanwhile, so no system crash
+// handling follows the program's own report.
 using FaultCallback = void (*)(const FaultRecord& record);
 
 // Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT and

@@ -47,23 +47,33 @@ const char* RunningProgramPath() { return "/proc/self/exe"; }
 
 namespace {
 
-// A process that inherited SIGCHLD ignored (or set to reap its children)
-// has its children taken by the system as they end: waitpid then waits for
-// the end and finds no child, its exit code lost. For the time of one run
-// the signal is at its default, and put back afterwards.
+// With SIGCHLD ignored (or set to reap children) the system takes each
+// child's end as it comes: waitpid then waits for the end and finds no
+// child, its exit code lost.
+bool SystemTakesChildEnds(const struct sigaction& action)
+{
+    const bool ignored = (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+    return ignored || (action.sa_flags & SA_NOCLDWAIT) != 0;
+}
+
+bool KeepChildEnds()
+{
+    struct sigaction keep {};
+    keep.sa_handler = SIG_DFL;
+    sigemptyset(&keep.sa_mask);
+    return sigaction(SIGCHLD, &keep, nullptr) == 0;
+}
+
+// Where the process has it so all the same (set after the start), the
+// signal is at its default for the time of one run, and put back
+// afterwards.
 class ChildStatusKept {
 public:
     ChildStatusKept()
     {
-        if (sigaction(SIGCHLD, nullptr, &mOld) != 0)
+        if (sigaction(SIGCHLD, nullptr, &mOld) != 0 || !SystemTakesChildEnds(mOld))
             return;
-        const bool ignored = (mOld.sa_flags & SA_SIGINFO) == 0 && mOld.sa_handler == SIG_IGN;
-        if (!ignored && (mOld.sa_flags & SA_NOCLDWAIT) == 0)
-            return;
-        struct sigaction keep {};
-        keep.sa_handler = SIG_DFL;
-        sigemptyset(&keep.sa_mask);
-        mChanged = sigaction(SIGCHLD, &keep, nullptr) == 0;
+        mChanged = KeepChildEnds();
     }
     ~ChildStatusKept()
     {
@@ -143,12 +153,9 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, int in
     pid_t ended;
     while ((ended = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
     }
-    // The program did start; should the system still have reaped it (another
-    // thread ignoring SIGCHLD meanwhile), its code is unknown and taken as 0.
-    if (ended < 0 && errno == ECHILD) {
-        status = 0;
-        return true;
-    }
+    // The program did start, but whatever took its end from us (the system,
+    // with SIGCHLD ignored meanwhile, or another waiter) took its exit code
+    // with it: whether it did what it was started for is unknown.
     if (ended != pid)
         return false;
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 255;
@@ -156,6 +163,13 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, int in
 }
 
 } // namespace
+
+void KeepChildExitCodes()
+{
+    struct sigaction now {};
+    if (sigaction(SIGCHLD, nullptr, &now) == 0 && SystemTakesChildEnds(now))
+        KeepChildEnds();
+}
 
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
 {

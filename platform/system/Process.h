@@ -19,13 +19,24 @@ std::string GetExecutablePath();
 // GetExecutablePath gave at start.
 const char* RunningProgramPath();
 
+// Puts SIGCHLD at its default for the rest of the process's life where it
+// came ignored (or set to reap children): a launcher may hand it on so, and
+// the system then takes every child's end, and its exit code with it.
+// Nothing in the program wants that. Called first thing at start: the
+// switch RunProgramAndWait makes for the time of one run is undone as that
+// run ends, under any other run still going.
+void KeepChildExitCodes();
+
 // Starts the program at path with exactly these arguments (the program's
 // own name first), each one argument as given: no shell ever reads them.
 // The child starts with no signal blocked and every signal at its default,
-// whatever this process (even inside a fault) has set. Waits for it to
-// end; status receives its exit code, or 128 plus the signal that ended it,
-// also when this process ignores SIGCHLD. False when it could not be
-// started.
+// whatever this process (even inside a fault) has set; of this process's
+// files it gets the standard ones (every other file and socket the program
+// opens is closed on exec). Waits for it to end; status receives its exit
+// code, or 128 plus the signal that ended it, also when this process
+// ignores SIGCHLD. False when it could not be started, or when its end
+// could not be learnt (something else took it): then nothing is known of
+// what it did.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status);
 // The same with the input as the child's standard input: a file in memory,
 // with no name and readable by this user alone, so that nothing of it shows

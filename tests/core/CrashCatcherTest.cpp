@@ -335,7 +335,7 @@ TEST_F(CrashWindowTest, AFailedUploadOffersARetry)
 enum class Fault { ProtectedPage, DivideByZero, Abort, StackOverflow, StackOverflowOnAThread };
 
 struct ChildResult {
-    int signal = 0;  // the signal that ended the child, 0 when it exited
+    int exitStatus = -1;  // what the child exited with; -1 when a signal ended it
     std::string crashFile;
     std::string standardError;
 };
@@ -384,10 +384,10 @@ protected:
         ChildResult result;
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status))
-            result.signal = WTERMSIG(status);
+        if (WIFEXITED(status))
+            result.exitStatus = WEXITSTATUS(status);
         else
-            ADD_FAILURE() << "the child exited with " << WEXITSTATUS(status);
+            ADD_FAILURE() << "the child was ended by signal " << WTERMSIG(status);
         result.crashFile = ReadFile(mTempDir + "/crash.txt");
         result.standardError = ReadFile(errPath);
         return result;
@@ -403,7 +403,7 @@ TEST_F(CrashChildTest, AnAccessViolationWritesTheWholeReport)
         level << " 0001:00000000       _CrashTestWriteToProtectedPage 00401000 f   level.obj\n";
     }
     ChildResult child = RunFault(Fault::ProtectedPage, true);
-    EXPECT_EQ(child.signal, SIGSEGV);
+    EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
     const std::string& file = child.crashFile;
     EXPECT_EQ(file.find('\r'), std::string::npos);
     std::vector<std::string> lines = Lines(file);
@@ -446,7 +446,7 @@ TEST_F(CrashChildTest, AnAccessViolationWritesTheWholeReport)
 TEST_F(CrashChildTest, WithoutAnApplicationTheReportHasNoApplicationPart)
 {
     ChildResult child = RunFault(Fault::ProtectedPage, false);
-    EXPECT_EQ(child.signal, SIGSEGV);
+    EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
     EXPECT_EQ(child.crashFile.rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u);
     EXPECT_EQ(child.crashFile.find("Product:"), std::string::npos);
     EXPECT_NE(child.standardError.find("[Close Now]"), std::string::npos);
@@ -455,26 +455,27 @@ TEST_F(CrashChildTest, WithoutAnApplicationTheReportHasNoApplicationPart)
 
 TEST_F(CrashChildTest, OtherFaultsAreNamedFromTheirSignals)
 {
+    // The signal no longer shows in how the process ended (every crash ends
+    // with the fatal-error status); the report names it.
     struct Case {
         const char* name;
         Fault fault;
-        int signal;
         const char* firstLine;
     };
     const Case cases[] = {
 #if defined(__x86_64__) || defined(__i386__)
         // Only these processors trap on an integer division by zero.
-        {"divide", Fault::DivideByZero, SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address "},
+        {"divide", Fault::DivideByZero, "Exception: Integer Divide by Zero (code 0xc0000094) at address "},
 #endif
-        {"abort", Fault::Abort, SIGABRT, "Unknown exception: (code 0x40000015) at address "},
-        {"stack overflow", Fault::StackOverflow, SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address "},
-        {"stack overflow on a thread", Fault::StackOverflowOnAThread, SIGSEGV,
+        {"abort", Fault::Abort, "Unknown exception: (code 0x40000015) at address "},
+        {"stack overflow", Fault::StackOverflow, "Exception: Stack Overflow (code 0xc00000fd) at address "},
+        {"stack overflow on a thread", Fault::StackOverflowOnAThread,
          "Exception: Stack Overflow (code 0xc00000fd) at address "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult child = RunFault(c.fault, false);
-        EXPECT_EQ(child.signal, c.signal);
+        EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
         EXPECT_EQ(child.crashFile.rfind(c.firstLine, 0), 0u) << child.crashFile.substr(0, 200);
     }
 }

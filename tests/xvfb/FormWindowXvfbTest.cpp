@@ -194,4 +194,70 @@ TEST(FormWindowsUnderX, TheReportOnlyRunEndsAtCloseNow)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A program that asks for the report the run put on the clipboard and is
+// gone before the answer once ended the run at once with an X error about
+// its window ("BadWindow"), the run's own window gone with it. Here the
+// test's own window asks and is destroyed before the run can answer.
+TEST(FormWindowsUnderX, TheReportRunOutlivesAClipboardReaderThatWentAway)
+{
+    xinput::XInput input;
+    if (!input.Usable())
+        GTEST_SKIP() << "no XTest on this display";
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("catgame-clipboard-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string report = "Exception: Access Violation (code 0xc0000005) at address 0000000000401000 in thread 1\n"
+                               "Module: catgame\n";
+    {
+        std::ofstream file(folder + "/crash.txt", std::ios::binary);
+        file << report << "\n";
+    }
+    Zest::CrashReportRun run;
+    run.folder = folder;
+    run.title = "Exception at 0001:00001000";
+    run.haveApp = true;
+    run.copyToClipboard = true;
+    std::vector<std::string> args = Zest::BuildCrashReportArguments(CATGAME_PROGRAM, run);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, CATGAME_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+
+    ScreenRect where;
+    const bool shown = WaitForWindow(input, "Fatal Error!", where);
+    bool asked = false;
+    std::string pasted;
+    bool stillThere = false;
+    if (shown) {
+        asked = input.AskClipboardForAGoneWindow();
+        // The run answers in turn: once a live reader has its answer, the
+        // gone one's request was served before it.
+        input.ReadClipboard(pasted);
+        siginfo_t end{};
+        const bool running = waitid(P_PID, static_cast<id_t>(child), &end, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                             end.si_pid == 0;
+        stillThere = running && input.FindWindow("Fatal Error!", where.x, where.y, where.width, where.height);
+        Click(input, where.x + 200, where.y + 280);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(shown) << "the report window never showed";
+    ASSERT_TRUE(asked) << "the report run holds no clipboard";
+    EXPECT_EQ(pasted, report);
+    EXPECT_TRUE(stillThere) << "the report run or its window went away";
+    ASSERT_EQ(ended, child) << "the report-only run did not end at the click";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 } // namespace

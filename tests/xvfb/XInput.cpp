@@ -6,8 +6,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace xinput {
 
@@ -254,6 +257,73 @@ bool XInput::WindowManagerRuns()
     if (data != nullptr)
         XFree(data);
     return found;
+}
+
+bool XInput::ReadClipboard(std::string& text)
+{
+    Display* display = mImpl->display;
+    if (display == nullptr)
+        return false;
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    if (XGetSelectionOwner(display, clipboard) == None)
+        return false;
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "CATGAME_TEST_PASTE", False);
+    const Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(display, clipboard, utf8, property, requestor, CurrentTime);
+    XFlush(display);
+    bool answered = false;
+    bool got = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answered && std::chrono::steady_clock::now() < until) {
+        if (XPending(display) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != SelectionNotify || event.xselection.requestor != requestor)
+            continue;
+        answered = true;
+        if (event.xselection.property == None)
+            break;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr && format == 8) {
+            text.assign(reinterpret_cast<const char*>(data), count);
+            got = true;
+        }
+        if (data != nullptr)
+            XFree(data);
+    }
+    XDestroyWindow(display, requestor);
+    XSync(display, False);
+    return got;
+}
+
+bool XInput::AskClipboardForAGoneWindow()
+{
+    Display* display = mImpl->display;
+    if (display == nullptr)
+        return false;
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    if (XGetSelectionOwner(display, clipboard) == None)
+        return false;
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "CATGAME_TEST_PASTE", False);
+    const Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    // While the server is grabbed it serves no other program: the owner's
+    // answer, whenever it comes, is about a window that is gone.
+    XGrabServer(display);
+    XConvertSelection(display, clipboard, utf8, property, requestor, CurrentTime);
+    XDestroyWindow(display, requestor);
+    XUngrabServer(display);
+    XSync(display, False);
+    return true;
 }
 
 } // namespace xinput

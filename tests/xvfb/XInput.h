@@ -5,6 +5,7 @@
 // X headers stay in XInput.cpp: their macros (None, Bool, Status) would
 // collide with the game's names.
 #include <memory>
+#include <string>
 
 namespace xinput {
 
@@ -56,6 +57,16 @@ public:
     // Whether a window manager runs on the display (it has named its
     // check window on the root, as window managers do).
     bool WindowManagerRuns();
+
+    // The clipboard's text as its owner hands it to a window of this
+    // connection; false when nobody owns the clipboard or no answer came
+    // within half a minute.
+    bool ReadClipboard(std::string& text);
+    // Asks the clipboard's owner for its text for a window of this
+    // connection that is gone before the owner can answer, as a program
+    // that quits in the middle of a paste leaves it; false when nobody owns
+    // the clipboard.
+    bool AskClipboardForAGoneWindow();
 
 private:
     struct Impl;
