@@ -2,7 +2,7 @@
 // leaves no core dump: whichever thread faulted, whether its report could be
 // saved, and whoever showed it (the crashed run's own box headless, or the
 // report run it started, or the box after that run failed).
-#include "core/CrashCatcher.h"
+#include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/ZestAppBase.h"
+#include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"
 #include "platform/files/Files.h"
 #include "platform/system/Thread.h"
