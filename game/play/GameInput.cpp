@@ -346,6 +346,10 @@ void cGame::LaunchBonusFlyer(cInstance* unit, const int32_t hudPoint[2])
         flyer.mStartFrame = static_cast<int16_t>(actor->mPlayer.GetFrame());
     const float parallax[2] = {unit->mLayer != nullptr ? unit->mLayer->mParallax[0] : 1.0f,
                                unit->mLayer != nullptr ? unit->mLayer->mParallax[1] : 1.0f};
+    // The flight starts where the bonus stands as the camera last moved,
+    // whether or not a frame has shown it there.
+    if (mLevel != nullptr)
+        mLevel->PublishCamera();
     WorldToScreen(flyer.mPosition, unit->mPosition, parallax);
     flyer.mTarget[0] = static_cast<float>(hudPoint[0]);
     flyer.mTarget[1] = static_cast<float>(hudPoint[1]);

@@ -27,13 +27,13 @@ protected:
         return hero;
     }
 
-    // The frame's camera, as the level's draw would leave it.
-    static void PlaceView(float x, float y)
+    // The level's camera, held there; the steering reads it as it last
+    // moved, drawn or not.
+    void PlaceView(float x, float y)
     {
-        gCameraCentre[0] = x;
-        gCameraCentre[1] = y;
-        gScreenHalfSize[0] = 400.0f;
-        gScreenHalfSize[1] = 300.0f;
+        mLevel->mScreenSize[0] = 800;
+        mLevel->mScreenSize[1] = 600;
+        MoveView(x, y);
         gDrawOffset[0] = 0.0f;
         gDrawOffset[1] = 0.0f;
     }

@@ -218,6 +218,16 @@ TEST_F(GameEventsTest, MessagesOfAWinLeaveByThemselvesAfterFiveSeconds)
 {
     cGame* game = Start();
     ASSERT_NE(game, nullptr);
+    // The pointer rests on the cat: once the level ends the pointer steers
+    // it, and walked off its ledge it would lose a life over the messages.
+    ASSERT_NE(game->mHero, nullptr);
+    ASSERT_NE(game->mLevel, nullptr);
+    game->mLevel->PublishCamera();
+    float onScreen[2];
+    const float noParallax[2] = {1.0f, 1.0f};
+    WorldToScreen(onScreen, dynamic_cast<cInstance*>(game->mHero)->mPosition, noParallax);
+    game->mMousePos[0] = static_cast<int32_t>(onScreen[0]);
+    game->mMousePos[1] = static_cast<int32_t>(onScreen[1]) - 4;
     game->OnWin();
     // The group's clock passes 5000 ms in the 501st update.
     Update(game, 500);

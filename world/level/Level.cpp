@@ -316,7 +316,6 @@ void cLevel::PublishCamera() const
 
 void cLevel::Update()
 {
-    PublishCamera();
     ++mUpdating;
     constexpr uint16_t kLive = kStateEnabled | kStateActive;
 

@@ -96,11 +96,12 @@ public:
     // objects, collisions between objects, Move, Integrate, the always
     // updated list, removals, the objects spawned meanwhile, particles.
     void Update();
-    // Puts this level's camera, as its last tick left it, into the camera
-    // globals. The tick reads them too (the hero's pointer steering, a
-    // bonus flying to its counter): were they set only by drawing, the
-    // state a tick reaches would follow how many frames were drawn, and a
-    // demo played fast would end elsewhere than one played at speed.
+    // Puts this level's camera, as it last moved, into the camera globals.
+    // What a tick puts on the screen through them (the hero's pointer
+    // steering, a bonus flying to its counter) calls this first: were they
+    // set only by drawing, the state a tick reaches would follow how many
+    // frames were drawn, and a demo played fast would end elsewhere than
+    // one played at speed.
     void PublishCamera() const;
     // Sets the camera globals and draws the layers in file order, the
     // particles right after each layer named "player".
