@@ -185,6 +185,7 @@ ZestAppBase::~ZestAppBase()
         WriteDemoFile();
 
     mInstanceMutex.Release();
+    mQuitSignals.reset();
 }
 
 bool ZestAppBase::IsMainThread() const
@@ -198,6 +199,8 @@ void ZestAppBase::Init()
     mPrimaryThreadNumber = plat::CurrentThreadNumber();
     if (mShutdown)
         return;
+    if (!mQuitSignals)
+        mQuitSignals = std::make_unique<plat::QuitSignalCatcher>();
 
     // Standing in for the DirectX check: the video back end must start. The
     // window system falls back to the headless one, so this only fails when

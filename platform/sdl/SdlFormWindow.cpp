@@ -21,6 +21,7 @@
 #include "platform/window/FormWindow.h"
 #include "platform/SystemFont.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/window/QuitRequest.h"
 
 namespace plat {
 
@@ -342,6 +343,14 @@ void Handle(FormModel& form, const SDL_Event& e)
 
 bool RunSdlForm(FormModel& form)
 {
+    // Once the program is asked to end, a form is closed as it opens; one
+    // whose close only starts its ending (a transfer to stop) shows until
+    // it is done.
+    if (QuitRequested()) {
+        form.CloseBox();
+        if (form.Done())
+            return true;
+    }
     // The window that had the keyboard gets it back when the form closes;
     // where none had it, the application's main window, as the owner of a
     // modal box gets it back.
@@ -423,7 +432,17 @@ bool RunSdlForm(FormModel& form)
     std::vector<SDL_Event> forOthers;
     uint64_t drawn = ~uint64_t{0};
     bool exposed = true;
+    // A request to end (a signal counted it, or SDL's queue held one) is
+    // answered once, as the form's close box.
+    bool closedToQuit = false;
+    const auto quitUnanswered = [&] { return !closedToQuit && QuitRequested(); };
     while (!form.Done()) {
+        if (quitUnanswered()) {
+            closedToQuit = true;
+            form.CloseBox();
+            if (form.Done())
+                break;
+        }
         if (form.Revision() != drawn || exposed) {
             DrawForm(canvas, fonts, form);
             Present(window, canvas, width, height);
@@ -449,7 +468,11 @@ bool RunSdlForm(FormModel& form)
         }
         do {
             const Uint32 target = WindowOfEvent(e);
-            if (target == id || IsKeyboard(e)) {
+            if (e.type == SDL_QUIT) {
+                // Remembered for the main window, which is told of it once
+                // its loop runs again.
+                RequestQuit();
+            } else if (target == id || IsKeyboard(e)) {
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     exposed = true;
                 Handle(form, e);
@@ -458,7 +481,7 @@ bool RunSdlForm(FormModel& form)
                 // SDL keeps their contents only until the next poll.
                 forOthers.push_back(e);
             }
-        } while (!form.Done() && SDL_PollEvent(&e));
+        } while (!form.Done() && !quitUnanswered() && SDL_PollEvent(&e));
     }
     form.SetMetrics(nullptr);
     SDL_DestroyWindow(window);
