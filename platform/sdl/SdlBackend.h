@@ -38,6 +38,12 @@ bool RunSdlForm(FormModel& form);
 // check window on the root that is still there): nobody there acts on SDL's
 // request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);
+// Gives the window the keyboard, as the X server has it, where nobody else
+// hands it out (no window manager runs): from any window when
+// fromAnyWindow, else only from nobody and from the owner (the window that
+// had it before). A window not yet viewable cannot have it. Whether the
+// window has the keyboard now, as the server answers.
+bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow);
 // The frame (left, top, right and bottom extents) a window manager puts
 // around a window of ours that has not shown yet, as it answers when asked
 // (_NET_REQUEST_FRAME_EXTENTS); none where no window manager runs, and a

@@ -43,6 +43,9 @@ constexpr uint32_t kThumb = 0xC2C2C2;
 // How long the form sleeps when it has nothing to do: short enough that a
 // key or a click is answered at once.
 constexpr int kIdleSleepMs = 10;
+// How often a box that holds the keyboard itself looks whether it still has
+// it: a key pressed as it went elsewhere still reaches the box.
+constexpr Uint32 kKeyboardCheckMs = 20;
 
 // Heights as the system makes screen fonts: -points x 96 / 72.
 FontDesc DescOf(FormFont font)
@@ -427,6 +430,16 @@ bool RunSdlForm(FormModel& form)
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
     SDL_StartTextInput();
+    // Without a window manager nobody else gives the box the keyboard, and
+    // SDL's request for it is lost where the server does not show the
+    // window yet (it refuses the keyboard to a window not viewable, and SDL
+    // asks nothing of one it finds unmapped) or where a request of the owner
+    // comes after it: the box asks until the server says it has the
+    // keyboard, and while it runs takes it back from nobody and from its
+    // owner, so that Return never goes to the game's window behind it.
+    const bool holdKeyboard = SdlDisplayLacksWindowManager(window);
+    bool hadKeyboard = holdKeyboard && SdlTakeKeyboard(window, owner, true);
+    Uint32 keyboardAskedAt = SDL_GetTicks();
 
     Canvas canvas(width, height);
     std::vector<SDL_Event> forOthers;
@@ -461,6 +474,11 @@ bool RunSdlForm(FormModel& form)
         // the window (asked for on the main connection) before it delivers
         // a wake-up sent to it just before, and Xlib ends the process over
         // the error that comes back.
+        if (holdKeyboard && SDL_GetTicks() - keyboardAskedAt >= kKeyboardCheckMs) {
+            keyboardAskedAt = SDL_GetTicks();
+            SDL_Window* ownerNow = ownerId != 0 ? SDL_GetWindowFromID(ownerId) : nullptr;
+            hadKeyboard = SdlTakeKeyboard(window, ownerNow, !hadKeyboard) || hadKeyboard;
+        }
         SDL_Event e;
         if (!SDL_PollEvent(&e)) {
             SDL_Delay(static_cast<Uint32>(wait < 0 ? kIdleSleepMs : std::clamp(wait, 1, kIdleSleepMs)));

@@ -238,6 +238,53 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
 #endif
 }
 
+bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    void* xlib = OpenXlibFor(window, info);
+    if (xlib == nullptr)
+        return false;
+    auto getFocus = reinterpret_cast<decltype(&XGetInputFocus)>(dlsym(xlib, "XGetInputFocus"));
+    auto setFocus = reinterpret_cast<decltype(&XSetInputFocus)>(dlsym(xlib, "XSetInputFocus"));
+    auto attributesOf = reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(xlib, "XGetWindowAttributes"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
+    bool has = false;
+    if (getFocus != nullptr && setFocus != nullptr && attributesOf != nullptr && sync != nullptr) {
+        Display* display = info.info.x11.display;
+        const Window xwindow = info.info.x11.window;
+        Window focus = 0;
+        int revert = 0;
+        getFocus(display, &focus, &revert);
+        has = focus == xwindow;
+        // Taken back only from nobody (the keyboard reverts there when the
+        // window that had it goes) and from the owner (the game's window,
+        // which had it before): another program that took it did so itself.
+        SDL_SysWMinfo ownerInfo;
+        SDL_VERSION(&ownerInfo.version);
+        const bool fromOwner = owner != nullptr && SDL_GetWindowWMInfo(owner, &ownerInfo) &&
+                               ownerInfo.subsystem == SDL_SYSWM_X11 && focus == ownerInfo.info.x11.window;
+        const bool fromNobody = focus == None || focus == PointerRoot || focus == DefaultRootWindow(display);
+        XWindowAttributes attributes;
+        // The server refuses the keyboard to a window not viewable yet.
+        if (!has && (fromAnyWindow || fromOwner || fromNobody) && attributesOf(display, xwindow, &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            setFocus(display, xwindow, RevertToNone, CurrentTime);
+            sync(display, False);
+            getFocus(display, &focus, &revert);
+            has = focus == xwindow;
+        }
+    }
+    dlclose(xlib);
+    return has;
+#else
+    (void)window;
+    (void)owner;
+    (void)fromAnyWindow;
+    return false;
+#endif
+}
+
 unsigned long X11KeysymOfSdlKey(int32_t sdlKey)
 {
     // SDL's key codes of the printable keys are their keysyms; its control

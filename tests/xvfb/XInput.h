@@ -5,6 +5,7 @@
 // X headers stay in XInput.cpp: their macros (None, Bool, Status) would
 // collide with the game's names.
 #include <memory>
+#include <string>
 
 namespace xinput {
 
@@ -27,6 +28,8 @@ public:
     // The keyboard given to no window, as X leaves it when the window that
     // had it goes.
     void FocusNowhere();
+    // The keyboard given to this X window, as a program asks for it.
+    void GiveKeyboard(unsigned long window);
 
     // The client area of the first viewable window with this title, in
     // screen pixels; false while there is none.
@@ -38,6 +41,9 @@ public:
     // The X window the keyboard is given to (0 for none, 1 for the one
     // under the pointer).
     unsigned long FocusWindow();
+
+    // A window's number, title and process, for messages.
+    std::string DescribeWindow(unsigned long window);
 
     // Whether the window X gives the keyboard to is the first viewable
     // window with this title.
