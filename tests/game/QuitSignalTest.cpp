@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +101,39 @@ TEST_F(GameAppTest, ASignalWhileADialogWaitsEndsTheRunAndSavesThePlayers)
         mApp.reset();
         EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna", "Bert"}));
     }
+}
+
+// The signal while the loading thread is in the middle of the game's group:
+// the loop reads the request at its next step, the thread stops after the
+// resource it is on, and the players are saved.
+TEST_F(GameAppTest, ASignalWhileTheLoadingThreadRunsEndsTheRunAndSavesThePlayers)
+{
+    WriteProfiles({profiletools::NewProfileRecord("Anna")}, "Anna");
+    SetScreenMaker(Zest::SLOT_SPLASH, StandIn("mnSplash"));
+    WriteGameData();
+    Construct();
+    Init();
+    mResources->mPauseAt = 2;
+    mResources->mObserve = true;
+    mApp->StartLoadingThread();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!mResources->mPaused) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    raise(SIGTERM);
+    bool stalled = false;
+    EXPECT_FALSE(testsupport::RunLoopUpdates(*mApp, 50, &stalled)) << "the loop went on after the signal";
+    EXPECT_FALSE(stalled);
+    EXPECT_TRUE(mApp->mShutdown.load());
+    EXPECT_EQ(mApp->ExitStatus(), 0);
+    mResources->mRelease = true;
+    WaitForLoadingThread();
+    EXPECT_EQ(mApp->mCompletedLoadingThreadTasks.load(), 2);
+
+    ASSERT_TRUE(plat::DeleteFile(kProfileFileName));
+    mApp.reset();
+    EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna"}));
 }
 
 // The game program on a copy of the sample tree, headless as asked for
