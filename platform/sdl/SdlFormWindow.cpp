@@ -8,7 +8,9 @@
 // keyboard focus to a new window, and a modal dialog has the keyboard
 // anyway); other input meant for other windows (the game's, which owns the
 // dialog) is dropped, as a modal dialog's owner gets none; everything else
-// for them is put back when the form is done.
+// for them is put back when the form is done, but for SDL's quit event,
+// which closes the form and is kept as a request to end the program
+// (platform/window/QuitRequest.h).
 #include "platform/sdl/SdlBackend.h"
 
 #include <algorithm>
@@ -467,6 +469,11 @@ bool RunSdlForm(FormModel& form)
             break;
         if (form.Revision() != drawn)
             continue;
+        if (holdKeyboard && SDL_GetTicks() - keyboardAskedAt >= kKeyboardCheckMs) {
+            keyboardAskedAt = SDL_GetTicks();
+            SDL_Window* ownerNow = ownerId != 0 ? SDL_GetWindowFromID(ownerId) : nullptr;
+            hadKeyboard = SdlTakeKeyboard(window, ownerNow, !hadKeyboard) || hadKeyboard;
+        }
         // Short sleeps between polls, not SDL's own wait: while that waits,
         // each event SDL queues sends a wake-up to this window over a second
         // connection to the X server. The server keeps the order of one
@@ -474,11 +481,6 @@ bool RunSdlForm(FormModel& form)
         // the window (asked for on the main connection) before it delivers
         // a wake-up sent to it just before, and Xlib ends the process over
         // the error that comes back.
-        if (holdKeyboard && SDL_GetTicks() - keyboardAskedAt >= kKeyboardCheckMs) {
-            keyboardAskedAt = SDL_GetTicks();
-            SDL_Window* ownerNow = ownerId != 0 ? SDL_GetWindowFromID(ownerId) : nullptr;
-            hadKeyboard = SdlTakeKeyboard(window, ownerNow, !hadKeyboard) || hadKeyboard;
-        }
         SDL_Event e;
         if (!SDL_PollEvent(&e)) {
             SDL_Delay(static_cast<Uint32>(wait < 0 ? kIdleSleepMs : std::clamp(wait, 1, kIdleSleepMs)));
