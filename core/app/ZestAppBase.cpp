@@ -185,6 +185,7 @@ ZestAppBase::~ZestAppBase()
         WriteDemoFile();
 
     mInstanceMutex.Release();
+    mQuitSignals.reset();
 }
 
 void ZestAppBase::Init()
@@ -192,6 +193,8 @@ void ZestAppBase::Init()
     mPrimaryThreadNumber = plat::MainThreadNumber();
     if (mShutdown)
         return;
+    if (!mQuitSignals)
+        mQuitSignals = std::make_unique<plat::QuitSignalCatcher>();
 
     // Standing in for the DirectX check: the video back end must start. The
     // window system falls back to the headless one, so this only fails when

@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "media/Ratio.h"
 #include "media/Rect.h"
 #include "platform/window/Cursor.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/system/System.h"
 #include "platform/system/Thread.h"
 #include "platform/window/Window.h"
@@ -432,6 +434,10 @@ public:
     std::atomic<bool> mCrashing{false};
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false;  // leave loop
+    // From Init on, SIGTERM and SIGINT are requests to end that reach the
+    // main window as a close, also while a box or dialog waits: the run
+    // ends as closing the window ends it, its files saved.
+    std::unique_ptr<plat::QuitSignalCatcher> mQuitSignals;
     bool mWindowed = true;
     bool mIsWindowed = true;
     bool mForceFullscreen = false;

@@ -523,11 +523,12 @@ void ZestAppBase::UpdateActiveState()
 void ZestAppBase::CreateMainWindow()
 {
     plat::WindowSystem& windows = plat::GetWindowSystem();
+    // Only compared, never followed, once it is gone.
+    const plat::WindowHandle replaced = mHWnd;
     if (mHWnd != nullptr) {
         windows.SetUserData(mHWnd, nullptr);
-        plat::WindowHandle old = mHWnd;
         mHWnd = nullptr;
-        windows.DestroyWindow(old);
+        windows.DestroyWindow(replaced);
         mWidgetManager->mImage = nullptr;
     }
 
@@ -577,6 +578,15 @@ void ZestAppBase::CreateMainWindow()
         mIsWindowed = false;
     }
     windows.SetUserData(mHWnd, this);
+    // A close of the window this one replaces still waits in the queue (a
+    // request to end that came with the key of a mode switch before it):
+    // it closes the game's window all the same.
+    if (replaced != nullptr) {
+        for (QueuedMessage& m : mDeferredMessages) {
+            if (m.mMessage == plat::WM_CLOSE_ && m.mWindow == replaced)
+                m.mWindow = mHWnd;
+        }
+    }
 
     // Where the mouse rests when the screensaver starts, once per process:
     // moves are counted from here.

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 
 namespace plat {
@@ -16,12 +17,32 @@ std::set<std::string, std::less<>> gTold;
 // The files and reasons already logged: a store written at every change
 // fails at every change, and the same line again says nothing new.
 std::set<std::pair<std::string, std::string>> gLogged;
+
+// The file as it is named on disk, from the root: a relative name is the
+// working folder's, which the player cannot see, and the folder that
+// refused the file is what they need to find. Folder names are the
+// system's own bytes (UTF-8), shown as they are.
+std::string WholePathOf(std::string_view file)
+{
+    std::string path = ResolvePath(file);
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::string folder = GetCurrentDirectory();
+    if (folder.empty())
+        return path;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + path;
+}
 } // namespace
 
 void TellFailedSave(std::string_view file, std::string_view reason)
 {
-    const std::string name(file);
+    const std::string name = WholePathOf(file);
     const std::string why(reason);
+    // A failed save leaves what was there as it was: a file there now was
+    // there before. Where there is none, no earlier file can be kept.
+    const bool kept = FileExists(name);
     bool newFile = false;
     bool newReason = false;
     {
@@ -30,12 +51,14 @@ void TellFailedSave(std::string_view file, std::string_view reason)
         newReason = gLogged.emplace(name, why).second;
     }
     if (newReason)
-        std::fprintf(stderr, "%s could not be written (%s); the previous file is kept\n", name.c_str(), why.c_str());
+        std::fprintf(stderr, "%s could not be written (%s); %s\n", name.c_str(), why.c_str(),
+                     kept ? "the previous file is kept" : "nothing is saved");
     if (!newFile)
         return;
-    const std::string text = name + " could not be written: " + why +
-                             ".\n\nThe file that was there before is kept as it was; what changed in this run is "
-                             "not saved in it.";
+    const std::string text = name + " could not be written: " + why + ".\n\n" +
+                             (kept ? "The file that was there before is kept as it was; what changed in this run is "
+                                     "not saved in it."
+                                   : "What changed in this run is not saved.");
     ShowMessageBox(text, "Could Not Save", kMbOk | kMbIconWarning);
 }
 

@@ -10,7 +10,9 @@ namespace plat {
 // Reports that `file` could not be written and why: on standard error the
 // first time for that file and reason, and in a message box the first time
 // for that file in this run, so that a store written at every change does
-// not bury the player in boxes nor the log in the same line.
+// not bury the player in boxes nor the log in the same line. Both name the
+// file by its whole path on disk (a relative name from the working folder),
+// and say that the earlier file is kept only where there is one.
 void TellFailedSave(std::string_view file, std::string_view reason);
 
 // The words for the error number a failed write left ("No space left on

@@ -41,13 +41,22 @@ bool RunSdlForm(FormModel& form);
 // video runs; nothing on other video drivers.
 void TolerateOtherProgramsXErrors();
 
-// True only on an X display where no window manager runs: nobody there
-// acts on SDL's request to make a window full screen.
+// True only on an X display where no window manager runs (none names a
+// check window on the root that is still there): nobody there acts on SDL's
+// request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);
+// Gives the window the keyboard, as the X server has it, where nobody else
+// hands it out (no window manager runs): from any window when
+// fromAnyWindow, else only from nobody and from the owner (the window that
+// had it before). A window not yet viewable cannot have it. Whether the
+// window has the keyboard now, as the server answers.
+bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow);
 // The frame (left, top, right and bottom extents) a window manager puts
 // around a window of ours that has not shown yet, as it answers when asked
 // (_NET_REQUEST_FRAME_EXTENTS); none where no window manager runs, and a
-// title bar of 32 and edges of 4 where it does not answer.
+// title bar of 32 and edges of 4 where it does not answer or does not list
+// the request among what it supports (it is not asked then). Asked once per
+// process, window manager and kind of window: the answer is kept.
 RectI SdlFrameOfHiddenWindow(SDL_Window* window);
 // Whether a key is held on the window's display now: 1 held, 0 not, -1
 // where that cannot be asked (another video driver, a key known neither by

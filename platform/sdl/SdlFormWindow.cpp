@@ -8,7 +8,9 @@
 // keyboard focus to a new window, and a modal dialog has the keyboard
 // anyway); other input meant for other windows (the game's, which owns the
 // dialog) is dropped, as a modal dialog's owner gets none; everything else
-// for them is put back when the form is done.
+// for them is put back when the form is done, but for SDL's quit event,
+// which closes the form and is kept as a request to end the program
+// (platform/window/QuitRequest.h).
 #include "platform/sdl/SdlBackend.h"
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 
 #include "platform/window/FormWindow.h"
 #include "platform/SystemFont.h"
+#include "platform/sdl/SdlKeys.h"
+#include "platform/window/QuitRequest.h"
 
 namespace plat {
 
@@ -41,6 +45,9 @@ constexpr uint32_t kThumb = 0xC2C2C2;
 // How long the form sleeps when it has nothing to do: short enough that a
 // key or a click is answered at once.
 constexpr int kIdleSleepMs = 10;
+// How often a box that holds the keyboard itself looks whether it still has
+// it: a key pressed as it went elsewhere still reaches the box.
+constexpr Uint32 kKeyboardCheckMs = 20;
 
 // Heights as the system makes screen fonts: -points x 96 / 72.
 FontDesc DescOf(FormFont font)
@@ -353,6 +360,14 @@ void Handle(FormModel& form, const SDL_Event& e)
 
 bool RunSdlForm(FormModel& form)
 {
+    // Once the program is asked to end, a form is closed as it opens; one
+    // whose close only starts its ending (a transfer to stop) shows until
+    // it is done.
+    if (QuitRequested()) {
+        form.CloseBox();
+        if (form.Done())
+            return true;
+    }
     // The window that had the keyboard gets it back when the form closes;
     // where none had it, the application's main window, as the owner of a
     // modal box gets it back.
@@ -429,12 +444,32 @@ bool RunSdlForm(FormModel& form)
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
     SDL_StartTextInput();
+    // Without a window manager nobody else gives the box the keyboard, and
+    // SDL's request for it is lost where the server does not show the
+    // window yet (it refuses the keyboard to a window not viewable, and SDL
+    // asks nothing of one it finds unmapped) or where a request of the owner
+    // comes after it: the box asks until the server says it has the
+    // keyboard, and while it runs takes it back from nobody and from its
+    // owner, so that Return never goes to the game's window behind it.
+    const bool holdKeyboard = SdlDisplayLacksWindowManager(window);
+    bool hadKeyboard = holdKeyboard && SdlTakeKeyboard(window, owner, true);
+    Uint32 keyboardAskedAt = SDL_GetTicks();
 
     Canvas canvas(width, height);
     std::vector<SDL_Event> forOthers;
     uint64_t drawn = ~uint64_t{0};
     bool exposed = true;
+    // A request to end (a signal counted it, or SDL's queue held one) is
+    // answered once, as the form's close box.
+    bool closedToQuit = false;
+    const auto quitUnanswered = [&] { return !closedToQuit && QuitRequested(); };
     while (!form.Done()) {
+        if (quitUnanswered()) {
+            closedToQuit = true;
+            form.CloseBox();
+            if (form.Done())
+                break;
+        }
         if (form.Revision() != drawn || exposed) {
             DrawForm(canvas, fonts, form);
             Present(window, canvas, width, height);
@@ -446,6 +481,11 @@ bool RunSdlForm(FormModel& form)
             break;
         if (form.Revision() != drawn)
             continue;
+        if (holdKeyboard && SDL_GetTicks() - keyboardAskedAt >= kKeyboardCheckMs) {
+            keyboardAskedAt = SDL_GetTicks();
+            SDL_Window* ownerNow = ownerId != 0 ? SDL_GetWindowFromID(ownerId) : nullptr;
+            hadKeyboard = SdlTakeKeyboard(window, ownerNow, !hadKeyboard) || hadKeyboard;
+        }
         // Short sleeps between polls, not SDL's own wait: while that waits,
         // each event SDL queues sends a wake-up to this window over a second
         // connection to the X server. The server keeps the order of one
@@ -460,7 +500,11 @@ bool RunSdlForm(FormModel& form)
         }
         do {
             const Uint32 target = WindowOfEvent(e);
-            if (target == id || IsKeyboard(e)) {
+            if (e.type == SDL_QUIT) {
+                // Remembered for the main window, which is told of it once
+                // its loop runs again.
+                RequestQuit();
+            } else if (target == id || IsKeyboard(e)) {
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     exposed = true;
                 Handle(form, e);
@@ -469,7 +513,7 @@ bool RunSdlForm(FormModel& form)
                 // SDL keeps their contents only until the next poll.
                 forOthers.push_back(e);
             }
-        } while (!form.Done() && SDL_PollEvent(&e));
+        } while (!form.Done() && !quitUnanswered() && SDL_PollEvent(&e));
     }
     form.SetMetrics(nullptr);
     SDL_DestroyWindow(window);

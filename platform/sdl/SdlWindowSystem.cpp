@@ -6,6 +6,7 @@
 #include "platform/surface/Surface.h"
 #include "platform/gl/GlDevice3D.h"
 #include "platform/window/KeyStateMemory.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/system/Thread.h"
@@ -454,8 +455,9 @@ private:
             EndKeysHeldAtFocus();
         switch (e.type) {
         case SDL_QUIT:
-            if (WindowHandle main = mCore.MainWindow())
-                mCore.Post(main, WM_CLOSE_, 0, 0);
+            // Told to the main window as it is taken, whichever window is
+            // the main one by then; remembered until there is one.
+            RequestQuit();
             break;
         case SDL_WINDOWEVENT:
             TranslateWindowEvent(e.window);

@@ -17,6 +17,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace plat {
 
@@ -37,6 +40,105 @@ void* OpenXlibFor(SDL_Window* window, SDL_SysWMinfo& info)
     return dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
 }
 
+// What the window manager's questions need of Xlib; null members where the
+// library lacks one.
+struct ManagerCalls {
+    explicit ManagerCalls(void* xlib)
+        : internAtom(reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"))),
+          getProperty(reinterpret_cast<decltype(&XGetWindowProperty)>(dlsym(xlib, "XGetWindowProperty"))),
+          queryTree(reinterpret_cast<decltype(&XQueryTree)>(dlsym(xlib, "XQueryTree"))),
+          xfree(reinterpret_cast<decltype(&XFree)>(dlsym(xlib, "XFree")))
+    {
+    }
+    bool Usable() const
+    {
+        return internAtom != nullptr && getProperty != nullptr && queryTree != nullptr && xfree != nullptr;
+    }
+
+    decltype(&XInternAtom) internAtom;
+    decltype(&XGetWindowProperty) getProperty;
+    decltype(&XQueryTree) queryTree;
+    decltype(&XFree) xfree;
+};
+
+// The window a running window manager names on the root as its check
+// window; 0 where none runs. A manager that ended leaves the name behind,
+// naming a window that is gone: the check window is made by the manager on
+// the root, so it must be among the root's children now. (Asking the
+// window itself would end the process over the X error for one that is
+// gone.)
+Window LiveManagerCheck(Display* display, const ManagerCalls& x)
+{
+    const Window root = DefaultRootWindow(display);
+    const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (x.getProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
+        named = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
+    if (data != nullptr)
+        x.xfree(data);
+    if (named == 0)
+        return 0;
+    Window rootBack = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    bool live = false;
+    if (x.queryTree(display, root, &rootBack, &parent, &children, &childCount) != 0) {
+        for (unsigned int i = 0; i < childCount && !live; ++i)
+            live = children[i] == named;
+    }
+    if (children != nullptr)
+        x.xfree(children);
+    return live ? named : 0;
+}
+
+// Whether the window manager lists the atom among what it supports
+// (_NET_SUPPORTED on the root).
+bool ManagerSupports(Display* display, const ManagerCalls& x, const char* name)
+{
+    const Atom supported = x.internAtom(display, "_NET_SUPPORTED", True);
+    const Atom wanted = x.internAtom(display, name, True);
+    if (supported == None || wanted == None)
+        return false;
+    bool listed = false;
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool read = x.getProperty(display, DefaultRootWindow(display), supported, offset, 1024, False, XA_ATOM,
+                                        &type, &format, &count, &after, &data) == Success &&
+                          type == XA_ATOM && format == 32 && data != nullptr;
+        if (read) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count && !listed; ++i)
+                listed = atoms[i] == wanted;
+        }
+        if (data != nullptr)
+            x.xfree(data);
+        if (!read || listed || after == 0)
+            return listed;
+        offset += static_cast<long>(count);
+    }
+}
+
+// The frames a window manager answered (or the guess where it did not),
+// one per manager and kind of window: every window of a kind gets the same
+// frame, and a manager that does not answer costs its wait only once.
+std::mutex gFrameMutex;
+std::map<std::pair<Window, Uint32>, RectI> gFrames;
+
 } // namespace
 #endif
 
@@ -47,27 +149,8 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window)
     void* xlib = OpenXlibFor(window, info);
     if (xlib == nullptr)
         return false;
-    auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
-    auto getProperty = reinterpret_cast<decltype(&XGetWindowProperty)>(dlsym(xlib, "XGetWindowProperty"));
-    auto xfree = reinterpret_cast<decltype(&XFree)>(dlsym(xlib, "XFree"));
-    bool lacks = false;
-    if (internAtom != nullptr && getProperty != nullptr && xfree != nullptr) {
-        // A window manager names its check window on the root window.
-        Display* display = info.info.x11.display;
-        Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool named = check != None &&
-                     getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                 &count, &after, &data) == Success &&
-                     type == XA_WINDOW && count == 1;
-        if (data != nullptr)
-            xfree(data);
-        lacks = !named;
-    }
+    const ManagerCalls x(xlib);
+    const bool lacks = x.Usable() && LiveManagerCheck(info.info.x11.display, x) == 0;
     dlclose(xlib);
     return lacks;
 #else
@@ -84,21 +167,39 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
     void* xlib = OpenXlibFor(window, info);
     if (xlib == nullptr)
         return guess;
-    if (SdlDisplayLacksWindowManager(window)) {
+    const ManagerCalls x(xlib);
+    auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
+    if (!x.Usable() || sendEvent == nullptr || sync == nullptr) {
+        dlclose(xlib);
+        return guess;
+    }
+    Display* display = info.info.x11.display;
+    const Window manager = LiveManagerCheck(display, x);
+    // Without a window manager nobody frames a window.
+    if (manager == 0) {
         dlclose(xlib);
         return RectI{};
     }
-    auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
-    auto getProperty = reinterpret_cast<decltype(&XGetWindowProperty)>(dlsym(xlib, "XGetWindowProperty"));
-    auto xfree = reinterpret_cast<decltype(&XFree)>(dlsym(xlib, "XFree"));
-    auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
-    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
+    // The kind of window, as far as a frame can differ by it.
+    const Uint32 kind = SDL_GetWindowFlags(window) & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE |
+                                                      SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
+                                                      SDL_WINDOW_UTILITY | SDL_WINDOW_TOOLTIP | SDL_WINDOW_POPUP_MENU);
+    const auto key = std::make_pair(manager, kind);
+    {
+        std::lock_guard<std::mutex> lock(gFrameMutex);
+        if (auto known = gFrames.find(key); known != gFrames.end()) {
+            dlclose(xlib);
+            return known->second;
+        }
+    }
     RectI frame = guess;
-    if (internAtom != nullptr && getProperty != nullptr && xfree != nullptr && sendEvent != nullptr && sync != nullptr) {
-        Display* display = info.info.x11.display;
+    // Asked only of a manager that says it answers: one that does not know
+    // the request never answers, and every box would wait for it.
+    if (ManagerSupports(display, x, "_NET_REQUEST_FRAME_EXTENTS")) {
         const Window xwindow = info.info.x11.window;
-        const Atom request = internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
-        const Atom extents = internAtom(display, "_NET_FRAME_EXTENTS", False);
+        const Atom request = x.internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        const Atom extents = x.internAtom(display, "_NET_FRAME_EXTENTS", False);
         // The window manager answers by setting the extents on the window,
         // as it would frame it now; asked of a window not yet shown, so it
         // is sized and placed once, frame and all, inside the work area.
@@ -108,8 +209,8 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
         ask.xclient.message_type = request;
         ask.xclient.format = 32;
         sendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
-        // A window manager that does not know the request never answers:
-        // the guess stands after a short while.
+        // One that lists the request and still does not answer: the guess
+        // stands after a short while.
         for (int tries = 0; tries < 100; ++tries) {
             sync(display, False);
             Atom type = None;
@@ -117,8 +218,8 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
             unsigned long count = 0;
             unsigned long after = 0;
             unsigned char* data = nullptr;
-            const bool have = getProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                                          &after, &data) == Success &&
+            const bool have = x.getProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                            &count, &after, &data) == Success &&
                               type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr;
             if (have) {
                 const long* values = reinterpret_cast<const long*>(data);
@@ -126,17 +227,66 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
                               static_cast<int>(values[3])};
             }
             if (data != nullptr)
-                xfree(data);
+                x.xfree(data);
             if (have)
                 break;
             SDL_Delay(5);
         }
     }
     dlclose(xlib);
+    std::lock_guard<std::mutex> lock(gFrameMutex);
+    gFrames[key] = frame;
     return frame;
 #else
     (void)window;
     return guess;
+#endif
+}
+
+bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    void* xlib = OpenXlibFor(window, info);
+    if (xlib == nullptr)
+        return false;
+    auto getFocus = reinterpret_cast<decltype(&XGetInputFocus)>(dlsym(xlib, "XGetInputFocus"));
+    auto setFocus = reinterpret_cast<decltype(&XSetInputFocus)>(dlsym(xlib, "XSetInputFocus"));
+    auto attributesOf = reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(xlib, "XGetWindowAttributes"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
+    bool has = false;
+    if (getFocus != nullptr && setFocus != nullptr && attributesOf != nullptr && sync != nullptr) {
+        Display* display = info.info.x11.display;
+        const Window xwindow = info.info.x11.window;
+        Window focus = 0;
+        int revert = 0;
+        getFocus(display, &focus, &revert);
+        has = focus == xwindow;
+        // Taken back only from nobody (the keyboard reverts there when the
+        // window that had it goes) and from the owner (the game's window,
+        // which had it before): another program that took it did so itself.
+        SDL_SysWMinfo ownerInfo;
+        SDL_VERSION(&ownerInfo.version);
+        const bool fromOwner = owner != nullptr && SDL_GetWindowWMInfo(owner, &ownerInfo) &&
+                               ownerInfo.subsystem == SDL_SYSWM_X11 && focus == ownerInfo.info.x11.window;
+        const bool fromNobody = focus == None || focus == PointerRoot || focus == DefaultRootWindow(display);
+        XWindowAttributes attributes;
+        // The server refuses the keyboard to a window not viewable yet.
+        if (!has && (fromAnyWindow || fromOwner || fromNobody) && attributesOf(display, xwindow, &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            setFocus(display, xwindow, RevertToNone, CurrentTime);
+            sync(display, False);
+            getFocus(display, &focus, &revert);
+            has = focus == xwindow;
+        }
+    }
+    dlclose(xlib);
+    return has;
+#else
+    (void)window;
+    (void)owner;
+    (void)fromAnyWindow;
+    return false;
 #endif
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/Backend.h"
 #include "platform/system/Thread.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/null/HeadlessMessageBox.h"
 
 namespace plat {
@@ -52,17 +53,25 @@ const char* ButtonText(int id)
 }
 
 // A box of the style's buttons on a back end with real boxes; closing it
-// (Escape) answers Cancel where the box has one, else its last button.
+// (Escape) answers as CloseAnswer says.
 int ShowStyledBox(const Backend& backend, std::string_view text, std::string_view caption, uint32_t style)
 {
     const int* ids = ButtonsOf(style);
     int defaultId = DefaultAnswer(style);
+    const int closeId = CloseAnswer(style);
     std::vector<BoxButton> buttons;
     for (int i = 0; i < 3 && ids[i] != 0; ++i)
-        buttons.push_back(BoxButton{ids[i], ButtonText(ids[i]), ids[i] == defaultId, false});
-    auto escape = std::find_if(buttons.begin(), buttons.end(), [](const BoxButton& b) { return b.id == kIdCancel; });
-    (escape != buttons.end() ? *escape : buttons.back()).isEscape = true;
+        buttons.push_back(BoxButton{ids[i], ButtonText(ids[i]), ids[i] == defaultId, ids[i] == closeId});
     return backend.showButtonBox(text, caption, style & ~(kMbTypeMask | kMbDefMask), buttons.data(), buttons.size());
+}
+
+// What a box of these buttons answers when the program is asked to end:
+// its escape button, else its last one, as SDL's own box answers its close
+// box.
+int CloseAnswerOf(const std::vector<BoxButton>& buttons)
+{
+    auto escape = std::find_if(buttons.begin(), buttons.end(), [](const BoxButton& b) { return b.isEscape; });
+    return escape != buttons.end() ? escape->id : buttons.back().id;
 }
 
 // A real box is a window, and windows are the main thread's: a box asked
@@ -95,8 +104,26 @@ int DefaultAnswer(uint32_t style)
     return ids[button];
 }
 
+int CloseAnswer(uint32_t style)
+{
+    const int* ids = ButtonsOf(style);
+    int last = ids[0];
+    for (int i = 0; i < 3 && ids[i] != 0; ++i) {
+        if (ids[i] == kIdCancel)
+            return kIdCancel;
+        last = ids[i];
+    }
+    return last;
+}
+
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t style)
 {
+    // The program is on its way out: nobody is asked any more.
+    if (QuitRequested()) {
+        const int answer = CloseAnswer(style);
+        RecordBox(text, caption, style, answer);
+        return answer;
+    }
     MessageBoxHandler handler;
     {
         std::lock_guard<std::mutex> lock(gBoxMutex);
@@ -122,6 +149,11 @@ int ShowButtonBox(std::string_view text, std::string_view caption, uint32_t styl
 {
     if (buttons.empty())
         return 0;
+    if (QuitRequested()) {
+        const int answer = CloseAnswerOf(buttons);
+        RecordBox(text, caption, style, answer);
+        return answer;
+    }
     // A real box waits for the user: no lock is held meanwhile.
     const Backend& backend = GetBackend();
     const auto show = [&] { return backend.showButtonBox(text, caption, style, buttons.data(), buttons.size()); };

@@ -47,6 +47,11 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t sty
 // The answer the box's default button gives (what headless returns when no
 // answer is scripted).
 int DefaultAnswer(uint32_t style);
+// The answer of the box closed without a button (its close box, Escape):
+// Cancel where it has one, else its last button. Every box answers so,
+// shown or not, once the program was asked to end
+// (platform/window/QuitRequest.h).
+int CloseAnswer(uint32_t style);
 
 // A box with buttons of its own, each with the id it answers with. The
 // default button answers the return key, the escape button the escape key

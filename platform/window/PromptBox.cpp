@@ -1,5 +1,7 @@
 #include "platform/window/PromptBox.h"
 
+#include "platform/window/QuitRequest.h"
+
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -31,6 +33,9 @@ int ShowListPrompt(const std::string& title, const std::vector<std::string>& lin
         std::lock_guard<std::mutex> lock(gPromptMutex);
         handler = gHandlers.list;
     }
+    // The program is on its way out: the prompt is closed, nothing chosen.
+    if (QuitRequested())
+        return -1;
     if (handler)
         return handler(title, lines);
     if (FormWindowsAvailable()) {
@@ -59,6 +64,8 @@ bool ShowTextPrompt(const std::string& title, std::string& text)
         std::lock_guard<std::mutex> lock(gPromptMutex);
         handler = gHandlers.text;
     }
+    if (QuitRequested())
+        return false;
     if (handler)
         return handler(title, text);
     if (FormWindowsAvailable()) {

@@ -12,7 +12,9 @@
 
 namespace plat {
 
-// The index of the chosen line, or -1 when the prompt was closed.
+// The index of the chosen line, or -1 when the prompt was closed. Once the
+// program is asked to end (platform/window/QuitRequest.h) every prompt is
+// closed at once.
 int ShowListPrompt(const std::string& title, const std::vector<std::string>& lines);
 // True when the text was confirmed; text holds the start text on entry and
 // the confirmed text on return (unchanged when cancelled), both the game's

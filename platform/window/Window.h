@@ -182,7 +182,9 @@ public:
     virtual void KillTimer(WindowHandle window, uintptr_t id) = 0;
 
     // Removes the oldest waiting message; false when none waits. Pumps the
-    // back end's own events first.
+    // back end's own events first. A request to end the program
+    // (platform/window/QuitRequest.h) comes first, as WM_CLOSE to the main
+    // window.
     virtual bool PeekMessage(Message& out) = 0;
     virtual void PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 

@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 
 #include "platform/system/Clock.h"
+#include "platform/window/QuitRequest.h"
 
 #include <algorithm>
 
@@ -304,6 +305,19 @@ bool WindowCore::Take(Message& out)
     std::unique_ptr<WindowObject> freed;  // released after the lock
     std::lock_guard<std::mutex> lock(mMutex);
     ReceiveBroadcasts();
+    // Each request to end is the main window's close. It is handed out as
+    // it is taken, not left in the queue, where the main window's making
+    // anew (every mode switch) would drop it with the old window's messages.
+    const uint32_t quits = QuitRequestCount();
+    if (quits < mQuitsTold)
+        mQuitsTold = quits;  // the requests were forgotten
+    if (quits > mQuitsTold) {
+        if (WindowHandle main = MainWindowLocked()) {
+            mQuitsTold = quits;
+            out = Message{main, WM_CLOSE_, 0, 0};
+            return true;
+        }
+    }
     while (!mQueue.empty()) {
         Message m = mQueue.front();
         mQueue.pop_front();

@@ -106,7 +106,8 @@ public:
     void Invalidate(WindowHandle window);
     bool SetTimer(WindowHandle window, uintptr_t id, uint32_t periodMs);
     void KillTimer(WindowHandle window, uintptr_t id);
-    // Posted messages first, then one pending paint, then one due timer.
+    // A request to end not yet told (as the main window's WM_CLOSE) first,
+    // then posted messages, then one pending paint, then one due timer.
     bool Take(Message& out);
 
     uint32_t Register(std::string_view name);
@@ -136,6 +137,9 @@ private:
     uint64_t mNextZ = 1;
     std::set<uint32_t> mRegistered;
     BroadcastChannel mChannel;
+    // How many requests to end (platform/window/QuitRequest.h) the main
+    // window was told of.
+    uint32_t mQuitsTold = 0;
 };
 
 // The operations that read the same on both back ends.

@@ -13,6 +13,7 @@
 #include "platform/system/Clock.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/system/Process.h"
 #include "platform/files/Settings.h"
 #include "platform/system/System.h"
@@ -67,12 +68,15 @@ protected:
         plat::SetUserDataFolderOverride(mTempDir + "/userdata");
         plat::SetMessageBoxQuiet(true);
         plat::ClearScriptedAnswers();
+        // A request to end an earlier test made is no request of this one.
+        plat::ForgetQuitRequests();
         plat::SetProcessCommandLine("catgame");
         Zest::SetExitHandler([](int code) { throw ExitCalled{code}; });
     }
 
     void TearDown() override
     {
+        plat::ForgetQuitRequests();
         Zest::SetExitHandler(nullptr);
         plat::SetSettingsStore(nullptr);
         plat::SetWindowSystem(nullptr);

@@ -30,6 +30,12 @@ protected:
     {
         AppTest::SetUp();
         mHeadless = static_cast<plat::HeadlessWindowSystem*>(&plat::GetWindowSystem());
+        StartApp();
+    }
+    // A fresh application, its window shown and its queue empty.
+    void StartApp()
+    {
+        mApp.reset();
         mApp = std::make_unique<PreviewApp>();
         mApp->mProgramFolder = mTempDir;
         mApp->mAutoStartLoadingThread = false;
@@ -156,6 +162,29 @@ TEST_F(WindowProcTest, AltEnterSwitchesScreenModeUnlessFullScreenWasForced)
     Send(plat::WM_KEYDOWN_, plat::VK_RETURN_);
     Drain();
     EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_RETURN_]);
+}
+
+// A close that waits behind the Alt+Enter of a mode switch (a request to end
+// that came with the key) ends the run all the same, though the switch has
+// made the window it was asked of anew, in either direction.
+TEST_F(WindowProcTest, ACloseQueuedBehindAModeSwitchStillEndsTheRun)
+{
+    for (const bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "from a window" : "from full screen");
+        StartApp();
+        if (!windowed) {
+            mApp->SwitchScreenMode(false);
+            mWindow = mApp->mHWnd;
+            mApp->mDeferredMessages.clear();
+        }
+        ASSERT_EQ(mApp->mIsWindowed, windowed);
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+        Send(plat::WM_CLOSE_);
+        Drain();
+        EXPECT_EQ(mApp->mIsWindowed, !windowed) << "the mode did not switch";
+        EXPECT_NE(mApp->mHWnd, mWindow) << "the window was not made anew";
+        EXPECT_TRUE(mApp->mShutdown.load()) << "the close was dropped with the window it was asked of";
+    }
 }
 
 // The screens act on the release of Enter. The Enter of an Alt+Enter, its

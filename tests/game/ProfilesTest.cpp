@@ -500,8 +500,78 @@ TEST_F(Profiles, AFailedSaveIsToldToThePlayerOncePerFile)
     plat::ResetFailedSaves();
 
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].rfind("profile.dat could not be written: No space left on device.", 0), 0u) << boxes[0];
-    EXPECT_EQ(boxes[1].rfind("highscore.dat could not be written: No space left on device.", 0), 0u) << boxes[1];
+    // Each named by its whole path: the player has to find the folder.
+    const std::string folder = plat::GetCurrentDirectory() + "/";
+    EXPECT_EQ(boxes[0].rfind(folder + "profile.dat could not be written: No space left on device.", 0), 0u)
+        << boxes[0];
+    EXPECT_EQ(boxes[1].rfind(folder + "highscore.dat could not be written: No space left on device.", 0), 0u)
+        << boxes[1];
+}
+
+// A player's first start in a folder the game cannot write to (a full disk
+// stands in for a read-only folder: the tests run where permissions stop
+// nothing), and a later start there: the box names profile.dat by its whole
+// path as it is on disk, folders of any script included, and says that the
+// earlier file is kept only where there was one.
+TEST_F(Profiles, TheFailedSaveBoxNamesTheWholePathAndKeepsOnlyAFileThatWasThere)
+{
+    std::vector<std::string> boxes;
+    plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, uint32_t) {
+        boxes.emplace_back(text);
+        return plat::kIdOk;
+    });
+    // "Größe Ωμέγα 猫のゲーム", as the system spells it.
+    const char* const scripts = "Gr\xC3\xB6\xC3\x9F" "e \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
+                                "\xE7\x8C\xAB\xE3\x81\xAE\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+    struct Case {
+        const char* name;
+        const char* folder;
+        bool fileThere;
+    };
+    const Case cases[] = {
+        {"first start, plain folder", "Games", false},
+        {"first start, folder of three scripts", scripts, false},
+        {"later start, plain folder", "Games", true},
+        {"later start, folder of three scripts", scripts, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::path(mFolder) / std::to_string(++n) / c.folder;
+        fs::create_directories(folder);
+        ASSERT_TRUE(plat::SetCurrentDirectory(folder.string()));
+        ResetProfileGlobals();
+        plat::ResetFailedSaves();
+        const Bytes old = Join({pw::ProfileHeader(1, "Anna"), pw::NewProfileRecord("Anna")});
+        if (c.fileThere)
+            WriteFile("profile.dat", old);
+        ASSERT_TRUE(AddProfile("Bert"));
+
+        boxes.clear();
+        testing::internal::CaptureStderr();
+        plat::SetAtomicWriteLimit(0);
+        EXPECT_FALSE(SaveProfiles());
+        plat::SetAtomicWriteLimit(SIZE_MAX);
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        const std::string path = fs::canonical(folder).string() + "/profile.dat";
+        const std::string expected =
+            path + " could not be written: No space left on device.\n\n" +
+            (c.fileThere ? "The file that was there before is kept as it was; what changed in this run is not saved in it."
+                         : "What changed in this run is not saved.");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], expected);
+        EXPECT_NE(log.find(path + " could not be written (No space left on device); " +
+                           (c.fileThere ? "the previous file is kept" : "nothing is saved")),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(fs::exists(folder / "profile.dat"), c.fileThere);
+        if (c.fileThere) {
+            EXPECT_EQ(ReadFile("profile.dat"), old);
+        }
+    }
+    plat::SetMessageBoxHandler(nullptr);
+    plat::ResetFailedSaves();
 }
 
 // --- files that do not read ---------------------------------------------------------------

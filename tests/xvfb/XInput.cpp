@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -121,6 +122,18 @@ void XInput::LockGroup(int group)
     XSync(mImpl->display, False);
 }
 
+void XInput::GiveKeyboard(unsigned long window)
+{
+    if (mImpl->display == nullptr)
+        return;
+    // A window that is gone or not shown refuses it: no failure of the test.
+    XSync(mImpl->display, False);
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XSetInputFocus(mImpl->display, static_cast<Window>(window), RevertToNone, CurrentTime);
+    XSync(mImpl->display, False);
+    XSetErrorHandler(before);
+}
+
 namespace {
 
 std::string TitleOf(Display* display, Window window)
@@ -221,6 +234,35 @@ unsigned long XInput::FocusWindow()
     int revert = 0;
     XGetInputFocus(mImpl->display, &focus, &revert);
     return focus;
+}
+
+std::string XInput::DescribeWindow(unsigned long window)
+{
+    if (window == 0)
+        return "no window";
+    if (window == 1)
+        return "the window under the pointer";
+    if (mImpl->display == nullptr)
+        return "an unknown window";
+    Display* display = mImpl->display;
+    XSync(display, False);
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    std::string text = std::string("window ") + id + " \"" + TitleOf(display, window) + "\"";
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1)
+        text += " of process " + std::to_string(*reinterpret_cast<const unsigned long*>(data));
+    if (data != nullptr)
+        XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(before);
+    return text;
 }
 
 bool XInput::HasFocus(const char* title)

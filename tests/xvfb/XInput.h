@@ -38,6 +38,8 @@ public:
     // The keyboard's layout group locked, as a player's switch between the
     // layouts of the desktop does: 0 the first layout, 1 the second.
     void LockGroup(int group);
+    // The keyboard given to this X window, as a program asks for it.
+    void GiveKeyboard(unsigned long window);
 
     // The client area of the first viewable window with this title, in
     // screen pixels; false while there is none.
@@ -49,6 +51,9 @@ public:
     // The X window the keyboard is given to (0 for none, 1 for the one
     // under the pointer).
     unsigned long FocusWindow();
+
+    // A window's number, title and process, for messages.
+    std::string DescribeWindow(unsigned long window);
 
     // Whether the window X gives the keyboard to is the first viewable
     // window with this title.

@@ -1,0 +1,78 @@
+#include "platform/window/QuitRequest.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <memory>
+
+namespace plat {
+
+namespace {
+
+// Lock-free, so the signal handler may count on it.
+std::atomic<uint32_t> gQuitRequests{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+
+void CountQuitSignal(int)
+{
+    gQuitRequests.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void RequestQuit()
+{
+    gQuitRequests.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool QuitRequested()
+{
+    return gQuitRequests.load(std::memory_order_relaxed) != 0;
+}
+
+uint32_t QuitRequestCount()
+{
+    return gQuitRequests.load(std::memory_order_relaxed);
+}
+
+void ForgetQuitRequests()
+{
+    gQuitRequests.store(0, std::memory_order_relaxed);
+}
+
+struct QuitSignalCatcher::Before {
+    struct sigaction actions[sizeof kQuitSignals / sizeof kQuitSignals[0]];
+    bool replaced[sizeof kQuitSignals / sizeof kQuitSignals[0]];
+};
+
+QuitSignalCatcher::QuitSignalCatcher() : mBefore(std::make_unique<Before>())
+{
+    for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+        struct sigaction& before = mBefore->actions[i];
+        if (sigaction(kQuitSignals[i], nullptr, &before) != 0)
+            continue;
+        // A program started in the background of a shell that has no job
+        // control ignores SIGINT: the terminal's Ctrl+C is not for it.
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = CountQuitSignal;
+        sigemptyset(&action.sa_mask);
+        // The program's own waits and reads go on; the request is looked
+        // at between the steps of its loops.
+        action.sa_flags = SA_RESTART;
+        mBefore->replaced[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
+    }
+}
+
+QuitSignalCatcher::~QuitSignalCatcher()
+{
+    for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+        if (mBefore->replaced[i])
+            sigaction(kQuitSignals[i], &mBefore->actions[i], nullptr);
+    }
+}
+
+} // namespace plat
