@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/Dialog.h"
-#include "core/Widget.h"
-#include "core/WidgetManager.h"
+#include "core/widgets/Dialog.h"
+#include "core/widgets/Widget.h"
+#include "core/widgets/WidgetManager.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tests/platform/TempFolder.h"
