@@ -345,6 +345,20 @@ protected:
         WaitForLoadingThread();
     }
 
+    // Starts the loading thread and waits until it holds before its step
+    // number `at` (1-based), at most a generous real-time bound.
+    void LoadUntilPausedAt(int at)
+    {
+        mResources->mPauseAt = at;
+        mResources->mObserve = true;
+        mApp->StartLoadingThread();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!mResources->mPaused) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the loading thread did not pause";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void WaitForLoadingThread()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -331,14 +331,9 @@ TEST_F(GameAppTest, ClosingDuringLoadingStopsTheThreadAfterItsResourceAndStillSa
     WriteGameData();
     Construct();
     Init();
-    mResources->mPauseAt = 3;
-    mResources->mObserve = true;
-    mApp->StartLoadingThread();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!mResources->mPaused) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    LoadUntilPausedAt(3);
+    if (HasFatalFailure())
+        return;
     Send(plat::WM_CLOSE_);
     EXPECT_TRUE(mApp->mShutdown.load());
     mResources->mRelease = true;

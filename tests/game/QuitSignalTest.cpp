@@ -113,14 +113,9 @@ TEST_F(GameAppTest, ASignalWhileTheLoadingThreadRunsEndsTheRunAndSavesThePlayers
     WriteGameData();
     Construct();
     Init();
-    mResources->mPauseAt = 2;
-    mResources->mObserve = true;
-    mApp->StartLoadingThread();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!mResources->mPaused) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    LoadUntilPausedAt(2);
+    if (HasFatalFailure())
+        return;
     raise(SIGTERM);
     bool stalled = false;
     EXPECT_FALSE(testsupport::RunLoopUpdates(*mApp, 50, &stalled)) << "the loop went on after the signal";
