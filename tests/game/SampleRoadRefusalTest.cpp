@@ -32,7 +32,7 @@ std::string FindInCopy(const std::string& folder, const std::string& name)
     return std::string();
 }
 
-std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
+std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed)
 {
     std::vector<uint8_t> bytes(count);
     for (uint8_t& b : bytes) {
@@ -49,7 +49,7 @@ TEST_F(SampleRoadRefusal, ADamagedFirstLevelShowsItsReasonAndGoesBackToTheMap)
     CopyTreeHere(TreeForm::Plain);
     const std::string map = FindInCopy(mTempDir, "map1-1.map");
     ASSERT_NE(map, "");
-    const std::vector<uint8_t> noise = RandomBytes(3000, 11);
+    const std::vector<uint8_t> noise = NoiseBytes(3000, 11);
     ASSERT_TRUE(plat::WriteFileAtomic(map, noise.data(), noise.size()));
     // Tom, who has seen the intro, at the first level.
     profiletools::Bytes tom = profiletools::NewProfileRecord("Tom");
