@@ -190,7 +190,6 @@ ZestAppBase::~ZestAppBase()
 
 void ZestAppBase::Init()
 {
-    mPrimaryThreadNumber = plat::MainThreadNumber();
     if (mShutdown)
         return;
     if (!mQuitSignals)
@@ -562,7 +561,7 @@ std::string ZestAppBase::GetCrashInfoText()
     text += "\r\nFullscreen: ";
     text += mIsWindowed ? "No" : "Yes";
     text += "\r\nPrimary ThreadId: " +
-            FormatString("%X", static_cast<unsigned>(mPrimaryThreadNumber)) +
+            FormatString("%X", static_cast<unsigned>(plat::MainThreadNumber())) +
             "\r\n";
     return text;
 }

@@ -428,9 +428,6 @@ public:
     WidgetManager* mWidgetManager = nullptr;
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
-    // The platform's main thread (the one that runs the main loop; other
-    // threads only set flags), as crash reports name threads; set by Init.
-    uint32_t mPrimaryThreadNumber = 0;
     std::atomic<bool> mCrashing{false};
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false;  // leave loop

@@ -155,8 +155,8 @@ void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, cons
             // The selected part again, light on the selection colour.
             size_t from = std::max(selBegin, begin);
             size_t to = std::min(selEnd, end);
-            int left = x + form.TextWidth(c, std::string_view(c.text).substr(begin, from - begin));
-            int right = left + form.TextWidth(c, std::string_view(c.text).substr(from, to - from));
+            int left = x + form.TextWidth(c.font, std::string_view(c.text).substr(begin, from - begin));
+            int right = left + form.TextWidth(c.font, std::string_view(c.text).substr(from, to - from));
             RectI band{std::max(left, inner.left), y, std::min(right, inner.right), std::min(y + lh, inner.bottom)};
             canvas.Fill(band, kSelection);
             canvas.Text(font, left, y, std::string_view(c.text).substr(from, to - from), kWhite, band);
@@ -169,7 +169,7 @@ void DrawTextLines(Canvas& canvas, FormFonts& fonts, const FormModel& form, cons
                 line = static_cast<int>(i);
         }
         const size_t begin = lines[static_cast<size_t>(line)].first;
-        const int x = inner.left - shift + form.TextWidth(c, std::string_view(c.text).substr(begin, c.caret - begin));
+        const int x = inner.left - shift + form.TextWidth(c.font, std::string_view(c.text).substr(begin, c.caret - begin));
         const int y = inner.top + (line - first) * lh;
         if (y >= inner.top && y + lh <= inner.bottom + lh && x >= inner.left && x < inner.right + 1)
             canvas.Fill({x, y, x + 1, std::min(y + lh, inner.bottom)}, kTextColour);

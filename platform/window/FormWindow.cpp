@@ -192,11 +192,6 @@ int FormModel::TextWidth(FormFont font, std::string_view text) const
     return width;
 }
 
-int FormModel::TextWidth(const FormControl& control, std::string_view text) const
-{
-    return TextWidth(control.font, text);
-}
-
 size_t FormModel::CharLength(const FormControl& control, size_t at)
 {
     size_t length = 1;
@@ -261,13 +256,13 @@ std::vector<std::pair<size_t, size_t>> FormModel::Lines(const FormControl& contr
         size_t lastSpace = std::string::npos;
         for (size_t i = start, length = 1; i < shown; i += length) {
             length = std::min(CharLength(control, i), shown - i);
-            int w = TextWidth(control, std::string_view(text).substr(i, length));
+            int w = TextWidth(control.font, std::string_view(text).substr(i, length));
             if (lineWidth + w > width && i > lineStart) {
                 size_t breakAt = lastSpace != std::string::npos ? lastSpace + 1 : i;
                 lines.emplace_back(lineStart, breakAt);
                 lineStart = breakAt;
                 lastSpace = std::string::npos;
-                lineWidth = TextWidth(control, std::string_view(text).substr(lineStart, i - lineStart));
+                lineWidth = TextWidth(control.font, std::string_view(text).substr(lineStart, i - lineStart));
             }
             if (text[i] == ' ')
                 lastSpace = i;
@@ -444,7 +439,7 @@ void FormModel::EditKey(FormControl& field, FormKey key, bool shift)
         if (target == line)
             break;
         const int x = Inner(field).left +
-                      TextWidth(field, std::string_view(field.text).substr(here.first, field.caret - here.first));
+                      TextWidth(field.font, std::string_view(field.text).substr(here.first, field.caret - here.first));
         PlaceCaret(field, OffsetInLine(field, lines[static_cast<size_t>(target)], x), shift);
         break;
     }
@@ -531,7 +526,7 @@ size_t FormModel::OffsetInLine(const FormControl& field, const std::pair<size_t,
     int pen = inner.left - (field.multiLine ? 0 : field.scrollX);
     for (size_t i = range.first, length = 1; i < range.second; i += length) {
         length = std::min(CharLength(field, i), range.second - i);
-        int w = TextWidth(field, std::string_view(field.text).substr(i, length));
+        int w = TextWidth(field.font, std::string_view(field.text).substr(i, length));
         if (x < pen + (w + 1) / 2)
             return i;
         pen += w;
@@ -544,12 +539,12 @@ void FormModel::KeepCaretVisible(FormControl& field)
     const RectI inner = Inner(field);
     if (!field.multiLine) {
         const int width = inner.right - inner.left;
-        int x = TextWidth(field, std::string_view(field.text).substr(0, field.caret));
+        int x = TextWidth(field.font, std::string_view(field.text).substr(0, field.caret));
         if (x - field.scrollX >= width)
             field.scrollX = x - width + 1;
         if (x < field.scrollX)
             field.scrollX = x;
-        int whole = TextWidth(field, field.text);
+        int whole = TextWidth(field.font, field.text);
         field.scrollX = std::clamp(field.scrollX, 0, std::max(0, whole - width + 1));
         return;
     }

@@ -215,8 +215,6 @@ public:
     int LineHeight(FormFont font) const;
     // The width of a text in the face.
     int TextWidth(FormFont font, std::string_view text) const;
-    // The width of part of a control's text in its face.
-    int TextWidth(const FormControl& control, std::string_view text) const;
     // How many whole lines (or list entries) the control shows at once.
     int VisibleLines(const FormControl& control) const;
     // How many lines (or entries) it has in all.

@@ -359,7 +359,6 @@ protected:
                 app->mProductName = "CrashTest";
                 app->mDemoFileName = mTempDir + "/crash.dmo";
                 app->mRecordingDemo = true;
-                app->mPrimaryThreadNumber = plat::CurrentThreadNumber();
             }
             if (!Zest::InstallCrashCatcher())
                 _exit(90);

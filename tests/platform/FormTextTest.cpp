@@ -100,7 +100,7 @@ TEST_F(FormText, TypedAndPastedTextIsCopiedBackAsItsCharacters)
         plat::GetClipboard().SetText("before");
         form.PressKey(FormKey::Copy);
         EXPECT_EQ(Held(), c.copied);
-        EXPECT_EQ(form.TextWidth(field, field.text), c.characters * 8);
+        EXPECT_EQ(form.TextWidth(field.font, field.text), c.characters * 8);
         // Cut takes the same and leaves the field empty.
         plat::GetClipboard().SetText("before");
         form.PressKey(FormKey::Cut);

@@ -151,7 +151,7 @@ TEST(SystemText, ABoxMeasuresAndWrapsByCharacters)
     // A field the player types into keeps one byte a character.
     plat::FormControl field = plat::MakeFormControl(plat::FormControlKind::Edit, 2, plat::FormRect(0, 0, 100, 20),
                                                     "Gr\xF6\xDF" "e");
-    EXPECT_EQ(form.TextWidth(field, field.text), 5 * 8);
+    EXPECT_EQ(form.TextWidth(field.font, field.text), 5 * 8);
 }
 
 } // namespace

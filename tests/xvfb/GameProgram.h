@@ -76,6 +76,18 @@ inline bool StartGameProgram(const GameProgramStart& start, pid_t& child)
 }
 
 // A game still running ended, and the test's folder removed.
+// Whether the game program has ended, its wait status then in status and
+// child 0; a child already 0 has ended before.
+inline bool GameProgramEnded(pid_t& child, int& status)
+{
+    if (child <= 0)
+        return true;
+    if (waitpid(child, &status, WNOHANG) != child)
+        return false;
+    child = 0;
+    return true;
+}
+
 inline void EndGameProgram(pid_t& child, const std::string& folder)
 {
     if (child > 0) {

@@ -57,15 +57,7 @@ protected:
     void TearDown() override { xvfbgame::EndGameProgram(mChild, mDir); }
 
     // True once the game has ended, its wait status in mStatus.
-    bool Ended()
-    {
-        if (mChild <= 0)
-            return true;
-        if (waitpid(mChild, &mStatus, WNOHANG) != mChild)
-            return false;
-        mChild = 0;
-        return true;
-    }
+    bool Ended() { return xvfbgame::GameProgramEnded(mChild, mStatus); }
 
     bool BoxShown()
     {

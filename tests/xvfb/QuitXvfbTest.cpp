@@ -43,15 +43,7 @@ protected:
 
     void TearDown() override { xvfbgame::EndGameProgram(mChild, mDir); }
 
-    bool Ended()
-    {
-        if (mChild <= 0)
-            return true;
-        if (waitpid(mChild, &mStatus, WNOHANG) != mChild)
-            return false;
-        mChild = 0;
-        return true;
-    }
+    bool Ended() { return xvfbgame::GameProgramEnded(mChild, mStatus); }
 
     std::vector<std::string> SavedPlayers() const
     {
