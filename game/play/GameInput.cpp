@@ -19,6 +19,7 @@
 #include "world/CameraGlobals.h"
 #include "world/particles/FlyerManager.h"
 #include "world/level/Layer.h"
+#include "world/level/Level.h"
 #include "world/level/LevelCoin.h"
 #include "world/QuadDraw.h"
 #include "world/SoundTable.h"
