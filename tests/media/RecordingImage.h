@@ -58,6 +58,9 @@ public:
 
     void Paint(Zest::Image* src, int x, int y, const Zest::Rect& s, bool mirror)
     {
+        // Asked once: a virtual call per pixel, checked by the sanitizer,
+        // was most of a drawn frame's cost in the long content tests.
+        const int srcWidth = src->GetWidth();
         for (int j = 0; j < s.mHeight; ++j) {
             for (int i = 0; i < s.mWidth; ++i) {
                 int dx = x + i;
@@ -69,7 +72,7 @@ public:
                 int sx = mirror ? s.mX + s.mWidth - 1 - i : s.mX + i;
                 int sy = s.mY + j;
                 mGrid[static_cast<size_t>(dy)][static_cast<size_t>(dx)] =
-                    static_cast<char>('a' + sy * src->GetWidth() + sx);
+                    static_cast<char>('a' + sy * srcWidth + sx);
             }
         }
     }
