@@ -4,6 +4,8 @@
 // headless game fixtures, the demo tests and the real-window screenshots.
 #include <cstdint>
 
+#include <zlib.h>
+
 #include "core/app/ZestAppBase.h"
 #include "platform/surface/Surface.h"
 
@@ -45,21 +47,21 @@ inline bool RunUpdatesOnly(Zest::ZestAppBase& app, int n)
     return true;
 }
 
-// FNV-1a over the frame's size and pixels.
+// A name for the frame: CRC-32 and Adler-32 of its size and pixels, from
+// zlib, whose optimised code hashes a frame in a fraction of what a loop of
+// the test's own (built without optimisation, under the sanitizers) takes.
 inline uint64_t HashFrame(const plat::PresentedFrame& frame)
 {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint8_t b) {
-        h ^= b;
-        h *= 1099511628211ull;
-    };
+    unsigned char size[8];
     for (int shift = 0; shift < 32; shift += 8) {
-        mix(static_cast<uint8_t>(frame.width >> shift));
-        mix(static_cast<uint8_t>(frame.height >> shift));
+        size[shift / 8] = static_cast<unsigned char>(frame.width >> shift);
+        size[4 + shift / 8] = static_cast<unsigned char>(frame.height >> shift);
     }
-    for (uint8_t b : frame.pixels)
-        mix(b);
-    return h;
+    uLong crc = crc32(0L, size, sizeof size);
+    uLong adler = adler32(1L, size, sizeof size);
+    crc = crc32(crc, frame.pixels.data(), static_cast<uInt>(frame.pixels.size()));
+    adler = adler32(adler, frame.pixels.data(), static_cast<uInt>(frame.pixels.size()));
+    return (static_cast<uint64_t>(crc & 0xffffffffu) << 32) | (adler & 0xffffffffu);
 }
 
 } // namespace testsupport
