@@ -4,6 +4,7 @@
 // grid of letters that name the source pixel each destination pixel came
 // from. It clips nothing itself, so anything drawn outside the context's
 // clip shows up.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,21 +59,26 @@ public:
 
     void Paint(Zest::Image* src, int x, int y, const Zest::Rect& s, bool mirror)
     {
-        // Asked once: a virtual call per pixel, checked by the sanitizer,
-        // was most of a drawn frame's cost in the long content tests.
+        // Row by row, the part inside the image found once per row: the
+        // content tests paint whole levels every update under the
+        // sanitizers, where a checked call per pixel (the source's width,
+        // the grid's row) was most of a drawn frame.
         const int srcWidth = src->GetWidth();
+        const int first = std::max(0, -x);
+        const int last = std::min(s.mWidth, mWidth - x);  // one past the last column inside
+        const int inside = std::max(0, last - first);
         for (int j = 0; j < s.mHeight; ++j) {
-            for (int i = 0; i < s.mWidth; ++i) {
-                int dx = x + i;
-                int dy = y + j;
-                if (dx < 0 || dy < 0 || dx >= mWidth || dy >= mHeight) {
-                    mCalls.push_back("painted outside the image");
-                    continue;
-                }
-                int sx = mirror ? s.mX + s.mWidth - 1 - i : s.mX + i;
-                int sy = s.mY + j;
-                mGrid[static_cast<size_t>(dy)][static_cast<size_t>(dx)] =
-                    static_cast<char>('a' + sy * srcWidth + sx);
+            const int dy = y + j;
+            const int outside = dy < 0 || dy >= mHeight ? s.mWidth : s.mWidth - inside;
+            for (int n = 0; n < outside; ++n)
+                mCalls.push_back("painted outside the image");
+            if (dy < 0 || dy >= mHeight || inside == 0)
+                continue;
+            char* row = mGrid[static_cast<size_t>(dy)].data();
+            const int sy = s.mY + j;
+            for (int i = first; i < last; ++i) {
+                const int sx = mirror ? s.mX + s.mWidth - 1 - i : s.mX + i;
+                row[x + i] = static_cast<char>('a' + sy * srcWidth + sx);
             }
         }
     }
