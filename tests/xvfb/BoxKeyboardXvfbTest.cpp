@@ -103,6 +103,13 @@ TEST(XvfbBoxKeyboard, EveryBoxHasTheKeyboardAndReturnReachesIt)
         GTEST_SKIP() << "a window manager gives the keyboard here";
     plat::WindowSystem& windows = plat::GetWindowSystem();
     ASSERT_FALSE(windows.IsHeadless());
+    // Where the box and the keyboard go does not depend on the screen's
+    // size; the rounds run on the screen the lost keyboard was seen on, as
+    // they keep every core busy for seconds.
+    SDL_Rect screen{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &screen);
+    if (screen.w != 1024 || screen.h != 768)
+        GTEST_SKIP() << "runs on a 1024 x 768 screen";
 
     // Other work on every core, as a busy machine has.
     std::atomic<bool> stop{false};
