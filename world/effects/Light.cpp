@@ -4,6 +4,7 @@
 
 #include "world/level/Layer.h"
 #include "world/level/Level.h"
+#include "world/objects/Instance.h"
 #include "world/objects/ObjectFlags.h"
 
 namespace {
@@ -56,21 +57,6 @@ void LayerOf(const cInstance* object, int32_t* index, float parallax[2])
     *index = object->mLayer != nullptr ? object->mLayer->mIndex : 0;
     parallax[0] = object->mLayer != nullptr ? object->mLayer->mParallax[0] : 1.0f;
     parallax[1] = object->mLayer != nullptr ? object->mLayer->mParallax[1] : 1.0f;
-}
-
-// The overlap rule of BoxIntersectsView with the object's box in the view's
-// place.
-bool Overlaps(const float min[2], const float max[2], const float viewMin[2], const float viewMax[2])
-{
-    for (int axis = 0; axis < 2; ++axis) {
-        if (min[axis] < viewMin[axis]) {
-            if (!(max[axis] > viewMin[axis]))
-                return false;
-        } else if (!(min[axis] < viewMax[axis])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void BoxOf(const cInstance* object, float min[2], float max[2])
@@ -213,7 +199,7 @@ void LightObjectCorners(cInstance* object)
             float lightMin[2];
             float lightMax[2];
             BoxOf(light, lightMin, lightMax);
-            if (!Overlaps(lightMin, lightMax, boxMin, boxMax))
+            if (!BoxesOverlapAsView(lightMin, lightMax, boxMin, boxMax))
                 continue;
 
             const float centre[2] = {lightMin[0] + light->mSize[0] * 0.5f, lightMin[1] + light->mSize[1] * 0.5f};

@@ -2,28 +2,12 @@
 
 #include "world/level/Context.h"
 #include "world/objects/Folder.h"
+#include "world/objects/Instance.h"
 #include "world/level/Level.h"
 #include "world/level/LevelHero.h"
 #include "world/objects/ObjectFactory.h"
 
 namespace {
-
-// The overlap rule of the view test (BoxIntersectsView) with the other box
-// in the view's place: on each axis a box that starts before the other must
-// reach strictly past its start, and one that starts inside it must start
-// strictly before its end.
-bool Overlaps(const float min[2], const float max[2], const float otherMin[2], const float otherMax[2])
-{
-    for (int axis = 0; axis < 2; ++axis) {
-        if (min[axis] < otherMin[axis]) {
-            if (!(max[axis] > otherMin[axis]))
-                return false;
-        } else if (!(min[axis] < otherMax[axis])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 void Disarm(cInstance* object)
 {
@@ -58,7 +42,7 @@ void cSecretTrigger::Update()
     float min[2];
     float max[2];
     GetWorldBox(min, max);
-    if (!Overlaps(min, max, heroMin, heroMax))
+    if (!BoxesOverlapAsView(min, max, heroMin, heroMax))
         return;
 
     mArmed = 0;

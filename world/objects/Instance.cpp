@@ -68,22 +68,27 @@ void RotateByTable(float point[2], float degrees)
     point[1] = -x * s + y * c;
 }
 
+bool BoxesOverlapAsView(const float min[2], const float max[2], const float otherMin[2], const float otherMax[2])
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        if (min[axis] < otherMin[axis]) {
+            if (!(max[axis] > otherMin[axis]))
+                return false;
+        } else if (!(min[axis] < otherMax[axis])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool BoxIntersectsView(const cLevel* level, const float min[2], const float max[2])
 {
     if (level == nullptr)
         return false;
     const float* view = level->mView;
-    for (int axis = 0; axis < 2; ++axis) {
-        float low = view[axis];
-        float high = view[axis + 2];
-        if (min[axis] < low) {
-            if (!(max[axis] > low))
-                return false;
-        } else if (!(min[axis] < high)) {
-            return false;
-        }
-    }
-    return true;
+    const float low[2] = {view[0], view[1]};
+    const float high[2] = {view[2], view[3]};
+    return BoxesOverlapAsView(min, max, low, high);
 }
 
 uint32_t LerpColor(uint32_t a, uint32_t b, float t)

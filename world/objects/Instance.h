@@ -139,6 +139,10 @@ void RotateByTable(float point[2], float degrees);
 // Whether a world box overlaps the level's view; boxes that only touch the
 // view do not. False without a level.
 bool BoxIntersectsView(const cLevel* level, const float min[2], const float max[2]);
+// The same rule with another box in the view's place: on each axis a box
+// that starts before the other must reach strictly past its start, and one
+// that starts inside it must start strictly before its end.
+bool BoxesOverlapAsView(const float min[2], const float max[2], const float otherMin[2], const float otherMax[2]);
 // Per channel b + (a - b) * t, to the nearest integer.
 uint32_t LerpColor(uint32_t a, uint32_t b, float t);
 
