@@ -42,8 +42,6 @@ namespace {
 // Saturation tables stay small whatever masks a surface reports.
 constexpr int32_t kMaxChannelBits = 16;
 
-plat::RectI ToRectI(const Rect& r) { return plat::RectI{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
-
 unsigned long AsUnsigned(int32_t v) { return static_cast<unsigned long>(static_cast<uint32_t>(v)); }
 
 // Lowest set bit and width of a channel mask; an empty mask changes nothing.

@@ -34,6 +34,9 @@ namespace Zest {
 class DDInterface;
 class D3DRoute;
 
+// A rectangle as the platform's surfaces take it: its edges, not its size.
+inline plat::RectI ToRectI(const Rect& r) { return plat::RectI{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
+
 class DDImage : public MemoryImage {
 public:
     explicit DDImage(DDInterface* display);

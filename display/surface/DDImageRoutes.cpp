@@ -20,8 +20,6 @@ namespace Zest {
 
 namespace {
 
-plat::RectI ToRectI(const Rect& r) { return plat::RectI{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
-
 // The triangle rasteriser's code for a locked surface; 0 for a layout it
 // has no fillers for.
 int32_t RasterFormat(const plat::SurfaceDesc& locked)

@@ -19,8 +19,6 @@ namespace Zest {
 
 namespace {
 
-plat::RectI ToRectI(const Rect& r) { return plat::RectI{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
-
 Rect Moved(const Rect& r, plat::PointI by) { return Rect(r.mX + by.x, r.mY + by.y, r.mWidth, r.mHeight); }
 
 } // namespace
