@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int16_t kKindProperty = 75;
-constexpr float kDamping = 0.98f;
+constexpr int16_t kCoinKindProperty = 75;
+constexpr float kCoinDamping = 0.98f;
 constexpr float kBounceLoss = 0.92f;
 constexpr float kRestThreshold = 0.1f;
 constexpr uint16_t kDefaultLingerTicks = 500;
@@ -31,7 +31,7 @@ cDynamicCoin::cDynamicCoin()
 
 bool cDynamicCoin::TransferProperty(int16_t id, bool reading, bool text, cPropertyStream& stream, uint8_t typeCode)
 {
-    if (id == kKindProperty) {
+    if (id == kCoinKindProperty) {
         TransferByte(reading, text, stream, &mKind);
         return true;
     }
@@ -120,8 +120,8 @@ void cDynamicCoin::Update()
         return;
     }
     cActionUnit::Update();
-    mVelocity[0] *= kDamping;
-    mVelocity[1] *= kDamping;
+    mVelocity[0] *= kCoinDamping;
+    mVelocity[1] *= kCoinDamping;
     if (mTouchingSource == 0 || mAge > kSourceTicks)
         SetSource(nullptr);
     ++mAge;

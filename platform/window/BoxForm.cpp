@@ -13,7 +13,7 @@ namespace {
 
 // The room a window manager's frame takes around the system's box.
 constexpr int kTitleBar = kGuessedWindowFrame.top;
-constexpr int kEdge = kGuessedWindowFrame.left;
+constexpr int kFrameEdge = kGuessedWindowFrame.left;
 // The system's box: a line of its text and a character at their largest in
 // the faces seen, and what its icon, margins and buttons take besides.
 constexpr int kSystemLineHeight = 26;
@@ -70,7 +70,7 @@ bool ButtonBoxFitsScreen(std::string_view text, RectI workArea)
 {
     const TextSize size = Measure(text);
     const int64_t height = int64_t(size.lines) * kSystemLineHeight + kSystemBoxExtraHeight + kTitleBar;
-    const int64_t width = int64_t(size.longest) * kSystemCharWidth + kSystemBoxExtraWidth + 2 * kEdge;
+    const int64_t width = int64_t(size.longest) * kSystemCharWidth + kSystemBoxExtraWidth + 2 * kFrameEdge;
     return height <= workArea.bottom - workArea.top && width <= workArea.right - workArea.left;
 }
 
@@ -81,7 +81,7 @@ std::string FitTextToSystemBox(std::string_view text, RectI workArea)
     // What the largest metrics leave room for, a line kept for the note of
     // what was left out.
     const int64_t roomHeight = int64_t(workArea.bottom - workArea.top) - kSystemBoxExtraHeight - kTitleBar;
-    const int64_t roomWidth = int64_t(workArea.right - workArea.left) - kSystemBoxExtraWidth - 2 * kEdge;
+    const int64_t roomWidth = int64_t(workArea.right - workArea.left) - kSystemBoxExtraWidth - 2 * kFrameEdge;
     const size_t lines = static_cast<size_t>(std::max<int64_t>(1, roomHeight / kSystemLineHeight - 1));
     const size_t columns = static_cast<size_t>(std::max<int64_t>(8, roomWidth / kSystemCharWidth));
     const TextSize size = Measure(text);
