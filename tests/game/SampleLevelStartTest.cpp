@@ -130,10 +130,14 @@ TEST_F(SampleLevelStartTest, TheTutorialPlateLeavesTheCatFreeWhereTheClickLeftTh
             constexpr int32_t kPictureMargin = 16;
             game->MouseMove(pointer[0], pointer[1]);
             int faults = 0;
+            // One picture for every frame (drawing reads nothing back from
+            // it): a screen-sized one made anew per update was a good part
+            // of the test's time under the sanitizers.
+            testsupport::RecordingImage frame(screen.mWidth, screen.mHeight);
             for (int update = 1; update <= 800 && faults < 3; ++update) {
                 // A frame before every update, as the window draws them:
                 // the pointer steers from where the frame drew the cat.
-                testsupport::RecordingImage frame(screen.mWidth, screen.mHeight);
+                frame.mCalls.clear();
                 Zest::Graphics g(&frame);
                 game->Draw(&g);
                 game->Update();
