@@ -17,7 +17,7 @@ constexpr int kFixedCharWidth = 8;
 constexpr int kFixedLineHeight = 16;
 constexpr int kWheelLines = 3;
 
-bool Inside(const RectI& r, int x, int y)
+bool PointInside(const RectI& r, int x, int y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
@@ -292,7 +292,7 @@ int FormModel::LineCount(const FormControl& control) const
 FormControl* FormModel::At(int x, int y)
 {
     for (FormControl& c : mControls) {
-        if (Inside(c.rect, x, y))
+        if (PointInside(c.rect, x, y))
             return &c;
     }
     return nullptr;
@@ -651,7 +651,7 @@ void FormModel::MouseUp(int x, int y)
     button->pressed = false;
     Changed();
     // Only a release over the button it went down on presses it.
-    if (Inside(button->rect, x, y) && button->enabled && !mDone)
+    if (PointInside(button->rect, x, y) && button->enabled && !mDone)
         Activate(*button);
 }
 
