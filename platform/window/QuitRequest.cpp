@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 
 namespace plat {
@@ -15,17 +16,21 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
 
-void CountQuitSignal(int)
-{
-    gQuitRequests.fetch_add(1, std::memory_order_relaxed);
-}
-
 } // namespace
 
 void RequestQuit()
 {
     gQuitRequests.fetch_add(1, std::memory_order_relaxed);
 }
+
+namespace {
+
+void CountQuitSignal(int)
+{
+    RequestQuit();
+}
+
+} // namespace
 
 bool QuitRequested()
 {
@@ -43,13 +48,13 @@ void ForgetQuitRequests()
 }
 
 struct QuitSignalCatcher::Before {
-    struct sigaction actions[sizeof kQuitSignals / sizeof kQuitSignals[0]];
-    bool replaced[sizeof kQuitSignals / sizeof kQuitSignals[0]];
+    struct sigaction actions[std::size(kQuitSignals)];
+    bool replaced[std::size(kQuitSignals)];
 };
 
 QuitSignalCatcher::QuitSignalCatcher() : mBefore(std::make_unique<Before>())
 {
-    for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
         struct sigaction& before = mBefore->actions[i];
         if (sigaction(kQuitSignals[i], nullptr, &before) != 0)
             continue;
@@ -69,7 +74,7 @@ QuitSignalCatcher::QuitSignalCatcher() : mBefore(std::make_unique<Before>())
 
 QuitSignalCatcher::~QuitSignalCatcher()
 {
-    for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+    for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
         if (mBefore->replaced[i])
             sigaction(kQuitSignals[i], &mBefore->actions[i], nullptr);
     }

@@ -106,9 +106,7 @@ TEST(XvfbBoxKeyboard, EveryBoxHasTheKeyboardAndReturnReachesIt)
     // Where the box and the keyboard go does not depend on the screen's
     // size; the rounds run on the screen the lost keyboard was seen on, as
     // they keep every core busy for seconds.
-    SDL_Rect screen{0, 0, 0, 0};
-    SDL_GetDisplayBounds(0, &screen);
-    if (screen.w != 1024 || screen.h != 768)
+    if (!xframes::ScreenIs(1024, 768))
         GTEST_SKIP() << "runs on a 1024 x 768 screen";
 
     // Other work on every core, as a busy machine has.

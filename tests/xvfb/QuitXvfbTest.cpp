@@ -4,8 +4,6 @@
 // ends it, the box answered as closed: status 0, the player it read saved.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "platform/files/Files.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/xvfb/GameProgram.h"
+#include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
 #include "tools/ProfileWriter.h"
@@ -33,9 +32,7 @@ class XvfbQuit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SDL_Rect screen{0, 0, 0, 0};
-        SDL_GetDisplayBounds(0, &screen);
-        if (screen.w != 1024 || screen.h != 768)
+        if (!xframes::ScreenIs(1024, 768))
             GTEST_SKIP() << "runs on a 1024 x 768 screen";
         ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
         ASSERT_NO_FATAL_FAILURE(xvfbgame::CopySampleTree("/tmp/catgame-quit-XXXXXX", mDir, mTree));

@@ -71,11 +71,7 @@ SDL_Rect ScreenBounds()
     return screen;
 }
 
-bool ScreenIs(int width, int height)
-{
-    const SDL_Rect screen = ScreenBounds();
-    return screen.w == width && screen.h == height;
-}
+using xframes::ScreenIs;
 
 // A box shown by a process of its own (SDL forks one for its boxes) that
 // neither keys nor clicks close ends with that process.

@@ -10,6 +10,13 @@
 
 namespace xframes {
 
+bool ScreenIs(int width, int height)
+{
+    SDL_Rect screen{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &screen);
+    return screen.w == width && screen.h == height;
+}
+
 unsigned long XWindowOf(SDL_Window* window)
 {
     SDL_SysWMinfo info;

@@ -7,6 +7,10 @@ struct SDL_Window;
 
 namespace xframes {
 
+// Whether SDL's first display (the virtual X server's screen) is width x
+// height: the real-window tests about one screen shape skip on the others.
+bool ScreenIs(int width, int height);
+
 // The X window of an SDL window; 0 on another video driver.
 unsigned long XWindowOf(SDL_Window* window);
 
