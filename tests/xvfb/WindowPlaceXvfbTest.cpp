@@ -64,13 +64,6 @@ namespace {
 
 constexpr int kKeyEnter = 13;
 
-SDL_Rect ScreenBounds()
-{
-    SDL_Rect screen{0, 0, 0, 0};
-    SDL_GetDisplayBounds(0, &screen);
-    return screen;
-}
-
 using xframes::ScreenIs;
 
 // A box shown by a process of its own (SDL forks one for its boxes) that
@@ -101,9 +94,10 @@ protected:
     // main menu.
     void BootToMainMenu()
     {
-        const SDL_Rect screen = ScreenBounds();
+        int width = 0, height = 0;
+        xframes::ScreenSize(width, height);
         // The pointer away from where the window opens.
-        SDL_WarpMouseGlobal(screen.w - 1, screen.h - 1);
+        SDL_WarpMouseGlobal(width - 1, height - 1);
         ASSERT_NO_FATAL_FAILURE(StartGame(true));
         ASSERT_TRUE(testsupport::RunLoopUpdates(*mApp, 1));
         ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));

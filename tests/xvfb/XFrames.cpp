@@ -10,11 +10,19 @@
 
 namespace xframes {
 
-bool ScreenIs(int width, int height)
+void ScreenSize(int& width, int& height)
 {
     SDL_Rect screen{0, 0, 0, 0};
     SDL_GetDisplayBounds(0, &screen);
-    return screen.w == width && screen.h == height;
+    width = screen.w;
+    height = screen.h;
+}
+
+bool ScreenIs(int width, int height)
+{
+    int w = 0, h = 0;
+    ScreenSize(w, h);
+    return w == width && h == height;
 }
 
 unsigned long XWindowOf(SDL_Window* window)

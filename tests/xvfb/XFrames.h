@@ -7,8 +7,12 @@ struct SDL_Window;
 
 namespace xframes {
 
-// Whether SDL's first display (the virtual X server's screen) is width x
-// height: the real-window tests about one screen shape skip on the others.
+// The size of SDL's first display (the virtual X server's screen); 0 x 0
+// where SDL has none.
+void ScreenSize(int& width, int& height);
+
+// Whether that screen is width x height: the real-window tests about one
+// screen shape skip on the others.
 bool ScreenIs(int width, int height);
 
 // The X window of an SDL window; 0 on another video driver.
