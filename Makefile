@@ -52,13 +52,13 @@ bench: deps build/bench/build.ninja
 # corpus and keeps new inputs in build/corpus/TARGET; what it finds lands in
 # build/fuzz-finds/TARGET/ and fails the run. One target by hand, e.g.
 #   mkdir -p build/corpus/fuzz_settings && \
-#   LSAN_OPTIONS=suppressions=fuzz/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+#   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 #   build/fuzz/fuzz/fuzz_settings -max_total_time=60 build/corpus/fuzz_settings fuzz/corpus/fuzz_settings
 # New finds go to the first folder. Undefined behaviour stops the run like a
-# crash does; the suppressions file names the one known leak inside a system
-# library (vorbisfile, when broken headers of a chained stream's next link
-# make the open fail), so our own leaks still stop it. The corpus tests run
-# with the same settings.
+# crash does; the leaks inside the system's libraries that every sanitized
+# program is built to pass over (tools/system-leaks.supp) name only those
+# libraries, so our own leaks still stop it. The corpus tests run with the
+# same settings.
 FUZZ_SECONDS ?= 20
 fuzz:
 	@tools/install-deps fuzz

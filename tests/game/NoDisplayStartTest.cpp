@@ -54,15 +54,10 @@ protected:
     {
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
             environment.push_back(std::string(name) + "=" + mFolder.Path());
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name))
                 environment.push_back(std::string(name) + "=" + value);
         }
-        // SDL's probe of the display starts libdbus, which keeps a buffer
-        // for the process's life: no leak of ours.
-        const char* leakOptions = std::getenv("LSAN_OPTIONS");
-        environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + CATGAME_LSAN_SUPPRESSIONS +
-                              (leakOptions != nullptr && *leakOptions != '\0' ? std::string(":") + leakOptions : ""));
         std::vector<std::string> args = {CATGAME_PROGRAM, "-changedir=" + mFolder.Path()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;

@@ -166,8 +166,7 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
         xvfbgame::GameProgramStart start;
         start.tree = mTree;
         start.folder = mFolder.Path();
-        start.extraEnv = {"SDL_VIDEODRIVER=dummy",
-                          std::string("LSAN_OPTIONS=suppressions=") + CATGAME_LSAN_SUPPRESSIONS};
+        start.extraEnv = {"SDL_VIDEODRIVER=dummy"};
         start.errorsPath = mTree + "/stderr.txt";
         pid_t child = 0;
         ASSERT_TRUE(xvfbgame::StartGameProgram(start, child));
