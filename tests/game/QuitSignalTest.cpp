@@ -1,9 +1,9 @@
-// SIGTERM and SIGINT (a session ending, kill, Ctrl+C) end the game as
-// closing its window does without asking: a dialog waiting for its answer
-// is left unanswered, the run ends with status 0 and the players are saved.
-// Headless too: in this process while a dialog's own loop runs, and the game
-// program itself, signalled once it has told of a player file it could
-// read only in part.
+// SIGTERM, SIGINT and SIGHUP (a session ending, kill, Ctrl+C, the terminal
+// closing) end the game as closing its window does without asking: a
+// dialog waiting for its answer is left unanswered, the run ends with
+// status 0 and the players are saved. Headless too: in this process while a
+// dialog's own loop runs, and the game program itself, signalled once it
+// has told of a player file it could read only in part.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,11 +132,24 @@ TEST_F(GameAppTest, ASignalWhileTheLoadingThreadRunsEndsTheRunAndSavesThePlayers
     EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna"}));
 }
 
+// Whether the process ignores the signal, as the kernel tells of it.
+bool IgnoresSignal(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
 // The game program on a copy of the sample tree, headless as asked for
 // with SDL's stand-in video driver, started with a player file cut short:
 // it tells of it (on standard error, headless), reads the whole record it
 // holds and goes on. A signal then ends it with status 0, the player it
-// read saved.
+// read saved. A game started under nohup keeps SIGHUP ignored: the
+// terminal closing is not for it.
 class HeadlessQuitSignal : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,8 +171,19 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
     profiletools::Bytes cut =
         profiletools::Join({profiletools::ProfileHeader(2, "Anna"), profiletools::NewProfileRecord("Anna", 0, 1)});
     cut.resize(cut.size() + 100, 0x5A);
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal));
+    struct Case {
+        const char* name;
+        int signal;  // the one that ends it
+        std::vector<int> ignored;  // from the start, each sent before the end
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, {}},
+        {"SIGINT", SIGINT, {}},
+        {"SIGHUP", SIGHUP, {}},
+        {"SIGHUP ignored from the start, then SIGTERM", SIGTERM, {SIGHUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const char* stale : {"profile.dat", "profile.dat.bad", "stderr.txt"})
             std::filesystem::remove(mTree + "/" + stale);
         ASSERT_TRUE(plat::WriteFileAtomic(mTree + "/profile.dat", cut.data(), cut.size()));
@@ -169,6 +194,7 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
         start.extraEnv = {"SDL_VIDEODRIVER=dummy",
                           std::string("LSAN_OPTIONS=suppressions=") + CATGAME_LSAN_SUPPRESSIONS};
         start.errorsPath = mTree + "/stderr.txt";
+        start.ignoredSignals = c.ignored;
         pid_t child = 0;
         ASSERT_TRUE(xvfbgame::StartGameProgram(start, child));
         int status = 0;
@@ -185,7 +211,11 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
             },
             std::chrono::seconds(120));
         ASSERT_TRUE(told && !ended) << "the game did not tell of the file\n" << testutil::ReadText(start.errorsPath);
-        kill(child, signal);
+        for (const int ignored : c.ignored) {
+            EXPECT_TRUE(IgnoresSignal(child, ignored)) << strsignal(ignored) << " is no longer ignored";
+            kill(child, ignored);
+        }
+        kill(child, c.signal);
         const bool gone = xvfbgame::WaitFor(endedNow, std::chrono::seconds(60));
         if (!gone) {
             kill(child, SIGKILL);
