@@ -8,6 +8,7 @@
 #include "media/sound/SoundManager.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/window/VirtualKeys.h"
 
 namespace Zest {
@@ -738,6 +739,12 @@ void ZestAppBase::RecordDisplayMode()
     }
 }
 
+// A run that ends on a request from outside (a signal, the session ending)
+// asks neither question: nobody is there to answer, and a Yes/No box has no
+// close answer to take in the player's place. Each question's setting then
+// stays as it was before the question: with none stored, none (the 3-D the
+// run switched on goes unconfirmed, as before it was asked about); after a
+// scene failed, the run's own 3-D, stored just before the question.
 void ZestAppBase::Confirm3DChoice()
 {
     if (!mChanged3DThisRun || mDDInterface == nullptr)
@@ -748,6 +755,8 @@ void ZestAppBase::Confirm3DChoice()
     bool hasChoice = ReadRegBool("Is3D", stored);
     if (!hasChoice && !Is3DRecommended()) {
         if (mDDInterface->mIs3D) {
+            if (plat::QuitRequested())
+                return;
             int answer = plat::ShowMessageBox(
                 GetString("HARDWARE_ACCEL_SWITCHED_ON",
                           "Hardware Acceleration was switched on during this session.\r\nIf this resulted in "
@@ -763,7 +772,7 @@ void ZestAppBase::Confirm3DChoice()
         WriteRegBool("Is3D", mDDInterface->mIs3D);
     }
 
-    if (Display3DSceneFailed() && !mIsScreenSaver) {
+    if (Display3DSceneFailed() && !mIsScreenSaver && !plat::QuitRequested()) {
         int answer = plat::ShowMessageBox(
             GetString("HARDWARE_ACCEL_NOT_WORKING",
                       "Hardware Acceleration may not have been working correctly during this session.\r\nIf you "
