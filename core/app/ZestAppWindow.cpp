@@ -131,7 +131,10 @@ intptr_t ZestAppBase::HandleWindowMessage(plat::WindowHandle window, uint32_t me
         mActive = (wParam != 0);
 
     // A system window is up over the full-screen display: input is its own.
-    if (mNoDefer)
+    // A close is no input: it is queued as ever and ends the run once the
+    // loop reads it. Default handling would drop it, and a request to end
+    // behind it is told to the window only once.
+    if (mNoDefer && message != plat::WM_CLOSE_)
         return DefaultWindowProc(window, message, wParam, lParam);
 
     bool keyDown = (message == plat::WM_KEYDOWN_ || message == plat::WM_SYSKEYDOWN_);

@@ -2,26 +2,30 @@
 // closing) end the game as closing its window does without asking: a
 // dialog waiting for its answer is left unanswered, the run ends with
 // status 0 and the players are saved. Headless too: in this process while a
-// dialog's own loop runs, and the game program itself, signalled once it
-// has told of a player file it could read only in part.
+// dialog's own loop runs or a box is over the full-screen display, and the
+// game program itself, signalled once it has told of a player file it
+// could read only in part.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/widgets/Dialog.h"
 #include "core/widgets/Widget.h"
 #include "core/widgets/WidgetManager.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tests/platform/TempFolder.h"
@@ -102,6 +106,51 @@ TEST_F(GameAppTest, ASignalWhileADialogWaitsEndsTheRunAndSavesThePlayers)
         mApp.reset();
         EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna", "Bert"}));
     }
+}
+
+// A box of the loading thread over the full-screen display: while it is
+// up the window's input goes to the box, not to the game, but a request to
+// end that comes meanwhile still ends the run, the players saved.
+TEST_F(GameAppTest, ARequestWhileABoxIsOverTheFullScreenDisplayEndsTheRunAndSavesThePlayers)
+{
+    plat::ForgetQuitRequests();
+    SetScreenMaker(Zest::SLOT_SPLASH, StandIn("mnSplash"));
+    WriteProfiles({profiletools::NewProfileRecord("Anna", 1)}, "Anna");
+    Boot();
+    ASSERT_FALSE(mApp->mIsWindowed);
+    ASSERT_TRUE(AddProfile("Bert"));  // a change the run must keep
+
+    // The box stays up until the test lets it go, as a player would leave it.
+    std::atomic<bool> shown{false};
+    std::atomic<bool> release{false};
+    plat::SetMessageBoxHandler([&](std::string_view, std::string_view, uint32_t) {
+        shown = true;
+        while (!release)
+            std::this_thread::yield();
+        return plat::kIdOk;
+    });
+    std::thread loader([&] { mApp->MessageBoxNarrow("A picture could not be read.", "Error", plat::kMbOk); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool boxUp = shown;
+    EXPECT_TRUE(boxUp);
+    EXPECT_TRUE(mApp->mNoDefer) << "the box is not over the full-screen display";
+
+    raise(SIGTERM);
+    bool stalled = false;
+    const bool wentOnUnderTheBox = boxUp && testsupport::RunLoopUpdates(*mApp, 5, &stalled);
+    release = true;
+    loader.join();
+    plat::SetMessageBoxHandler(nullptr);
+    const bool wentOnAfterTheBox = testsupport::RunLoopUpdates(*mApp, 50, &stalled);
+    EXPECT_FALSE(wentOnUnderTheBox || wentOnAfterTheBox) << "the request was lost";
+    EXPECT_FALSE(stalled);
+    EXPECT_TRUE(mApp->mShutdown.load());
+    EXPECT_EQ(mApp->ExitStatus(), 0);
+
+    mApp.reset();
+    EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna", "Bert"}));
 }
 
 // The signal while the loading thread is in the middle of the game's group:
