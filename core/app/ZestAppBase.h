@@ -450,7 +450,9 @@ public:
     plat::WindowHandle mInvisHWnd = nullptr;
     bool mIsScreenSaver = false;
     std::list<QueuedMessage> mDeferredMessages;
-    bool mNoDefer = false;  // system surface shown
+    // System surface shown. Set by a box of any thread (the loading
+    // thread's error), read by the main thread's window procedure.
+    std::atomic<bool> mNoDefer{false};
     bool mDisplayFlag = true;
     DDInterface* mDDInterface = nullptr;
     bool mVideoMemoryDrawSurface = false;
