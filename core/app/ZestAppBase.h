@@ -431,9 +431,9 @@ public:
     std::atomic<bool> mCrashing{false};
     std::atomic<bool> mShutdown{false};
     bool mExitToTop = false;  // leave loop
-    // From Init on, SIGTERM and SIGINT are requests to end that reach the
-    // main window as a close, also while a box or dialog waits: the run
-    // ends as closing the window ends it, its files saved.
+    // From Init on, SIGTERM, SIGINT and SIGHUP are requests to end that
+    // reach the main window as a close, also while a box or dialog waits:
+    // the run ends as closing the window ends it, its files saved.
     std::unique_ptr<plat::QuitSignalCatcher> mQuitSignals;
     bool mWindowed = true;
     bool mIsWindowed = true;
@@ -450,7 +450,9 @@ public:
     plat::WindowHandle mInvisHWnd = nullptr;
     bool mIsScreenSaver = false;
     std::list<QueuedMessage> mDeferredMessages;
-    bool mNoDefer = false;  // system surface shown
+    // System surface shown. Set by a box of any thread (the loading
+    // thread's error), read by the main thread's window procedure.
+    std::atomic<bool> mNoDefer{false};
     bool mDisplayFlag = true;
     DDInterface* mDDInterface = nullptr;
     bool mVideoMemoryDrawSurface = false;

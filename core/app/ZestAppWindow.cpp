@@ -8,6 +8,7 @@
 #include "media/sound/SoundManager.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/window/VirtualKeys.h"
 
 namespace Zest {
@@ -130,7 +131,10 @@ intptr_t ZestAppBase::HandleWindowMessage(plat::WindowHandle window, uint32_t me
         mActive = (wParam != 0);
 
     // A system window is up over the full-screen display: input is its own.
-    if (mNoDefer)
+    // A close is no input: it is queued as ever and ends the run once the
+    // loop reads it. Default handling would drop it, and a request to end
+    // behind it is told to the window only once.
+    if (mNoDefer && message != plat::WM_CLOSE_)
         return DefaultWindowProc(window, message, wParam, lParam);
 
     bool keyDown = (message == plat::WM_KEYDOWN_ || message == plat::WM_SYSKEYDOWN_);
@@ -738,6 +742,12 @@ void ZestAppBase::RecordDisplayMode()
     }
 }
 
+// A run that ends on a request from outside (a signal, the session ending)
+// asks neither question: nobody is there to answer, and a Yes/No box has no
+// close answer to take in the player's place. Each question's setting then
+// stays as it was before the question: with none stored, none (the 3-D the
+// run switched on goes unconfirmed, as before it was asked about); after a
+// scene failed, the run's own 3-D, stored just before the question.
 void ZestAppBase::Confirm3DChoice()
 {
     if (!mChanged3DThisRun || mDDInterface == nullptr)
@@ -748,6 +758,8 @@ void ZestAppBase::Confirm3DChoice()
     bool hasChoice = ReadRegBool("Is3D", stored);
     if (!hasChoice && !Is3DRecommended()) {
         if (mDDInterface->mIs3D) {
+            if (plat::QuitRequested())
+                return;
             int answer = plat::ShowMessageBox(
                 GetString("HARDWARE_ACCEL_SWITCHED_ON",
                           "Hardware Acceleration was switched on during this session.\r\nIf this resulted in "
@@ -763,7 +775,7 @@ void ZestAppBase::Confirm3DChoice()
         WriteRegBool("Is3D", mDDInterface->mIs3D);
     }
 
-    if (Display3DSceneFailed() && !mIsScreenSaver) {
+    if (Display3DSceneFailed() && !mIsScreenSaver && !plat::QuitRequested()) {
         int answer = plat::ShowMessageBox(
             GetString("HARDWARE_ACCEL_NOT_WORKING",
                       "Hardware Acceleration may not have been working correctly during this session.\r\nIf you "

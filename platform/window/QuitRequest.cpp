@@ -14,7 +14,9 @@ namespace {
 std::atomic<uint32_t> gQuitRequests{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+// SIGHUP: the terminal the game was started from closed. Only its shell
+// was meant to go; the game ends as a closed window ends it, its files saved.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
 
@@ -59,7 +61,9 @@ QuitSignalCatcher::QuitSignalCatcher() : mBefore(std::make_unique<Before>())
         if (sigaction(kQuitSignals[i], nullptr, &before) != 0)
             continue;
         // A program started in the background of a shell that has no job
-        // control ignores SIGINT: the terminal's Ctrl+C is not for it.
+        // control ignores SIGINT: the terminal's Ctrl+C is not for it. One
+        // started with nohup ignores SIGHUP: it is meant to outlive the
+        // terminal.
         if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN)
             continue;
         struct sigaction action {};

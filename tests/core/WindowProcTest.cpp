@@ -3,6 +3,8 @@
 
 #include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/WidgetTestSupport.h"
@@ -529,24 +531,42 @@ TEST_F(PlacementTest, WindowIsCentredOrPulledInsideTheWorkArea)
     }
 }
 
-TEST_F(PlacementTest, ExitQuestionOnlyWhenNoChoiceIsStored)
+// The two questions at the end of a run in which 3-D was switched: whether
+// to keep 3-D switched on (asked only with no choice stored and no 3-D
+// recommended), and whether to keep it after a scene failed. A request to
+// end the program asks neither, and a Yes/No box has no close answer to
+// take instead: the choice stored stays what it was before the question.
+TEST_F(PlacementTest, ExitQuestionsOnlyWhenNoChoiceIsStoredOrASceneFailedAndNeverOnARequestToEnd)
 {
     mStore->CreateKey("SOFTWARE\\Cat Game");
+    enum Stored { kNothing, kOff };
     struct Case {
-        int answer;
-        bool storedBefore;
-        bool expectAsked;
+        const char* name;
+        Stored before;
+        bool sceneFailed;
+        bool endRequested;
+        int answer;  // of the one box asked, when one is
+        const char* asked;  // the box's text begins so; null: no box
         bool expectStored;
         bool expectValue;
+        bool expect3D;  // the display's 3-D flag afterwards
     };
+    const char* const keep = "Hardware Acceleration was switched on";
+    const char* const failed = "Hardware Acceleration may not have been working";
     const Case cases[] = {
-        {plat::kIdNo, false, true, false, false},
-        {plat::kIdYes, false, true, true, true},
-        {plat::kIdNo, true, false, true, true},
+        {"no choice, No", kNothing, false, false, plat::kIdNo, keep, false, false, false},
+        {"no choice, Yes", kNothing, false, false, plat::kIdYes, keep, true, true, true},
+        {"a choice stored", kOff, false, false, plat::kIdNo, nullptr, true, true, true},
+        {"a scene failed, No", kOff, true, false, plat::kIdNo, failed, true, false, true},
+        {"a scene failed, Yes", kOff, true, false, plat::kIdYes, failed, true, true, true},
+        // Nothing was stored before the question: nothing is after it, and
+        // the run's 3-D is not taken back.
+        {"no choice, a request to end", kNothing, false, true, plat::kIdYes, nullptr, false, false, true},
+        // The run's own 3-D, stored before the question, stays.
+        {"a scene failed, a request to end", kOff, true, true, plat::kIdYes, nullptr, true, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
-        plat::RegValue none;
+        SCOPED_TRACE(c.name);
         mStore->DeleteValue("SOFTWARE\\Cat Game", "Is3D");
         {
             ZestAppBase app;
@@ -555,24 +575,31 @@ TEST_F(PlacementTest, ExitQuestionOnlyWhenNoChoiceIsStored)
             app.mProgramFolder = mTempDir;
             app.mAutoStartLoadingThread = false;
             app.Init();
-            if (c.storedBefore)
+            if (c.before == kOff)
                 Zest::WriteRegBool("Is3D", false);
             app.mChanged3DThisRun = true;
             app.mDDInterface->mIs3D = true;
+            Zest::D3DRenderTargetFailed = c.sceneFailed;
             plat::ClearScriptedAnswers();
             plat::PushScriptedAnswer(c.answer);
+            if (c.endRequested)
+                plat::RequestQuit();
             int boxes = plat::MessageBoxCount();
             app.Confirm3DChoice();
-            EXPECT_EQ(plat::MessageBoxCount() - boxes, c.expectAsked ? 1 : 0);
-            if (c.expectAsked) {
+            plat::ForgetQuitRequests();
+            Zest::D3DRenderTargetFailed = false;
+            EXPECT_EQ(plat::MessageBoxCount() - boxes, c.asked != nullptr ? 1 : 0);
+            if (c.asked != nullptr && plat::MessageBoxCount() != boxes) {
                 EXPECT_EQ(plat::LastMessageBox().caption, "Cat Hardware Acceleration Confirmation");
                 EXPECT_EQ(plat::LastMessageBox().style, plat::kMbYesNo | plat::kMbIconQuestion);
+                EXPECT_EQ(plat::LastMessageBox().text.rfind(c.asked, 0), 0u) << plat::LastMessageBox().text;
             }
             bool value = false;
             EXPECT_EQ(Zest::ReadRegBool("Is3D", value), c.expectStored);
             if (c.expectStored) {
                 EXPECT_EQ(value, c.expectValue);
             }
+            EXPECT_EQ(app.mDDInterface->mIs3D, c.expect3D);
             app.mChanged3DThisRun = false;
         }
     }

@@ -1,26 +1,31 @@
-// SIGTERM and SIGINT (a session ending, kill, Ctrl+C) end the game as
-// closing its window does without asking: a dialog waiting for its answer
-// is left unanswered, the run ends with status 0 and the players are saved.
-// Headless too: in this process while a dialog's own loop runs, and the game
-// program itself, signalled once it has told of a player file it could
-// read only in part.
+// SIGTERM, SIGINT and SIGHUP (a session ending, kill, Ctrl+C, the terminal
+// closing) end the game as closing its window does without asking: a
+// dialog waiting for its answer is left unanswered, the run ends with
+// status 0 and the players are saved. Headless too: in this process while a
+// dialog's own loop runs or a box is over the full-screen display, and the
+// game program itself, signalled once it has told of a player file it
+// could read only in part.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/widgets/Dialog.h"
 #include "core/widgets/Widget.h"
 #include "core/widgets/WidgetManager.h"
+#include "platform/window/MessageBox.h"
 #include "tests/game/GameAppFixture.h"
 #include "tests/game/SampleTreeKit.h"
 #include "tests/platform/TempFolder.h"
@@ -103,6 +108,51 @@ TEST_F(GameAppTest, ASignalWhileADialogWaitsEndsTheRunAndSavesThePlayers)
     }
 }
 
+// A box of the loading thread over the full-screen display: while it is
+// up the window's input goes to the box, not to the game, but a request to
+// end that comes meanwhile still ends the run, the players saved.
+TEST_F(GameAppTest, ARequestWhileABoxIsOverTheFullScreenDisplayEndsTheRunAndSavesThePlayers)
+{
+    plat::ForgetQuitRequests();
+    SetScreenMaker(Zest::SLOT_SPLASH, StandIn("mnSplash"));
+    WriteProfiles({profiletools::NewProfileRecord("Anna", 1)}, "Anna");
+    Boot();
+    ASSERT_FALSE(mApp->mIsWindowed);
+    ASSERT_TRUE(AddProfile("Bert"));  // a change the run must keep
+
+    // The box stays up until the test lets it go, as a player would leave it.
+    std::atomic<bool> shown{false};
+    std::atomic<bool> release{false};
+    plat::SetMessageBoxHandler([&](std::string_view, std::string_view, uint32_t) {
+        shown = true;
+        while (!release)
+            std::this_thread::yield();
+        return plat::kIdOk;
+    });
+    std::thread loader([&] { mApp->MessageBoxNarrow("A picture could not be read.", "Error", plat::kMbOk); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!shown && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool boxUp = shown;
+    EXPECT_TRUE(boxUp);
+    EXPECT_TRUE(mApp->mNoDefer) << "the box is not over the full-screen display";
+
+    raise(SIGTERM);
+    bool stalled = false;
+    const bool wentOnUnderTheBox = boxUp && testsupport::RunLoopUpdates(*mApp, 5, &stalled);
+    release = true;
+    loader.join();
+    plat::SetMessageBoxHandler(nullptr);
+    const bool wentOnAfterTheBox = testsupport::RunLoopUpdates(*mApp, 50, &stalled);
+    EXPECT_FALSE(wentOnUnderTheBox || wentOnAfterTheBox) << "the request was lost";
+    EXPECT_FALSE(stalled);
+    EXPECT_TRUE(mApp->mShutdown.load());
+    EXPECT_EQ(mApp->ExitStatus(), 0);
+
+    mApp.reset();
+    EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna", "Bert"}));
+}
+
 // The signal while the loading thread is in the middle of the game's group:
 // the loop reads the request at its next step, the thread stops after the
 // resource it is on, and the players are saved.
@@ -131,11 +181,24 @@ TEST_F(GameAppTest, ASignalWhileTheLoadingThreadRunsEndsTheRunAndSavesThePlayers
     EXPECT_EQ(SavedNames(mTempDir + "/" + kProfileFileName), (std::vector<std::string>{"Anna"}));
 }
 
+// Whether the process ignores the signal, as the kernel tells of it.
+bool IgnoresSignal(pid_t process, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
 // The game program on a copy of the sample tree, headless as asked for
 // with SDL's stand-in video driver, started with a player file cut short:
 // it tells of it (on standard error, headless), reads the whole record it
 // holds and goes on. A signal then ends it with status 0, the player it
-// read saved.
+// read saved. A game started under nohup keeps SIGHUP ignored: the
+// terminal closing is not for it.
 class HeadlessQuitSignal : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,8 +220,19 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
     profiletools::Bytes cut =
         profiletools::Join({profiletools::ProfileHeader(2, "Anna"), profiletools::NewProfileRecord("Anna", 0, 1)});
     cut.resize(cut.size() + 100, 0x5A);
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal));
+    struct Case {
+        const char* name;
+        int signal;  // the one that ends it
+        std::vector<int> ignored;  // from the start, each sent before the end
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, {}},
+        {"SIGINT", SIGINT, {}},
+        {"SIGHUP", SIGHUP, {}},
+        {"SIGHUP ignored from the start, then SIGTERM", SIGTERM, {SIGHUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const char* stale : {"profile.dat", "profile.dat.bad", "stderr.txt"})
             std::filesystem::remove(mTree + "/" + stale);
         ASSERT_TRUE(plat::WriteFileAtomic(mTree + "/profile.dat", cut.data(), cut.size()));
@@ -168,6 +242,7 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
         start.folder = mFolder.Path();
         start.extraEnv = {"SDL_VIDEODRIVER=dummy"};
         start.errorsPath = mTree + "/stderr.txt";
+        start.ignoredSignals = c.ignored;
         pid_t child = 0;
         ASSERT_TRUE(xvfbgame::StartGameProgram(start, child));
         int status = 0;
@@ -184,7 +259,11 @@ TEST_F(HeadlessQuitSignal, ASignalAfterTheUnreadablePlayerFileBoxEndsWithStatusZ
             },
             std::chrono::seconds(120));
         ASSERT_TRUE(told && !ended) << "the game did not tell of the file\n" << testutil::ReadText(start.errorsPath);
-        kill(child, signal);
+        for (const int ignored : c.ignored) {
+            EXPECT_TRUE(IgnoresSignal(child, ignored)) << strsignal(ignored) << " is no longer ignored";
+            kill(child, ignored);
+        }
+        kill(child, c.signal);
         const bool gone = xvfbgame::WaitFor(endedNow, std::chrono::seconds(60));
         if (!gone) {
             kill(child, SIGKILL);

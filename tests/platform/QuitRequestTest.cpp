@@ -1,13 +1,16 @@
 // A request to end the program (SDL's quit event, which SIGTERM and SIGINT
-// become; a signal counted) while a box or form of ours is open answers it
-// as its close box would, and every box and prompt asked for afterwards is
-// answered so at once, shown to nobody: no box stands between the request
-// and the end of the run. The main window hears of each request once, as
-// WM_CLOSE, whichever window is the main one by then.
+// become; a signal counted: SIGTERM, SIGINT, SIGHUP) while a box or form of
+// ours is open answers it as its close box would, and every box and prompt
+// asked for afterwards is answered so at once, shown to nobody: no box
+// stands between the request and the end of the run. The main window hears
+// of each request once, as WM_CLOSE, whichever window is the main one by
+// then.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,44 @@ TEST_F(QuitRequestTest, EachRequestIsOneCloseOfTheMainWindowOfThatMoment)
     plat::RequestQuit();
     EXPECT_EQ(closes(closed), 1);
     EXPECT_EQ(closed, main);
+}
+
+// While the catcher lives each signal that asks the program to end is
+// counted, where it would end the process at once; one the process was
+// started to ignore (SIGINT in a shell's background job, SIGHUP under
+// nohup) stays ignored. What was there before comes back at its end.
+TEST_F(QuitRequestTest, TheEndingSignalsAreCountedUnlessTheProcessStartedIgnoringThem)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const bool ignoredAtStart : {false, true}) {
+            SCOPED_TRACE(testing::Message() << strsignal(signal) << (ignoredAtStart ? ", ignored at start" : ""));
+            plat::ForgetQuitRequests();
+            struct sigaction atStart {}, old {};
+            atStart.sa_handler = ignoredAtStart ? SIG_IGN : SIG_DFL;
+            sigemptyset(&atStart.sa_mask);
+            ASSERT_EQ(sigaction(signal, &atStart, &old), 0);
+            {
+                const plat::QuitSignalCatcher catcher;
+                struct sigaction now {};
+                ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+                if (ignoredAtStart) {
+                    EXPECT_EQ(now.sa_handler, SIG_IGN);
+                } else {
+                    // Raised at its default, the signal would end this test
+                    // program.
+                    ASSERT_NE(now.sa_handler, SIG_DFL) << "not caught";
+                    EXPECT_NE(now.sa_handler, SIG_IGN);
+                }
+                if (now.sa_handler != SIG_DFL)
+                    raise(signal);
+                EXPECT_EQ(plat::QuitRequestCount(), ignoredAtStart ? 0u : 1u);
+            }
+            struct sigaction after {};
+            ASSERT_EQ(sigaction(signal, nullptr, &after), 0);
+            EXPECT_EQ(after.sa_handler, atStart.sa_handler);
+            sigaction(signal, &old, nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -27,6 +28,10 @@ struct GameProgramStart {
     std::vector<std::string> dropEnv;   // "NAME=" prefixes of this process's environment left out
     std::vector<std::string> extraEnv;  // "NAME=value" entries added
     std::string errorsPath;   // standard error goes there when given
+    // The signals that ask the game to end start at their defaults, as from
+    // a terminal, whatever this process was started with; these start
+    // ignored instead (as nohup starts a program with SIGHUP).
+    std::vector<int> ignoredSignals;
 };
 
 // False when the process could not be started.
@@ -70,7 +75,30 @@ inline bool StartGameProgram(const GameProgramStart& start, pid_t& child)
     if (!start.errorsPath.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, start.errorsPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = posix_spawn(&child, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    // A program inherits only the signals its starter ignores: those are
+    // ignored here for the moment of the start, the others set back to
+    // their defaults in the new process.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&defaults, signal);
+    std::vector<std::pair<int, struct sigaction>> before;
+    for (const int signal : start.ignoredSignals) {
+        sigdelset(&defaults, signal);
+        struct sigaction ignore {}, was {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        if (sigaction(signal, &ignore, &was) == 0)
+            before.emplace_back(signal, was);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int spawned = posix_spawn(&child, args[0].c_str(), &actions, &attributes, argv.data(), envp.data());
+    for (const auto& [signal, was] : before)
+        sigaction(signal, &was, nullptr);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0;
 }
