@@ -5,20 +5,16 @@
 #include "media/images/Graphics.h"
 #include "world/ResourceIds.h"
 
-namespace {
-
-// The bytes a name may be typed with: space, digits, ASCII letters, and the
-// accented letters of Windows-1252 (192 to 255).
-bool IsNameByte(unsigned char c)
-{
-    return c == 32 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
-}
-
-} // namespace
-
 void SetLytEditBoxFadeAlpha(sObject* object, int32_t alpha)
 {
     static_cast<sEditBox*>(object)->mColor.mAlpha = alpha;
+}
+
+// The bytes a name may be typed with: space, digits, ASCII letters, and the
+// accented letters of Windows-1252 (192 to 255).
+bool sEditBox::AcceptsChar(unsigned char c)
+{
+    return c == 32 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
 }
 
 void sEditBox::OnLoaded()
@@ -166,7 +162,7 @@ void sEditBox::KeyChar(char c)
 {
     if (Length() >= mMaxChars)
         return;
-    if (!IsNameByte(static_cast<unsigned char>(c)))
+    if (!AcceptsChar(static_cast<unsigned char>(c)))
         return;
     mText.insert(static_cast<size_t>(mCaretIndex + 1), 1, c);
     MoveCaret(false);

@@ -38,6 +38,9 @@ public:
     void KeyChar(char c) override;
     // Refuses while the mouse is selecting in the box.
     bool FocusIfSibling(sObject* other) override;
+    // Whether typing the byte puts it into the text; the fonts that draw a
+    // name must hold every byte that does.
+    static bool AcceptsChar(unsigned char c);
 
     // The caret goes to the character boundary nearest to window x px.
     virtual void PlaceCaretAt(int px);

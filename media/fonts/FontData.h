@@ -95,6 +95,9 @@ public:
     std::map<std::string, FontLayer*> mFontLayerMap;  // by upper-case name
     std::string mSourceFile;
     std::string mFontErrorHeader;
+    // Characters drawn although no active layer held them, by the byte the
+    // text gave: each is reported once per font, not at every frame.
+    std::array<bool, 256> mMissingCharReported{};
 
 private:
     // The parameters of a command, without its word.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "core/Common.h"
@@ -82,6 +83,30 @@ Image* CopyPicture(ZestAppBase* app, Image* picture)
     g.DrawImage(picture, 0, 0);
     picture->CopyCelGrid(copy);
     return copy;
+}
+
+// A character is missing when no active layer gives it a picture or an
+// advance: it would be drawn as nothing and take no room. The text's byte is
+// named, as the caller wrote it, before the font's character map.
+bool IsMissingChar(const std::list<ActiveFontLayer>& layers, uint8_t code)
+{
+    if (layers.empty())
+        return false;
+    for (const ActiveFontLayer& active : layers) {
+        const Rect& glyph = active.mScaledCharImageRects[code];
+        if ((glyph.mWidth > 0 && glyph.mHeight > 0) || active.mBaseFontLayer->mCharData[code].mWidth != 0)
+            return false;
+    }
+    return true;
+}
+
+void ReportMissingChar(FontData& data, unsigned char byte)
+{
+    if (data.mMissingCharReported[byte])
+        return;
+    data.mMissingCharReported[byte] = true;
+    std::fprintf(stderr, "font \"%s\" has no glyph for character %d (0x%02X); it is drawn as nothing\n",
+                 data.mSourceFile.c_str(), byte, byte);
 }
 
 } // namespace
@@ -321,6 +346,8 @@ void ImageFont::DrawStringWithRects(Graphics* g, int32_t x, int32_t y, const std
     for (size_t i = 0; i < text.size() && !full; ++i) {
         uint8_t code = mFontData->mCharMap[static_cast<unsigned char>(text[i])];
         uint8_t next = i + 1 < text.size() ? mFontData->mCharMap[static_cast<unsigned char>(text[i + 1])] : 0;
+        if (IsMissingChar(mActiveLayerList, code))
+            ReportMissingChar(*mFontData, static_cast<unsigned char>(text[i]));
         int64_t advanceEnd = penX;
         for (const ActiveFontLayer& active : mActiveLayerList) {
             const FontLayer& layer = *active.mBaseFontLayer;

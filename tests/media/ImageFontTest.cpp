@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -157,6 +158,38 @@ TEST_F(ImageFontTest, CodesAboveAsciiUseTheirOwnGlyphs)
 {
     auto font = Make(kFont);
     EXPECT_EQ(Draw(*font, 4, 4, 0, 3, "\xE9")[0], "BBB.");
+}
+
+// A character no layer holds still measures 0 and draws nothing, as the
+// font's data says; but the first time it is drawn, the font and the
+// character are named, once, whichever copy of the font draws it.
+TEST_F(ImageFontTest, ACharacterTheFontLacksIsNamedOnceWhenDrawn)
+{
+    auto font = Make(kFont);
+    std::unique_ptr<Zest::Font> copy(font->Duplicate());
+    struct Step {
+        Zest::Font* font;
+        const char* text;
+        const char* report;
+    };
+    const Step steps[] = {
+        {font.get(), "AB", ""},
+        {font.get(), "A\xFC" "B",  // the literal split so that B is no hex digit
+         "font \"fonts/font.txt\" has no glyph for character 252 (0xFC); it is drawn as nothing\n"},
+        {font.get(), "\xFC\xFC", ""},
+        {copy.get(), "x\xFC", "font \"fonts/font.txt\" has no glyph for character 120 (0x78); it is drawn as nothing\n"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        auto canvas = MakeCanvas(mApp.get(), 12, 6, kFontBlack);
+        Zest::Graphics g(canvas.get());
+        ::testing::internal::CaptureStderr();
+        step.font->DrawString(&g, 1, 4, step.text, Color::White, Rect(0, 0, 12, 6));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), step.report);
+    }
+    EXPECT_EQ(font->CharWidth('\xFC'), 0);
+    EXPECT_EQ(Draw(*font, 4, 4, 0, 3, "\xFC"), std::vector<std::string>(4, "...."));
 }
 
 TEST_F(ImageFontTest, APointSizeScalesGlyphsAndMetrics)

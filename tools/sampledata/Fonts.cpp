@@ -1,8 +1,11 @@
-// The game's eight fonts as image fonts: each glyph of the printable ASCII
-// range is rendered from the system's DejaVu face (found through fontconfig)
-// with FreeType, given its fill gradient and outline, and packed into one
-// picture per font, each glyph in a cell of the font's full height; the
-// descriptor maps every character to its glyph.
+// The game's eight fonts as image fonts: each glyph of printable ASCII and
+// of the Windows-1252 letters from 192 to 255 (the accented letters a
+// player's name may hold) is rendered from the system's DejaVu face (found
+// through fontconfig) with FreeType, given its fill gradient and outline,
+// and packed into one picture per font, each glyph in a cell of the font's
+// full height; the descriptor maps every character to its glyph. The
+// descriptor is written in Windows-1252, the game's own character set, one
+// byte per character.
 #include "Fonts.h"
 
 #include "Paint.h"
@@ -51,8 +54,19 @@ const FontStyle kStyles[] = {
     {"FONT_STORY", "story", false, 20, RgbaOf(0xFFFFFF), RgbaOf(0xE8E0D0), RgbaOf(0x101010), 1},
 };
 
-constexpr int kFirstChar = 32;
-constexpr int kLastChar = 126;
+// The game's characters, Windows-1252 bytes: printable ASCII and the
+// letters a name may be typed with. From 160 up Windows-1252 is Unicode's
+// Latin-1, so each byte is also the code point FreeType is asked for.
+std::vector<int> FontCharacters()
+{
+    std::vector<int> codes;
+    for (int code = 32; code <= 126; ++code)
+        codes.push_back(code);
+    for (int code = 192; code <= 255; ++code)
+        codes.push_back(code);
+    return codes;
+}
+
 constexpr int kSheetWidth = 512;
 
 std::string FindFace(bool bold)
@@ -93,7 +107,7 @@ std::string CharLiteral(int code)
         return "\"'\"";
     if (code == '\\')
         return "'\\\\'";
-    return std::string("'") + char(code) + "'";
+    return std::string("'") + char(code) + "'";  // the Windows-1252 byte itself
 }
 
 } // namespace
@@ -114,9 +128,12 @@ FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::st
     int pad = outlineWidth + 1;
 
     std::vector<Glyph> glyphs;
-    for (int code = kFirstChar; code <= kLastChar; ++code) {
-        if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) != 0)
-            continue;
+    for (int code : FontCharacters()) {
+        if (FT_Get_Char_Index(face, FT_ULong(code)) == 0 || FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) != 0) {
+            // A glyph the face lacks would be drawn as its empty box.
+            std::fprintf(stderr, "sampledata: %s has no glyph for character %d\n", facePath.c_str(), code);
+            std::exit(1);
+        }
         FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         Glyph glyph;
@@ -167,7 +184,8 @@ FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::st
     // above the base line and its deepest below it, with the base line on
     // the same row of every cell: the animated letters place a glyph by its
     // rectangle alone, with no vertical offset of its own, and must still
-    // stand on one line.
+    // stand on one line. The accents of the capitals make the cells taller
+    // than ASCII alone would.
     int cellTop = 0, cellBelow = 0;
     for (const Glyph& glyph : glyphs) {
         cellTop = std::max(cellTop, glyph.top);

@@ -22,7 +22,7 @@ struct FontFiles {
     std::string descriptor;  // "data/fonts/NAME.txt"
     std::string picture;     // "data/fonts/NAME.png"
 };
-// Renders printable ASCII into "data/fonts/<file>.png" and its descriptor.
+// Renders printable ASCII and the Windows-1252 letters 192 to 255 into "data/fonts/<file>.png" and its descriptor.
 // A pixel width other than 0 renders the face narrower (or wider) than it
 // is high.
 FontFiles RenderFont(SampleTree& tree, const FontFaceFiles& faces, const std::string& file, bool bold, int pixelSize,
