@@ -35,6 +35,20 @@ class FormModel;
 // the main loop reads (platform/system/Thread.h, RunOnMainThread).
 bool RunSdlForm(FormModel& form);
 
+// Whose an X resource id is, by the ranges the X server hands out: each
+// connection makes its resources with ids of its own base and any bits of
+// the one mask the server gives every connection; what the server made
+// itself (each screen's root window and default colour map) lies under base
+// 0, as if made by a connection of its own; no id has bits above 29.
+enum class XIdOwner {
+    Nobody,         // 0 (None)
+    Server,         // the server's own; PointerRoot (1) among them
+    Us,             // made on our connection (ourBase)
+    AnotherClient,  // in another connection's range
+    NotAnId,        // no connection could have made it
+};
+XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
+
 // From here on, an X error about a window (or other resource) of another
 // program is noted and passed over instead of ending the process; errors
 // about our own go on to SDL's handler. For the process's life once SDL's
