@@ -94,6 +94,29 @@ int OnXError(Display* display, XErrorEvent* error)
 } // namespace
 #endif
 
+bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || gXcbOfDisplay == nullptr || gSetupOf == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    xcb_connection_t* connection = gXcbOfDisplay(info.info.x11.display);
+    const xcb_setup_t* setup = connection != nullptr ? gSetupOf(connection) : nullptr;
+    if (setup == nullptr)
+        return false;
+    base = setup->resource_id_base;
+    mask = setup->resource_id_mask;
+    return true;
+#else
+    (void)window;
+    (void)base;
+    (void)mask;
+    return false;
+#endif
+}
+
 void TolerateOtherProgramsXErrors()
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
