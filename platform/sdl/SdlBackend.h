@@ -35,6 +35,20 @@ class FormModel;
 // the main loop reads (platform/system/Thread.h, RunOnMainThread).
 bool RunSdlForm(FormModel& form);
 
+// Whose an X resource id is, by the ranges the X server hands out: each
+// connection makes its resources with ids of its own base and any bits of
+// the one mask the server gives every connection; what the server made
+// itself (each screen's root window and default colour map) lies under base
+// 0, as if made by a connection of its own; no id has bits above 29.
+enum class XIdOwner {
+    Nobody,         // 0 (None)
+    Server,         // the server's own; PointerRoot (1) among them
+    Us,             // made on our connection (ourBase)
+    AnotherClient,  // in another connection's range
+    NotAnId,        // no connection could have made it
+};
+XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
+
 // From here on, an X error about a window (or other resource) of another
 // program is noted and passed over instead of ending the process; errors
 // about our own go on to SDL's handler. For the process's life once SDL's
@@ -45,12 +59,36 @@ void TolerateOtherProgramsXErrors();
 // check window on the root that is still there): nobody there acts on SDL's
 // request to make a window full screen.
 bool SdlDisplayLacksWindowManager(SDL_Window* window);
+// The range of resource ids the X server gave the connection the window was
+// made on (OwnerOfXId); false where it cannot be read (another video
+// driver, X errors not taken in hand yet).
+bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask);
 // Gives the window the keyboard, as the X server has it, where nobody else
-// hands it out (no window manager runs): from any window when
-// fromAnyWindow, else only from nobody and from the owner (the window that
-// had it before). A window not yet viewable cannot have it. Whether the
-// window has the keyboard now, as the server answers.
-bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow);
+// hands it out (no window manager runs): only from nobody (no window, the
+// window under the pointer, a root window) and from a window of ours,
+// never from another program's, which took it itself. A window not yet
+// viewable cannot have it. Whether the window has the keyboard now, as the
+// server answers: a round trip or three.
+bool SdlTakeKeyboard(SDL_Window* window);
+// Shows a hidden window as SDL would, but for the keyboard, which SDL gives
+// a window it shows where no window manager runs, whoever had it; SDL hears
+// that the window shows from the server. False on another video driver.
+bool SdlShowKeepingKeyboard(SDL_Window* window);
+// While a box holds the keyboard itself, the keyboard's moves are heard of:
+// the X server is asked to tell those to and from nobody too (the focus
+// events of the root), besides those to and from our windows, which SDL's
+// windows hear of anyway, all through SDL's system-window events, which are
+// turned on. What was heard before is kept, and heard again after the stop.
+struct FocusHearing {
+    bool rootSet = false;
+    long rootMask = 0;
+    bool windowEventsOn = false;
+};
+FocusHearing SdlHearFocusMoves(SDL_Window* window);
+void SdlStopHearingFocusMoves(SDL_Window* window, const FocusHearing& was);
+// Whether one of SDL's system-window events says the keyboard moved: from
+// or to a window of ours, to or from nobody.
+bool IsFocusMove(const SDL_SysWMmsg* message);
 // The frame (left, top, right and bottom extents) a window manager puts
 // around a window of ours that has not shown yet, as it answers when asked
 // (_NET_REQUEST_FRAME_EXTENTS); none where no window manager runs, and a

@@ -45,9 +45,6 @@ constexpr uint32_t kThumb = 0xC2C2C2;
 // How long the form sleeps when it has nothing to do: short enough that a
 // key or a click is answered at once.
 constexpr int kIdleSleepMs = 10;
-// How often a box that holds the keyboard itself looks whether it still has
-// it: a key pressed as it went elsewhere still reaches the box.
-constexpr Uint32 kKeyboardCheckMs = 20;
 
 // Heights as the system makes screen fonts: -points x 96 / 72.
 FontDesc DescOf(FormFont font)
@@ -389,12 +386,23 @@ bool RunSdlForm(FormModel& form)
     // frame and all, lies in the work area: its buttons out of reach
     // otherwise.
     RectI frame;
+    // Without a window manager nobody else gives the box the keyboard, and
+    // SDL's request for it is lost where the server does not show the
+    // window yet (it refuses the keyboard to a window not viewable, and SDL
+    // asks nothing of one it finds unmapped) or where a request of the owner
+    // comes after it: the box takes it itself, from nobody and from our own
+    // windows, as it opens and whenever the keyboard moved, so that Return
+    // never goes to the game's window behind it. Another program that has
+    // the keyboard keeps it. The server is asked only when the keyboard
+    // moved: a box the player reads costs it nothing.
+    bool holdKeyboard = false;
     {
         SDL_Window* hidden = SDL_CreateWindow(title.c_str(), 0, 0, std::max(1, form.ClientWidth()),
                                               std::max(1, form.ClientHeight()), SDL_WINDOW_HIDDEN);
         if (hidden == nullptr)
             return false;
         frame = SdlFrameOfHiddenWindow(hidden);
+        holdKeyboard = SdlDisplayLacksWindowManager(hidden);
         SDL_DestroyWindow(hidden);
     }
     FormFonts fonts;
@@ -429,31 +437,34 @@ bool RunSdlForm(FormModel& form)
     RectI outer{x - frame.left, y - frame.top, x + width + frame.right, y + height + frame.bottom};
     if (haveArea)
         outer = FitInto(outer, area);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), outer.left, outer.top, width, height, SDL_WINDOW_SHOWN);
+    // SDL gives a window it shows the keyboard where no window manager
+    // runs, whoever had it: that box is shown by itself.
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), outer.left, outer.top, width, height,
+                                          holdKeyboard ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         form.SetMetrics(nullptr);
         return false;
     }
+    if (holdKeyboard && !SdlShowKeepingKeyboard(window))
+        SDL_ShowWindow(window);
     if (SDL_GetWindowSurface(window) == nullptr) {
         SDL_DestroyWindow(window);
         form.SetMetrics(nullptr);
         return false;
     }
     const Uint32 id = SDL_GetWindowID(window);
-    // A modal dialog takes the keyboard from its owner.
     SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);
+    FocusHearing hearing;
+    if (holdKeyboard) {
+        hearing = SdlHearFocusMoves(window);
+    } else {
+        // A modal dialog takes the keyboard from its owner; the window
+        // manager has the last word.
+        SDL_SetWindowInputFocus(window);
+    }
     SDL_StartTextInput();
-    // Without a window manager nobody else gives the box the keyboard, and
-    // SDL's request for it is lost where the server does not show the
-    // window yet (it refuses the keyboard to a window not viewable, and SDL
-    // asks nothing of one it finds unmapped) or where a request of the owner
-    // comes after it: the box asks until the server says it has the
-    // keyboard, and while it runs takes it back from nobody and from its
-    // owner, so that Return never goes to the game's window behind it.
-    const bool holdKeyboard = SdlDisplayLacksWindowManager(window);
-    bool hadKeyboard = holdKeyboard && SdlTakeKeyboard(window, owner, true);
-    Uint32 keyboardAskedAt = SDL_GetTicks();
+    bool hasKeyboard = holdKeyboard && SdlTakeKeyboard(window);
+    bool askKeyboard = false;
 
     Canvas canvas(width, height);
     std::vector<SDL_Event> forOthers;
@@ -481,10 +492,9 @@ bool RunSdlForm(FormModel& form)
             break;
         if (form.Revision() != drawn)
             continue;
-        if (holdKeyboard && SDL_GetTicks() - keyboardAskedAt >= kKeyboardCheckMs) {
-            keyboardAskedAt = SDL_GetTicks();
-            SDL_Window* ownerNow = ownerId != 0 ? SDL_GetWindowFromID(ownerId) : nullptr;
-            hadKeyboard = SdlTakeKeyboard(window, ownerNow, !hadKeyboard) || hadKeyboard;
+        if (askKeyboard) {
+            askKeyboard = false;
+            hasKeyboard = SdlTakeKeyboard(window);
         }
         // Short sleeps between polls, not SDL's own wait: while that waits,
         // each event SDL queues sends a wake-up to this window over a second
@@ -504,18 +514,28 @@ bool RunSdlForm(FormModel& form)
                 // Remembered for the main window, which is told of it once
                 // its loop runs again.
                 RequestQuit();
+            } else if (e.type == SDL_SYSWMEVENT) {
+                // The X server's own events are read as they come, or never
+                // (SDL keeps their contents only until the next poll), and
+                // not put back.
+                askKeyboard = askKeyboard || (holdKeyboard && IsFocusMove(e.syswm.msg));
             } else if (target == id || IsKeyboard(e)) {
                 if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     exposed = true;
+                // A box the server would not give the keyboard to before it
+                // showed asks again once it shows.
+                if (e.type == SDL_WINDOWEVENT &&
+                    (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_EXPOSED))
+                    askKeyboard = askKeyboard || (holdKeyboard && !hasKeyboard);
                 Handle(form, e);
-            } else if (!IsInput(e) && e.type != SDL_SYSWMEVENT) {
-                // The X server's own events are read as they come, or never:
-                // SDL keeps their contents only until the next poll.
+            } else if (!IsInput(e)) {
                 forOthers.push_back(e);
             }
         } while (!form.Done() && !quitUnanswered() && SDL_PollEvent(&e));
     }
     form.SetMetrics(nullptr);
+    if (holdKeyboard)
+        SdlStopHearingFocusMoves(window, hearing);
     SDL_DestroyWindow(window);
     // Without a window manager nobody hands the keyboard back: X gives it
     // to no window when the focused one goes.

@@ -243,7 +243,7 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
 #endif
 }
 
-bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow)
+bool SdlTakeKeyboard(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
@@ -262,17 +262,20 @@ bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow)
         int revert = 0;
         getFocus(display, &focus, &revert);
         has = focus == xwindow;
-        // Taken back only from nobody (the keyboard reverts there when the
-        // window that had it goes) and from the owner (the game's window,
-        // which had it before): another program that took it did so itself.
-        SDL_SysWMinfo ownerInfo;
-        SDL_VERSION(&ownerInfo.version);
-        const bool fromOwner = owner != nullptr && SDL_GetWindowWMInfo(owner, &ownerInfo) &&
-                               ownerInfo.subsystem == SDL_SYSWM_X11 && focus == ownerInfo.info.x11.window;
-        const bool fromNobody = focus == None || focus == PointerRoot || focus == DefaultRootWindow(display);
+        // The keyboard reverts to nobody when the window that had it goes,
+        // and a window of ours (the game's, which had it before) gives it to
+        // its box; another program that has it took it itself. Where our
+        // range is unknown, nothing is taken from any window.
+        uint32_t base = 0;
+        uint32_t mask = 0;
+        bool mayTake = focus == None || focus == PointerRoot || focus == DefaultRootWindow(display);
+        if (SdlXIdRange(window, base, mask)) {
+            const XIdOwner holder = OwnerOfXId(focus, base, mask);
+            mayTake = holder == XIdOwner::Nobody || holder == XIdOwner::Server || holder == XIdOwner::Us;
+        }
         XWindowAttributes attributes;
         // The server refuses the keyboard to a window not viewable yet.
-        if (!has && (fromAnyWindow || fromOwner || fromNobody) && attributesOf(display, xwindow, &attributes) != 0 &&
+        if (!has && mayTake && attributesOf(display, xwindow, &attributes) != 0 &&
             attributes.map_state == IsViewable) {
             setFocus(display, xwindow, RevertToNone, CurrentTime);
             sync(display, False);
@@ -284,8 +287,89 @@ bool SdlTakeKeyboard(SDL_Window* window, SDL_Window* owner, bool fromAnyWindow)
     return has;
 #else
     (void)window;
-    (void)owner;
-    (void)fromAnyWindow;
+    return false;
+#endif
+}
+
+bool SdlShowKeepingKeyboard(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    void* xlib = OpenXlibFor(window, info);
+    if (xlib == nullptr)
+        return false;
+    auto mapRaised = reinterpret_cast<decltype(&XMapRaised)>(dlsym(xlib, "XMapRaised"));
+    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
+    const bool shown = mapRaised != nullptr && sync != nullptr;
+    if (shown) {
+        // Nobody redirects the map where no window manager runs: once the
+        // server has it, the window is viewable.
+        mapRaised(info.info.x11.display, info.info.x11.window);
+        sync(info.info.x11.display, False);
+    }
+    dlclose(xlib);
+    return shown;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+FocusHearing SdlHearFocusMoves(SDL_Window* window)
+{
+    FocusHearing was;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    void* xlib = OpenXlibFor(window, info);
+    if (xlib == nullptr)
+        return was;
+    was.windowEventsOn = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) == SDL_ENABLE;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    auto attributesOf = reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(xlib, "XGetWindowAttributes"));
+    auto selectInput = reinterpret_cast<decltype(&XSelectInput)>(dlsym(xlib, "XSelectInput"));
+    Display* display = info.info.x11.display;
+    XWindowAttributes root;
+    // What this connection hears of the root already (SDL's own choice)
+    // is kept, and given back as it was.
+    if (attributesOf != nullptr && selectInput != nullptr &&
+        attributesOf(display, DefaultRootWindow(display), &root) != 0) {
+        was.rootSet = true;
+        was.rootMask = root.your_event_mask;
+        selectInput(display, DefaultRootWindow(display), root.your_event_mask | FocusChangeMask);
+    }
+    dlclose(xlib);
+#else
+    (void)window;
+#endif
+    return was;
+}
+
+void SdlStopHearingFocusMoves(SDL_Window* window, const FocusHearing& was)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    void* xlib = OpenXlibFor(window, info);
+    if (xlib == nullptr)
+        return;
+    auto selectInput = reinterpret_cast<decltype(&XSelectInput)>(dlsym(xlib, "XSelectInput"));
+    if (was.rootSet && selectInput != nullptr)
+        selectInput(info.info.x11.display, DefaultRootWindow(info.info.x11.display), was.rootMask);
+    if (!was.windowEventsOn)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    dlclose(xlib);
+#else
+    (void)window;
+    (void)was;
+#endif
+}
+
+bool IsFocusMove(const SDL_SysWMmsg* message)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return message != nullptr && message->subsystem == SDL_SYSWM_X11 &&
+           (message->msg.x11.event.type == FocusIn || message->msg.x11.event.type == FocusOut);
+#else
+    (void)message;
     return false;
 #endif
 }

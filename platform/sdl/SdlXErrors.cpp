@@ -4,7 +4,9 @@
 // program can go at any moment: one that asks for the clipboard and quits
 // before the answer, a drag source that closes. Such an error says nothing
 // about this program, so it is noted on standard error and the program goes
-// on; an error about a resource of our own still takes SDL's way.
+// on; an error about a resource of our own, about None or about one of the
+// server's (the root window, the default colour map) comes from a bad call
+// of ours, and still takes SDL's way.
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
@@ -20,6 +22,20 @@
 #endif
 
 namespace plat {
+
+XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask)
+{
+    // The protocol keeps the top three of 32 bits clear in every id.
+    constexpr uint64_t kIdBits = 0x1FFFFFFF;
+    if (id == 0)
+        return XIdOwner::Nobody;
+    if ((id & ~kIdBits) != 0)
+        return XIdOwner::NotAnId;
+    const uint64_t base = id & ~static_cast<uint64_t>(mask);
+    if (base == 0)
+        return XIdOwner::Server;
+    return base == ourBase ? XIdOwner::Us : XIdOwner::AnotherClient;
+}
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
@@ -50,8 +66,9 @@ bool NamesAResource(unsigned char code)
 }
 
 // The server hands each connection a range of resource ids to make its
-// resources with; an id outside ours belongs to another program (or to the
-// server itself).
+// resources with. Only an id in another connection's range is another
+// program's: None, the server's own (the root window, the default colour
+// map) and what no connection could have made come from a bad call of ours.
 bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
 {
     if (!NamesAResource(error.error_code) || gXcbOfDisplay == nullptr || gSetupOf == nullptr)
@@ -60,8 +77,8 @@ bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
     const xcb_setup_t* setup = connection != nullptr ? gSetupOf(connection) : nullptr;
     if (setup == nullptr)
         return false;
-    const auto id = static_cast<uint32_t>(error.resourceid);
-    return (id & ~setup->resource_id_mask) != setup->resource_id_base;
+    return OwnerOfXId(error.resourceid, setup->resource_id_base, setup->resource_id_mask) ==
+           XIdOwner::AnotherClient;
 }
 
 int OnXError(Display* display, XErrorEvent* error)
@@ -76,6 +93,29 @@ int OnXError(Display* display, XErrorEvent* error)
 
 } // namespace
 #endif
+
+bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || gXcbOfDisplay == nullptr || gSetupOf == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    xcb_connection_t* connection = gXcbOfDisplay(info.info.x11.display);
+    const xcb_setup_t* setup = connection != nullptr ? gSetupOf(connection) : nullptr;
+    if (setup == nullptr)
+        return false;
+    base = setup->resource_id_base;
+    mask = setup->resource_id_mask;
+    return true;
+#else
+    (void)window;
+    (void)base;
+    (void)mask;
+    return false;
+#endif
+}
 
 void TolerateOtherProgramsXErrors()
 {

@@ -171,4 +171,202 @@ TEST(XvfbBoxKeyboard, EveryBoxHasTheKeyboardAndReturnReachesIt)
     }
 }
 
+// The game's window as the rounds above make it, shown and given the
+// keyboard, its first events read.
+plat::WindowHandle ShowGameWindow(plat::WindowSystem& windows, const char* title)
+{
+    plat::WindowDesc desc;
+    desc.className = "MainWindow";
+    desc.title = title;
+    desc.style = plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_;
+    desc.x = 40;
+    desc.y = 40;
+    desc.width = 640;
+    desc.height = 480;
+    const plat::WindowHandle game = windows.CreateWindow(desc);
+    if (game == nullptr)
+        return nullptr;
+    windows.ShowWindow(game, plat::SW_SHOWNORMAL_);
+    windows.SetForegroundWindow(game);
+    plat::Message m;
+    for (int step = 0; step < 20; ++step) {
+        while (windows.PeekMessage(m)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return game;
+}
+
+// Return pressed for the box; a box it did not close is clicked away so the
+// run goes on. Whether Return closed it.
+bool AnswerWithReturn(xinput::XInput& own, const std::string& caption, const std::atomic<bool>& returned)
+{
+    own.Key("Return", true);
+    own.Key("Return", false);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool answered = returned;
+    int x = 0, y = 0, width = 0, height = 0;
+    for (int attempt = 0; !returned && attempt < 20; ++attempt) {
+        if (own.FindWindow(caption.c_str(), x, y, width, height)) {
+            own.MovePointer(x + width / 2, y + height - 24);
+            own.Button(1, true);
+            own.Button(1, false);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return answered;
+}
+
+bool WaitForBox(xinput::XInput& own, const std::string& caption)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!own.FindWindow(caption.c_str(), x, y, width, height)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool WaitForKeyboard(xinput::XInput& own, const std::string& caption)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!own.HasFocus(caption.c_str())) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Another program the player turned to before our box came (the box of a
+// slow load, a box from the game's loading thread) keeps the keyboard: the
+// box takes it only from nobody and from our own windows. Once that program
+// goes, the keyboard reverts to nobody, and the box takes it from there.
+TEST(XvfbBoxKeyboard, AnotherProgramKeepsTheKeyboardItHadBeforeTheBox)
+{
+    xinput::XInput input;
+    ASSERT_TRUE(input.Usable()) << "no XTest on the display";
+    if (input.WindowManagerRuns())
+        GTEST_SKIP() << "a window manager gives the keyboard here";
+    if (!xframes::ScreenIs(1024, 768))
+        GTEST_SKIP() << "runs on a 1024 x 768 screen";
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    ASSERT_FALSE(windows.IsHeadless());
+    const plat::WindowHandle game = ShowGameWindow(windows, "Keyboard owner");
+    ASSERT_NE(game, nullptr);
+    const char* const other = "Another program";
+    const unsigned long otherWindow = input.ShowFocusedWindow(other, 760, 600);
+    ASSERT_NE(otherWindow, 0u);
+    ASSERT_TRUE(input.HasFocus(other));
+
+    const std::string caption = "Box behind another program";
+    std::atomic<bool> returned{false};
+    bool shown = false;
+    bool kept = true;
+    std::string takenBy;
+    bool tookFromNobody = false;
+    bool answered = false;
+    std::thread hand([&] {
+        xinput::XInput own;
+        if (!(shown = WaitForBox(own, caption)))
+            return;
+        // A second of the box open, its window shown: time for many of its
+        // looks at the keyboard.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (kept && std::chrono::steady_clock::now() < until) {
+            if (!own.HasFocus(other)) {
+                kept = false;
+                takenBy = own.DescribeWindow(own.FocusWindow());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // The pointer over no window: the keyboard reverted to the root
+        // would be heard of in the window under it.
+        own.MovePointer(1020, 4);
+        input.CloseWindow(otherWindow);
+        tookFromNobody = WaitForKeyboard(own, caption);
+        answered = AnswerWithReturn(own, caption, returned);
+    });
+    const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
+    returned = true;
+    hand.join();
+    windows.DestroyWindow(game);
+    plat::Message m;
+    while (windows.PeekMessage(m)) {
+    }
+
+    ASSERT_TRUE(shown) << "the box did not come up";
+    EXPECT_TRUE(kept) << "the box took the keyboard from another program; " << takenBy << " has it";
+    EXPECT_TRUE(tookFromNobody) << "the box did not take the keyboard once nobody had it";
+    EXPECT_TRUE(answered) << "Return did not reach the box";
+    EXPECT_EQ(answer, plat::kIdOk);
+}
+
+// A box that waits, the keyboard its own, sends the X server nothing: where
+// it looked at the keyboard on a timer, every box open cost the server and
+// the machine round trips while the player read it.
+TEST(XvfbBoxKeyboard, AnIdleBoxSendsTheServerNothing)
+{
+    xinput::XInput input;
+    ASSERT_TRUE(input.Usable()) << "no XTest on the display";
+    if (input.WindowManagerRuns())
+        GTEST_SKIP() << "a window manager gives the keyboard here";
+    if (!xframes::ScreenIs(1024, 768))
+        GTEST_SKIP() << "runs on a 1024 x 768 screen";
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    ASSERT_FALSE(windows.IsHeadless());
+    const plat::WindowHandle game = ShowGameWindow(windows, "Keyboard owner");
+    ASSERT_NE(game, nullptr);
+    void* const connection = xframes::XConnectionOf(static_cast<SDL_Window*>(game->native));
+    ASSERT_NE(connection, nullptr);
+
+    const std::string caption = "Idle box";
+    std::atomic<bool> returned{false};
+    bool shown = false;
+    bool focused = false;
+    unsigned long sent = 0;
+    bool answered = false;
+    std::thread hand([&] {
+        xinput::XInput own;
+        if (!(shown = WaitForBox(own, caption)) || !(focused = WaitForKeyboard(own, caption)))
+            return;
+        // Once the box has been drawn and has read the news of its keyboard
+        // (the requests stop for a fifth of a second), a second of nothing.
+        unsigned long before = xframes::RequestsSent(connection);
+        auto quietSince = std::chrono::steady_clock::now();
+        const auto until = quietSince + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() - quietSince < std::chrono::milliseconds(200) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const unsigned long now = xframes::RequestsSent(connection);
+            if (now != before) {
+                before = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+        }
+        before = xframes::RequestsSent(connection);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sent = xframes::RequestsSent(connection) - before;
+        answered = AnswerWithReturn(own, caption, returned);
+    });
+    const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
+    returned = true;
+    hand.join();
+    windows.DestroyWindow(game);
+    plat::Message m;
+    while (windows.PeekMessage(m)) {
+    }
+
+    ASSERT_TRUE(shown) << "the box did not come up";
+    ASSERT_TRUE(focused) << "the box did not get the keyboard";
+    // SDL keeps the screen saver off with a request every half minute.
+    EXPECT_LE(sent, 1u) << "requests of a box that waits, in a second";
+    EXPECT_TRUE(answered) << "Return did not reach the box";
+    EXPECT_EQ(answer, plat::kIdOk);
+}
+
 } // namespace

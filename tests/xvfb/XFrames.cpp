@@ -34,6 +34,28 @@ unsigned long XWindowOf(SDL_Window* window)
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+void* XConnectionOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+unsigned long RequestsSent(void* connection)
+{
+    auto* display = static_cast<Display*>(connection);
+    if (display == nullptr)
+        return 0;
+    // SDL has Xlib lock its connections for threads: the count is read
+    // between two of the owner's requests.
+    XLockDisplay(display);
+    const unsigned long next = XNextRequest(display);
+    XUnlockDisplay(display);
+    return next - 1;
+}
+
 bool OuterRect(unsigned long window, int& x, int& y, int& width, int& height)
 {
     Display* display = XOpenDisplay(nullptr);

@@ -18,6 +18,13 @@ bool ScreenIs(int width, int height);
 // The X window of an SDL window; 0 on another video driver.
 unsigned long XWindowOf(SDL_Window* window);
 
+// The X connection an SDL window was made on (SDL's one connection for all
+// its windows); null on another video driver.
+void* XConnectionOf(SDL_Window* window);
+// How many requests this process has sent on that connection so far, read
+// from any thread.
+unsigned long RequestsSent(void* connection);
+
 // The rectangle on the screen of the window's outermost ancestor below the
 // root: the frame a window manager put around it, or the window itself
 // where none did. False when the window is not there.

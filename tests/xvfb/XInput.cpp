@@ -134,6 +134,34 @@ void XInput::GiveKeyboard(unsigned long window)
     XSetErrorHandler(before);
 }
 
+unsigned long XInput::ShowFocusedWindow(const char* title, int screenX, int screenY)
+{
+    Display* display = mImpl->display;
+    if (display == nullptr)
+        return 0;
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), screenX, screenY, 200, 100, 0, 0, 0xFFFFFF);
+    XStoreName(display, window, title);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    // The server refuses the keyboard to a window not shown yet.
+    XEvent event;
+    do
+        XWindowEvent(display, window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    return window;
+}
+
+void XInput::CloseWindow(unsigned long window)
+{
+    if (mImpl->display == nullptr)
+        return;
+    XDestroyWindow(mImpl->display, static_cast<Window>(window));
+    XSync(mImpl->display, False);
+}
+
 namespace {
 
 std::string TitleOf(Display* display, Window window)

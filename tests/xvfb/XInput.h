@@ -40,6 +40,13 @@ public:
     void LockGroup(int group);
     // The keyboard given to this X window, as a program asks for it.
     void GiveKeyboard(unsigned long window);
+    // A window of this connection (another program to the game) with this
+    // title, shown at the place given and given the keyboard, as a program
+    // the player turned to takes it; the keyboard reverts to the root when
+    // it goes. 0 where it could not be made.
+    unsigned long ShowFocusedWindow(const char* title, int screenX, int screenY);
+    // One of this connection's windows gone.
+    void CloseWindow(unsigned long window);
 
     // The client area of the first viewable window with this title, in
     // screen pixels; false while there is none.
