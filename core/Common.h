@@ -1,8 +1,7 @@
 #pragma once
 // Small free functions used everywhere: the global random generator, string
 // conversions and parsing, path helpers, folder creation and removal, the
-// application-data folder, a lock for shared data, debug output, and the
-// names of key codes and DirectX errors.
+// application-data folder, a lock for shared data and debug output.
 //
 // Byte strings are the system's single-byte code page (Windows-1252 here);
 // wide strings hold one character per byte value.
@@ -129,11 +128,5 @@ private:
 // Debug output: silent in a normal run, written to standard error when the
 // environment variable CATGAME_DEBUG is set.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// --- Names -----------------------------------------------------------------
-// "A" for 65, ">" for 190, "F1" for 112, "UNKNOWN" for codes without a name.
-std::string KeyCodeToName(int code);
-// Declared with the codes in core/DirectXErrors.h.
-std::string DirectXErrorName(int32_t code);
 
 } // namespace Zest

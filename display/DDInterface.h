@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "core/DirectXErrors.h"
+#include "display/DirectXErrors.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"
 #include "media/images/NativeDisplay.h"
