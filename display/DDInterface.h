@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Common.h"
+#include "core/CriticalSection.h"
 #include "display/DirectXErrors.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"

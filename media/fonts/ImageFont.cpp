@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Common.h"
+#include "core/CriticalSection.h"
 #include "core/app/ZestAppBase.h"
 #include "media/archive/PakInterface.h"
 #include "media/imagefiles/ImageLib.h"
