@@ -1,6 +1,6 @@
 #include "core/PerfTimer.h"
 
-#include "core/Common.h"
+#include "core/Strings.h"
 
 #include <cstdarg>
 #include <cstdio>

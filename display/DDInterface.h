@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Common.h"
-#include "core/DirectXErrors.h"
+#include "core/CriticalSection.h"
+#include "display/DirectXErrors.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"
 #include "media/images/NativeDisplay.h"

@@ -6,7 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/Common.h"
+#include "core/CriticalSection.h"
+#include "core/DebugPrint.h"
+#include "core/Folders.h"
+#include "core/Paths.h"
+#include "core/Random.h"
+#include "core/Strings.h"
+#include "core/SystemVersion.h"
 #include "core/widgets/Dialog.h"
 #include "core/widgets/WidgetFonts.h"
 #include "core/widgets/WidgetManager.h"

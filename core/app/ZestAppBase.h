@@ -309,6 +309,14 @@ public:
     // event of another reader: the loop draws a frame before it pumps
     // again, for the frame may be what reads it.
     bool DemoWaitsForReader() const;
+    // The update's gate during playback: the recorded end of loading is
+    // handled at its update, and an update waits while DemoHoldsUpdate says.
+    bool PlaybackHoldsUpdate();
+    // The frame loop's step while playback runs ahead of its target: updates
+    // back to back, muted, a frame about once a second. True when it took
+    // the step; when it is not running ahead it ends any mute it began and
+    // leaves the step to the timed loop.
+    bool FastForwardDemo();
     // For code that reads its own event back during playback (settings,
     // synchronised values): takes the next header, which must be the long
     // form of command; any other event ends playback as an invalid demo.

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Common.h"
+#include "core/CriticalSection.h"
+#include "core/DebugPrint.h"
+#include "core/Folders.h"
 #include "core/ModVal.h"
 #include "core/PerfTimer.h"
+#include "core/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"

@@ -2,13 +2,12 @@
 // rest of a step, and deletes queued objects once their loop level is left.
 #include <cmath>
 
-#include "core/Common.h"
+#include "core/DebugPrint.h"
 #include "core/app/ZestAppBase.h"
 #include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"
 #include "media/sound/MusicInterface.h"
-#include "media/sound/SoundManager.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Thread.h"
 
@@ -128,51 +127,8 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
     double period = mFrameTime / mUpdateMultiplier;
     const double fraction = 1.0;
 
-    if (mPlayingDemo && (mUpdateCount < mTargetUpdate || mRunToMarker)) {
-        if (!mMutedForFastForward && !mRedrawRequest) {
-            mMutedForFastForward = true;
-            Mute(true);
-        }
-        if (!mFastForwardTimeSet) {
-            mFastForwardTimeSet = true;
-            mFastForwardDrawTime = plat::GetTicks();
-        }
-        while (mUpdateCount < mTargetUpdate || mRunToMarker) {
-            ResetTimeAccumulator();
-            int32_t before = mUpdateCount;
-            if (UpdateOnce()) {
-                ProcessDeferredDeletes();
-                UpdateFraction(fraction);
-                ProcessDeferredDeletes();
-            }
-            // Either way the step is over: the next one pumps, which replays
-            // the events that hold the updates back. An update held for
-            // another reader's event gets the frame the timed loop draws
-            // before it pumps again: drawing can be what asks for it (a
-            // display that failed writes down why), and the playback ends
-            // when nothing has asked by the next pump, so a fast run must
-            // give that frame as a run at speed does.
-            if (mUpdateCount == before) {
-                if (DemoWaitsForReader())
-                    DrawFrame();
-                mLoopState = LOOP_DONE;
-                return true;
-            }
-            if (plat::GetTicks() - mFastForwardDrawTime >= 1000 || mRedrawRequest) {
-                mRedrawRequest = false;
-                mFastForwardDrawTime = plat::GetTicks();
-                DrawFrame();
-                mLoopState = LOOP_DONE;
-                return true;
-            }
-        }
-    }
-    if (mMutedForFastForward) {
-        mMutedForFastForward = false;
-        if (mSoundManager != nullptr)
-            mSoundManager->StopAllSounds();
-        Unmute(true);
-    }
+    if (FastForwardDemo())
+        return true;
 
     uint32_t now = 0;
     uint32_t slept = 0;
@@ -276,16 +232,7 @@ bool ZestAppBase::UpdateOnce()
         return false;
 
     if (mPlayingDemo) {
-        if (mLoadingThreadCompleted && !mLoadingThreadHandled && mDemoLoadingComplete) {
-            mLoadingThreadHandled = true;
-            plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
-            mYieldMainThread = false;
-            OnLoadingDone();
-        }
-        if (mLoadingThreadHandled != mDemoLoadingComplete)
-            return false;
-        // All events recorded after update N are replayed before N + 1.
-        if (DemoHoldsUpdate())
+        if (PlaybackHoldsUpdate())
             return false;
     } else if (mLoadingThreadCompleted && !mLoadingThreadHandled) {
         plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);

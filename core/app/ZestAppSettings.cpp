@@ -7,7 +7,8 @@
 #include <cstring>
 #include <set>
 
-#include "core/Common.h"
+#include "core/Folders.h"
+#include "core/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"

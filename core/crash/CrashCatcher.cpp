@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "core/Buffer.h"
-#include "core/Common.h"
+#include "core/Strings.h"
 #include "core/transfer/HTTPTransfer.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"

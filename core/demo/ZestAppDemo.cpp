@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Common.h"
+#include "core/Folders.h"
+#include "core/Paths.h"
+#include "core/Random.h"
+#include "core/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"

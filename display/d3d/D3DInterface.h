@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "core/DirectXErrors.h"
+#include "display/DirectXErrors.h"
 #include "display/surface/D3DRoute.h"
 #include "platform/device3d/Device3D.h"
 #include "platform/surface/Surface.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/Common.h"
+#include "core/Paths.h"
+#include "core/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "platform/files/Files.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/DirectXErrors.h"
+#include "display/DirectXErrors.h"
 #include "platform/device3d/Device3D.h"
 #include "platform/surface/Surface.h"
 #include "platform/window/Window.h"

@@ -1,7 +1,7 @@
 #include "game/dialogs/OptionsDialogs.h"
 
-#include "core/Common.h"
 #include "core/app/ZestAppBase.h"
+#include "game/dialogs/KeyNames.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/LytFile.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/Common.h"
+#include "core/Random.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/LytFile.h"

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/Common.h"
+#include "core/Strings.h"
 #include "platform/AsciiCase.h"
 
 namespace {

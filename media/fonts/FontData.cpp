@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Common.h"
+#include "core/Paths.h"
+#include "core/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Common.h"
+#include "core/Strings.h"
 #include "media/imagefiles/FileImage.h"
 
 namespace ImageLib {

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Common.h"
+#include "core/Paths.h"
+#include "core/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/fonts/Font.h"
 #include "media/sound/SoundManager.h"

@@ -2,7 +2,7 @@
 // lookups by id.
 #include <memory>
 
-#include "core/Common.h"
+#include "core/SystemVersion.h"
 #include "core/app/ZestAppBase.h"
 #include "media/fonts/ImageFont.h"
 #include "media/fonts/SysFont.h"

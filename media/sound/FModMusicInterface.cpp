@@ -1,6 +1,7 @@
 #include "media/sound/FModMusicInterface.h"
 
-#include "core/Common.h"
+#include "core/Folders.h"
+#include "core/Paths.h"
 #include "media/sound/CacheFile.h"
 #include "media/sound/FModInstance.h"
 #include "platform/files/Files.h"

@@ -2,7 +2,8 @@
 // time through a small set of rules that build the next item.
 #include "media/xml/XMLParser.h"
 
-#include "core/Common.h"
+#include "core/Strings.h"
+#include "media/xml/XmlEntities.h"
 
 namespace Zest {
 

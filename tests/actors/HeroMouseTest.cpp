@@ -136,11 +136,12 @@ struct ScreenBoxCase {
     int32_t centre[2];
 };
 
-TEST_F(HeroMouseTest, TheScreenBoxFollowsCameraParallaxAndDrawOffset)
+TEST_F(HeroMouseTest, TheScreenBoxFollowsCameraAndParallaxButNoDrawOffset)
 {
     const ScreenBoxCase cases[] = {
         {"plain", {0, -20}, {1, 1}, {0, 0}, 20, 390, 410, 280, {400, 300}},
-        {"parallax and draw offset", {100, 10}, {0.5f, 2}, {3, -2}, 20, 343, 363, 238, {353, 258}},
+        // The offset the last draw left shifted only its picture.
+        {"parallax, and a draw offset left behind", {100, 10}, {0.5f, 2}, {3, -2}, 20, 340, 360, 240, {350, 260}},
         // 390.5 and 410.5 go up, away from zero.
         {"corners halfway between pixels", {-0.5f, -20.5f}, {1, 1}, {0, 0}, 20, 391, 411, 281, {401, 301}},
         {"negative corners halfway between pixels", {410.5f, -20}, {1, 1}, {0, 0}, 20, -21, -1, 280, {-11, 300}},

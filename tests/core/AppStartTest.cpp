@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "core/Strings.h"
 #include "core/app/ZestAppBase.h"
-#include "core/Common.h"
 #include "platform/Backend.h"
 #include "platform/system/Thread.h"
 #include "tests/core/AppFixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Common.h"
+#include "core/Folders.h"
 #include "core/ModVal.h"
 #include "core/PerfTimer.h"
 #include "core/widgets/WidgetManager.h"

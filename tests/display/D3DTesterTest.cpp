@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/DirectXErrors.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
+#include "display/DirectXErrors.h"
 #include "platform/system/Clock.h"
 #include "platform/device3d/Device3D.h"
 #include "platform/files/Files.h"

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/DirectXErrors.h"
 #include "core/app/ZestAppBase.h"
+#include "display/DirectXErrors.h"
 #include "display/d3d/D3DInterface.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Common.h"
+#include "game/dialogs/KeyNames.h"
 #include "game/screens/GameApp.h"
 #include "game/ui/ObjButton.h"
 #include "game/ui/ObjCheckbox.h"

@@ -418,6 +418,31 @@ TEST_F(LevelUpdateTest, LayersDrawInFileOrderWithTheParticlesAfterEachPlayerLaye
     EXPECT_FLOAT_EQ(gScreenHalfSize[1], 300);
 }
 
+// A draw's offset shifts only that draw's picture. What a tick maps to the
+// screen (the pointer's steering, a bonus flying to its counter) takes the
+// level's camera as it last moved and no offset, whether or not a frame was
+// drawn since.
+TEST_F(LevelUpdateTest, TheTickMapsByTheCameraWithoutTheOffsetOfTheLastDraw)
+{
+    cLevel level;
+    worldtest::LevelFrame frame;
+    level.mCameraCentre[0] = 10;
+    level.mCameraCentre[1] = 20;
+    level.Draw(5, 7);
+    const float world[2] = {100, 50};
+    const float parallax[2] = {1, 1};
+    float screen[2];
+    WorldToScreen(screen, world, parallax);
+    EXPECT_FLOAT_EQ(screen[0], 100 - 10 + 400 + 5);
+    EXPECT_FLOAT_EQ(screen[1], 50 - 20 + 300 + 7);
+
+    level.mCameraCentre[0] = 30;
+    level.PublishCamera();
+    WorldToScreen(screen, world, parallax);
+    EXPECT_FLOAT_EQ(screen[0], 100 - 30 + 400);
+    EXPECT_FLOAT_EQ(screen[1], 50 - 20 + 300);
+}
+
 // --- look-ups -----------------------------------------------------------------------------
 
 // A placed coin with its order number.

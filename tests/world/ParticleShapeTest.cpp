@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/Common.h"
+#include "core/Random.h"
 
 namespace {
 

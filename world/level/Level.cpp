@@ -308,6 +308,10 @@ void cLevel::PublishCamera() const
 {
     gCameraCentre[0] = mCameraCentre[0];
     gCameraCentre[1] = mCameraCentre[1];
+    // A draw's offset shifts only its own picture; the level's view has
+    // none, and Draw puts its offset after this.
+    gDrawOffset[0] = 0.0f;
+    gDrawOffset[1] = 0.0f;
     gScreenSize[0] = mScreenSize[0];
     gScreenSize[1] = mScreenSize[1];
     gScreenHalfSize[0] = static_cast<float>(mScreenSize[0]) * 0.5f;
@@ -402,9 +406,9 @@ void cLevel::Update()
 
 void cLevel::Draw(int32_t offsetX, int32_t offsetY)
 {
+    PublishCamera();
     gDrawOffset[0] = static_cast<float>(offsetX);
     gDrawOffset[1] = static_cast<float>(offsetY);
-    PublishCamera();
     for (uint32_t k = 0; k < mLayers.count; ++k) {
         cLayer* layer = mLayers.items[k];
         if (layer == nullptr)

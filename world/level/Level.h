@@ -96,7 +96,8 @@ public:
     // objects, collisions between objects, Move, Integrate, the always
     // updated list, removals, the objects spawned meanwhile, particles.
     void Update();
-    // Puts this level's camera, as it last moved, into the camera globals.
+    // Puts this level's camera, as it last moved, into the camera globals,
+    // with no draw offset: that one belongs to a draw alone.
     // What a tick puts on the screen through them (the hero's pointer
     // steering, a bonus flying to its counter) calls this first: were they
     // set only by drawing, the state a tick reaches would follow how many

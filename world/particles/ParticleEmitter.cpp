@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Common.h"
+#include "core/Random.h"
 #include "world/particles/ParticleSystem.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/Common.h"
+#include "core/Random.h"
 
 float ParticleRand01()
 {

@@ -1,4 +1,4 @@
-#include "core/Common.h"
+#include "core/Folders.h"
 #include "platform/files/Files.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,12 @@ namespace {
 using namespace Zest;
 
 // Each test works in a fresh folder of its own under the temporary folder.
-class CommonFiles : public testing::Test {
+class Folders : public testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = testing::TempDir();
         if (pattern.empty() || pattern.back() != '/') pattern += '/';
-        pattern += "zest_common_XXXXXX";
+        pattern += "zest_folders_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         mRoot = pattern;
         plat::ClearResolverCache();
@@ -53,7 +53,7 @@ protected:
     std::string mRoot;
 };
 
-TEST_F(CommonFiles, MakeDirectoriesCreatesEveryMissingFolder) {
+TEST_F(Folders, MakeDirectoriesCreatesEveryMissingFolder) {
     MakeDirectories(Path("One\\two/Three"));
     EXPECT_TRUE(plat::DirectoryExists(Path("One/two/Three")));
     // Existing folders are matched without regard to case and kept.
@@ -65,7 +65,7 @@ TEST_F(CommonFiles, MakeDirectoriesCreatesEveryMissingFolder) {
     EXPECT_EQ(Names("One/two"), (std::vector<std::string>{"Three", "four"}));
 }
 
-TEST_F(CommonFiles, DeleteDirectoryTreeRemovesEverythingButFollowsNoLink) {
+TEST_F(Folders, DeleteDirectoryTreeRemovesEverythingButFollowsNoLink) {
     MakeDirectories(Path("tree/a/b"));
     WriteFile("tree/top.txt", "1");
     WriteFile("tree/a/mid.txt", "2");
@@ -89,7 +89,7 @@ TEST_F(CommonFiles, DeleteDirectoryTreeRemovesEverythingButFollowsNoLink) {
     EXPECT_TRUE(plat::FileExists(Path("outside/keep.txt")));
 }
 
-TEST_F(CommonFiles, DeleteDirectoryTreeRefusesWhatIsNoFolder) {
+TEST_F(Folders, DeleteDirectoryTreeRefusesWhatIsNoFolder) {
     WriteFile("plain.txt", "x");
     EXPECT_FALSE(DeleteDirectoryTree(Path("plain.txt")));
     EXPECT_TRUE(plat::FileExists(Path("plain.txt")));
@@ -98,7 +98,7 @@ TEST_F(CommonFiles, DeleteDirectoryTreeRefusesWhatIsNoFolder) {
     EXPECT_FALSE(DeleteDirectoryTree(""));
 }
 
-TEST_F(CommonFiles, FileModifiedTimeInSecondsSince1970) {
+TEST_F(Folders, FileModifiedTimeInSecondsSince1970) {
     WriteFile("Stamp.TXT", "x");
     WriteFile("other.dat", "y");
     const timespec times[2] = {{1234567890, 999999999}, {1234567890, 999999999}};
@@ -111,12 +111,21 @@ TEST_F(CommonFiles, FileModifiedTimeInSecondsSince1970) {
     EXPECT_EQ(FileModifiedTime(Path("*.none")), 0);
 }
 
-TEST_F(CommonFiles, PathsTooLongForTheSystemAreRefused) {
+TEST_F(Folders, PathsTooLongForTheSystemAreRefused) {
     std::string longName(5000, 'n');
     MakeDirectories(Path("first/" + longName + "/last"));
     EXPECT_FALSE(plat::DirectoryExists(Path("first")));
     EXPECT_EQ(FileModifiedTime(Path(longName)), 0);
     EXPECT_FALSE(DeleteDirectoryTree(Path(longName)));
+}
+
+TEST(AppDataFolder, StoredWithATrailingSeparator) {
+    SetAppDataFolder("C:\\ProgramData\\Game");
+    EXPECT_EQ(GetAppDataFolder(), "C:\\ProgramData\\Game\\");
+    SetAppDataFolder("/data/game/");
+    EXPECT_EQ(GetAppDataFolder(), "/data/game/");
+    SetAppDataFolder("");
+    EXPECT_EQ(GetAppDataFolder(), "");
 }
 
 } // namespace

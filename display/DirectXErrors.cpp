@@ -1,4 +1,4 @@
-#include "core/DirectXErrors.h"
+#include "display/DirectXErrors.h"
 
 #include <cstdio>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "core/Common.h"
+#include "game/dialogs/KeyNames.h"
 
 #include <cstdint>
 

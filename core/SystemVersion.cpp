@@ -1,0 +1,9 @@
+#include "core/SystemVersion.h"
+
+namespace Zest {
+
+bool IsWin9x() { return false; }
+
+bool IsVistaOrLater() { return true; }
+
+} // namespace Zest
