@@ -532,7 +532,7 @@ void AddTexts(lyttools::Layout& layout)
                     "reach the exit."},
         {"tu_double_jump", "Press jump again in the air for a second jump: it takes you over high walls."},
         {"tu_bonus_level", "Stars buy bonus levels on the map. Collect the coins before the time runs out."},
-        {"tu_timed_bonus", "A clock: pick it up and collect the coins it shows before its time runs out."},
+        {"tu_timed_bonus", "A snowflake: pick it up and every enemy stands frozen for a while."},
         {"tu_swim", "In water, press jump to swim up. Come up for air before the bar runs out."},
         {"tu_rope", "Jump onto a rope or a stair and climb with the up and down keys."},
         {"tu_jumpad", "Land on a jump pad to be thrown high into the air."},

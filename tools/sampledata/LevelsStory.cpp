@@ -4,6 +4,7 @@
 // the intro's scenes, a scene per diamond, the ending's scenes and the three
 // epilogues. Texts are keys of the layout file's text table; images named
 // in game_menu.ini and tutorial.ini are keys of its resource table.
+#include <cmath>
 #include <string>
 
 #include "LevelTexts.h"
@@ -128,7 +129,7 @@ Canvas HintPicture(int index)
     c.Ellipse(46, 58, 3, 4, RgbaOf(0x202020));
     c.Triangle(38, 65, 42, 65, 40, 68, RgbaOf(0xE06070));
     // The sign: an arrow up (jumps), two arrows (double jump), a rope, a
-    // pad, a star, waves, an hourglass, a flag.
+    // pad, a star, waves, the freezing snowflake, a flag.
     const Rgba ink = RgbaOf(0x3050A0);
     switch (index) {
     case 0:
@@ -157,8 +158,14 @@ Canvas HintPicture(int index)
             c.Curve(72, float(y), 96, float(y - 8), 120, float(y), 3, 3, ink);
         break;
     case 6:
-        c.Triangle(82, 20, 110, 20, 96, 46, RgbaOf(0xC08020));
-        c.Triangle(82, 72, 110, 72, 96, 46, RgbaOf(0xC08020));
+        for (int arm = 0; arm < 6; ++arm) {
+            const float a = 1.04719755f * static_cast<float>(arm);  // a sixth of a turn apart
+            const float x = 96 + 24 * std::cos(a);
+            const float y = 46 + 24 * std::sin(a);
+            c.Line(96, 46, x, y, 4, RgbaOf(0x60B8F0));
+            c.Ellipse(x, y, 3.5f, 3.5f, RgbaOf(0x3090D8));
+        }
+        c.Ellipse(96, 46, 6, 6, RgbaOf(0x3090D8));
         break;
     default:
         c.Line(90, 76, 90, 20, 3, RgbaOf(0x604020));

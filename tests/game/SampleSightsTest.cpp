@@ -1,0 +1,190 @@
+// What a player reads and sees in the sample tree's levels, read back as
+// the game shows it: every hint tells of what the level it comes with
+// holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/Tutorial.h"
+#include "game/map/MapMenu.h"
+#include "game/map/MapPoint.h"
+#include "game/play/Game.h"
+#include "game/screens/ScreenSlots.h"
+#include "game/ui/LytFile.h"
+#include "platform/files/Files.h"
+#include "tests/game/SampleTreeAppFixture.h"
+#include "world/level/BonusInfo.h"
+#include "world/level/Level.h"
+#include "world/level/LevelCoin.h"
+#include "world/objects/Instance.h"
+#include "world/objects/Proto.h"
+
+namespace samplesights {
+
+std::string LowerText(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool HoldsType(const cLevel& level, uint16_t type)
+{
+    for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+        const cInstance* object = level.mObjects.items[i];
+        if (object != nullptr && object->mProto != nullptr && object->mProto->mType == type)
+            return true;
+    }
+    return false;
+}
+
+bool HoldsCoinOfKind(const cLevel& level, uint8_t kind)
+{
+    for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+        const auto* coin = dynamic_cast<const cLevelCoin*>(level.mObjects.items[i]);
+        if (coin != nullptr && coin->CoinKind() == kind)
+            return true;
+    }
+    return false;
+}
+
+// Something a hint can tell of: what the level must hold for the hint to be
+// true there, and the words a text names it by.
+struct Subject {
+    const char* what;
+    std::function<bool(const cLevel&)> holds;
+    std::vector<const char*> words;
+};
+
+const std::vector<Subject>& Subjects()
+{
+    static const std::vector<Subject> subjects = {
+        {"a jump pad", [](const cLevel& l) { return HoldsType(l, 1102); }, {"jump pad", "jumpad"}},
+        {"a rope ladder", [](const cLevel& l) { return HoldsType(l, 1109); }, {"rope", "ladder", "stair"}},
+        {"a checkpoint", [](const cLevel& l) { return HoldsType(l, 1104); }, {"checkpoint"}},
+        {"the freezing snowflake", [](const cLevel& l) { return HoldsCoinOfKind(l, kBonusFreeze); },
+         {"snowflake", "frozen", "freez"}},
+        {"water", [](const cLevel& l) { return (l.mSettings.flags & kLevelWater) != 0; }, {"water", "swim"}},
+        {"a time limit", [](const cLevel& l) { return l.mSettings.timeLimit != 0; }, {"time runs out"}},
+    };
+    return subjects;
+}
+
+const Subject* FindSubject(const char* what)
+{
+    for (const Subject& subject : Subjects()) {
+        if (std::string(subject.what) == what)
+            return &subject;
+    }
+    return nullptr;
+}
+
+bool Names(const std::string& text, const Subject& subject)
+{
+    const std::string lower = LowerText(text);
+    for (const char* word : subject.words) {
+        if (lower.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// What each hint of the tree is about (null: a move, which any level has
+// room for). A hint that is not here fails the lint: its author says here
+// what it explains.
+struct HintTopic {
+    const char* hint;
+    const char* subject;
+};
+constexpr HintTopic kHintTopics[] = {
+    {"tu_jump", nullptr},
+    {"tu_double_jump", nullptr},
+    {"tu_jumpad", "a jump pad"},
+    {"tu_rope", "a rope ladder"},
+    {"tu_checkpoint", "a checkpoint"},
+    {"tu_timed_bonus", "the freezing snowflake"},
+    {"tu_swim", "water"},
+    {"tu_bonus_level", "a time limit"},
+};
+
+class SampleSightsTest : public sampletreeapp::SampleTreeAppTest {
+protected:
+    // A hint shown with the level (the loading screen's tip before it, or a
+    // character's in it): it names what it explains, and the level holds
+    // everything its text names.
+    void ExpectHintTrue(const std::string& hint, const cLevel& level, const std::string& where)
+    {
+        const std::string text = GetLytText(hint);
+        const HintTopic* topic = nullptr;
+        for (const HintTopic& t : kHintTopics) {
+            if (hint == t.hint)
+                topic = &t;
+        }
+        if (topic == nullptr) {
+            ADD_FAILURE() << where << ": the hint " << hint << " is not in the table of what hints explain";
+            return;
+        }
+        if (topic->subject != nullptr) {
+            const Subject* subject = FindSubject(topic->subject);
+            ASSERT_NE(subject, nullptr) << topic->subject;
+            EXPECT_TRUE(Names(text, *subject))
+                << where << ": the hint " << hint << " explains " << subject->what << ", but its text \"" << text
+                << "\" does not name it";
+        }
+        for (const Subject& subject : Subjects()) {
+            EXPECT_TRUE(!Names(text, subject) || subject.holds(level))
+                << where << ": the hint " << hint << " says \"" << text << "\", but there is no " << subject.what
+                << " in the level";
+        }
+    }
+};
+
+// The tip the loading screen shows before each level of the map, and the
+// hint of every tutorial character in a level, tell only of what that level
+// holds.
+TEST_F(SampleSightsTest, EveryHintTellsOfWhatItsLevelHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    Zest::SwitchScreen(Zest::SLOT_MAP, mApp.get(), Zest::SLOT_MAP);
+    auto* map = dynamic_cast<Zest::CMapMenu*>(Screen(Zest::SLOT_MAP));
+    ASSERT_NE(map, nullptr) << "the world map screen";
+    std::vector<std::pair<std::string, std::string>> tips;  // level file, tip
+    for (const cMapPoint* point : map->Points()) {
+        char file[64];
+        std::snprintf(file, sizeof file, Zest::kMapLevelFormat, point->mWorld + 1, point->mLevelIndex + 1);
+        tips.emplace_back(file, point->mTutorialName);
+    }
+    ASSERT_GE(tips.size(), 7u) << "DATA\\MAPS\\map.map";
+    int hints = 0;
+    for (const auto& [file, tip] : tips) {
+        SCOPED_TRACE(file);
+        int world = 0;
+        int level = 0;
+        ASSERT_EQ(std::sscanf(LowerText(file).c_str(), "data\\maps\\map%d-%d.map", &world, &level), 2) << file;
+        std::unique_ptr<Zest::cGame> game = sampletreeapp::LevelScreen(mApp, file, world, level);
+        ASSERT_NE(game, nullptr);
+        ASSERT_NE(game->mLevel, nullptr);
+        if (!tip.empty()) {
+            ExpectHintTrue(tip, *game->mLevel, "the loading tip before " + file);
+            ++hints;
+        }
+        for (uint32_t i = 0; i < game->mLevel->mObjects.count; ++i) {
+            if (const auto* teacher = dynamic_cast<const cTutorial*>(game->mLevel->mObjects.items[i])) {
+                ExpectHintTrue(teacher->mHint, *game->mLevel, "a tutorial character of " + file);
+                ++hints;
+            }
+        }
+        game.reset();
+        gCurrentGame = nullptr;
+    }
+    EXPECT_GT(hints, 7);
+}
+
+} // namespace samplesights
