@@ -1,6 +1,6 @@
 // What a player reads and sees in the sample tree's levels, read back as
 // the game shows it: every hint tells of what the level it comes with
-// holds.
+// holds; the words at the end of a bonus level say how it ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "actors/Tutorial.h"
+#include "actors/hero/Hero.h"
+#include "game/dialogs/BaseDialog.h"
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
 #include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
+#include "game/ui/Text.h"
+#include "platform/window/VirtualKeys.h"
 #include "platform/files/Files.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/level/BonusInfo.h"
@@ -185,6 +189,104 @@ TEST_F(SampleSightsTest, EveryHintTellsOfWhatItsLevelHolds)
         gCurrentGame = nullptr;
     }
     EXPECT_GT(hints, 7);
+}
+
+// The words the game screen shows at the end of a level (its message
+// lines, letter by letter), each line as one text.
+std::vector<std::string> MessageLines(const Zest::cGame& game)
+{
+    std::vector<std::string> lines;
+    for (const LetterText& group : game.mLetterGroups) {
+        std::string line;
+        for (const LetterSprite& letter : group.letters)
+            line += static_cast<char>(letter.character);
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool AllLettersShown(const Zest::cGame& game)
+{
+    for (const LetterText& group : game.mLetterGroups) {
+        if (!group.AllShown())
+            return false;
+    }
+    return true;
+}
+
+// The bonus level 1-4 as the map starts it once bought, ended each way a
+// bonus level ends, then confirmed with a key as a player does: neither the
+// message over the level nor the results that follow claim what that end
+// denies (a time-out with coins left is no completed level; every coin
+// found is no coin missed).
+TEST_F(SampleSightsTest, TheEndOfABonusLevelSaysHowItEnded)
+{
+    struct End {
+        const char* how;
+        int32_t state;
+        std::vector<const char*> denied;  // claims that end makes false, lower case
+    };
+    const End ends[] = {
+        {"the time ran out with coins left", Zest::EndTimeOut, {"complete", "well done", "all coins"}},
+        {"every coin was found", Zest::EndItemsGathered, {"not all", "time is up"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.how);
+        gCurrentProfile->world = 0;
+        gCurrentProfile->level = 3;
+        Zest::gLevelMapName = "DATA\\MAPS\\map1-4.map";
+        Zest::gIsBonusLevel = true;
+        Zest::gIsFinalLevel = false;
+        Zest::gIsWorldEnd = false;
+        std::unique_ptr<Zest::cGame> game(dynamic_cast<Zest::cGame*>(Zest::CreateGameScreen(*mApp)));
+        mApp->mScreens[Zest::SLOT_GAME] = nullptr;
+        Zest::gIsBonusLevel = false;
+        ASSERT_NE(game, nullptr);
+        ASSERT_NE(game->mLevel, nullptr);
+        ASSERT_NE(game->mLevel->mSettings.timeLimit, 0) << "1-4 has no time limit";
+        auto* hero = dynamic_cast<cHero*>(game->mLevel->FindHero());
+        ASSERT_NE(hero, nullptr);
+        ASSERT_GT(game->mCoinsTotal, 1);
+        if (end.state == Zest::EndTimeOut) {
+            game->mGameTime = game->mLevel->mSettings.timeLimit * 1000u - 200u;
+        } else {
+            game->mCoinsCollected = game->mCoinsTotal;
+            hero->StartWin();
+        }
+        for (int update = 0; update < 2000 && game->mEndState != end.state; ++update)
+            game->Update();
+        ASSERT_EQ(game->mEndState, end.state);
+        for (int update = 0; update < 1000 && !AllLettersShown(*game); ++update)
+            game->Update();
+        std::vector<std::string> seen = MessageLines(*game);
+        EXPECT_FALSE(seen.empty()) << "no message";
+        game->KeyDown(plat::VK_SPACE_);
+        game->KeyUp(plat::VK_SPACE_);
+        for (int update = 0; update < 100 && mApp->FindDialog(Zest::DIALOG_LEVEL_UP) == nullptr; ++update)
+            game->Update();
+        auto* results = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_LEVEL_UP));
+        ASSERT_NE(results, nullptr) << "no results";
+        int texts = 0;
+        for (sObject* object : results->mObjects) {
+            if (const auto* text = dynamic_cast<const sText*>(object); text != nullptr && !text->mText.empty()) {
+                seen.push_back(text->mText);
+                ++texts;
+            }
+        }
+        EXPECT_GT(texts, 0) << "the results show no text";
+        for (const std::string& text : seen) {
+            for (const char* claim : end.denied) {
+                EXPECT_EQ(LowerText(text).find(claim), std::string::npos)
+                    << "when " << end.how << ", the player reads \"" << text << "\"";
+            }
+        }
+        mApp->CloseDialog(Zest::DIALOG_LEVEL_UP);
+        game.reset();
+        gCurrentGame = nullptr;
+    }
 }
 
 } // namespace samplesights

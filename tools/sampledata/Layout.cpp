@@ -494,7 +494,9 @@ void AddTexts(lyttools::Layout& layout)
         {"txtBuyLevelMsg0", "Open this level for"},
         {"txtBuyLevelMsg1", "stars?"},
         {"levelup_title", "Level complete"},
-        {"bonus_complete_title", "Bonus level complete"},
+        // Every end of a bonus level leads to it, a time-out and a lost life
+        // as well as every coin found.
+        {"bonus_complete_title", "Bonus level over"},
         {"stat_score", "Score"},
         {"stat_stars", "Stars"},
         {"stat_monsters", "Enemies"},
@@ -520,8 +522,9 @@ void AddTexts(lyttools::Layout& layout)
         {"lost_life", "Ouch!"},
         {"try_again", "Press a key to go on"},
         {"game_timeout", "Time is up"},
-        {"game_item_gather0", "Not all"},
-        {"game_item_gather1", "coins found"},
+        // Shown when a level's every coin is found (its coin goal).
+        {"game_item_gather0", "All coins"},
+        {"game_item_gather1", "found!"},
         {"game_over", "Game over"},
         {"game_win", "Well done!"},
         {"level_up", "Level complete"},
