@@ -1,10 +1,12 @@
 // What a player reads and sees in the sample tree's levels, read back as
 // the game shows it: every hint tells of what the level it comes with
-// holds; the words at the end of a bonus level say how it ended.
+// holds; the words at the end of a bonus level say how it ended; the
+// story scenes show one caption at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,8 +18,11 @@
 #include "game/dialogs/BaseDialog.h"
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
+#include "game/play/SceneList.h"
+#include "game/play/StoryState.h"
 #include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
+#include "game/screens/SlideMenu.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Text.h"
 #include "platform/window/VirtualKeys.h"
@@ -28,6 +33,7 @@
 #include "world/level/LevelCoin.h"
 #include "world/objects/Instance.h"
 #include "world/objects/Proto.h"
+#include "world/RandomSeed.h"
 
 namespace samplesights {
 
@@ -286,6 +292,104 @@ TEST_F(SampleSightsTest, TheEndOfABonusLevelSaysHowItEnded)
         mApp->CloseDialog(Zest::DIALOG_LEVEL_UP);
         game.reset();
         gCurrentGame = nullptr;
+    }
+}
+
+// What the scene list draws now: its captions (texts with some alpha), as
+// one text, and how many pictures it draws with some alpha.
+struct SceneSight {
+    int captions = 0;
+    int pictures = 0;
+    std::string said;
+};
+
+SceneSight SeenInScenes(const SceneList& list)
+{
+    SceneSight sight;
+    cRandomSeed noise{};
+    for (const auto& scene : list.scenes) {
+        if (!scene->active)
+            continue;
+        for (const auto& object : scene->objects) {
+            const uint32_t time = scene->timer;
+            if (time < object->startTime || time > object->finishTime)
+                continue;
+            SceneKey state;
+            InterpolateSceneKey(object->endKey, object->startKey, state,
+                                SceneSpanFraction(time, object->startTime, object->finishTime), noise);
+            if (std::round(scene->camera.alpha * state.alpha / 255.0f) < 1.0f)
+                continue;
+            if (object->font != nullptr && !object->text.empty()) {
+                ++sight.captions;
+                sight.said += " \"" + object->text + "\"";
+            }
+            if (object->image != nullptr && state.scale != 0.0f)
+                ++sight.pictures;
+        }
+    }
+    return sight;
+}
+
+// The story scenes as their screens play them: the intro and the diamonds'
+// stories from their first slide to their last; the ending with its
+// epilogues, the player pressing no key, about once a second, or three
+// times a second. No two captions show at once, and while a character
+// speaks in the ending a slide stands behind the words.
+TEST_F(SampleSightsTest, TheStoryScenesShowOneCaptionAtATime)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    std::vector<plat::DirEntry> firsts;
+    ASSERT_TRUE(plat::FindFiles("DATA\\STORY\\*_0.ini", firsts)) << "DATA\\STORY";
+    int slideScreens = 0;
+    for (const plat::DirEntry& first : firsts) {
+        const std::string base = "DATA\\STORY\\" + first.name.substr(0, first.name.size() - 6);
+        if (LowerText(base) == "data\\story\\final")
+            continue;  // the ending's, played below
+        SCOPED_TRACE(base);
+        SceneList list;
+        LoadSceneList(list, base.c_str());
+        ASSERT_FALSE(list.finished) << base << " has no scenes";
+        int overlaps = 0;
+        for (int update = 0; update < 100000 && !list.finished; ++update) {
+            UpdateSceneList(list);
+            const SceneSight sight = SeenInScenes(list);
+            if (sight.captions > 1 && overlaps++ < 3)
+                ADD_FAILURE() << base << " after " << update + 1 << " updates shows" << sight.said;
+        }
+        EXPECT_TRUE(list.finished) << base << " never ends";
+        ClearSceneList(list);
+        ++slideScreens;
+    }
+    EXPECT_GE(slideScreens, 2) << "the intro and the diamonds' stories";
+
+    ASSERT_NE(gStoryState, nullptr);
+    for (const int pressEvery : {0, 100, 33}) {
+        SCOPED_TRACE("a key every " + std::to_string(pressEvery) + " updates");
+        auto menu = std::make_unique<Zest::CFinalMenu>();
+        int overlaps = 0;
+        int bare = 0;
+        int spoken = 0;
+        for (int update = 0; update < 20000 && !menu->mDone; ++update) {
+            if (pressEvery != 0 && update % pressEvery == pressEvery - 1) {
+                menu->KeyDown(plat::VK_SPACE_);
+                menu->KeyUp(plat::VK_SPACE_);
+            }
+            menu->Update();
+            const SceneSight sight = SeenInScenes(*menu->mScenes);
+            if (sight.captions > 1 && overlaps++ < 3)
+                ADD_FAILURE() << "the ending after " << update + 1 << " updates shows" << sight.said;
+            if (gStoryState->state == StoryShowing || gStoryState->state == StoryChanging) {
+                ++spoken;
+                if (sight.pictures == 0 && bare++ < 3) {
+                    ADD_FAILURE() << "the ending after " << update + 1
+                                  << " updates: a character speaks with no slide behind";
+                }
+            }
+        }
+        EXPECT_TRUE(menu->mDone) << "the ending never ends";
+        EXPECT_GT(spoken, 0) << "nobody speaks in the ending";
+        menu.reset();
     }
 }
 

@@ -355,18 +355,63 @@ Canvas DiamondPicture(Rgba colour)
     return c;
 }
 
-// One scene: the picture fading in between the bars (the start key's
-// easing), then a line of text in the lower bar. Each lasts 3.5 seconds and
-// hands over half a second before its end. Whole numbers are written as
-// such; the readers take them as floats.
-void AddScene(SampleTree& tree, const std::string& path, const std::string& image, const std::string& textKey)
+// A scene's caption: a line of text in the lower bar, at the given alpha
+// from its start to its finish.
+void AddCaption(fixtures::IniWriter& ini, const std::string& section, const std::string& textKey, int32_t start,
+                int32_t finish, int32_t alphaFrom, int32_t alphaTo)
 {
-    constexpr int32_t kDuration = 3500;
+    ini.Section(section)
+        .Key("start_time", start)
+        .Key("finish_time", finish)
+        .Key("text", textKey)
+        .Key("font", "FONT_STORY")
+        .Key("text_x", 700)
+        .Key("text_y", 80)
+        .Key("text_sx", 700)
+        .Key("text_sy", 80)
+        .Key("text_align", 0)
+        .Key("(0)x", 400)
+        .Key("(0)y", 520)
+        .Key("(0)alpha", alphaFrom)
+        .Key("(1)x", 400)
+        .Key("(1)y", 520)
+        .Key("(1)alpha", alphaTo);
+}
+
+// One scene: the picture fading in between the bars (the start key's
+// easing), then a line of text in the lower bar. A scene that has handed
+// over is drawn on until the list is cleared, so its caption fades out
+// before the next scene's comes in, 300 ms after that scene starts.
+//
+// A slide screen plays the scenes one after the other: each lasts 3.5
+// seconds and hands over half a second before its end.
+//
+// The ending's scenes (ending): the ending holds each slide while an
+// epilogue is spoken over it and starts the next slide as soon as the talk
+// is over; the held slide then goes on from where it stood. hold is where
+// that happens: the first slide is held from the start (so it stands there
+// at once, without a fade), the second 2 s in and the third 3 s in, the
+// ending's own pauses between the epilogues. The caption stays at full
+// strength up to the hold (the speakers' bars cover it meanwhile) and fades
+// out after it; the scene runs a second past its hold, under the next one's
+// fade-in, and would hand over by itself only after the hold.
+//
+// Whole numbers are written as such; the readers take them as floats.
+void AddScene(SampleTree& tree, const std::string& path, const std::string& image, const std::string& textKey,
+              bool ending = false, int32_t hold = 0)
+{
+    constexpr int32_t kSlideScene = 3500;
+    constexpr int32_t kHandOver = 500;  // before the end, the next scene starts
+    constexpr int32_t kFadeIn = 700;     // the picture's
+    constexpr int32_t kCaptionStart = 300;
+    constexpr int32_t kCaptionFade = 290;
+    const int32_t duration = ending ? hold + 1000 : kSlideScene;
+    const int32_t captionEnd = ending ? hold : kSlideScene - kHandOver;
     fixtures::IniWriter ini;
-    ini.Section("main").Key("next_scene_time", 500);
+    ini.Section("main").Key("next_scene_time", kHandOver);
     ini.Section("camera")
         .Key("start_time", 0)
-        .Key("finish_time", kDuration)
+        .Key("finish_time", duration)
         .Key("(0)x", 0)
         .Key("(0)y", 0)
         .Key("(0)scale", 1)
@@ -375,9 +420,27 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(1)y", 0)
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
+    if (ending && hold == 0) {
+        // Held from the start: there at once, still.
+        ini.Section("picture")
+            .Key("start_time", 0)
+            .Key("finish_time", duration)
+            .Key("image", image)
+            .Key("(0)x", 0)
+            .Key("(0)y", 150)
+            .Key("(0)scale", 1)
+            .Key("(0)alpha", 255)
+            .Key("(1)x", 0)
+            .Key("(1)y", 150)
+            .Key("(1)scale", 1)
+            .Key("(1)alpha", 255);
+        AddCaption(ini, "text", textKey, 0, kCaptionFade, 255, 0);
+        AddIni(tree, path, ini);
+        return;
+    }
     ini.Section("picture_in")
         .Key("start_time", 0)
-        .Key("finish_time", 700)
+        .Key("finish_time", kFadeIn)
         .Key("image", image)
         .Key("(0)x", 0)
         .Key("(0)y", 150)
@@ -389,8 +452,8 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
     ini.Section("picture")
-        .Key("start_time", 701)
-        .Key("finish_time", kDuration)
+        .Key("start_time", kFadeIn + 1)
+        .Key("finish_time", duration)
         .Key("image", image)
         .Key("(0)x", 0)
         .Key("(0)y", 150)
@@ -400,22 +463,11 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(1)y", 150)
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
-    ini.Section("text")
-        .Key("start_time", 300)
-        .Key("finish_time", kDuration)
-        .Key("text", textKey)
-        .Key("font", "FONT_STORY")
-        .Key("text_x", 700)
-        .Key("text_y", 80)
-        .Key("text_sx", 700)
-        .Key("text_sy", 80)
-        .Key("text_align", 0)
-        .Key("(0)x", 400)
-        .Key("(0)y", 520)
-        .Key("(0)alpha", 255)
-        .Key("(1)x", 400)
-        .Key("(1)y", 520)
-        .Key("(1)alpha", 255);
+    // In, shown, out: spans that never share a moment (the list steps 10 ms
+    // at a time from 0).
+    AddCaption(ini, "text_in", textKey, kCaptionStart, kCaptionStart + kCaptionFade, 0, 255);
+    AddCaption(ini, "text", textKey, kCaptionStart + kCaptionFade + 10, captionEnd - 10, 255, 255);
+    AddCaption(ini, "text_out", textKey, captionEnd, captionEnd + kCaptionFade, 255, 0);
     AddIni(tree, path, ini);
 }
 
@@ -462,7 +514,9 @@ void AddStory(SampleTree& tree)
         const std::string image = "DATA\\STORY\\slide" + std::to_string(k) + ".jpg";
         AddJpeg(tree, image, SlidePicture(k));
         AddScene(tree, "DATA\\STORY\\scene_" + std::to_string(k) + ".ini", image, "scene_text" + std::to_string(k));
-        AddScene(tree, "DATA\\STORY\\final_" + std::to_string(k) + ".ini", image, "final_text" + std::to_string(k));
+        const int32_t endingHolds[] = {0, 2000, 3000};
+        AddScene(tree, "DATA\\STORY\\final_" + std::to_string(k) + ".ini", image, "final_text" + std::to_string(k),
+                 true, endingHolds[k]);
     }
     // One slide per diamond.
     const std::pair<const char*, uint32_t> diamonds[] = {
