@@ -1,7 +1,8 @@
 // What a player reads and sees in the sample tree's levels, read back as
 // the game shows it: every hint tells of what the level it comes with
 // holds; the words at the end of a bonus level say how it ended; the
-// story scenes show one caption at a time.
+// story scenes show one caption at a time; the open exit shows its passage
+// and its crystal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/Entrance.h"
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
 #include "game/dialogs/BaseDialog.h"
@@ -25,14 +27,18 @@
 #include "game/screens/SlideMenu.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Text.h"
+#include "media/images/MemoryImage.h"
 #include "platform/window/VirtualKeys.h"
+#include "core/widgets/WidgetManager.h"
 #include "platform/files/Files.h"
+#include "platform/surface/Surface.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/level/BonusInfo.h"
 #include "world/level/Level.h"
 #include "world/level/LevelCoin.h"
 #include "world/objects/Instance.h"
 #include "world/objects/Proto.h"
+#include "world/particles/ParticleSystem.h"
 #include "world/RandomSeed.h"
 
 namespace samplesights {
@@ -391,6 +397,159 @@ TEST_F(SampleSightsTest, TheStoryScenesShowOneCaptionAtATime)
         EXPECT_GT(spoken, 0) << "nobody speaks in the ending";
         menu.reset();
     }
+}
+
+// A frame drawn as the window shows it (the display's own device), the game
+// screen on top: its pixels as 0xRRGGBB, row by row.
+std::vector<uint32_t> DrawnFrame(Zest::ZestAppBase& app, Zest::cGame& game, int32_t& width, int32_t& height)
+{
+    Zest::WidgetManager* manager = app.mWidgetManager;
+    if (!manager->HasWidget(&game)) {
+        game.Resize(0, 0, 800, 600);
+        manager->AddWidget(&game);
+    }
+    manager->BringToFront(&game);
+    manager->MarkAllDirty();
+    app.DrawFrame();
+    std::vector<uint32_t> pixels;
+    auto* surfaces = dynamic_cast<plat::HeadlessSurfaceLibrary*>(&plat::GetSurfaceLibrary());
+    if (surfaces == nullptr)
+        return pixels;
+    const plat::PresentedFrame frame = surfaces->GetLastFrame();
+    width = frame.width;
+    height = frame.height;
+    auto channel = [](uint32_t value, uint32_t mask) -> uint32_t {
+        if (mask == 0)
+            return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        return ((value & mask) >> shift) * 255u / (mask >> shift);
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t value = frame.PixelAt(x, y);
+            pixels.push_back(channel(value, frame.format.redMask) << 16 | channel(value, frame.format.greenMask) << 8 |
+                             channel(value, frame.format.blueMask));
+        }
+    }
+    return pixels;
+}
+
+int ChannelSum(uint32_t rgb)
+{
+    return static_cast<int>((rgb >> 16) & 255u) + static_cast<int>((rgb >> 8) & 255u) + static_cast<int>(rgb & 255u);
+}
+
+// The exit of 1-1, opened by the cat, drawn on the screen as the player
+// sees it. Between two sweeps of its light it shows the picture of its gate
+// as it is (the light adds nothing there); its crystal shows through the
+// gate; a sweep brightens it.
+TEST_F(SampleSightsTest, TheOpenExitShowsItsPassageAndItsCrystal)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    std::unique_ptr<Zest::cGame> game = sampletreeapp::LevelScreen(mApp, "DATA\\MAPS\\map1-1.map", 1, 1);
+    ASSERT_NE(game, nullptr);
+    // Drawing puts the screen in the widget manager; it leaves before the
+    // screen goes, whatever ends the test.
+    struct Detach {
+        Zest::WidgetManager* manager;
+        Zest::cGame* screen;
+        ~Detach()
+        {
+            if (manager->HasWidget(screen))
+                manager->RemoveWidget(screen);
+        }
+    } detach{mApp->mWidgetManager, game.get()};
+    cLevel& level = *game->mLevel;
+    cEntrance* exit = nullptr;
+    for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+        if (auto* found = dynamic_cast<cEntrance*>(level.mObjects.items[i]))
+            exit = found;
+    }
+    ASSERT_NE(exit, nullptr) << "1-1 has no exit";
+    auto* hero = dynamic_cast<cHero*>(level.FindHero());
+    ASSERT_NE(hero, nullptr);
+    hero->mPosition[0] = exit->mPosition[0];
+    for (int update = 0; update < 2000 && !exit->IsExitOpen(); ++update)
+        game->Update();
+    ASSERT_TRUE(exit->IsExitOpen()) << "the exit never opens";
+    ASSERT_NE(exit->mGateImage, nullptr);
+    ASSERT_NE(exit->mCrystalImage, nullptr);
+
+    // The gate's and the crystal's rectangles on the screen.
+    const float cornerX = exit->mPosition[0] + exit->mBoxOffset[0] - level.mView[0];
+    const float cornerY = exit->mPosition[1] + exit->mBoxOffset[1] - level.mView[1];
+    const Zest::Rect gate(static_cast<int32_t>(cornerX) + exit->mGateOffset[0],
+                          static_cast<int32_t>(cornerY) + exit->mGateOffset[1], exit->mGateImage->mWidth,
+                          exit->mGateImage->mHeight);
+    const Zest::Rect crystal(static_cast<int32_t>(cornerX) + exit->mCrystalOffset[0],
+                             static_cast<int32_t>(cornerY) + exit->mCrystalOffset[1], exit->mCrystalImage->mWidth,
+                             exit->mCrystalImage->mHeight);
+    int32_t width = 0;
+    int32_t height = 0;
+    auto drawn = [&] { return DrawnFrame(*mApp, *game, width, height); };
+    // Pixels of the rectangle (within the screen) where two frames differ
+    // at all, or where the second is brighter by at least 30 over the three
+    // channels.
+    enum class Change { Any, Brighter };
+    auto differing = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Zest::Rect& r,
+                         Change change) {
+        int count = 0;
+        for (int32_t y = std::max(0, r.mY); y < std::min(height, r.mY + r.mHeight); ++y) {
+            for (int32_t x = std::max(0, r.mX); x < std::min(width, r.mX + r.mWidth); ++x) {
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                const int lighter = ChannelSum(b[at]) - ChannelSum(a[at]);
+                if (change == Change::Any ? a[at] != b[at] : lighter >= 30)
+                    ++count;
+            }
+        }
+        return count;
+    };
+
+    exit->mBlinkOn = false;
+    exit->mBlinkClock = 0.0f;  // the plain gate
+    const std::vector<uint32_t> plain = drawn();
+    ASSERT_FALSE(plain.empty()) << "no frame";
+    exit->mBlinkClock = 2010.0f;  // the clock's value between two sweeps
+    EXPECT_EQ(differing(plain, drawn(), gate, Change::Any), 0)
+        << "between two sweeps the open exit shows other pixels than its gate's picture";
+    exit->mBlinkClock = 1000.0f;  // half way through a sweep
+    EXPECT_GT(differing(plain, drawn(), gate, Change::Brighter), 100) << "a sweep shows no light on the open exit";
+    // The crystal painted red where it is opaque: red shows on the screen
+    // where the crystal does (its glow adds little).
+    exit->mBlinkClock = 0.0f;
+    auto* crystalPixels = dynamic_cast<Zest::MemoryImage*>(exit->mCrystalImage);
+    ASSERT_NE(crystalPixels, nullptr);
+    uint32_t* bits = crystalPixels->GetBits();
+    const std::vector<uint32_t> crystalBefore(bits, bits + crystalPixels->mWidth * crystalPixels->mHeight);
+    int opaque = 0;
+    for (int32_t i = 0; i < crystalPixels->mWidth * crystalPixels->mHeight; ++i) {
+        if ((bits[i] >> 24) == 255) {
+            bits[i] = 0xFFFF0000u;
+            ++opaque;
+        }
+    }
+    crystalPixels->OnBitsChanged();
+    ASSERT_GT(opaque, 0) << "the crystal's picture has no opaque pixel";
+    // Without the sparkles, which come and go over it.
+    std::unique_ptr<cParticleSystem> sparkles = std::move(exit->mParticles);
+    const std::vector<uint32_t> red = drawn();
+    exit->mParticles = std::move(sparkles);
+    std::copy(crystalBefore.begin(), crystalBefore.end(), bits);
+    crystalPixels->OnBitsChanged();
+    int shown = 0;
+    for (int32_t y = std::max(0, crystal.mY); y < std::min(height, crystal.mY + crystal.mHeight); ++y) {
+        for (int32_t x = std::max(0, crystal.mX); x < std::min(width, crystal.mX + crystal.mWidth); ++x) {
+            const uint32_t rgb = red[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            shown += ((rgb >> 16) & 255u) >= 200 && ((rgb >> 8) & 255u) <= 80 && (rgb & 255u) <= 80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(shown, opaque / 2) << "the open exit hides its crystal: " << shown << " of its " << opaque
+                                 << " pixels show";
+
+    gCurrentGame = nullptr;
 }
 
 } // namespace samplesights
