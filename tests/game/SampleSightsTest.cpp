@@ -2,7 +2,7 @@
 // the game shows it: every hint tells of what the level it comes with
 // holds; the words at the end of a bonus level say how it ended; the
 // story scenes show one caption at a time; the open exit shows its passage
-// and its crystal.
+// and its crystal; the cat's bubbles never show over the rock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,8 @@
 #include "game/screens/SlideMenu.h"
 #include "game/ui/LytFile.h"
 #include "game/ui/Text.h"
+#include "media/Matrix.h"
+#include "media/images/Image.h"
 #include "media/images/MemoryImage.h"
 #include "platform/window/VirtualKeys.h"
 #include "core/widgets/WidgetManager.h"
@@ -34,11 +36,14 @@
 #include "platform/surface/Surface.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/level/BonusInfo.h"
+#include "world/level/Layer.h"
 #include "world/level/Level.h"
 #include "world/level/LevelCoin.h"
 #include "world/objects/Instance.h"
 #include "world/objects/Proto.h"
 #include "world/particles/ParticleSystem.h"
+#include "world/particles/ParticleType.h"
+#include "world/particles/ParticleTypes.h"
 #include "world/RandomSeed.h"
 
 namespace samplesights {
@@ -549,6 +554,213 @@ TEST_F(SampleSightsTest, TheOpenExitShowsItsPassageAndItsCrystal)
     EXPECT_GT(shown, opaque / 2) << "the open exit hides its crystal: " << shown << " of its " << opaque
                                  << " pixels show";
 
+    gCurrentGame = nullptr;
+}
+
+// The boxes of the pictures that move with the level (parallax 1) in the
+// layers drawn before the particles (those up to "player") or after them.
+struct LevelPictures {
+    struct Box {
+        float left, top, right, bottom;
+        bool Has(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
+    };
+    std::vector<Box> under;
+    std::vector<Box> overOpaque;  // whose pictures have no pixel one sees through
+
+    explicit LevelPictures(const cLevel& level)
+    {
+        // The layers' lists hold only what is near the view: the objects
+        // are taken from the level's whole list, by their layer.
+        std::vector<const cLayer*> before;
+        std::vector<const cLayer*> after;
+        bool past = false;
+        for (uint32_t k = 0; k < level.mLayers.count; ++k) {
+            const cLayer* layer = level.mLayers.items[k];
+            if (layer == nullptr)
+                continue;
+            if (layer->mParallax[0] == 1.0f && layer->mParallax[1] == 1.0f)
+                (past ? after : before).push_back(layer);
+            past = past || std::string(layer->mName) == "player";
+        }
+        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+            const cInstance* object = level.mObjects.items[i];
+            if (object == nullptr || object->mProto == nullptr || object->mProto->mType != kPlainObjectType ||
+                object->mProto->mImage == nullptr)
+                continue;
+            const float left = object->mPosition[0] + object->mBoxOffset[0];
+            const float top = object->mPosition[1] + object->mBoxOffset[1];
+            const Box box{left, top, left + object->mSize[0], top + object->mSize[1]};
+            if (std::find(before.begin(), before.end(), object->mLayer) != before.end())
+                under.push_back(box);
+            else if (std::find(after.begin(), after.end(), object->mLayer) != after.end() &&
+                     Opaque(object->mProto->mImage))
+                overOpaque.push_back(box);
+        }
+    }
+
+    static bool Opaque(Zest::Image* image)
+    {
+        auto* pixels = dynamic_cast<Zest::MemoryImage*>(image);
+        if (pixels == nullptr || pixels->GetBits() == nullptr)
+            return false;
+        const uint32_t* bits = pixels->GetBits();
+        for (int32_t i = 0; i < pixels->mWidth * pixels->mHeight; ++i) {
+            if ((bits[i] >> 24) != 255)
+                return false;
+        }
+        return true;
+    }
+
+    static bool In(const std::vector<Box>& boxes, float x, float y)
+    {
+        for (const Box& box : boxes) {
+            if (box.Has(x, y))
+                return true;
+        }
+        return false;
+    }
+
+    // Rock one sees at the point: more than margin units inside the ground
+    // every way, and no opaque picture drawn over the particles there.
+    bool RockShows(float x, float y, float margin) const
+    {
+        return In(under, x, y) && In(under, x - margin, y) && In(under, x + margin, y) && In(under, x, y - margin) &&
+               In(under, x, y + margin) && !In(overOpaque, x, y);
+    }
+};
+
+// Where the particle system draws pictures on the screen: each picture's
+// box, by its image.
+class PictureBoxes : public Zest::Image {
+public:
+    struct Drawn {
+        Zest::Image* image;
+        float left, top, right, bottom;
+    };
+    std::vector<Drawn> mDrawn;
+
+    PictureBoxes()
+    {
+        mWidth = 800;
+        mHeight = 600;
+    }
+    void Blt(Zest::Image* src, int32_t x, int32_t y, const Zest::Rect& s, const Zest::Color&, Zest::DrawMode) override
+    {
+        Note(src, float(x), float(y), float(x + s.mWidth), float(y + s.mHeight));
+    }
+    void BltF(Zest::Image* src, float x, float y, const Zest::Rect& s, const Zest::Rect&, const Zest::Color&,
+              Zest::DrawMode) override
+    {
+        Note(src, x, y, x + float(s.mWidth), y + float(s.mHeight));
+    }
+    void StretchBlt(Zest::Image* src, const Zest::Rect& d, const Zest::Rect&, const Zest::Rect&, const Zest::Color&,
+                    Zest::DrawMode, bool) override
+    {
+        Note(src, float(d.mX), float(d.mY), float(d.mX + d.mWidth), float(d.mY + d.mHeight));
+    }
+    void BltTransformed(Zest::Image* src, float x, float y, const Zest::Matrix3& m, const Zest::Rect&,
+                        const Zest::Color&, Zest::DrawMode, const Zest::Rect& s, bool) override
+    {
+        // Drawn about its centre through the matrix.
+        const float hw = float(s.mWidth) / 2;
+        const float hh = float(s.mHeight) / 2;
+        float box[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+        const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+        for (const auto& corner : corners) {
+            const float in[3] = {corner[0], corner[1], 1.0f};
+            float out[3];
+            m.TransformVector3(out, in);
+            box[0] = std::min(box[0], out[0] + x);
+            box[1] = std::min(box[1], out[1] + y);
+            box[2] = std::max(box[2], out[0] + x);
+            box[3] = std::max(box[3], out[1] + y);
+        }
+        Note(src, box[0], box[1], box[2], box[3]);
+    }
+
+private:
+    void Note(Zest::Image* src, float left, float top, float right, float bottom)
+    {
+        mDrawn.push_back({src, left, top, right, bottom});
+    }
+};
+
+// The cat swims from the middle of the pool of 2-1 against its left wall,
+// then against its right one, near the surface, half way down and near the
+// floor, pressing on for a while and then floating there, and breathes out
+// bubbles all the while; they rise and drift. No bubble it breathes out is
+// drawn over rock that shows: the level's whole depth below its water line
+// is water to a bubble, so the rock at a pool's walls must hide the bubbles
+// that drift into it.
+TEST_F(SampleSightsTest, NoBubbleShowsOverTheRock)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    std::unique_ptr<Zest::cGame> game = sampletreeapp::LevelScreen(mApp, "DATA\\MAPS\\map2-1.map", 2, 1);
+    ASSERT_NE(game, nullptr);
+    cLevel& level = *game->mLevel;
+    ASSERT_NE(level.mParticles, nullptr);
+    auto* hero = dynamic_cast<cHero*>(level.FindHero());
+    ASSERT_NE(hero, nullptr);
+    const LevelPictures pictures(level);
+    // The cat's bubbles' pictures (the built-in bubble types it takes).
+    std::vector<Zest::Image*> bubbles;
+    for (const int entry : {0, 1, 25, 26}) {
+        if (gParticleTypes[entry] != nullptr && gParticleTypes[entry]->mImage != nullptr)
+            bubbles.push_back(gParticleTypes[entry]->mImage);
+    }
+    ASSERT_FALSE(bubbles.empty()) << "the bubble types have no pictures";
+    // The pool lies between x = -400 and 400, under the water line y = 0,
+    // its floor at y = 192.
+    constexpr float kPoolWall = 400.0f;
+    constexpr float kSlack = 2.0f;
+    constexpr int kPressing = 300;
+    constexpr int kFloating = 200;
+    for (const float depth : {24.0f, 100.0f, 170.0f}) {
+        for (const int side : {-1, 1}) {
+            const std::string where = std::string(side < 0 ? "the left" : "the right") + " wall at depth " +
+                                      std::to_string(static_cast<int>(depth));
+            hero->mPosition[0] = static_cast<float>(side) * (kPoolWall - 150.0f);
+            hero->mPosition[1] = depth;
+            hero->mVelocity[0] = 0.0f;
+            hero->mVelocity[1] = 0.0f;
+            const int key = side < 0 ? plat::VK_LEFT_ : plat::VK_RIGHT_;
+            game->KeyDown(key);
+            int nearWall = 0;
+            int faults = 0;
+            for (int update = 1; update <= kPressing + kFloating; ++update) {
+                if (update == kPressing + 1)
+                    game->KeyUp(key);
+                game->Update();
+                PictureBoxes screen;
+                Zest::Graphics g(&screen);
+                level.mParticles->Draw(g);
+                for (const PictureBoxes::Drawn& drawn : screen.mDrawn) {
+                    if (std::find(bubbles.begin(), bubbles.end(), drawn.image) == bubbles.end())
+                        continue;
+                    // The bubble: the circle in its box, in world units.
+                    const float cx = (drawn.left + drawn.right) / 2 + level.mView[0];
+                    const float cy = (drawn.top + drawn.bottom) / 2 + level.mView[1];
+                    const float r = (drawn.right - drawn.left) / 2 * 0.8f;
+                    if (std::fabs(cx - static_cast<float>(side) * kPoolWall) < 40.0f)
+                        ++nearWall;
+                    for (int k = 0; k <= 8; ++k) {
+                        const float a = 0.785398f * static_cast<float>(k);
+                        const float x = k == 8 ? cx : cx + r * std::cos(a);
+                        const float y = k == 8 ? cy : cy + r * std::sin(a);
+                        if (pictures.RockShows(x, y, kSlack) && faults++ < 3) {
+                            ADD_FAILURE() << where << ", after " << update << " updates: a bubble at ("
+                                          << cx << ", " << cy << ") shows over the rock at (" << x << ", " << y
+                                          << ")";
+                        }
+                    }
+                }
+            }
+            game->KeyUp(key);
+            EXPECT_GT(nearWall, 0) << where << ": no bubble came near the wall";
+        }
+    }
+    game.reset();
     gCurrentGame = nullptr;
 }
 
