@@ -14,15 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "actors/Checkpoint.h"
 #include "actors/Entrance.h"
+#include "actors/Jumpad.h"
+#include "actors/Stair.h"
 #include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
+#include "core/widgets/WidgetManager.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
+#include "game/play/Game.h"
 #include "game/play/SceneList.h"
 #include "game/play/StoryState.h"
-#include "game/play/Game.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/screens/SlideMenu.h"
 #include "game/ui/LytFile.h"
@@ -30,11 +34,11 @@
 #include "media/Matrix.h"
 #include "media/images/Image.h"
 #include "media/images/MemoryImage.h"
-#include "platform/window/VirtualKeys.h"
-#include "core/widgets/WidgetManager.h"
 #include "platform/files/Files.h"
 #include "platform/surface/Surface.h"
+#include "platform/window/VirtualKeys.h"
 #include "tests/game/SampleTreeAppFixture.h"
+#include "world/RandomSeed.h"
 #include "world/level/BonusInfo.h"
 #include "world/level/Layer.h"
 #include "world/level/Level.h"
@@ -44,7 +48,6 @@
 #include "world/particles/ParticleSystem.h"
 #include "world/particles/ParticleType.h"
 #include "world/particles/ParticleTypes.h"
-#include "world/RandomSeed.h"
 
 namespace samplesights {
 
@@ -86,9 +89,9 @@ struct Subject {
 const std::vector<Subject>& Subjects()
 {
     static const std::vector<Subject> subjects = {
-        {"a jump pad", [](const cLevel& l) { return HoldsType(l, 1102); }, {"jump pad", "jumpad"}},
-        {"a rope ladder", [](const cLevel& l) { return HoldsType(l, 1109); }, {"rope", "ladder", "stair"}},
-        {"a checkpoint", [](const cLevel& l) { return HoldsType(l, 1104); }, {"checkpoint"}},
+        {"a jump pad", [](const cLevel& l) { return HoldsType(l, cJumpad::kTypeId); }, {"jump pad", "jumpad"}},
+        {"a rope ladder", [](const cLevel& l) { return HoldsType(l, cStair::kTypeId); }, {"rope", "ladder", "stair"}},
+        {"a checkpoint", [](const cLevel& l) { return HoldsType(l, cCheckpoint::kTypeId); }, {"checkpoint"}},
         {"the freezing snowflake", [](const cLevel& l) { return HoldsCoinOfKind(l, kBonusFreeze); },
          {"snowflake", "frozen", "freez"}},
         {"water", [](const cLevel& l) { return (l.mSettings.flags & kLevelWater) != 0; }, {"water", "swim"}},
