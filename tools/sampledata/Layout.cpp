@@ -494,7 +494,9 @@ void AddTexts(lyttools::Layout& layout)
         {"txtBuyLevelMsg0", "Open this level for"},
         {"txtBuyLevelMsg1", "stars?"},
         {"levelup_title", "Level complete"},
-        {"bonus_complete_title", "Bonus level complete"},
+        // Every end of a bonus level leads to it, a time-out and a lost life
+        // as well as every coin found.
+        {"bonus_complete_title", "Bonus level over"},
         {"stat_score", "Score"},
         {"stat_stars", "Stars"},
         {"stat_monsters", "Enemies"},
@@ -520,8 +522,9 @@ void AddTexts(lyttools::Layout& layout)
         {"lost_life", "Ouch!"},
         {"try_again", "Press a key to go on"},
         {"game_timeout", "Time is up"},
-        {"game_item_gather0", "Not all"},
-        {"game_item_gather1", "coins found"},
+        // Shown when a level's every coin is found (its coin goal).
+        {"game_item_gather0", "All coins"},
+        {"game_item_gather1", "found!"},
         {"game_over", "Game over"},
         {"game_win", "Well done!"},
         {"level_up", "Level complete"},
@@ -532,7 +535,7 @@ void AddTexts(lyttools::Layout& layout)
                     "reach the exit."},
         {"tu_double_jump", "Press jump again in the air for a second jump: it takes you over high walls."},
         {"tu_bonus_level", "Stars buy bonus levels on the map. Collect the coins before the time runs out."},
-        {"tu_timed_bonus", "A clock: pick it up and collect the coins it shows before its time runs out."},
+        {"tu_timed_bonus", "A snowflake: pick it up and every enemy stands frozen for a while."},
         {"tu_swim", "In water, press jump to swim up. Come up for air before the bar runs out."},
         {"tu_rope", "Jump onto a rope or a stair and climb with the up and down keys."},
         {"tu_jumpad", "Land on a jump pad to be thrown high into the air."},

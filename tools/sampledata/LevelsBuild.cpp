@@ -1,6 +1,8 @@
 // The level builder: pictures, ground and objects laid out by a few calls,
 // written as the level reader and the collision reader take them.
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "LevelsCommon.h"
 
@@ -40,6 +42,13 @@ constexpr int16_t kPropWarriorKind = 145;
 constexpr int16_t kPropCoinNumber = 157;
 
 constexpr uint8_t kLineSolid = 0x01;
+
+// Level flags: water, and water only below y = 0 (its surface there).
+constexpr uint8_t kLevelWater = 0x02;
+constexpr uint8_t kLevelWaterBelowZero = 0x01;
+
+// A ground block's top picture covers its first 64 units, its fill the rest.
+constexpr float kTopHeight = 64.0f;
 
 // Template pictures the object part draws (its ObjectPaths.h): the exit's
 // door (128 x 160), the exit flag's pole (16 x 128), a rung of a ladder.
@@ -156,7 +165,7 @@ void LevelBuilder::Line(float x1, float y1, float x2, float y2, bool solid)
 
 void LevelBuilder::Block(const std::string& top, const std::string& fill, float x, float y, float w, float h)
 {
-    constexpr float kTopHeight = 64.0f;
+    mBlocks.push_back({top, fill, x, y, w, h});
     if (h > kTopHeight) {
         Picture(top, x, y, w, kTopHeight, true, kBack);
         Picture(fill, x, y + kTopHeight, w, h - kTopHeight, true, kBack);
@@ -280,8 +289,61 @@ void LevelBuilder::Secret(float x, float y, float w, float h)
     Object(kTypeSecret, std::move(records), kPlayer, folder);
 }
 
+// The cat breathes out bubbles under water; they rise and drift sideways,
+// and to them the level's whole depth below its water line is water, the
+// rock included. The ground is drawn before them (under the cat's layer),
+// so one that drifts into the rock at a pool's wall would show over it. A
+// strip of each block's own pictures along every side that water touches
+// is drawn again in the front layer, over the bubbles: tiled pictures
+// repeat from the level's origin, so the strip looks like the rock it
+// covers. It is wider than a bubble's drift in its second of life (25
+// units) and its radius (16).
+void LevelBuilder::AddUnderwaterFaces()
+{
+    constexpr float kStrip = 64.0f;
+    constexpr uint8_t kSurfaceWater = kLevelWater | kLevelWaterBelowZero;
+    if ((mFile.settings.flags & kSurfaceWater) != kSurfaceWater)
+        return;
+    const std::vector<BlockPictures> blocks = mBlocks;
+    for (const BlockPictures& block : blocks) {
+        const float width = std::min(kStrip, block.w);
+        for (const bool rightSide : {false, true}) {
+            const float outside = rightSide ? block.x + block.w + 0.5f : block.x - 0.5f;
+            if (outside < static_cast<float>(Left()) || outside > static_cast<float>(Right()))
+                continue;
+            // The side's stretch under the water line, less where other
+            // ground lies against it.
+            std::vector<std::pair<float, float>> open = {{std::max(block.y, 0.0f), block.y + block.h}};
+            for (const BlockPictures& other : blocks) {
+                if (outside < other.x || outside >= other.x + other.w)
+                    continue;
+                std::vector<std::pair<float, float>> left;
+                for (const auto& [from, to] : open) {
+                    if (from < other.y)
+                        left.emplace_back(from, std::min(to, other.y));
+                    if (to > other.y + other.h)
+                        left.emplace_back(std::max(from, other.y + other.h), to);
+                }
+                open = std::move(left);
+            }
+            const float x = rightSide ? block.x + block.w - width : block.x;
+            for (const auto& [from, to] : open) {
+                if (to <= from)
+                    continue;
+                const float fillTop = block.h > kTopHeight ? block.y + kTopHeight : block.y + block.h;
+                if (from < fillTop)
+                    Picture(block.top, x, from, width, std::min(to, fillTop) - from, true, kFront);
+                if (to > fillTop)
+                    Picture(block.fill, x, std::max(from, fillTop), width, to - std::max(from, fillTop), true,
+                            kFront);
+            }
+        }
+    }
+}
+
 void LevelBuilder::AddTo(SampleTree& tree, const std::string& mapPath)
 {
+    AddUnderwaterFaces();
     leveltools::LevelFile file = mFile;
     const Layer order[4] = {kSky, kBack, kPlayer, kFront};
     const char* names[4] = {"sky", "player", "front", "back"};

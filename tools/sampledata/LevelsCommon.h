@@ -109,11 +109,19 @@ public:
 
 private:
     uint16_t TemplateFor(uint16_t type, const std::string& image, bool tiled);
+    void AddUnderwaterFaces();
+
+    struct BlockPictures {
+        std::string top;
+        std::string fill;
+        float x, y, w, h;
+    };
 
     leveltools::LevelFile mFile;
     std::vector<clntools::ClnLine> mLines;
     std::map<std::string, uint16_t> mTemplates;
     std::vector<uint16_t> mMembers[4];
+    std::vector<BlockPictures> mBlocks;
     uint16_t mStarCount = 0;
 };
 

@@ -37,11 +37,11 @@ struct MapPointSpec {
 constexpr MapPointSpec kPoints[] = {
     {0, 0, 0, -1000.0f, 60.0f, "tu_jump"},
     {0, 1, 0, -720.0f, -40.0f, "tu_double_jump"},
-    {0, 2, 0, -440.0f, 50.0f, "tu_rope"},
+    {0, 2, 0, -440.0f, 50.0f, "tu_jumpad"},
     {0, 3, 3, -180.0f, -90.0f, "tu_bonus_level"},
     {1, 0, 0, 200.0f, 70.0f, "tu_swim"},
     {1, 1, 0, 520.0f, -30.0f, "tu_timed_bonus"},
-    {1, 2, 0, 860.0f, 40.0f, "tu_jumpad"},
+    {1, 2, 0, 860.0f, 40.0f, "tu_rope"},
 };
 
 float PictureX(float x)

@@ -4,6 +4,7 @@
 // the intro's scenes, a scene per diamond, the ending's scenes and the three
 // epilogues. Texts are keys of the layout file's text table; images named
 // in game_menu.ini and tutorial.ini are keys of its resource table.
+#include <cmath>
 #include <string>
 
 #include "LevelTexts.h"
@@ -128,7 +129,7 @@ Canvas HintPicture(int index)
     c.Ellipse(46, 58, 3, 4, RgbaOf(0x202020));
     c.Triangle(38, 65, 42, 65, 40, 68, RgbaOf(0xE06070));
     // The sign: an arrow up (jumps), two arrows (double jump), a rope, a
-    // pad, a star, waves, an hourglass, a flag.
+    // pad, a star, waves, the freezing snowflake, a flag.
     const Rgba ink = RgbaOf(0x3050A0);
     switch (index) {
     case 0:
@@ -157,8 +158,14 @@ Canvas HintPicture(int index)
             c.Curve(72, float(y), 96, float(y - 8), 120, float(y), 3, 3, ink);
         break;
     case 6:
-        c.Triangle(82, 20, 110, 20, 96, 46, RgbaOf(0xC08020));
-        c.Triangle(82, 72, 110, 72, 96, 46, RgbaOf(0xC08020));
+        for (int arm = 0; arm < 6; ++arm) {
+            const float a = 1.04719755f * static_cast<float>(arm);  // a sixth of a turn apart
+            const float x = 96 + 24 * std::cos(a);
+            const float y = 46 + 24 * std::sin(a);
+            c.Line(96, 46, x, y, 4, RgbaOf(0x60B8F0));
+            c.Ellipse(x, y, 3.5f, 3.5f, RgbaOf(0x3090D8));
+        }
+        c.Ellipse(96, 46, 6, 6, RgbaOf(0x3090D8));
         break;
     default:
         c.Line(90, 76, 90, 20, 3, RgbaOf(0x604020));
@@ -348,18 +355,63 @@ Canvas DiamondPicture(Rgba colour)
     return c;
 }
 
-// One scene: the picture fading in between the bars (the start key's
-// easing), then a line of text in the lower bar. Each lasts 3.5 seconds and
-// hands over half a second before its end. Whole numbers are written as
-// such; the readers take them as floats.
-void AddScene(SampleTree& tree, const std::string& path, const std::string& image, const std::string& textKey)
+// A scene's caption: a line of text in the lower bar, at the given alpha
+// from its start to its finish.
+void AddCaption(fixtures::IniWriter& ini, const std::string& section, const std::string& textKey, int32_t start,
+                int32_t finish, int32_t alphaFrom, int32_t alphaTo)
 {
-    constexpr int32_t kDuration = 3500;
+    ini.Section(section)
+        .Key("start_time", start)
+        .Key("finish_time", finish)
+        .Key("text", textKey)
+        .Key("font", "FONT_STORY")
+        .Key("text_x", 700)
+        .Key("text_y", 80)
+        .Key("text_sx", 700)
+        .Key("text_sy", 80)
+        .Key("text_align", 0)
+        .Key("(0)x", 400)
+        .Key("(0)y", 520)
+        .Key("(0)alpha", alphaFrom)
+        .Key("(1)x", 400)
+        .Key("(1)y", 520)
+        .Key("(1)alpha", alphaTo);
+}
+
+// One scene: the picture fading in between the bars (the start key's
+// easing), then a line of text in the lower bar. A scene that has handed
+// over is drawn on until the list is cleared, so its caption fades out
+// before the next scene's comes in, 300 ms after that scene starts.
+//
+// A slide screen plays the scenes one after the other: each lasts 3.5
+// seconds and hands over half a second before its end.
+//
+// The ending's scenes (ending): the ending holds each slide while an
+// epilogue is spoken over it and starts the next slide as soon as the talk
+// is over; the held slide then goes on from where it stood. hold is where
+// that happens: the first slide is held from the start (so it stands there
+// at once, without a fade), the second 2 s in and the third 3 s in, the
+// ending's own pauses between the epilogues. The caption stays at full
+// strength up to the hold (the speakers' bars cover it meanwhile) and fades
+// out after it; the scene runs a second past its hold, under the next one's
+// fade-in, and would hand over by itself only after the hold.
+//
+// Whole numbers are written as such; the readers take them as floats.
+void AddScene(SampleTree& tree, const std::string& path, const std::string& image, const std::string& textKey,
+              bool ending = false, int32_t hold = 0)
+{
+    constexpr int32_t kSlideScene = 3500;
+    constexpr int32_t kHandOver = 500;  // before the end, the next scene starts
+    constexpr int32_t kFadeIn = 700;     // the picture's
+    constexpr int32_t kCaptionStart = 300;
+    constexpr int32_t kCaptionFade = 290;
+    const int32_t duration = ending ? hold + 1000 : kSlideScene;
+    const int32_t captionEnd = ending ? hold : kSlideScene - kHandOver;
     fixtures::IniWriter ini;
-    ini.Section("main").Key("next_scene_time", 500);
+    ini.Section("main").Key("next_scene_time", kHandOver);
     ini.Section("camera")
         .Key("start_time", 0)
-        .Key("finish_time", kDuration)
+        .Key("finish_time", duration)
         .Key("(0)x", 0)
         .Key("(0)y", 0)
         .Key("(0)scale", 1)
@@ -368,9 +420,27 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(1)y", 0)
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
+    if (ending && hold == 0) {
+        // Held from the start: there at once, still.
+        ini.Section("picture")
+            .Key("start_time", 0)
+            .Key("finish_time", duration)
+            .Key("image", image)
+            .Key("(0)x", 0)
+            .Key("(0)y", 150)
+            .Key("(0)scale", 1)
+            .Key("(0)alpha", 255)
+            .Key("(1)x", 0)
+            .Key("(1)y", 150)
+            .Key("(1)scale", 1)
+            .Key("(1)alpha", 255);
+        AddCaption(ini, "text", textKey, 0, kCaptionFade, 255, 0);
+        AddIni(tree, path, ini);
+        return;
+    }
     ini.Section("picture_in")
         .Key("start_time", 0)
-        .Key("finish_time", 700)
+        .Key("finish_time", kFadeIn)
         .Key("image", image)
         .Key("(0)x", 0)
         .Key("(0)y", 150)
@@ -382,8 +452,8 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
     ini.Section("picture")
-        .Key("start_time", 701)
-        .Key("finish_time", kDuration)
+        .Key("start_time", kFadeIn + 1)
+        .Key("finish_time", duration)
         .Key("image", image)
         .Key("(0)x", 0)
         .Key("(0)y", 150)
@@ -393,22 +463,11 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
         .Key("(1)y", 150)
         .Key("(1)scale", 1)
         .Key("(1)alpha", 255);
-    ini.Section("text")
-        .Key("start_time", 300)
-        .Key("finish_time", kDuration)
-        .Key("text", textKey)
-        .Key("font", "FONT_STORY")
-        .Key("text_x", 700)
-        .Key("text_y", 80)
-        .Key("text_sx", 700)
-        .Key("text_sy", 80)
-        .Key("text_align", 0)
-        .Key("(0)x", 400)
-        .Key("(0)y", 520)
-        .Key("(0)alpha", 255)
-        .Key("(1)x", 400)
-        .Key("(1)y", 520)
-        .Key("(1)alpha", 255);
+    // In, shown, out: spans that never share a moment (the list steps 10 ms
+    // at a time from 0).
+    AddCaption(ini, "text_in", textKey, kCaptionStart, kCaptionStart + kCaptionFade, 0, 255);
+    AddCaption(ini, "text", textKey, kCaptionStart + kCaptionFade + 10, captionEnd - 10, 255, 255);
+    AddCaption(ini, "text_out", textKey, captionEnd, captionEnd + kCaptionFade, 255, 0);
     AddIni(tree, path, ini);
 }
 
@@ -455,7 +514,9 @@ void AddStory(SampleTree& tree)
         const std::string image = "DATA\\STORY\\slide" + std::to_string(k) + ".jpg";
         AddJpeg(tree, image, SlidePicture(k));
         AddScene(tree, "DATA\\STORY\\scene_" + std::to_string(k) + ".ini", image, "scene_text" + std::to_string(k));
-        AddScene(tree, "DATA\\STORY\\final_" + std::to_string(k) + ".ini", image, "final_text" + std::to_string(k));
+        const int32_t endingHolds[] = {0, 2000, 3000};
+        AddScene(tree, "DATA\\STORY\\final_" + std::to_string(k) + ".ini", image, "final_text" + std::to_string(k),
+                 true, endingHolds[k]);
     }
     // One slide per diamond.
     const std::pair<const char*, uint32_t> diamonds[] = {

@@ -3,8 +3,10 @@
 // checkpoint, the exit gate and its flag, the tutorial cat, jumpads, the
 // cannon, bubbles, crack, boxes, clouds, elevator, stairs, ropes and
 // rolling items; and one picture per key of the world's particle table.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "ObjectPaths.h"
 #include "ObjectsCommon.h"
@@ -277,32 +279,94 @@ Canvas EyePlateImage()
     return plate;
 }
 
+// Where the crystal hangs in the door's picture (entrance.ini), and its
+// outline there: a diamond.
+constexpr float kCrystalX = 48.0f;
+constexpr float kCrystalY = 60.0f;
+const std::vector<float> kCrystalOutline = {16, 1, 30, 16, 16, 47, 2, 16};
+
 Canvas CrystalImage()
 {
     Canvas crystal(32, 48);
-    crystal.Polygon({16, 1, 30, 16, 16, 47, 2, 16}, RgbaOf(0x2060C0));
+    crystal.Polygon(kCrystalOutline, RgbaOf(0x2060C0));
     crystal.Polygon({16, 4, 27, 16, 16, 43, 5, 16}, RgbaOf(0x60B0FF));
     crystal.Polygon({16, 4, 16, 43, 5, 16}, RgbaOf(0xA0D8FF));
     return crystal;
 }
 
+// Whether a point of the door's picture lies inside the crystal's outline
+// by at least margin pixels.
+bool WithinCrystal(float x, float y, float margin)
+{
+    const size_t n = kCrystalOutline.size() / 2;
+    float inward = 1e9f;
+    for (size_t i = 0; i < n; ++i) {
+        const float ax = kCrystalX + kCrystalOutline[2 * i];
+        const float ay = kCrystalY + kCrystalOutline[2 * i + 1];
+        const float bx = kCrystalX + kCrystalOutline[2 * ((i + 1) % n)];
+        const float by = kCrystalY + kCrystalOutline[2 * ((i + 1) % n) + 1];
+        const float ex = bx - ax;
+        const float ey = by - ay;
+        // The outline runs clockwise on the picture (y down): inside is on
+        // each edge's right.
+        inward = std::min(inward, (ex * (y - ay) - ey * (x - ax)) / std::sqrt(ex * ex + ey * ey));
+    }
+    return inward >= margin;
+}
+
+// The open exit, drawn over the crystal where the door stood: the door's
+// stone rim around the passage the door closed, dark and glowing violet
+// towards the crystal, which shows through a window of its own shape.
 Canvas GateImage()
 {
-    Canvas gate(96, 128);
-    gate.Rect(0, 0, 96, 128, RgbaOf(0x1A1440), 40.0f);
-    for (int k = 0; k < 8; ++k) {
-        const float f = static_cast<float>(k) / 8.0f;
-        gate.Ellipse(48, 70, 40.0f * (1.0f - f), 56.0f * (1.0f - f), Rgba{120, 90, 255, 40});
+    Canvas gate(128, 160);
+    gate.Rect(4, 20, 120, 140, RgbaOf(0x6A6058), 20.0f);
+    // The rim's stones.
+    for (int k = 0; k < 5; ++k) {
+        const float y = 46.0f + 22.0f * static_cast<float>(k);
+        gate.RectOutline(4, y, 7, 20, RgbaOf(0x5A5048), 1.5f, 1.5f);
+        gate.RectOutline(117, y, 7, 20, RgbaOf(0x5A5048), 1.5f, 1.5f);
     }
-    gate.Ellipse(48, 74, 10, 14, Faded(kWhite, 0.7f));
+    gate.Rect(10, 26, 108, 134, RgbaOf(0x120E30), 16.0f);
+    for (int k = 0; k < 10; ++k) {
+        const float f = static_cast<float>(k) / 10.0f;
+        gate.Ellipse(64, 84, 50.0f * (1.0f - f), 64.0f * (1.0f - f), Rgba{120, 90, 255, 34});
+    }
+    // Light on the passage's floor.
+    gate.Ellipse(64, 156, 46, 5, Rgba{170, 150, 255, 70});
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 128; ++x) {
+            if (WithinCrystal(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 1.5f))
+                gate.Set(x, y, Rgba{0, 0, 0, 0});
+        }
     return gate;
 }
 
+// The light that sweeps over the open exit, added to the gate's colours
+// through a window of half its size: during a sweep the window slides from
+// (1, 1) to (0, 0), and between sweeps it rests at (0, 0). The picture is
+// black (it adds nothing) but for a soft band along u + v = 1.5 in the
+// lower right quarter: the window carries it across the gate from the top
+// left to the bottom right while it passes (0.5, 0.5), and never sees it at
+// rest. Opaque throughout, so the gate keeps its own alpha.
 Canvas BlinkImage()
 {
-    Canvas blink(64, 128);
-    blink.HorizontalGradient(0, 0, 32, 128, Rgba{255, 255, 255, 0}, Rgba{255, 255, 255, 160});
-    blink.HorizontalGradient(32, 0, 32, 128, Rgba{255, 255, 255, 160}, Rgba{255, 255, 255, 0});
+    constexpr int kSide = 64;
+    constexpr float kHalfWidth = 0.05f;  // of the band, in texture units
+    constexpr float kEnds = 0.08f;       // where the band fades at the quarter's edges
+    Canvas blink(kSide, kSide, Rgba{0, 0, 0, 255});
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSide;
+            const float v = (static_cast<float>(y) + 0.5f) / kSide;
+            const float across = std::fabs(u + v - 1.5f) / std::sqrt(2.0f);
+            const float fromEdge = std::min(u, v) - 0.5f;
+            if (across >= kHalfWidth || fromEdge <= 0.0f)
+                continue;
+            const float light = (1.0f - across / kHalfWidth) * std::min(1.0f, fromEdge / kEnds);
+            blink.Set(x, y, Rgba{static_cast<uint8_t>(190.0f * light), static_cast<uint8_t>(175.0f * light),
+                                 static_cast<uint8_t>(255.0f * light), 255});
+        }
     return blink;
 }
 
@@ -624,9 +688,13 @@ void AddProps(SampleTree& tree)
             .Key("x1", 84)
             .Key("y1", 50)
             .Key("image", folder + "pupil.tga");
-        ini.Section("crystal").Key("x", 48).Key("y", 60).Key("image", folder + "crystal.tga");
-        ini.Section("gate").Key("x", 16).Key("y", 28).Key("image", folder + "gate.tga").Key("blink",
-                                                                                          folder + "blink.tga");
+        ini.Section("crystal")
+            .Key("x", static_cast<int>(kCrystalX))
+            .Key("y", static_cast<int>(kCrystalY))
+            .Key("image", folder + "crystal.tga");
+        // The gate covers the door's whole picture.
+        ini.Section("gate").Key("x", 0).Key("y", 0).Key("image", folder + "gate.tga").Key("blink",
+                                                                                        folder + "blink.tga");
         ini.Section("flag");
         AnimationKeys(ini, folder + "flag.tga", 8, 800, CelGeometry{2, 4, 2, 4, 48, 32});
         tree.AddText(folder + "entrance.ini", ini.Text());
