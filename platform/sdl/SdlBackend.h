@@ -28,6 +28,9 @@ int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t s
 // The SDL window of the application's main window; null while there is
 // none.
 SDL_Window* SdlMainWindow();
+// The display's numbers (X keycodes) of the keys the application was told
+// of as down and not yet as up; none without the SDL window system.
+std::bitset<256> SdlKeysHeldForTheApplication();
 
 class FormModel;
 // The form in an SDL window of its own, drawn by us, until it is done; false

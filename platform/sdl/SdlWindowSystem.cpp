@@ -278,6 +278,7 @@ public:
     }
 
     SDL_Window* MainNative() const { return Native(mCore.MainWindow()); }
+    std::bitset<256> KeysDown() const { return mKeys.KeysDown(); }
 
 private:
     // Over one of SDL's windows the pointer is where that window's events
@@ -771,6 +772,12 @@ SDL_Window* SdlMainWindow()
 {
     std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
     return gSdlWindows != nullptr ? gSdlWindows->MainNative() : nullptr;
+}
+
+std::bitset<256> SdlKeysHeldForTheApplication()
+{
+    std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
+    return gSdlWindows != nullptr ? gSdlWindows->KeysDown() : std::bitset<256>();
 }
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem()

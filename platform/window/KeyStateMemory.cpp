@@ -155,4 +155,14 @@ std::bitset<256> KeyStateMemory::KeysDown() const
     return down;
 }
 
+bool KeysDownBefore::PassOver(bool press, unsigned key)
+{
+    if (key == 0 || key >= 256 || !mHeld[key])
+        return false;
+    if (press)
+        return true;
+    mHeld[key] = false;
+    return false;
+}
+
 } // namespace plat

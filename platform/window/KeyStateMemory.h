@@ -123,4 +123,24 @@ private:
     bool mInFocusReport = false;
 };
 
+// The keys down as a window of ours opens over the application (a box, a
+// prompt): they were pressed for the window behind it, so their repeats and
+// the text they type are not the new window's, until they are let go.
+// Fed the display's own key events, which come ahead of what SDL makes of
+// them.
+class KeysDownBefore {
+public:
+    // held: the display's numbers of the keys held for the application.
+    explicit KeysDownBefore(const std::bitset<256>& held) : mHeld(held) {}
+    // The display's key event; whether what SDL makes of it (the press, the
+    // text it types) belongs to a key down before, to be passed over.
+    bool PassOver(bool press, unsigned key);
+    // The display's whole keyboard at one moment of its event stream: a key
+    // not held then was let go, and a press of it after is a new one.
+    void KeyboardWas(const std::bitset<256>& held) { mHeld &= held; }
+
+private:
+    std::bitset<256> mHeld;
+};
+
 } // namespace plat

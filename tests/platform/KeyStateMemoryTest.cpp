@@ -332,6 +332,59 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
     }
 }
 
+// A box or prompt opened by a key (or over keys held for the game): the
+// repeats of a key held since before it opened type nothing into it; once
+// that key is let go (seen, or found up as the box gained the keyboard), its
+// next press is the box's.
+TEST(KeyStateMemory, KeysHeldAsABoxOpensAreNotTheBoxs)
+{
+    constexpr unsigned kKeyJ = 44;
+    constexpr unsigned kKeyK = 45;
+    struct Event {
+        enum Kind { Press, Release, Keyboard } kind;
+        unsigned key;  // Keyboard: the one key held then, 0 for none
+        bool passedOver;
+    };
+    struct Row {
+        const char* name;
+        std::vector<unsigned> heldAtOpen;
+        std::vector<Event> events;
+    };
+    const Row rows[] = {
+        {"the key that opened it repeats: passed over until let go, then a new press counts",
+         {kKeyJ},
+         {{Event::Press, kKeyJ, true}, {Event::Press, kKeyJ, true}, {Event::Release, kKeyJ, false},
+          {Event::Press, kKeyJ, false}, {Event::Press, kKeyJ, false}}},
+        {"another key counts at once", {kKeyJ}, {{Event::Press, kKeyK, false}, {Event::Press, kKeyJ, true}}},
+        {"nothing held", {}, {{Event::Press, kKeyJ, false}}},
+        {"let go where the box did not hear it, found up as it gained the keyboard",
+         {kKeyJ},
+         {{Event::Keyboard, 0, false}, {Event::Press, kKeyJ, false}}},
+        {"still held as it gained the keyboard",
+         {kKeyJ},
+         {{Event::Keyboard, kKeyJ, false}, {Event::Press, kKeyJ, true}}},
+        {"a key the display names no number for counts", {kKeyJ}, {{Event::Press, 0, false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::bitset<256> held;
+        for (unsigned key : row.heldAtOpen)
+            held[key] = true;
+        plat::KeysDownBefore before(held);
+        for (const Event& e : row.events) {
+            if (e.kind == Event::Keyboard) {
+                std::bitset<256> now;
+                if (e.key != 0)
+                    now[e.key] = true;
+                before.KeyboardWas(now);
+                continue;
+            }
+            EXPECT_EQ(before.PassOver(e.kind == Event::Press, e.key), e.passedOver)
+                << (e.kind == Event::Press ? "press of " : "release of ") << e.key;
+        }
+    }
+}
+
 // The keyboard can be asked of every key the game knows, not only those
 // that type something: an arrow or F-key let go during a switch is found.
 TEST(KeyStateMemory, EveryKeyTheGameKnowsHasAnXKeysym)

@@ -5,7 +5,7 @@
 // both Shift keys are one key to the game, down while either is held; every
 // Alt+Enter switches, also one pressed again as soon as the new window has
 // the keyboard while the last one's keys were let go where no window of the
-// game's heard them.
+// game's heard them; and the key that opens a prompt types nothing into it.
 //
 // The mode switches run on the full-HD screen, where a switch takes longest
 // (each frees and makes again the screen-sized buffers): a run on each
@@ -24,7 +24,10 @@
 #include "core/widgets/WidgetManager.h"
 #include "game/play/Game.h"
 #include "game/screens/LoadingScreens.h"
+#include "platform/window/PromptBox.h"
 #include "platform/window/VirtualKeys.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowCommon.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/xvfb/DisplayKeyboard.h"
 #include "tests/xvfb/XFrames.h"
@@ -300,6 +303,86 @@ TEST_F(XvfbKeysAcrossSwitches, AltEnterPressedAgainAtOnceSwitchesBack)
         PumpUntil([&] { return HeldForTheGame().empty(); }, 2000);
     }
     EXPECT_EQ(lost, 0);
+}
+
+// A prompt opened by a key still held: the key repeats while the prompt is
+// up, but what the prompt's field gets is only what is typed after it was
+// let go. Where the display is and which window manager runs makes no
+// difference: it runs on the 4:3 screen only.
+TEST(XvfbPromptKeys, TheKeyThatOpensAPromptTypesNothingIntoIt)
+{
+    xinput::XInput input;
+    ASSERT_TRUE(input.Usable()) << "no XTest on the display";
+    if (!xframes::ScreenIs(1024, 768))
+        GTEST_SKIP() << "runs on a 1024 x 768 screen";
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    ASSERT_FALSE(windows.IsHeadless());
+    plat::WindowDesc desc;
+    desc.className = "MainWindow";
+    desc.title = "Prompt owner";
+    desc.style = plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_;
+    desc.x = 40;
+    desc.y = 40;
+    desc.width = 640;
+    desc.height = 480;
+    const plat::WindowHandle owner = windows.CreateWindow(desc);
+    ASSERT_NE(owner, nullptr);
+    windows.ShowWindow(owner, plat::SW_SHOWNORMAL_);
+    windows.SetForegroundWindow(owner);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(owner->native), &width, &height);
+    input.MovePointer(40 + width / 2, 40 + height / 2);
+
+    // Each connection of XInput's turns the repeat off as it opens: the
+    // hand's is opened first.
+    xinput::XInput hand;
+    RepeatingKeys repeating(input, 150);
+    plat::Message m;
+    const auto pumpUntil = [&](const std::function<bool(const plat::Message&)>& seen) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            while (windows.PeekMessage(m)) {
+                if (seen(m))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil([&](const plat::Message&) { return input.HasFocus(desc.title.c_str()); }))
+        << "the window has not the keyboard";
+    input.Key("j", true);
+    ASSERT_TRUE(pumpUntil([](const plat::Message& message) {
+        return message.message == plat::WM_KEYDOWN_ && message.wParam == 'J';
+    })) << "J did not reach the window";
+
+    std::atomic<bool> answered{false};
+    std::thread typing([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        SpinUntil([&] { return hand.HasFocus("Jump To Time"); }, until);
+        // J held on while the prompt is up: the server repeats it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        hand.Key("j", false);
+        hand.Key("3", true);
+        hand.Key("3", false);
+        hand.Key("Return", true);
+        hand.Key("Return", false);
+        // A prompt that took no key is closed, so the run goes on.
+        if (!SpinUntil([&] { return answered.load(); }, std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
+            hand.Key("Escape", true);
+            hand.Key("Escape", false);
+        }
+    });
+    std::string text = "12:00";
+    const bool ok = plat::ShowTextPrompt("Jump To Time", text);
+    answered = true;
+    typing.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(text, "3");
+
+    windows.DestroyWindow(owner);
+    while (windows.PeekMessage(m)) {
+    }
 }
 
 } // namespace keysacrossswitches
