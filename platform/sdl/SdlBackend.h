@@ -28,6 +28,9 @@ int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t s
 // The SDL window of the application's main window; null while there is
 // none.
 SDL_Window* SdlMainWindow();
+// The display's numbers (X keycodes) of the keys the application was told
+// of as down and not yet as up; none without the SDL window system.
+std::bitset<256> SdlKeysHeldForTheApplication();
 
 class FormModel;
 // The form in an SDL window of its own, drawn by us, until it is done; false
@@ -143,6 +146,11 @@ bool EnableRawKeyEvents();
 // The server's word that its keyboard changed leaves facts to be asked
 // again at the next key.
 bool RawKeyEventOf(const SDL_SysWMmsg* message, X11KeyboardFacts& facts, RawKeyEvent& out);
+// The keyboard in one of SDL's system-window events: the X server's word of
+// which keys were held (by keycode) as a window of ours gained the keyboard
+// or the pointer, at that place in the order of its events (KeymapNotify,
+// which follows every FocusIn and EnterNotify); false for any other event.
+bool KeymapEventOf(const SDL_SysWMmsg* message, std::bitset<256>& held);
 
 // The window made borderless over its whole display, its place before kept
 // in before; false when it did not get there.

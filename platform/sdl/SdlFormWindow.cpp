@@ -6,7 +6,9 @@
 // While the form runs it takes every event from SDL's queue. The keyboard is
 // the form's whatever window SDL names (SDL takes a moment to move its
 // keyboard focus to a new window, and a modal dialog has the keyboard
-// anyway); other input meant for other windows (the game's, which owns the
+// anyway), but for the repeats of keys held as it opens (the key that
+// opened it among them), which type nothing into it until they are let go;
+// other input meant for other windows (the game's, which owns the
 // dialog) is dropped, as a modal dialog's owner gets none; everything else
 // for them is put back when the form is done, but for SDL's quit event,
 // which closes the form and is kept as a request to end the program
@@ -21,6 +23,7 @@
 #include <SDL.h>
 
 #include "platform/window/FormWindow.h"
+#include "platform/window/KeyStateMemory.h"
 #include "platform/SystemFont.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/window/QuitRequest.h"
@@ -371,6 +374,13 @@ bool RunSdlForm(FormModel& form)
     SDL_Window* owner = SDL_GetKeyboardFocus();
     if (owner == nullptr)
         owner = SdlMainWindow();
+    // The key that opened the form (or any held for the game) types nothing
+    // into it while it is still held; the X server's own key events say
+    // which key each of SDL's is, and the keyboard's facts are kept from one
+    // form to the next.
+    static X11KeyboardFacts keyboardFacts;
+    KeysDownBefore downBefore(SdlKeysHeldForTheApplication());
+    bool passOver = false;
     const Uint32 ownerId = owner != nullptr ? SDL_GetWindowID(owner) : 0;
     // The click that activates the window reaches it too, as on Windows:
     // SDL would otherwise drop a click it reads together with the focus
@@ -510,6 +520,16 @@ bool RunSdlForm(FormModel& form)
         }
         do {
             const Uint32 target = WindowOfEvent(e);
+            RawKeyEvent raw;
+            std::bitset<256> held;
+            if (e.type == SDL_SYSWMEVENT && RawKeyEventOf(e.syswm.msg, keyboardFacts, raw))
+                passOver = downBefore.PassOver(raw.press, raw.keycode);
+            else if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT)
+                passOver = false;
+            if (e.type == SDL_SYSWMEVENT && KeymapEventOf(e.syswm.msg, held))
+                downBefore.KeyboardWas(held);
+            if (passOver && (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT))
+                continue;
             if (e.type == SDL_QUIT) {
                 // Remembered for the main window, which is told of it once
                 // its loop runs again.

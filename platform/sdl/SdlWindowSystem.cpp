@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -276,6 +278,7 @@ public:
     }
 
     SDL_Window* MainNative() const { return Native(mCore.MainWindow()); }
+    std::bitset<256> KeysDown() const { return mKeys.KeysDown(); }
 
 private:
     // Over one of SDL's windows the pointer is where that window's events
@@ -377,6 +380,16 @@ private:
         ReleaseKeysLetGoUnseen();
     }
 
+    // Releases the application is told of where no key event of SDL's
+    // tells it: keys found let go while nobody listened.
+    void PostReleases(WindowHandle window, const std::vector<uint8_t>& released)
+    {
+        if (window == nullptr)
+            return;
+        for (uint8_t vk : released)
+            mCore.Post(window, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
+    }
+
     // A key the application was told of as down that SDL no longer holds
     // (it forgets its keys as a window goes: a mode switch replaces the
     // main window) is asked of the keyboard itself; one let go while nobody
@@ -385,16 +398,16 @@ private:
     {
         if (!mKeys.AnyDown())
             return;
-        const Uint8* sdlHeld = SDL_GetKeyboardState(nullptr);
+        int count = 0;
+        const Uint8* sdlHeld = SDL_GetKeyboardState(&count);
         const WindowHandle main = mCore.MainWindow();
         SDL_Window* native = Native(main);
-        const auto heldNow = [&](uint8_t vk) {
-            if (sdlHeld[mToldDownScancode[vk]])
+        const auto heldNow = [&](const PhysicalKey& at, uint8_t) {
+            if (at.code > 0 && at.code < count && sdlHeld[at.code])
                 return 1;
-            return SdlKeyIsDown(native, mKeys.KeyOf(vk), mToldDownKey[vk]);
+            return SdlKeyIsDown(native, at.key, at.symbol);
         };
-        for (uint8_t vk : mKeys.LetGoUnseen(heldNow))
-            mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
+        PostReleases(main, mKeys.LetGoUnseen(heldNow));
     }
 
     // A key the X server let go that SDL passed on to nobody (the window
@@ -408,11 +421,7 @@ private:
         mRawKeyPending = false;
         if (mRawKey.press)
             return;
-        const WindowHandle main = mCore.MainWindow();
-        for (uint8_t vk : mKeys.LetGoOf(mRawKey.keycode)) {
-            if (main)
-                mCore.Post(main, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
-        }
+        PostReleases(mCore.MainWindow(), mKeys.LetGoOf(mRawKey.keycode));
     }
 
     void Translate(const SDL_Event& e)
@@ -423,10 +432,18 @@ private:
         if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT)
             mTypedWithKnown = false;
         if (e.type == SDL_SYSWMEVENT) {
+            std::bitset<256> held;
             if (RawKeyEventOf(e.syswm.msg, mKeyboardFacts, raw)) {
                 SettleRawKey();
                 mRawKey = raw;
                 mRawKeyPending = true;
+            } else if (KeymapEventOf(e.syswm.msg, held)) {
+                // The keyboard as a window of ours gained it: what was let
+                // go before, where no window of ours heard it, is up before
+                // any key event that follows (a key pressed again at once
+                // is a new press, not the one held through a mode switch).
+                SettleRawKey();
+                PostReleases(mCore.MainWindow(), mKeys.KeyboardWas(held));
             }
             return;
         }
@@ -441,8 +458,8 @@ private:
             // key may still be held. What reaches a destroyed window reaches
             // no window, but the keys remember it.
             if (e.type == SDL_KEYUP) {
-                if (uint8_t vk = VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode))
-                    mKeys.ReleaseInGoneWindow(vk);
+                mKeys.ReleaseInGoneWindow(VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode),
+                                          PhysicalKey{0, e.key.keysym.scancode, e.key.keysym.sym});
             }
             return;
         }
@@ -497,10 +514,7 @@ private:
     {
         const WindowHandle w = Target(mFocusGainedWindow);
         mFocusGainedWindow = 0;
-        for (uint8_t vk : mKeys.EndFocusReport()) {
-            if (w)
-                mCore.Post(w, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
-        }
+        PostReleases(w, mKeys.EndFocusReport());
     }
 
     static Uint32 WindowIdOf(const SDL_Event& e)
@@ -592,34 +606,45 @@ private:
             mTypedWith = mod;
             mTypedWithKnown = true;
         }
+        // The key itself, which pairs a release with its press whatever the
+        // layout made of either.
+        const PhysicalKey at{raw != nullptr ? raw->keycode : 0u, ke.keysym.scancode, ke.keysym.sym};
         uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
-        if (vk == 0)
-            return;
-        bool ctrl = (mod & KMOD_CTRL) != 0;
+        const bool ctrl = (mod & KMOD_CTRL) != 0;
         // Windows makes these "system" keys: anything with Alt held (but not
         // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
-        bool system = !ctrl && ((mod & KMOD_ALT) != 0 || vk == VK_MENU_ || vk == VK_F10_);
+        const auto systemKey = [&](uint8_t key) {
+            return !ctrl && ((mod & KMOD_ALT) != 0 || key == VK_MENU_ || key == VK_F10_);
+        };
+        WindowHandle w = Target(ke.windowID);
         uint32_t lparam = 1;
         if (!down) {
+            // The virtual key the key went down as; none where the
+            // application was never told of it as down, or the other key of
+            // its kind is still held.
+            vk = mKeys.Release(vk, at);
+            if (vk == 0)
+                return;
             lparam |= kPrevDown | kReleased;
-            mKeys.Release(vk);
         } else {
             // A key the application was told of as down and not since as up
             // is down already: SDL tells the next window of one still held,
             // or of its repeat, as a new press. But a key the server does not
             // repeat went down anew: it was let go where no window of ours
             // heard it (while the window a mode switch replaced was going).
-            if (raw != nullptr && !raw->repeats && ke.repeat == 0 && mKeys.IsDown(vk)) {
-                mKeys.Release(vk);
-                mCore.Post(Target(ke.windowID), system ? WM_SYSKEYUP_ : WM_KEYUP_, vk,
-                           static_cast<intptr_t>(1u | kPrevDown | kReleased));
+            if (raw != nullptr && !raw->repeats && mKeys.Holds(at)) {
+                if (const uint8_t up = mKeys.Release(vk, at))
+                    mCore.Post(w, systemKey(up) ? WM_SYSKEYUP_ : WM_KEYUP_, up,
+                               static_cast<intptr_t>(1u | kPrevDown | kReleased));
             }
-            if (mKeys.Press(vk, ke.repeat != 0, heldAtFocus, raw != nullptr ? raw->keycode : 0))
+            if (vk == 0 && !mKeys.Holds(at))
+                return;
+            const KeyStateMemory::Pressed pressed = mKeys.Press(vk, ke.repeat != 0, heldAtFocus, at);
+            vk = pressed.vk;
+            if (pressed.wasDown)
                 lparam |= kPrevDown;
-            mToldDownKey[vk] = ke.keysym.sym;
-            mToldDownScancode[vk] = ke.keysym.scancode;
         }
-        WindowHandle w = Target(ke.windowID);
+        const bool system = systemKey(vk);
         uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
         mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
         // SDL types no text for these keys; Windows gives them a character,
@@ -709,11 +734,6 @@ private:
     // The modifiers of the press just translated, for the text it types.
     uint16_t mTypedWith = 0;
     bool mTypedWithKnown = false;
-    // The SDL key code and scancode each key had when it went down: SDL's
-    // own memory of the key, and the keyboard asked by its symbol where
-    // the X server's event for its press was not seen.
-    int32_t mToldDownKey[256] = {};
-    SDL_Scancode mToldDownScancode[256] = {};
 };
 
 // When the X server goes away, Xlib's own handler calls exit(), whose
@@ -752,6 +772,12 @@ SDL_Window* SdlMainWindow()
 {
     std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
     return gSdlWindows != nullptr ? gSdlWindows->MainNative() : nullptr;
+}
+
+std::bitset<256> SdlKeysHeldForTheApplication()
+{
+    std::lock_guard<std::mutex> lock(gSdlWindowsMutex);
+    return gSdlWindows != nullptr ? gSdlWindows->KeysDown() : std::bitset<256>();
 }
 
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem()

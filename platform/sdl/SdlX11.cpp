@@ -540,6 +540,25 @@ bool RawKeyEventOf(const SDL_SysWMmsg* message, X11KeyboardFacts& facts, RawKeyE
 #endif
 }
 
+bool KeymapEventOf(const SDL_SysWMmsg* message, std::bitset<256>& held)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11 || message->msg.x11.event.type != KeymapNotify)
+        return false;
+    // The event carries keycodes 8 to 255; Xlib leaves the first byte
+    // (keycodes 0 to 7, which name no key) as it found it.
+    const XKeymapEvent& keymap = message->msg.x11.event.xkeymap;
+    held.reset();
+    for (unsigned code = 8; code < 256; ++code)
+        held[code] = (keymap.key_vector[code / 8] & (1 << (code % 8))) != 0;
+    return true;
+#else
+    (void)message;
+    (void)held;
+    return false;
+#endif
+}
+
 bool CoverDisplay(SDL_Window* window, SDL_Rect& before)
 {
     const int display = SDL_GetWindowDisplayIndex(window);

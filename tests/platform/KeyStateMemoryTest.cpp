@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_keycode.h>
+#include <SDL2/SDL_scancode.h>
 
+#include <bitset>
 #include <vector>
 
 #include "platform/window/VirtualKeys.h"
@@ -14,18 +16,20 @@
 namespace keystatememorytest {
 
 using plat::KeyStateMemory;
+using plat::PhysicalKey;
 
 enum class Do {
-    Press,        // a press in a live window; expect: whether it was down
+    Press,        // a press in a live window; expect: whether it was down, and the key told
     Repeat,       // SDL's repeat of a held key
     HeldAtFocus,  // a modifier SDL found held as the focus came
-    Release,      // a release in a live window
+    Release,      // a release in a live window; expect: the key told up (0 none)
     GoneRelease,  // the release SDL sends to a window that is gone
     Focus,        // a window gained the keyboard
     EndFocus,     // the report of held keys is over; expect: the releases
     Unseen,       // the pump's end, the keyboard asked; expect: the releases
     LetGoOf,      // the display let go of a physical key nobody passed on; expect: the releases
-    KeyIs,        // expect: the physical key the key told down came from (0 none)
+    KeyboardWas,  // the display's whole keyboard as a window gained it; expect: the releases
+    KeysAre,      // expect: the display's numbers of the keys held
 };
 
 struct Step {
@@ -36,9 +40,13 @@ struct Step {
     int keyboard = 0;
     bool wasDown = false;
     std::vector<uint8_t> released;
-    // Press, Repeat, HeldAtFocus, LetGoOf, KeyIs: the physical key (an X
-    // keycode), 0 for none known.
-    unsigned key = 0;
+    // The physical key as the event names it (the display's number, SDL's
+    // scancode; 0 where not known).
+    PhysicalKey at{};
+    // Press: the key told (the one it went down as); Release: the key told up.
+    uint8_t told = 0;
+    // LetGoOf, KeysAre, KeyboardWas: display numbers.
+    std::vector<unsigned> keys;
 };
 
 struct Case {
@@ -53,34 +61,73 @@ constexpr uint8_t kF5 = plat::VK_F1_ + 4;
 constexpr uint8_t kAlt = plat::VK_MENU_;
 constexpr uint8_t kShift = plat::VK_SHIFT_;
 constexpr uint8_t kCtrl = plat::VK_CONTROL_;
+constexpr uint8_t kEnter = plat::VK_RETURN_;
 
-Step Press(uint8_t vk, bool wasDown) { return Step{Do::Press, vk, 0, wasDown, {}}; }
-Step Repeat(uint8_t vk) { return Step{Do::Repeat, vk, 0, true, {}}; }
-Step HeldAtFocus(uint8_t vk) { return Step{Do::HeldAtFocus, vk, 0, true, {}}; }
-Step Release(uint8_t vk) { return Step{Do::Release, vk, 0, false, {}}; }
-Step GoneRelease(uint8_t vk) { return Step{Do::GoneRelease, vk, 0, false, {}}; }
-Step Focus() { return Step{Do::Focus, 0, 0, false, {}}; }
-Step EndFocus(std::vector<uint8_t> released) { return Step{Do::EndFocus, 0, 0, false, std::move(released)}; }
+Step Press(uint8_t vk, bool wasDown) { return Step{Do::Press, vk, 0, wasDown, {}, {}, vk, {}}; }
+Step Repeat(uint8_t vk) { return Step{Do::Repeat, vk, 0, true, {}, {}, vk, {}}; }
+Step HeldAtFocus(uint8_t vk, PhysicalKey at = {}) { return Step{Do::HeldAtFocus, vk, 0, true, {}, at, vk, {}}; }
+Step Release(uint8_t vk) { return Step{Do::Release, vk, 0, false, {}, {}, vk, {}}; }
+Step GoneRelease(uint8_t vk, PhysicalKey at = {}) { return Step{Do::GoneRelease, vk, 0, false, {}, at, 0, {}}; }
+Step Focus() { return Step{Do::Focus, 0, 0, false, {}, {}, 0, {}}; }
+Step EndFocus(std::vector<uint8_t> released) { return Step{Do::EndFocus, 0, 0, false, std::move(released), {}, 0, {}}; }
 Step Unseen(int keyboard, std::vector<uint8_t> released)
 {
-    return Step{Do::Unseen, 0, keyboard, false, std::move(released)};
+    return Step{Do::Unseen, 0, keyboard, false, std::move(released), {}, 0, {}};
 }
-Step PressOn(unsigned key, uint8_t vk, bool wasDown) { return Step{Do::Press, vk, 0, wasDown, {}, key}; }
-Step HeldAtFocusOn(unsigned key, uint8_t vk) { return Step{Do::HeldAtFocus, vk, 0, true, {}, key}; }
-Step KeyIs(uint8_t vk, unsigned key) { return Step{Do::KeyIs, vk, 0, false, {}, key}; }
+// A press of the physical key at that the layout now makes vk; told: the
+// key the application is told of.
+Step PressOn(PhysicalKey at, uint8_t vk, bool wasDown, uint8_t told = 0)
+{
+    return Step{Do::Press, vk, 0, wasDown, {}, at, told != 0 ? told : vk, {}};
+}
+// SDL's repeat of the physical key at; wasDown: what the application is
+// told of it.
+Step RepeatOn(PhysicalKey at, uint8_t vk, uint8_t told, bool wasDown = true)
+{
+    return Step{Do::Repeat, vk, 0, wasDown, {}, at, told, {}};
+}
+// A release of the physical key at that the layout now makes vk; told: the
+// key the application is told is up, 0 for none.
+Step ReleaseOn(PhysicalKey at, uint8_t vk, uint8_t told) { return Step{Do::Release, vk, 0, false, {}, at, told, {}}; }
 Step LetGoOf(unsigned key, std::vector<uint8_t> released)
 {
-    return Step{Do::LetGoOf, 0, 0, false, std::move(released), key};
+    return Step{Do::LetGoOf, 0, 0, false, std::move(released), {}, 0, {key}};
 }
+Step KeyboardWas(std::vector<unsigned> held, std::vector<uint8_t> released)
+{
+    return Step{Do::KeyboardWas, 0, 0, false, std::move(released), {}, 0, std::move(held)};
+}
+Step KeysAre(std::vector<unsigned> keys) { return Step{Do::KeysAre, 0, 0, false, {}, {}, 0, std::move(keys)}; }
 
-// X keycodes of a PC keyboard: the key US layouts put x on, the one they
-// put the full stop on, the digit row's 1, left Alt, left and right Shift.
+// X keycodes of a PC keyboard (the key US layouts put x on, the one they put
+// the full stop on, the digit row's 1, the one US layouts put q on and
+// AZERTY a, Enter, left Alt, left and right Shift) and SDL's scancodes of
+// the same keys.
 constexpr unsigned kKeyX = 53;
 constexpr unsigned kKeyPeriod = 60;
 constexpr unsigned kKey1 = 10;
+constexpr unsigned kKeyQ = 24;
+constexpr unsigned kKeyEnter = 36;
 constexpr unsigned kKeyAlt = 64;
 constexpr unsigned kKeyShiftL = 50;
 constexpr unsigned kKeyShiftR = 62;
+constexpr int kCodeQ = SDL_SCANCODE_Q;
+constexpr int kCodeEnter = SDL_SCANCODE_RETURN;
+constexpr int kCodeAlt = SDL_SCANCODE_LALT;
+constexpr int kCodeShiftL = SDL_SCANCODE_LSHIFT;
+constexpr int kCodeShiftR = SDL_SCANCODE_RSHIFT;
+constexpr PhysicalKey kShiftL{kKeyShiftL, kCodeShiftL, SDLK_LSHIFT};
+constexpr PhysicalKey kShiftR{kKeyShiftR, kCodeShiftR, SDLK_RSHIFT};
+constexpr PhysicalKey kQ{kKeyQ, kCodeQ, SDLK_q};
+constexpr PhysicalKey kEnterKey{kKeyEnter, kCodeEnter, SDLK_RETURN};
+constexpr PhysicalKey kAltKey{kKeyAlt, kCodeAlt, SDLK_LALT};
+// The same keys as SDL's own events name them: by scancode alone.
+constexpr PhysicalKey kSdlShiftL{0, kCodeShiftL, SDLK_LSHIFT};
+constexpr PhysicalKey kSdlShiftR{0, kCodeShiftR, SDLK_RSHIFT};
+constexpr PhysicalKey kSdlQ{0, kCodeQ, SDLK_q};
+constexpr PhysicalKey kSdlEnter{0, kCodeEnter, SDLK_RETURN};
+constexpr PhysicalKey kSdlAlt{0, kCodeAlt, SDLK_LALT};
+PhysicalKey KeyOnly(unsigned key) { return PhysicalKey{key, 0, 0}; }
 
 TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
 {
@@ -131,32 +178,94 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
         // What the layout makes the key type plays no part: the same key
         // comes up whatever its symbol was as it went down.
         {"a key let go where nobody passed it on is up, found by the key it went down on",
-         {PressOn(kKeyX, 'X', false), GoneRelease('X'), LetGoOf(kKeyX, {'X'}), Unseen(-1, {})},
+         {PressOn(KeyOnly(kKeyX), 'X', false), GoneRelease('X'), LetGoOf(kKeyX, {'X'}), Unseen(-1, {})},
          {}},
         {"the release of another key leaves it down",
-         {PressOn(kKeyX, 'X', false), PressOn(kKey1, '1', false), LetGoOf(kKeyPeriod, {}), LetGoOf(kKey1, {'1'})},
+         {PressOn(KeyOnly(kKeyX), 'X', false), PressOn(KeyOnly(kKey1), '1', false), LetGoOf(kKeyPeriod, {}),
+          LetGoOf(kKey1, {'1'})},
          {'X'}},
         {"let go and pressed again, it comes down as a new press",
-         {PressOn(kKeyPeriod, plat::VK_OEM_PERIOD_, false), LetGoOf(kKeyPeriod, {plat::VK_OEM_PERIOD_}),
-          PressOn(kKeyPeriod, plat::VK_OEM_PERIOD_, false)},
+         {PressOn(KeyOnly(kKeyPeriod), plat::VK_OEM_PERIOD_, false), LetGoOf(kKeyPeriod, {plat::VK_OEM_PERIOD_}),
+          PressOn(KeyOnly(kKeyPeriod), plat::VK_OEM_PERIOD_, false)},
          {plat::VK_OEM_PERIOD_}},
         {"a modifier found held at the focus keeps the key it went down on",
-         {PressOn(kKeyAlt, kAlt, false), GoneRelease(kAlt), Focus(), HeldAtFocusOn(0, kAlt), EndFocus({}),
-          KeyIs(kAlt, kKeyAlt), LetGoOf(kKeyAlt, {kAlt}), KeyIs(kAlt, 0)},
+         {PressOn(kAltKey, kAlt, false), GoneRelease(kAlt, kSdlAlt), Focus(), HeldAtFocus(kAlt, kSdlAlt),
+          EndFocus({}), KeysAre({kKeyAlt}), LetGoOf(kKeyAlt, {kAlt}), KeysAre({})},
          {}},
-        {"a key found held at the focus that was never told down has no key",
-         {Focus(), HeldAtFocusOn(0, kShift), EndFocus({}), KeyIs(kShift, 0), LetGoOf(kKeyShiftL, {})},
+        {"a key found held at the focus that was never told down has no display number",
+         {Focus(), HeldAtFocus(kShift, kSdlShiftL), EndFocus({}), KeysAre({}), LetGoOf(kKeyShiftL, {})},
          {kShift}},
         {"a key that went down on the other key of its kind follows that one",
-         {PressOn(kKeyShiftL, kShift, false), Release(kShift), PressOn(kKeyShiftR, kShift, false),
+         {PressOn(kShiftL, kShift, false), ReleaseOn(kShiftL, kShift, kShift), PressOn(kShiftR, kShift, false),
           LetGoOf(kKeyShiftL, {}), LetGoOf(kKeyShiftR, {kShift})},
          {}},
         {"a key let go already is not let go twice",
-         {PressOn(kKeyX, 'X', false), Release('X'), LetGoOf(kKeyX, {})},
+         {PressOn(KeyOnly(kKeyX), 'X', false), ReleaseOn(KeyOnly(kKeyX), 'X', 'X'), LetGoOf(kKeyX, {})},
          {}},
         {"no key known lets nothing go",
          {Press(kLeft, false), LetGoOf(0, {})},
          {kLeft}},
+
+        // Both keys of one virtual key: it is down while either is held.
+        {"both Shift keys held, the left let go unseen: Shift stays down for the right one",
+         {PressOn(kShiftR, kShift, false), PressOn(kShiftL, kShift, true), LetGoOf(kKeyShiftL, {}),
+          KeysAre({kKeyShiftR})},
+         {kShift}},
+        {"both Shift keys held, the right let go unseen, then the left in a live window: Shift goes up once",
+         {PressOn(kShiftL, kShift, false), PressOn(kShiftR, kShift, true), LetGoOf(kKeyShiftR, {}),
+          ReleaseOn(kShiftL, kShift, kShift), Unseen(0, {})},
+         {}},
+        {"both Shift keys held, one let go in a live window: no release until the other goes",
+         {PressOn(kShiftL, kShift, false), PressOn(kShiftR, kShift, true), ReleaseOn(kSdlShiftL, kShift, 0),
+          ReleaseOn(kShiftR, kShift, kShift)},
+         {}},
+        {"both Shift keys held through a switch, the left let go before the new window had the keyboard",
+         {PressOn(kShiftL, kShift, false), PressOn(kShiftR, kShift, true), GoneRelease(kShift, kSdlShiftL),
+          GoneRelease(kShift, kSdlShiftR), Focus(), HeldAtFocus(kShift, kSdlShiftR), EndFocus({}),
+          KeyboardWas({kKeyShiftR}, {}), KeysAre({kKeyShiftR}), Unseen(-1, {})},
+         {kShift}},
+        {"both Shift keys held, the keyboard asked: one still held keeps Shift down",
+         {PressOn(kShiftL, kShift, false), PressOn(kShiftR, kShift, true), GoneRelease(kShift, kSdlShiftL),
+          GoneRelease(kShift, kSdlShiftR), Unseen(-1, {kShift})},
+         {}},
+
+        // The layout changes while a key is held (a second layout chosen,
+        // the desktop's layout changed): the key the application was told
+        // of goes up, not the one the layout makes of the key now.
+        {"the key of Q held on US, let go on AZERTY, where it types A: Q goes up",
+         {PressOn(kQ, 'Q', false), ReleaseOn(kQ, 'A', 'Q')},
+         {}},
+        {"the same, SDL naming the release by its scancode alone",
+         {PressOn(kQ, 'Q', false), ReleaseOn(kSdlQ, 'A', 'Q')},
+         {}},
+        {"the same where the display's number is known at neither end",
+         {PressOn(kSdlQ, 'Q', false), ReleaseOn(kSdlQ, 'A', 'Q')},
+         {}},
+        {"its repeats on the new layout go on as the key it went down as",
+         {PressOn(kQ, 'Q', false), RepeatOn(kQ, 'A', 'Q'), RepeatOn(kSdlQ, 'A', 'Q'), ReleaseOn(kQ, 'A', 'Q')},
+         {}},
+        {"a release of a key never told down tells nothing",
+         {ReleaseOn(kQ, 'A', 0), ReleaseOn(kSdlEnter, kEnter, 0)},
+         {}},
+
+        // The display's keyboard as a new window gains it, in the order of
+        // its events: a key let go where no window of ours heard it (the
+        // old window gone, the new one without the keyboard yet) is up
+        // before a press of it that follows.
+        {"Enter let go while no window had the keyboard and pressed again: up, then a new press",
+         {PressOn(kEnterKey, kEnter, false), GoneRelease(kEnter, kSdlEnter), Focus(), EndFocus({}),
+          KeyboardWas({kKeyAlt}, {kEnter}), PressOn(kEnterKey, kEnter, false)},
+         {kEnter}},
+        {"Enter still held as the new window gains the keyboard: its next press is a repeat",
+         {PressOn(kEnterKey, kEnter, false), GoneRelease(kEnter, kSdlEnter), KeyboardWas({kKeyEnter}, {}),
+          PressOn(kEnterKey, kEnter, true)},
+         {kEnter}},
+        {"keys without the display's number are left to the other rules",
+         {Press(kLeft, false), KeyboardWas({}, {})},
+         {kLeft}},
+        {"a key the display let go and pressed again is new, though SDL calls the press a repeat",
+         {PressOn(kAltKey, kAlt, false), LetGoOf(kKeyAlt, {kAlt}), RepeatOn(kAltKey, kAlt, kAlt, false)},
+         {kAlt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,11 +274,21 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
         for (const Step& step : c.steps) {
             SCOPED_TRACE(::testing::Message() << "step " << index++);
             switch (step.what) {
-            case Do::Press: EXPECT_EQ(keys.Press(step.vk, false, false, step.key), step.wasDown); break;
-            case Do::Repeat: EXPECT_TRUE(keys.Press(step.vk, true, false, step.key)); break;
-            case Do::HeldAtFocus: EXPECT_TRUE(keys.Press(step.vk, false, true, step.key)); break;
-            case Do::Release: keys.Release(step.vk); break;
-            case Do::GoneRelease: keys.ReleaseInGoneWindow(step.vk); break;
+            case Do::Press: {
+                const KeyStateMemory::Pressed pressed = keys.Press(step.vk, false, false, step.at);
+                EXPECT_EQ(pressed.wasDown, step.wasDown);
+                EXPECT_EQ(pressed.vk, step.told);
+                break;
+            }
+            case Do::Repeat: {
+                const KeyStateMemory::Pressed pressed = keys.Press(step.vk, true, false, step.at);
+                EXPECT_EQ(pressed.wasDown, step.wasDown);
+                EXPECT_EQ(pressed.vk, step.told);
+                break;
+            }
+            case Do::HeldAtFocus: EXPECT_TRUE(keys.Press(step.vk, false, true, step.at).wasDown); break;
+            case Do::Release: EXPECT_EQ(keys.Release(step.vk, step.at), step.told); break;
+            case Do::GoneRelease: keys.ReleaseInGoneWindow(step.vk, step.at); break;
             case Do::Focus:
                 keys.FocusGained();
                 EXPECT_TRUE(keys.InFocusReport());
@@ -178,11 +297,28 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
                 EXPECT_EQ(keys.EndFocusReport(), step.released);
                 EXPECT_FALSE(keys.InFocusReport());
                 break;
-            case Do::LetGoOf: EXPECT_EQ(keys.LetGoOf(step.key), step.released); break;
-            case Do::KeyIs: EXPECT_EQ(keys.KeyOf(step.vk), step.key); break;
+            case Do::LetGoOf: EXPECT_EQ(keys.LetGoOf(step.keys.front()), step.released); break;
+            case Do::KeyboardWas: {
+                std::bitset<256> held;
+                for (unsigned key : step.keys)
+                    held[key] = true;
+                EXPECT_EQ(keys.KeyboardWas(held), step.released);
+                break;
+            }
+            case Do::KeysAre: {
+                std::vector<unsigned> down;
+                const std::bitset<256> held = keys.KeysDown();
+                for (unsigned key = 0; key < 256; ++key) {
+                    if (held[key])
+                        down.push_back(key);
+                }
+                EXPECT_EQ(down, step.keys);
+                break;
+            }
             case Do::Unseen: {
                 const int keyboard = step.keyboard;
-                EXPECT_EQ(keys.LetGoUnseen([keyboard](uint8_t) { return keyboard; }), step.released);
+                EXPECT_EQ(keys.LetGoUnseen([keyboard](const PhysicalKey&, uint8_t) { return keyboard; }),
+                          step.released);
                 break;
             }
             }
@@ -193,6 +329,59 @@ TEST(KeyStateMemory, WhatTheApplicationTakesAsDownAcrossAModeSwitch)
                 down.push_back(static_cast<uint8_t>(vk));
         }
         EXPECT_EQ(down, c.downAtEnd);
+    }
+}
+
+// A box or prompt opened by a key (or over keys held for the game): the
+// repeats of a key held since before it opened type nothing into it; once
+// that key is let go (seen, or found up as the box gained the keyboard), its
+// next press is the box's.
+TEST(KeyStateMemory, KeysHeldAsABoxOpensAreNotTheBoxs)
+{
+    constexpr unsigned kKeyJ = 44;
+    constexpr unsigned kKeyK = 45;
+    struct Event {
+        enum Kind { Press, Release, Keyboard } kind;
+        unsigned key;  // Keyboard: the one key held then, 0 for none
+        bool passedOver;
+    };
+    struct Row {
+        const char* name;
+        std::vector<unsigned> heldAtOpen;
+        std::vector<Event> events;
+    };
+    const Row rows[] = {
+        {"the key that opened it repeats: passed over until let go, then a new press counts",
+         {kKeyJ},
+         {{Event::Press, kKeyJ, true}, {Event::Press, kKeyJ, true}, {Event::Release, kKeyJ, false},
+          {Event::Press, kKeyJ, false}, {Event::Press, kKeyJ, false}}},
+        {"another key counts at once", {kKeyJ}, {{Event::Press, kKeyK, false}, {Event::Press, kKeyJ, true}}},
+        {"nothing held", {}, {{Event::Press, kKeyJ, false}}},
+        {"let go where the box did not hear it, found up as it gained the keyboard",
+         {kKeyJ},
+         {{Event::Keyboard, 0, false}, {Event::Press, kKeyJ, false}}},
+        {"still held as it gained the keyboard",
+         {kKeyJ},
+         {{Event::Keyboard, kKeyJ, false}, {Event::Press, kKeyJ, true}}},
+        {"a key the display names no number for counts", {kKeyJ}, {{Event::Press, 0, false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::bitset<256> held;
+        for (unsigned key : row.heldAtOpen)
+            held[key] = true;
+        plat::KeysDownBefore before(held);
+        for (const Event& e : row.events) {
+            if (e.kind == Event::Keyboard) {
+                std::bitset<256> now;
+                if (e.key != 0)
+                    now[e.key] = true;
+                before.KeyboardWas(now);
+                continue;
+            }
+            EXPECT_EQ(before.PassOver(e.kind == Event::Press, e.key), e.passedOver)
+                << (e.kind == Event::Press ? "press of " : "release of ") << e.key;
+        }
     }
 }
 

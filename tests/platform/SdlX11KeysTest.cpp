@@ -13,6 +13,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <bitset>
+#include <vector>
+
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
@@ -130,6 +133,43 @@ TEST(SdlX11Keys, TheServersWordThatTheKeyboardChangedIsHeard)
         EXPECT_FALSE(plat::RawKeyEventOf(&message, facts, out));
         EXPECT_EQ(facts.display == nullptr, c.forgotten);
     }
+}
+
+// The keyboard as the server gives it right after a window gained the
+// keyboard or the pointer: the keys held by keycode (8 to 255; the first
+// byte, which names no key, is whatever Xlib left there); any other event
+// is no such word.
+TEST(SdlX11Keys, TheKeyboardAsAWindowGainsItIsReadByKeycode)
+{
+    SDL_SysWMmsg message{};
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    XKeymapEvent& keymap = message.msg.x11.event.xkeymap;
+    keymap.type = KeymapNotify;
+    keymap.display = kDisplay;
+    keymap.key_vector[0] = static_cast<char>(0xFF);
+    keymap.key_vector[36 / 8] = static_cast<char>(1 << (36 % 8));    // Enter
+    keymap.key_vector[64 / 8] = static_cast<char>(1 << (64 % 8));    // left Alt
+    keymap.key_vector[255 / 8] = static_cast<char>(1 << (255 % 8));  // the last keycode
+    std::bitset<256> held;
+    held[3] = true;  // what was there before is not kept
+    ASSERT_TRUE(plat::KeymapEventOf(&message, held));
+    std::vector<unsigned> keys;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (held[code])
+            keys.push_back(code);
+    }
+    EXPECT_EQ(keys, (std::vector<unsigned>{36, 64, 255}));
+
+    for (int type : {KeyPress, FocusIn, EnterNotify, MappingNotify}) {
+        SCOPED_TRACE(type);
+        SDL_SysWMmsg other{};
+        SDL_VERSION(&other.version);
+        other.subsystem = SDL_SYSWM_X11;
+        other.msg.x11.event.type = type;
+        EXPECT_FALSE(plat::KeymapEventOf(&other, held));
+    }
+    EXPECT_FALSE(plat::KeymapEventOf(nullptr, held));
 }
 
 } // namespace sdlx11keystest

@@ -54,6 +54,7 @@
 #include "platform/device3d/Device3D.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/DisplayKeyboard.h"
 #include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
@@ -65,6 +66,8 @@ namespace {
 constexpr int kKeyEnter = 13;
 
 using xframes::ScreenIs;
+using xvfbkeyboard::DisplayLayouts;
+using xvfbkeyboard::RepeatingKeys;
 
 // A box shown by a process of its own (SDL forks one for its boxes) that
 // neither keys nor clicks close ends with that process.
@@ -364,55 +367,6 @@ TEST_F(XvfbWindowPlace, AltEnterAgainAsTheNewWindowAppearsSwitchesBack)
 }
 
 // --- keys on other keyboard layouts -----------------------------------------
-
-// The display's keyboard layouts set as a desktop sets them (setxkbmap), and
-// US alone again when the test ends, for the next test on the display.
-class DisplayLayouts {
-public:
-    DisplayLayouts() = default;
-    DisplayLayouts(const DisplayLayouts&) = delete;
-    DisplayLayouts& operator=(const DisplayLayouts&) = delete;
-    ~DisplayLayouts() { Set("us"); }
-
-    // layouts: as setxkbmap takes them, "us,ru".
-    static bool Set(const std::string& layouts)
-    {
-        const std::string program = ProgramOnPath("setxkbmap");
-        int status = -1;
-        return !program.empty() && plat::RunProgramAndWait(program, {"setxkbmap", layouts}, status) && status == 0;
-    }
-
-private:
-    static std::string ProgramOnPath(const std::string& name)
-    {
-        const char* path = std::getenv("PATH");
-        std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-        size_t start = 0;
-        while (start <= folders.size()) {
-            size_t end = folders.find(':', start);
-            if (end == std::string::npos)
-                end = folders.size();
-            const std::string candidate = folders.substr(start, end - start) + "/" + name;
-            if (end > start && access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-            start = end + 1;
-        }
-        return "";
-    }
-};
-
-// Held keys repeated as on a player's desktop, but never within a test's
-// steps; not repeated again, as XInput leaves the server, once it ends.
-class RepeatingKeys {
-public:
-    explicit RepeatingKeys(xinput::XInput& input) : mInput(input) { mInput.RepeatKeys(true, 60000); }
-    RepeatingKeys(const RepeatingKeys&) = delete;
-    RepeatingKeys& operator=(const RepeatingKeys&) = delete;
-    ~RepeatingKeys() { mInput.RepeatKeys(false, 0); }
-
-private:
-    xinput::XInput& mInput;
-};
 
 // The game's focus widget while a test types: what the game's widgets are
 // told of the keyboard, in order ("down 88", "up 88", "char 64").
