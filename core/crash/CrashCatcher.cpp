@@ -344,9 +344,13 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::s
         // A replayed run leaves the player's clipboard alone.
         run.copyToClipboard = !app->mPlayingDemo;
     }
+    const std::vector<std::string> args = BuildCrashReportArguments(program, run);
+    // The player reads the report for as long as they like.
+    plat::PauseFaultWatchdog();
     int status = 0;
-    return plat::RunProgramAndWait(program, BuildCrashReportArguments(program, run), run.text, status) &&
-           status == 0;
+    const bool ran = plat::RunProgramAndWait(program, args, run.text, status);
+    plat::ResumeFaultWatchdog();
+    return ran && status == 0;
 }
 
 const char* const kArgTitle = "-crashtitle=";
@@ -457,7 +461,8 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
     ZestAppBase* app = gCrashApp;
     bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
 
-    // Then everything else.
+    // Then everything else. Should a step hang, the fault handler's
+    // watchdog ends the process.
     std::string title;
     std::string report = BuildCrashReport(record, &title);
     if (app != nullptr) {
