@@ -1,5 +1,7 @@
 #include "platform/Backend.h"
 
+#include <atomic>
+
 namespace plat {
 namespace {
 
@@ -7,7 +9,8 @@ namespace {
 const Backend* const kCandidates[] = {&kSdlBackend, &kHeadlessBackend};
 
 std::mutex gBackendMutex;
-const Backend* gBackend = nullptr;
+// Written under the lock; ChosenBackend reads it without.
+std::atomic<const Backend*> gBackend{nullptr};
 // What the candidates passed over said, when the choice fell to a headless
 // one; empty otherwise.
 std::string gNoDisplayReason;
@@ -20,21 +23,27 @@ const Backend& GetBackend()
     // Held while SDL probes the display, so a second thread waits for the
     // one answer instead of making its own.
     std::lock_guard<std::mutex> lock(gBackendMutex);
-    if (gBackend == nullptr) {
-        gBackend = &kHeadlessBackend;
+    if (gBackend.load() == nullptr) {
+        const Backend* chosen = &kHeadlessBackend;
         std::string reason;
         for (const Backend* candidate : gCandidates) {
             if (candidate->available()) {
-                gBackend = candidate;
+                chosen = candidate;
                 break;
             }
             const char* why = candidate->whyUnavailable != nullptr ? candidate->whyUnavailable() : nullptr;
             if (reason.empty() && why != nullptr)
                 reason = why;
         }
-        gNoDisplayReason = gBackend->headless ? reason : std::string();
+        gNoDisplayReason = chosen->headless ? reason : std::string();
+        gBackend.store(chosen);
     }
-    return *gBackend;
+    return *gBackend.load();
+}
+
+const Backend* ChosenBackend()
+{
+    return gBackend.load();
 }
 
 std::string NoDisplayReason()

@@ -56,6 +56,10 @@ struct Backend {
     // Shows a form of platform/window/FormWindow.h in a window of its own until it
     // is done; false when it has no windows. May be null: no windows.
     bool (*runForm)(FormModel& form);
+    // Takes the shown windows of another process of this machine off the
+    // screen (platform/window/Window.h); false when none was found. May be
+    // null: no windows.
+    bool (*withdrawProcessWindows)(int process);
 };
 
 extern const Backend kSdlBackend;       // platform/sdl/SdlBackend.cpp
@@ -64,6 +68,10 @@ extern const Backend kHeadlessBackend;  // platform/null/HeadlessBackend.cpp
 // The process's back end: at the first call, the first of SDL and headless
 // that is available. Every later call gives the same one.
 const Backend& GetBackend();
+// The back end chosen so far, null before the first use of any service.
+// Chooses nothing and takes no lock: a fault that came during the choice
+// may hold it.
+const Backend* ChosenBackend();
 // Why the process's back end is headless though nobody asked for that: the
 // reason the first candidate before it gave for being unavailable (the
 // display SDL could not open). Empty while a back end with a display runs,

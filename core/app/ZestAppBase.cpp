@@ -26,6 +26,7 @@
 #include "media/sound/SoundManager.h"
 #include "media/fonts/SysFont.h"
 #include "platform/Backend.h"
+#include "platform/audio/Audio.h"
 #include "platform/system/Clock.h"
 #include "platform/surface/Surface.h"
 #include "platform/system/FaultHandler.h"
@@ -483,11 +484,14 @@ void ZestAppBase::Shutdown()
 
 void ZestAppBase::PrepareForCrash()
 {
-    SetMusicVolume(0);
-    if (mHWnd != nullptr)
-        plat::GetWindowSystem().ShowWindow(mHWnd, plat::SW_HIDE_);
+    // The fault may have come inside the mixer, SDL or an X call on this
+    // very thread, holding their locks or waiting for an X reply that
+    // nothing will read now: nothing here takes a lock or calls them. The
+    // music falls silent through a flag the mixer reads; the window, and
+    // the cursor over it, are left to the report run, which withdraws this
+    // process's windows from its own connection as it shows the report.
+    plat::SilenceStreams(true);
     mCrashing = true;
-    ApplyCursor();
 }
 
 void ZestAppBase::ShowErrorWide(const std::wstring& text)

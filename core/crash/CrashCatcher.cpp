@@ -30,6 +30,7 @@
 #include "platform/files/FailedSave.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/Window.h"
 #include "platform/system/Process.h"
 #include "platform/SystemFont.h"
 
@@ -326,7 +327,11 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::s
         program = gReportProgram;
         run.attachment = gAttach ? gAttachmentPath : std::string();
     }
-    if (program.empty() || !plat::FormWindowsAvailable())
+    // Before any back end was chosen (a fault during start-up) the run
+    // finds out for itself whether it can show windows: choosing here would
+    // open a display inside the fault.
+    const plat::Backend* backend = plat::ChosenBackend();
+    if (program.empty() || (backend != nullptr && (backend->headless || backend->runForm == nullptr)))
         return false;
     run.folder = plat::GetCurrentDirectory();
     // A report the file could not take goes along whole, on the run's
@@ -344,9 +349,36 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::s
         // A replayed run leaves the player's clipboard alone.
         run.copyToClipboard = !app->mPlayingDemo;
     }
+    // Its windows are taken off the screen by the run, which has a
+    // connection of its own: here the fault may have come inside this
+    // process's.
+    run.crashedProcess = static_cast<int>(getpid());
+    const std::vector<std::string> args = BuildCrashReportArguments(program, run);
+    // The player reads the report for as long as they like.
+    plat::PauseFaultWatchdog();
     int status = 0;
-    return plat::RunProgramAndWait(program, BuildCrashReportArguments(program, run), run.text, status) &&
-           status == 0;
+    const bool ran = plat::RunProgramAndWait(program, args, run.text, status);
+    plat::ResumeFaultWatchdog();
+    return ran && status == 0;
+}
+
+// Where no report run showed the report. Headless, the box: its text goes
+// to standard error and it answers at once. With a display no window is
+// made in the crashed process, whose own window system may be what
+// faulted, holding its locks; nor is a back end chosen inside the fault:
+// the headless box's text goes to standard error, as "crash.txt" keeps the
+// report.
+void ShowReportWithoutARun(const std::string& report, const std::string& title, const std::string& reportFile,
+                           const std::string& unwritten)
+{
+    const plat::Backend* backend = plat::ChosenBackend();
+    if (backend != nullptr && backend->headless) {
+        ShowCrashWindow(report, title, reportFile, unwritten);
+        return;
+    }
+    const plat::BoxButton close{kCrashButtonClose, "Close Now", true, true};
+    plat::kHeadlessBackend.showButtonBox(WindowText(report, reportFile, unwritten), "Fatal Error!",
+                                         plat::kMbIconError, &close, 1);
 }
 
 const char* const kArgTitle = "-crashtitle=";
@@ -359,6 +391,24 @@ const char* const kArgApp = "-crashapp";
 const char* const kArgCopy = "-crashcopy";
 const char* const kArgTextOnInput = "-crashtextoninput";
 const char* const kArgUnsaved = "-crashunsaved=";
+const char* const kArgCrashed = "-crashpid=";
+
+// A process number: decimal digits only, above 0, as an int holds them.
+bool ParseProcessNumber(const std::string& text, int& number)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value <= 0)
+        return false;
+    number = value;
+    return true;
+}
 
 bool TakeValue(const std::string& arg, const char* name, std::string& value)
 {
@@ -457,7 +507,11 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
     ZestAppBase* app = gCrashApp;
     bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
 
-    // Then everything else.
+    // Then everything else. Up to the report run nothing here calls into
+    // the window system, SDL or the mixer (PrepareForCrash neither), whose
+    // locks and X replies the interrupted code may hold. What allocates may
+    // still meet a heap the fault left locked: should a step hang, the
+    // fault handler's watchdog ends the process.
     std::string title;
     std::string report = BuildCrashReport(record, &title);
     if (app != nullptr) {
@@ -493,10 +547,9 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
             }
         }
     }
-    // The windows, in a run of their own where a display can show them; the
-    // message box here otherwise.
+    // The windows, in a run of their own where a display can show them.
     if (!StartReportOnlyRun(title, app, reportFile.empty() ? report : std::string(), unwritten))
-        ShowCrashWindow(report, title, reportFile, unwritten);
+        ShowReportWithoutARun(report, title, reportFile, unwritten);
 }
 
 bool InstallCrashCatcher()
@@ -639,6 +692,8 @@ std::vector<std::string> BuildCrashReportArguments(const std::string& program, c
         args.push_back(kArgUnsaved + run.unsaved);
     for (const auto& field : run.fields)
         args.push_back(kArgField + field.first + "=" + field.second);
+    if (run.crashedProcess > 0)
+        args.push_back(kArgCrashed + std::to_string(run.crashedProcess));
     if (run.haveApp)
         args.push_back(kArgApp);
     if (run.copyToClipboard)
@@ -658,7 +713,11 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
             TakeValue(arg, kArgVersion, parsed.version) || TakeValue(arg, kArgAddress, parsed.address) ||
             TakeValue(arg, kArgAttach, parsed.attachment) || TakeValue(arg, kArgUnsaved, parsed.unsaved))
             continue;
-        if (TakeValue(arg, kArgField, field)) {
+        std::string number;
+        if (TakeValue(arg, kArgCrashed, number)) {
+            if (!ParseProcessNumber(number, parsed.crashedProcess))
+                return false;
+        } else if (TakeValue(arg, kArgField, field)) {
             const size_t equals = field.find('=');
             if (equals == std::string::npos || equals == 0)
                 return false;
@@ -712,6 +771,12 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     }
     if (!plat::FormWindowsAvailable())
         return 3;
+    // The crashed run waits for this one with its windows frozen where they
+    // were: they leave the screen before the report comes, as that run
+    // would have hidden them itself. Only the windows of the run that
+    // started this one, which a number on the command line cannot change.
+    if (run.crashedProcess > 0 && run.crashedProcess == static_cast<int>(getppid()))
+        plat::WithdrawWindowsOfProcess(run.crashedProcess);
     SetCrashReportAddress(run.address);
     {
         std::lock_guard<std::mutex> lock(gStateMutex);

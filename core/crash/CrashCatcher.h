@@ -12,12 +12,14 @@
 // allocates, locks or shows a window run: the application is told, its
 // state is added and the file is written again, and the window is shown.
 //
-// No window is made inside the faulting process: with a display, it starts
-// the program again in a report-only run (the arguments below), which shows
-// the report windows of our own window kit and may send the report, and
-// waits for it. Headless, or where that run cannot be started, the crashed
-// process shows a message box with the report (headless, its text goes to
-// standard error).
+// No window is made inside the faulting process, and nothing there calls
+// into the window system: the fault may have come inside it. With a
+// display, it starts the program again in a report-only run (the arguments
+// below), which takes the crashed run's windows off the screen, shows the
+// report windows of our own window kit and may send the report, and waits
+// for it. Headless, the crashed process shows a message box with the report,
+// whose text goes to standard error; where the report run could not show
+// it, the same text goes there.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -81,6 +83,7 @@ struct CrashReportRun {
     std::string text;        // the report itself where its file could not be written
     std::string unsaved;     // then why it could not be
     bool textOnInput = false;  // parsed: the report comes on standard input
+    int crashedProcess = 0;  // the crashed run's process, whose windows the run takes off the screen; 0 none
     bool haveApp = false;    // the crashed run had its application object
     bool copyToClipboard = false;
     std::map<std::string, std::string> fields;  // the application's extra fields

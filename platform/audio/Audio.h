@@ -164,6 +164,12 @@ std::shared_ptr<AudioDevice> OpenAudioDevice();
 // Tests: the headless back end's device, whatever back end was chosen.
 void UseHeadlessAudio(bool on);
 
+// With on, no stream (the music) is heard from the next mix on, whatever
+// plays; the sound buffers still are. A flag the output reads as it mixes:
+// it takes no lock, so a thread that faulted inside the mixer can still
+// silence it.
+void SilenceStreams(bool on);
+
 // The headless device's output, for tests: with capture on, every frame it
 // mixes is kept until taken. TakeHeadlessMix first mixes up to the clock's
 // present and returns interleaved left, right samples. Both do nothing

@@ -12,6 +12,12 @@
 
 namespace plat {
 
+namespace {
+// Read by every mix without the lock, so it may be set where the lock
+// cannot be taken.
+std::atomic<bool> gStreamsSilenced{false};
+} // namespace
+
 WaveFormat MakePcmFormat(uint16_t channels, uint32_t rate, uint16_t bits)
 {
     WaveFormat format;
@@ -164,6 +170,7 @@ void Mixer::Attach(std::unique_ptr<AudioOutput> output)
 
 void Mixer::MixLocked(int16_t* out, uint32_t frames)
 {
+    const bool streamsHeard = !gStreamsSilenced.load(std::memory_order_relaxed);
     if (mAccumulator.size() < size_t(frames) * 2)
         mAccumulator.resize(size_t(frames) * 2);
     float* acc = mAccumulator.data();
@@ -172,7 +179,7 @@ void Mixer::MixLocked(int16_t* out, uint32_t frames)
         if (voice->playing)
             MixStatic(*voice, acc, frames);
     for (auto& voice : mStreams)
-        if (voice->state == AudioStream::Playing)
+        if (streamsHeard && voice->state == AudioStream::Playing)
             MixStream(*voice, acc, frames);
     for (size_t i = 0; i < size_t(frames) * 2; ++i) {
         float v = std::nearbyint(acc[i]);
@@ -729,6 +736,8 @@ std::shared_ptr<AudioDevice> OpenAudioDevice()
 }
 
 void UseHeadlessAudio(bool on) { gHeadlessOnly.store(on); }
+
+void SilenceStreams(bool on) { gStreamsSilenced.store(on); }
 
 void SetHeadlessMixCapture(bool on)
 {

@@ -47,6 +47,7 @@ const Backend kHeadlessBackend = {
     &audio_detail::CreateHeadlessAudioOutput,
     &null::ShowHeadlessButtonBox,
     &NoFormWindow,
+    nullptr,
 };
 
 } // namespace plat

@@ -36,7 +36,13 @@ constexpr size_t kAltStackSize = 1024 * 1024;
 constexpr uintptr_t kStackOverflowReach = 64 * 1024;
 
 std::atomic<FaultCallback> gCallback{nullptr};
-std::atomic<bool> gHandling{false};
+// The kernel's id of the thread whose fault is being reported; 0 before the
+// first fault.
+std::atomic<uint32_t> gHandlingThread{0};
+// Set by the first fault: from then on the watchdog runs, except while the
+// report run is up.
+std::atomic<bool> gWatchdogArmed{false};
+std::atomic<unsigned> gWatchdogSeconds{kFaultWatchdogSeconds};
 bool gInstalled = false;
 struct sigaction gPrevious[kSignalCount];
 void* gAltStack = nullptr;
@@ -206,14 +212,52 @@ void LetNestedFaultsReachTheHandler()
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
+void OnWatchdog(int)
+{
+    _exit(kFaultExitStatus);
+}
+
+// Whatever a step of the report then does (waits for a lock or an X reply
+// the interrupted code holds, never returns), the process ends with the
+// crash's status. alarm's signal goes to whichever thread takes it; this
+// one, at least, does.
+void StartWatchdog()
+{
+    struct sigaction action{};
+    action.sa_handler = &OnWatchdog;
+    action.sa_flags = SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    gWatchdogArmed.store(true);
+    alarm(gWatchdogSeconds.load());
+}
+
+// A fault on this thread while another one reports its own: that report
+// (and the report run it starts, which the player may be reading) goes on,
+// and its end ends the process, this thread with it. The watchdog still
+// counts.
+[[noreturn]] void WaitForTheFirstReport()
+{
+    for (;;)
+        pause();
+}
+
 void OnFault(int signal, siginfo_t* info, void* rawContext)
 {
-    if (gHandling.exchange(true)) {
-        // A fault inside the report, or on another thread meanwhile: no
-        // second report.
-        _exit(kFaultExitStatus);
+    const uint32_t self = CurrentThreadNumber();
+    uint32_t reporting = 0;
+    if (!gHandlingThread.compare_exchange_strong(reporting, self)) {
+        // A fault inside the report itself: no second report.
+        if (reporting == self)
+            _exit(kFaultExitStatus);
+        WaitForTheFirstReport();
     }
     KeepNoCoreDump();
+    StartWatchdog();
     LetNestedFaultsReachTheHandler();
     const auto* context = static_cast<const ucontext_t*>(rawContext);
     const MachineState state = ReadMachineState(context);
@@ -345,6 +389,23 @@ bool InstallFaultHandler(FaultCallback callback)
     }
     gInstalled = true;
     return true;
+}
+
+void PauseFaultWatchdog()
+{
+    if (gWatchdogArmed.load())
+        alarm(0);
+}
+
+void ResumeFaultWatchdog()
+{
+    if (gWatchdogArmed.load())
+        alarm(gWatchdogSeconds.load());
+}
+
+void SetFaultWatchdogSeconds(unsigned seconds)
+{
+    gWatchdogSeconds.store(seconds > 0 ? seconds : 1);
 }
 
 void RestoreFaultHandler()

@@ -131,6 +131,7 @@ const Backend kSdlBackend = {
     &MakeAudioOutput,
     &ShowSdlButtonBox,
     &RunSdlForm,
+    &WithdrawSdlProcessWindows,
 };
 
 } // namespace plat

@@ -52,6 +52,12 @@ enum class XIdOwner {
 };
 XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
 
+// Takes every shown top-level window of that process of this machine off
+// the screen (withdrawn, as the process itself would hide it), through an X
+// connection of this process's own; false where none was found or the
+// video driver is not X.
+bool WithdrawSdlProcessWindows(int process);
+
 // From here on, an X error about a window (or other resource) of another
 // program is noted and passed over instead of ending the process; errors
 // about our own go on to SDL's handler. For the process's life once SDL's

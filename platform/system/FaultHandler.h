@@ -61,12 +61,28 @@ struct FaultRecord {
 constexpr int kFaultExitStatus = 1;
 
 // Called on the faulting thread, inside the signal handler, once per
-// process: a second fault while it runs (in it, or on another thread) ends
-// the process at once. When it returns, the process ends with
-// kFaultExitStatus, whichever thread faulted. No core dump follows, from
-// this process or from a program it starts meanwhile, so no system crash
-// handling follows the program's own report.
+// process: a second fault in it ends the process at once; one on another
+// thread meanwhile waits for it, so the first report is never cut short.
+// When it returns, the process ends with kFaultExitStatus, whichever thread
+// faulted. No core dump follows, from this process or from a program it
+// starts meanwhile, so no system crash handling follows the program's own
+// report.
+//
+// The fault may have come inside any call on that thread, holding its
+// locks: the callback takes none that the interrupted code may hold and
+// makes no call into the window system. Should a step hang all the same,
+// a watchdog started at the fault ends the process with kFaultExitStatus
+// once kFaultWatchdogSeconds have passed.
 using FaultCallback = void (*)(const FaultRecord& record);
+constexpr unsigned kFaultWatchdogSeconds = 5;
+
+// Around a wait that is the player's to end (the report shown by a program
+// of its own): the watchdog does not count it, and starts its time afresh
+// after it. Both do nothing before a fault.
+void PauseFaultWatchdog();
+void ResumeFaultWatchdog();
+// Tests: the watchdog's time in seconds (at least 1).
+void SetFaultWatchdogSeconds(unsigned seconds);
 
 // Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT and
 // gives the calling thread an alternate stack; the actions that were there

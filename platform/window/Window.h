@@ -203,6 +203,12 @@ std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();
 // Null when SDL cannot open a display.
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem();
 
+// Takes every shown top-level window of another process of this machine
+// off the screen, as that process hiding them would, through a connection
+// of this process's own to the window system: for a process that cannot do
+// it itself. False where the back end has no windows or none was found.
+bool WithdrawWindowsOfProcess(int process);
+
 // What a test drives on the headless back end.
 class HeadlessWindowSystem : public WindowSystem {
 public:

@@ -13,6 +13,12 @@ WindowSystem& GetWindowSystem() { return gSystem.Get(); }
 
 void SetWindowSystem(std::unique_ptr<WindowSystem> system) { gSystem.Install(std::move(system)); }
 
+bool WithdrawWindowsOfProcess(int process)
+{
+    const Backend& backend = GetBackend();
+    return backend.withdrawProcessWindows != nullptr && backend.withdrawProcessWindows(process);
+}
+
 PointI WindowSystem::ScreenToClient(WindowHandle window, PointI p) const
 {
     RectI r = GetClientRectOnScreen(window);

@@ -1,12 +1,16 @@
 // A crash ends the process as every fatal error does, with status 1, and
 // leaves no core dump: whichever thread faulted, whether its report could be
 // saved, and whoever showed it (the crashed run's own box headless, or the
-// report run it started, or the box after that run failed).
+// report run it started, or the box's text after that run failed). A second
+// fault on another thread meanwhile waits for the first report, which is
+// still shown; a step of the report that never returns ends in status 1 all
+// the same.
 #include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"
 #include "platform/files/Files.h"
+#include "platform/system/FaultHandler.h"
 #include "platform/system/Thread.h"
 #include "platform/window/FormWindow.h"
 #include "platform/window/MessageBox.h"
@@ -34,9 +39,9 @@
 
 namespace {
 
-enum class ExitFault { BadAccess, Abort, BusError, NestedFault };
+enum class ExitFault { BadAccess, Abort, BusError, NestedFault, SecondFaultElsewhere, StepNeverReturns };
 enum class FaultThread { Main, Other };
-enum class ReportShownBy { OwnBox, ReportRun, BoxAfterTheReportRunFailed };
+enum class ReportShownBy { OwnBox, ReportRun, BoxAfterTheReportRunFailed, Nobody };
 
 struct CrashExitCase {
     const char* name;
@@ -45,6 +50,9 @@ struct CrashExitCase {
     bool saved;  // crash.txt can be written
     ReportShownBy shownBy;
 };
+
+// What the report run says, so the case knows it ran.
+constexpr const char* kReportRunRan = "the report run ran";
 
 __attribute__((noinline)) void WriteThroughAProtectedPage()
 {
@@ -56,7 +64,9 @@ void Fault(ExitFault fault)
 {
     switch (fault) {
     case ExitFault::BadAccess:
-    case ExitFault::NestedFault: WriteThroughAProtectedPage(); break;
+    case ExitFault::NestedFault:
+    case ExitFault::SecondFaultElsewhere:
+    case ExitFault::StepNeverReturns: WriteThroughAProtectedPage(); break;
     case ExitFault::Abort: std::abort();
     case ExitFault::BusError: std::raise(SIGBUS); break;
     }
@@ -79,6 +89,36 @@ public:
     }
 };
 
+// While the report is written, another thread faults too.
+class FaultingElsewhereMeanwhile : public Zest::ZestAppBase {
+public:
+    std::string GetCrashInfoText() override
+    {
+        static std::atomic<bool> faulting{false};
+        std::thread([] {
+            faulting.store(true);
+            WriteThroughAProtectedPage();
+        }).detach();
+        while (!faulting.load())
+            std::this_thread::yield();
+        // Its fault comes at once; a process that it ended would be gone
+        // long before this wait is over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return "Second fault: waited for this report\r\n";
+    }
+};
+
+// A step of the report that never returns, as one that waits for a lock or
+// an X reply the interrupted code holds.
+class NeverReturningInItsReport : public Zest::ZestAppBase {
+public:
+    std::string GetCrashInfoText() override
+    {
+        for (;;)
+            pause();
+    }
+};
+
 class CrashExitStatusTest : public testsupport::AppTest {
 protected:
     // The fault in a child whose working folder is this test's; its wait
@@ -92,8 +132,8 @@ protected:
         const std::string reportRun = mTempDir + "/report-run";
         {
             std::ofstream script(reportRun, std::ios::binary);
-            script << (c.shownBy == ReportShownBy::BoxAfterTheReportRunFailed ? "#!/bin/sh\nkill -SEGV $$\n"
-                                                                               : "#!/bin/sh\nexit 0\n");
+            script << "#!/bin/sh\necho '" << kReportRunRan << "' >&2\n"
+                   << (c.shownBy == ReportShownBy::BoxAfterTheReportRunFailed ? "kill -SEGV $$\n" : "exit 0\n");
         }
         EXPECT_EQ(chmod(reportRun.c_str(), 0755), 0);
         const std::string errPath = mTempDir + "/stderr.txt";
@@ -117,6 +157,13 @@ protected:
             }
             if (c.fault == ExitFault::NestedFault)
                 new FaultingInItsReport();
+            if (c.fault == ExitFault::SecondFaultElsewhere)
+                new FaultingElsewhereMeanwhile();
+            if (c.fault == ExitFault::StepNeverReturns) {
+                new NeverReturningInItsReport();
+                // The watchdog's whole time would only make the test slow.
+                plat::SetFaultWatchdogSeconds(1);
+            }
             if (!Zest::InstallCrashCatcher())
                 _exit(90);
             if (c.thread == FaultThread::Other) {
@@ -167,6 +214,11 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
         {"other thread, the report run failed", F::Abort, T::Other, false, S::BoxAfterTheReportRunFailed},
         {"a fault inside the report", F::NestedFault, T::Main, true, S::OwnBox},
         {"a fault inside the report, other thread", F::NestedFault, T::Other, true, S::OwnBox},
+        {"a second fault elsewhere, report run", F::SecondFaultElsewhere, T::Main, true, S::ReportRun},
+        {"a second fault elsewhere, other thread, report run", F::SecondFaultElsewhere, T::Other, false, S::ReportRun},
+        {"a second fault elsewhere, headless", F::SecondFaultElsewhere, T::Main, true, S::OwnBox},
+        {"a step that never returns", F::StepNeverReturns, T::Main, true, S::Nobody},
+        {"a step that never returns, other thread", F::StepNeverReturns, T::Other, true, S::Nobody},
     };
     for (const CrashExitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +238,20 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
             << standardError;
         const bool ownBox = standardError.find("Fatal Error!") != std::string::npos;
         if (c.fault != ExitFault::NestedFault) {
-            EXPECT_EQ(ownBox, c.shownBy != ReportShownBy::ReportRun) << standardError;
+            EXPECT_EQ(ownBox, c.shownBy == ReportShownBy::OwnBox ||
+                                  c.shownBy == ReportShownBy::BoxAfterTheReportRunFailed)
+                << standardError;
+        }
+        const bool reportRun = standardError.find(kReportRunRan) != std::string::npos;
+        EXPECT_EQ(reportRun, c.shownBy == ReportShownBy::ReportRun ||
+                                 c.shownBy == ReportShownBy::BoxAfterTheReportRunFailed)
+            << standardError;
+        // The first report was written whole, the application's part too.
+        if (c.fault == ExitFault::SecondFaultElsewhere && c.saved) {
+            std::ifstream file(mTempDir + "/crash.txt", std::ios::binary);
+            std::stringstream report;
+            report << file.rdbuf();
+            EXPECT_NE(report.str().find("Second fault: waited for this report"), std::string::npos) << report.str();
         }
     }
 }

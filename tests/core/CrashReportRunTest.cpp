@@ -32,6 +32,7 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     run.version = "1.0.0.0";
     run.address = "reports.example:8080";
     run.attachment = "demos/it's here.dmo";
+    run.crashedProcess = 4194304;
     run.haveApp = true;
     run.copyToClipboard = true;
     run.fields = {{"level", "map1-1"}, {"equation", "a=b c"}};
@@ -51,6 +52,7 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     EXPECT_EQ(back.address, run.address);
     EXPECT_EQ(back.attachment, run.attachment);
     EXPECT_EQ(back.fields, run.fields);
+    EXPECT_EQ(back.crashedProcess, run.crashedProcess);
     EXPECT_TRUE(back.haveApp);
     EXPECT_TRUE(back.copyToClipboard);
 
@@ -62,6 +64,7 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     EXPECT_FALSE(back.copyToClipboard);
     EXPECT_TRUE(back.attachment.empty());
     EXPECT_TRUE(back.fields.empty());
+    EXPECT_EQ(back.crashedProcess, 0);
 }
 
 // Every local user may read a process's command line, and a NUL ends an
@@ -88,6 +91,12 @@ TEST(CrashReportArguments, AnythingElseIsRefused)
         {"catgame", "-crashreport=/tmp", "-play=demo.dmo"},
         {"catgame", "-crashreport=/tmp", "-crashfield=novalue"},
         {"catgame", "-crashreport=/tmp", "-crashfield==value"},
+        // Only a process number names the crashed run.
+        {"catgame", "-crashreport=/tmp", "-crashpid="},
+        {"catgame", "-crashreport=/tmp", "-crashpid=0"},
+        {"catgame", "-crashreport=/tmp", "-crashpid=-1"},
+        {"catgame", "-crashreport=/tmp", "-crashpid=12x"},
+        {"catgame", "-crashreport=/tmp", "-crashpid=99999999999"},
     };
     for (const auto& args : refused) {
         Zest::CrashReportRun run;

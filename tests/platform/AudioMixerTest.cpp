@@ -515,6 +515,29 @@ TEST_F(MixerTest, StreamPauseGainAndControl)
     EXPECT_EQ(stream->GetState(), plat::AudioStream::Stopped);
 }
 
+// What a crash does to the sound: the music falls silent from the next mix
+// on, while the sound buffers are still heard.
+TEST_F(MixerTest, SilencedStreamsAreNotHeardWhileBuffersStillAre)
+{
+    auto stream = mDevice->CreateStream(std::make_unique<CountingSource>(100000));
+    auto buffer = Make16(1, 44100, Constant(44100, 1000));
+    ASSERT_TRUE(stream && buffer);
+    stream->Play(false);
+    buffer->Play(true);
+    mClock.Advance(1);
+    auto frames = Take();
+    ASSERT_EQ(frames.size(), 44u);
+    EXPECT_EQ(frames[10], std::make_pair(1010, 990));
+
+    plat::SilenceStreams(true);
+    mClock.Advance(2);
+    frames = Take();
+    plat::SilenceStreams(false);
+    ASSERT_EQ(frames.size(), 88u);
+    for (size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], std::make_pair(1000, 1000)) << i;
+}
+
 TEST(WaveOutVolume, IsAStoredValue)
 {
     uint32_t before = plat::GetWaveOutVolume();
