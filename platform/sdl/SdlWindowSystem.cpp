@@ -6,6 +6,7 @@
 #include "platform/surface/Surface.h"
 #include "platform/gl/GlDevice3D.h"
 #include "platform/window/KeyStateMemory.h"
+#include "platform/window/PointerPlaceMemory.h"
 #include "platform/window/QuitRequest.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeys.h"
@@ -488,8 +489,22 @@ private:
             break;
         case SDL_MOUSEMOTION: {
             mCore.SetCursor(PointerNow());
+            SDL_Window* native = SDL_GetWindowFromID(e.motion.windowID);
+            // A window made or moved under the resting pointer reports it
+            // too, at another point of the picture: no move of the player's.
+            // The window's place is SDL's cached one, no question to the
+            // display. A button's own message carries its place.
+            PointI onScreen{e.motion.x, e.motion.y};
+            if (native != nullptr) {
+                int left = 0, top = 0;
+                SDL_GetWindowPosition(native, &left, &top);
+                onScreen.x += left;
+                onScreen.y += top;
+            }
+            if (!mPointerPlace.MovedTo(onScreen))
+                break;
             int x = e.motion.x, y = e.motion.y;
-            WindowToPicture(SDL_GetWindowFromID(e.motion.windowID), x, y);
+            WindowToPicture(native, x, y);
             mCore.Post(Target(e.motion.windowID), WM_MOUSEMOVE_,
                        MouseKeyBits(e.motion.state, static_cast<uint16_t>(SDL_GetModState())), MakeLParam(x, y));
             break;
@@ -721,6 +736,8 @@ private:
     }
 
     uint32_t mButtons = 0;
+    // Where on the screen the last move told of left the pointer.
+    PointerPlaceMemory mPointerPlace;
     // The window that has just gained the focus; 0 once any other event
     // than a press of a held key followed.
     Uint32 mFocusGainedWindow = 0;

@@ -98,10 +98,15 @@ protected:
     }
 
     // A fresh 1-1 in full screen: the intro story, the level's loading, and
-    // the level.
-    void BootToFirstLevel()
+    // the level; the pointer put at pointer on the screen before the level
+    // starts, where given.
+    void BootToFirstLevel(const plat::PointI* pointer = nullptr)
     {
         ASSERT_NO_FATAL_FAILURE(BootToMainMenu(true));
+        if (pointer != nullptr) {
+            mInput.MovePointer(pointer->x, pointer->y);
+            PumpFor(200);
+        }
         PressEnter();
         ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_LOAD_LEVEL; }, 6000));
         ASSERT_TRUE(RunUntil(
@@ -171,12 +176,17 @@ protected:
 // go; hold Left, Alt+Enter, let Left go. Nothing is held for the game
 // afterwards. Right is let go at once as the new window comes (where a
 // window manager has not given it the keyboard yet) or a moment later; on
-// US and on the Russian layout of a pair.
+// US and on the Russian layout of a pair. The player never touches the
+// mouse: its pointer rests on the screen away from the cat, at another
+// point of the picture in the window than in full screen, and the keys
+// keep the steering, so the cat stands still.
 TEST_F(XvfbKeysAcrossSwitches, KeysLetGoAcrossTwoModeSwitchesAreUpForTheGame)
 {
     DisplayLayouts restoreLayouts;
     RepeatingKeys repeating(mInput);
-    ASSERT_NO_FATAL_FAILURE(BootToFirstLevel());
+    // On the picture in both modes, up and right of its middle.
+    const plat::PointI pointer{1300, 300};
+    ASSERT_NO_FATAL_FAILURE(BootToFirstLevel(&pointer));
     struct Layout {
         const char* layouts;
         int group;  // the layout locked, 0 the first
@@ -206,6 +216,12 @@ TEST_F(XvfbKeysAcrossSwitches, KeysLetGoAcrossTwoModeSwitchesAreUpForTheGame)
             }
             EXPECT_TRUE(PumpUntil([&] { return HeldForTheGame().empty(); }, 3000))
                 << "held for the game: " << HeldForTheGame();
+            PumpFor(200);
+            const cHeroControls& controls = Hero()->mControls;
+            EXPECT_EQ(controls.keyboardMode, 1) << "the pointer took the steering";
+            EXPECT_EQ(controls.steerOffset[0], 0);
+            EXPECT_EQ(controls.steerOffset[1], 0);
+            EXPECT_EQ(controls.x, 0) << "the cat runs";
             ASSERT_EQ(mApp->mIsWindowed, windowed);
             if (HasFailure())
                 return;
