@@ -3,22 +3,21 @@
 // pointer on that button, and the player, reading the hint, leaves it
 // there. The cat then steers after the pointer and, standing, lets the
 // camera look the way the pointer lies. While a hint's plate is on the
-// screen and the cat stands on the ground, the plate must leave the cat
-// and every tutorial character on the screen free, with room for their
-// pictures, which reach past their boxes: a plate over them hides what it
-// explains. The levels are drawn as well as updated, as the window does:
-// the cat steers from where the last frame put the camera.
+// screen, the plate must leave free the cat (on the ground and in the air),
+// everything to collect on the screen and, while the cat is on the ground,
+// every tutorial character: a plate over them hides what it explains or
+// what the player came for, and the player stays near a hint a while. The
+// levels are drawn as well as updated, as the window does: the cat steers
+// from where the last frame put the camera.
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
 #include "game/play/Game.h"
 #include "game/play/TutorialPlate.h"
@@ -30,6 +29,7 @@
 #include "media/images/Graphics.h"
 #include "platform/files/Files.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/game/PlateCover.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "world/objects/Instance.h"
@@ -49,27 +49,6 @@ std::string Text(const Zest::Rect& r)
     std::ostringstream out;
     out << "(" << r.mX << ", " << r.mY << ", " << r.mWidth << " x " << r.mHeight << ")";
     return out.str();
-}
-
-// An object's box on the screen (its bounds around its position, less the
-// view's corner), grown by a margin for the picture around it.
-Zest::Rect OnScreen(const cLevel& level, const cInstance& object, int32_t margin)
-{
-    const float* view = level.mView;
-    const float left = object.mPosition[0] + object.mBounds[0] - view[0];
-    const float top = object.mPosition[1] + object.mBounds[1] - view[1];
-    const float right = object.mPosition[0] + object.mBounds[2] - view[0];
-    const float bottom = object.mPosition[1] + object.mBounds[3] - view[1];
-    const auto x = static_cast<int32_t>(std::floor(left));
-    const auto y = static_cast<int32_t>(std::floor(top));
-    return Zest::Rect(x - margin, y - margin, static_cast<int32_t>(std::ceil(right)) - x + 2 * margin,
-                      static_cast<int32_t>(std::ceil(bottom)) - y + 2 * margin);
-}
-
-bool Meets(const Zest::Rect& a, const Zest::Rect& b)
-{
-    const Zest::Rect both = a.Intersection(b);
-    return both.mWidth > 0 && both.mHeight > 0;
 }
 
 class SampleLevelStartTest : public sampletreeapp::SampleTreeAppTest {
@@ -97,8 +76,9 @@ protected:
     }
 };
 
-TEST_F(SampleLevelStartTest, TheTutorialPlateLeavesTheCatFreeWhereTheClickLeftThePointer)
+TEST_F(SampleLevelStartTest, TheTutorialPlateLeavesTheCatAndWhatItCollectsFreeWhereTheClickLeftThePointer)
 {
+    constexpr int kUpdates = 800;
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Lint"));
     int32_t pointer[2] = {0, 0};
@@ -117,43 +97,29 @@ TEST_F(SampleLevelStartTest, TheTutorialPlateLeavesTheCatFreeWhereTheClickLeftTh
         ASSERT_NE(game, nullptr) << path;
         if (!game->mTutorial.hints.empty()) {
             ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
-            const auto* hero = dynamic_cast<const cHero*>(game->mLevel->FindHero());
-            ASSERT_NE(hero, nullptr) << path;
-            std::vector<const cInstance*> teachers;
-            for (uint32_t i = 0; i < game->mLevel->mObjects.count; ++i) {
-                if (const auto* teacher = dynamic_cast<const cTutorial*>(game->mLevel->mObjects.items[i]))
-                    teachers.push_back(teacher);
-            }
-            const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
-                                   game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
+            ASSERT_NE(game->mLevel->FindHero(), nullptr) << path;
             const Zest::Rect screen(0, 0, game->mLevel->mScreenSize[0], game->mLevel->mScreenSize[1]);
-            constexpr int32_t kPictureMargin = 16;
             game->MouseMove(pointer[0], pointer[1]);
             int faults = 0;
             // One picture for every frame (drawing reads nothing back from
             // it): a screen-sized one made anew per update was a good part
             // of the test's time under the sanitizers.
             testsupport::RecordingImage frame(screen.mWidth, screen.mHeight);
-            for (int update = 1; update <= 800 && faults < 3; ++update) {
+            for (int update = 1; update <= kUpdates && faults < 3; ++update) {
                 // A frame before every update, as the window draws them:
                 // the pointer steers from where the frame drew the cat.
                 frame.mCalls.clear();
                 Zest::Graphics g(&frame);
                 game->Draw(&g);
                 game->Update();
-                if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0 || hero->mGroundlessTicks != 0)
+                if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0)
                     continue;
                 ++shown;
-                std::vector<std::pair<std::string, const cInstance*>> free = {{"the cat", hero}};
-                for (const cInstance* teacher : teachers)
-                    free.emplace_back("a tutorial character", teacher);
-                for (const auto& [name, object] : free) {
-                    const Zest::Rect box = OnScreen(*game->mLevel, *object, kPictureMargin);
-                    if (!Meets(box, screen) || !Meets(box, plate))
-                        continue;
+                for (const platecover::Covered& covered : platecover::PlateCovers(*game)) {
                     ADD_FAILURE() << path << " after " << update << " updates, the pointer at (" << pointer[0] << ", "
                                   << pointer[1] << "): the plate of " << game->mTutorial.current->name << " at "
-                                  << Text(plate) << " covers " << name << " at " << Text(box);
+                                  << Text(platecover::ShownPlate(*game)) << " covers " << covered.what << " at "
+                                  << Text(covered.box);
                     ++faults;
                 }
             }

@@ -25,7 +25,6 @@
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
-#include "actors/Tutorial.h"
 #include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
 #include "game/dialogs/OptionsDialogs.h"
@@ -48,6 +47,7 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/game/GameAppFixture.h"
+#include "tests/game/PlateCover.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
 #include "world/collision/CollisionFile.h"
@@ -64,7 +64,6 @@
 
 namespace {
 
-using sampletreeapp::HeroOnScreen;
 using sampletreeapp::LevelScreen;
 
 // Every text key the game's code asks the layout's text table for by name
@@ -783,21 +782,16 @@ TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
     }
 }
 
-// A tutorial character's box on the screen, as the hero's.
-Zest::Rect InstanceOnScreen(const Zest::cGame& game, const cInstance& instance)
-{
-    return HeroOnScreen(game, instance);
-}
-
 // Every level, from its start, played as a new player plays it: standing
 // where it starts for a while (the first look at the level), then running
 // right (into a ditch, against a wall, wherever the running ends), with and
-// without jumping. Whenever a hint's plate is on the screen while the cat
-// stands or runs on the ground, the plate leaves the cat and every tutorial
-// character on the screen free, with room for their pictures, which reach
-// past their bodies: a plate over the cat or the character hides what it
-// explains. (High in a jump the cat may pass under it.)
-TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
+// without jumping, and jumping right and back again (a leap out of a pool
+// towards its start). Whenever a hint's plate is on the screen, it leaves
+// free the cat, on the ground and in the air, everything to collect on the
+// screen, and, while the cat is on the ground, every tutorial character: a
+// plate over the cat or the character hides what it explains, one over a
+// coin what the player came for, and the player stays near a hint a while.
+TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatAndWhatItCollectsFree)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Lint"));
@@ -806,6 +800,7 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
     int shown = 0;
     int levels = 0;
     constexpr int kStandingUpdates = 120;
+    constexpr int kTurnAfter = 400;
     for (const plat::DirEntry& map : maps) {
         int world = 0;
         int level = 0;
@@ -813,20 +808,15 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
             continue;
         ++levels;
         const std::string path = "DATA\\MAPS\\" + map.name;
-        for (const int jumpEvery : {0, 70}) {
-            SCOPED_TRACE(path + (jumpEvery ? ", jumping" : ", running"));
+        // Running right; running right and jumping; and jumping right, then
+        // back left to where it started (out of a ditch or a pool the way
+        // it came, past the hints again).
+        for (const int play : {0, 1, 2}) {
+            const int jumpEvery = play == 0 ? 0 : 70;
+            SCOPED_TRACE(path + (play == 0 ? ", running" : play == 1 ? ", jumping" : ", jumping there and back"));
             std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, path, world, level);
             ASSERT_NE(game, nullptr) << path;
-            cInstance* hero = game->mLevel->FindHero();
-            ASSERT_NE(hero, nullptr) << path;
-            const auto* walker = dynamic_cast<const cHero*>(hero);
-            ASSERT_NE(walker, nullptr) << path;
-            std::vector<const cInstance*> tutors;
-            for (uint32_t i = 0; i < game->mLevel->mObjects.count; ++i) {
-                const cInstance* object = game->mLevel->mObjects.items[i];
-                if (dynamic_cast<const cTutorial*>(object) != nullptr)
-                    tutors.push_back(object);
-            }
+            ASSERT_NE(game->mLevel->FindHero(), nullptr) << path;
             const bool hasHints = !game->mTutorial.hints.empty();
             if (hasHints) {
                 ASSERT_NE(game->mTutorial.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini";
@@ -836,6 +826,10 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
                 const int moving = update - kStandingUpdates;
                 if (moving == 1)
                     game->KeyDown(plat::VK_RIGHT_);
+                if (play == 2 && moving == kTurnAfter) {
+                    game->KeyUp(plat::VK_RIGHT_);
+                    game->KeyDown(plat::VK_LEFT_);
+                }
                 if (moving > 0 && jumpEvery != 0 && moving % jumpEvery == 0)
                     game->KeyDown(' ');
                 if (moving > 0 && jumpEvery != 0 && moving % jumpEvery == 20)
@@ -844,34 +838,14 @@ TEST_F(SampleTreeLintTest, TheTutorialPlateLeavesTheCatFree)
                 if (game->mTutorial.current == nullptr || game->mTutorial.fade == 0)
                     continue;
                 ASSERT_TRUE(hasHints) << path << ": a plate without a hint after " << update << " updates";
-                if (walker->mGroundlessTicks != 0)
-                    continue;
                 ++shown;
-                const Zest::Rect plate(game->mTutorial.plateX, game->mTutorial.plateY,
-                                       game->mTutorial.plate->GetWidth(), game->mTutorial.plate->GetHeight());
-                constexpr int32_t kPictureMargin = 16;
-                auto widened = [](Zest::Rect r) {
-                    return Zest::Rect(r.mX - kPictureMargin, r.mY - kPictureMargin, r.mWidth + 2 * kPictureMargin,
-                                      r.mHeight + 2 * kPictureMargin);
-                };
-                const Zest::Rect screen(0, 0, 800, 600);
-                std::vector<std::pair<std::string, Zest::Rect>> shownThings{{"the cat", widened(HeroOnScreen(*game, *hero))}};
-                for (const cInstance* tutor : tutors) {
-                    const Zest::Rect on = InstanceOnScreen(*game, *tutor);
-                    const Zest::Rect seen = on.Intersection(screen);
-                    if (seen.mWidth > 0 && seen.mHeight > 0)
-                        shownThings.emplace_back("the tutorial character", widened(on));
-                }
-                for (const auto& [what, box] : shownThings) {
-                    const Zest::Rect both = box.Intersection(plate);
-                    if (both.mWidth > 0 && both.mHeight > 0) {
-                        ADD_FAILURE() << path << " after " << update << " updates"
-                                      << (moving <= 0 ? " (standing at the start)" : "") << ": the plate of "
-                                      << game->mTutorial.current->name << " at "
-                                      << testsupport::RecordingImage::R(plate) << " covers " << what << " at "
-                                      << testsupport::RecordingImage::R(box);
-                        ++faults;
-                    }
+                for (const platecover::Covered& covered : platecover::PlateCovers(*game)) {
+                    ADD_FAILURE() << path << " after " << update << " updates"
+                                  << (moving <= 0 ? " (standing at the start)" : "") << ": the plate of "
+                                  << game->mTutorial.current->name << " at "
+                                  << testsupport::RecordingImage::R(platecover::ShownPlate(*game)) << " covers "
+                                  << covered.what << " at " << testsupport::RecordingImage::R(covered.box);
+                    ++faults;
                 }
             }
             game.reset();
@@ -936,6 +910,54 @@ TEST_F(SampleTreeLintTest, TheHudTextsStandBesideTheirIcons)
     }
     game.reset();
     gCurrentGame = nullptr;
+}
+
+// The plate a level shows its hints on holds each hint whole: the plate
+// lies inside the picture, the hint's picture and the text box inside the
+// plate, and every hint's text, wrapped to the box's width, fits its
+// height.
+TEST_F(SampleTreeLintTest, EveryHintFitsTheTutorialPlateOfALevel)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    TutorialPlate plate;
+    LoadTutorialPlate(plate, "main");
+    ASSERT_NE(plate.plate, nullptr) << "DATA\\TUTORIAL\\tutorial.ini [main] plate_image";
+    ASSERT_NE(plate.font, nullptr) << "DATA\\TUTORIAL\\tutorial.ini [main] font";
+    auto inside = [](const Zest::Rect& inner, const Zest::Rect& outer) {
+        return inner.mX >= outer.mX && inner.mY >= outer.mY && inner.mX + inner.mWidth <= outer.mX + outer.mWidth &&
+               inner.mY + inner.mHeight <= outer.mY + outer.mHeight;
+    };
+    const Zest::Rect box(plate.plateX, plate.plateY, plate.plate->GetWidth(), plate.plate->GetHeight());
+    EXPECT_TRUE(inside(box, Zest::Rect(0, 0, 800, 600))) << "the plate at " << testsupport::RecordingImage::R(box);
+    const Zest::Rect textBox(plate.textX, plate.textY, plate.textWidth, plate.textHeight);
+    EXPECT_TRUE(inside(textBox, box)) << "the text box at " << testsupport::RecordingImage::R(textBox)
+                                      << " on the plate at " << testsupport::RecordingImage::R(box);
+    std::vector<plat::DirEntry> pictures;
+    ASSERT_TRUE(plat::FindFiles("DATA\\TUTORIAL\\*.jpg", pictures)) << "DATA\\TUTORIAL";
+    Zest::MemoryImage image(mApp.get());
+    image.Create(8, 8);
+    Zest::Graphics g(&image);
+    g.SetFont(plate.font);
+    int hints = 0;
+    for (const plat::DirEntry& file : pictures) {
+        const std::string name = Lower(file.name.substr(0, file.name.size() - 4));
+        AddTutorialHint(plate, name);
+        const TutorialHint* hint = FindTutorialHint(plate, name);
+        ASSERT_NE(hint, nullptr) << name;
+        ASSERT_FALSE(hint->text.empty()) << name << " has no text";
+        ASSERT_NE(hint->picture, nullptr) << name << " has no picture";
+        ++hints;
+        const Zest::Rect picture(plate.plateX + plate.pictureX - hint->picture->GetWidth() / 2,
+                                 plate.plateY + plate.pictureY - hint->picture->GetHeight() / 2,
+                                 hint->picture->GetWidth(), hint->picture->GetHeight());
+        EXPECT_TRUE(inside(picture, box)) << name << ": the picture at " << testsupport::RecordingImage::R(picture)
+                                          << " on the plate at " << testsupport::RecordingImage::R(box);
+        const int32_t height = g.MeasureWrappedString(hint->text, plate.textWidth, -1);
+        EXPECT_LE(height, plate.textHeight) << name << ": \"" << hint->text << "\" wrapped to " << plate.textWidth
+                                            << " is " << height << " high";
+    }
+    EXPECT_GT(hints, 0) << "no hint pictures in DATA\\TUTORIAL";
+    ClearTutorialPlate(plate);
 }
 
 // The first and last row in which a drawing leaves other pixels than the

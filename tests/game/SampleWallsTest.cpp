@@ -1,8 +1,9 @@
 // The walls of the sample tree's levels, read back as the game reads them:
 // every solid collision line that stands at the drawn ground lies on the
 // ground's edge (the pictures of the layers under the cat's, by their
-// rectangles), and the cat, swimming against either wall of the pool of
-// 2-1 and floating there, shows nothing of its picture inside the rock.
+// rectangles), and the cat, against a wall on foot or swimming against
+// either wall of the pool of 2-1, shows nothing of its picture inside the
+// rock and stops where its picture meets it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"
 #include "platform/window/VirtualKeys.h"
+#include "tests/game/DrawnPicture.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/world/QuadRecorder.h"
 #include "world/collision/CollisionLine.h"
@@ -31,13 +33,17 @@ namespace samplewalls {
 
 // The ground as drawn: the rectangles of the pictures in the layers that
 // move with the level and draw before the cat's ("player"), in world units.
+// As rock, only what a solid outline closes: a platform's picture, topped
+// by a line one jumps through from below, is left out.
 struct Ground {
     struct Box {
         float left, top, right, bottom;
     };
     std::vector<Box> boxes;
 
-    explicit Ground(const cLevel& level)
+    enum Kind { kEverything, kRockOnly };
+
+    explicit Ground(const cLevel& level, Kind kind = kEverything)
     {
         std::vector<const cLayer*> under;
         for (uint32_t k = 0; k < level.mLayers.count; ++k) {
@@ -57,8 +63,22 @@ struct Ground {
             }
             const float left = object->mPosition[0] + object->mBoxOffset[0];
             const float top = object->mPosition[1] + object->mBoxOffset[1];
-            boxes.push_back({left, top, left + object->mSize[0], top + object->mSize[1]});
+            const Box box{left, top, left + object->mSize[0], top + object->mSize[1]};
+            if (kind == kRockOnly && OneWayTop(level, box))
+                continue;
+            boxes.push_back(box);
         }
+    }
+
+    static bool OneWayTop(const cLevel& level, const Box& box)
+    {
+        for (const cCollisionLine& line : level.mCollisionGrid.mLines) {
+            if ((line.flags & kLineSolid) == 0 && line.y1 == box.top && line.y2 == box.top &&
+                std::min(line.x1, line.x2) < box.right && std::max(line.x1, line.x2) > box.left) {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool At(float x, float y) const
@@ -110,6 +130,25 @@ bool OnLevelBounds(const cLevel& level, const cCollisionLine& line)
 
 // What a wall may lie off the drawn ground's edge, in world units.
 constexpr float kEdgeSlack = 2.0f;
+
+// The cat's picture in one frame as the level draws it: every pixel of it
+// that is opaque, handed on in world units. Fails the test when the
+// picture has no pixels to read.
+template <class Visit>
+void CatPixels(cLevel& level, const cHero& hero, Visit visit)
+{
+    worldtest::LevelFrame frame;
+    level.Draw(0, 0);
+    Zest::Image* picture = hero.mPlayer.mAnimation != nullptr ? hero.mPlayer.mAnimation->image : nullptr;
+    auto* pixels = dynamic_cast<Zest::MemoryImage*>(picture);
+    ASSERT_NE(pixels, nullptr) << "the cat's picture has no pixels to read";
+    for (const worldtest::QuadCall& quad : frame.mTarget.mQuads) {
+        if (quad.image == picture) {
+            drawnpicture::OpaquePixels(quad, *pixels,
+                                       [&](float x, float y) { visit(x + level.mView[0], y + level.mView[1]); });
+        }
+    }
+}
 
 class SampleWallsTest : public sampletreeapp::SampleTreeAppTest {
 protected:
@@ -188,6 +227,204 @@ TEST_F(SampleWallsTest, EverySolidLineLiesOnTheEdgeOfTheDrawnGround)
     EXPECT_GT(edges, 0) << "no solid line stands at the drawn ground";
 }
 
+// A wall the cat can walk up to: a solid line straight up and down with
+// rock on one side and, on the other, open air down to a floor.
+struct FootWall {
+    float x = 0;      // the rock's face
+    float floor = 0;  // the floor in front of it
+    int open = 0;     // +1: the air is right of the face, -1: left of it
+    float room = 0;   // open floor in front of it, up to kFootRoom
+};
+
+constexpr float kFootRoom = 400.0f;
+
+std::vector<FootWall> WallsOnFoot(const cLevel& level, const Ground& rock)
+{
+    std::vector<FootWall> walls;
+    for (const cCollisionLine& line : level.mCollisionGrid.mLines) {
+        if ((line.flags & kLineSolid) == 0 || line.x1 != line.x2 || OnLevelBounds(level, line))
+            continue;
+        const float top = std::min(line.y1, line.y2);
+        const float bottom = std::max(line.y1, line.y2);
+        for (const int open : {-1, 1}) {
+            FootWall wall;
+            wall.x = line.x1;
+            wall.open = open;
+            const float inAir = wall.x + static_cast<float>(open);
+            const float inRock = wall.x - static_cast<float>(open);
+            // The floor: the highest rock in front of the face between the
+            // line's ends.
+            wall.floor = 1e9f;
+            for (const Ground::Box& box : rock.boxes) {
+                if (inAir >= box.left && inAir < box.right && box.top > top && box.top <= bottom)
+                    wall.floor = std::min(wall.floor, box.top);
+            }
+            if (wall.floor == 1e9f || !rock.At(inRock, wall.floor - 4.0f) || rock.At(inAir, wall.floor - 4.0f))
+                continue;
+            while (wall.room < kFootRoom &&
+                   !rock.At(wall.x + static_cast<float>(open) * (wall.room + 1.0f), wall.floor - 24.0f)) {
+                wall.room += 1.0f;
+            }
+            const bool known = std::any_of(walls.begin(), walls.end(), [&](const FootWall& other) {
+                return other.x == wall.x && other.floor == wall.floor && other.open == wall.open;
+            });
+            if (!known)
+                walls.push_back(wall);
+        }
+    }
+    return walls;
+}
+
+// What the cat's picture may stop short of a wall it stands against, in
+// world units: its whiskers touch the rock, its head is a few units off.
+constexpr float kShortSlack = 4.0f;
+
+// Every level, every wall the cat can walk up to: from the floor in front
+// of it the cat runs against it and presses on, stands there through its
+// idle animations, turns away and comes back, and jumps and jumps again
+// against it. In no
+// frame does an opaque pixel of its picture lie more than 2 units inside
+// the rock, and while it stands on the floor at the wall, its picture comes
+// within 4 units of the rock's face: what collides is what is drawn. Walls
+// the cat meets only swimming are the pool test's.
+TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Walls"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    // What the player does, in turn: run against the wall and press on,
+    // stand there through the idle animations (a frame of them lasts a
+    // tenth of a second at least), turn away and come back, then jump and
+    // jump again against it.
+    enum Keys { kNone, kTowards, kAway };
+    struct Step {
+        int updates;
+        Keys keys;
+        bool jumps;
+        int checkEvery;
+    };
+    constexpr Step kSteps[] = {{200, kTowards, false, 1}, {800, kNone, false, 5}, {12, kAway, false, 1},
+                               {60, kTowards, false, 1},  {240, kTowards, true, 1}};
+    int walls = 0;
+    for (const plat::DirEntry& map : maps) {
+        int world = 0;
+        int number = 0;
+        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &number) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
+        ASSERT_NE(mGame, nullptr) << path;
+        const std::vector<FootWall> found = WallsOnFoot(*mGame->mLevel, Ground(*mGame->mLevel, Ground::kRockOnly));
+        for (const FootWall& wall : found) {
+            // Each wall in a level of its own, as it starts.
+            mGame.reset();
+            gCurrentGame = nullptr;
+            mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
+            ASSERT_NE(mGame, nullptr) << path;
+            cLevel& level = *mGame->mLevel;
+            auto* hero = dynamic_cast<cHero*>(level.FindHero());
+            ASSERT_NE(hero, nullptr) << path;
+            const Ground rock(level, Ground::kRockOnly);
+            // The cat comes into the level first (it appears from its feet
+            // up) and the story before the level, if any, is gone through
+            // (Space goes on), then it is put on the floor in front of the
+            // wall.
+            for (int wait = 1; wait <= 3000 && (hero->mRespawning != 0 || mGame->IsStoryActive()); ++wait) {
+                if (wait % 20 == 0)
+                    mGame->KeyDown(' ');
+                if (wait % 20 == 10)
+                    mGame->KeyUp(' ');
+                mGame->Update();
+            }
+            mGame->KeyUp(' ');
+            ASSERT_EQ(hero->mRespawning, 0) << path << ": the cat never came into the level";
+            ASSERT_FALSE(mGame->IsStoryActive()) << path << ": the story before the level never ended";
+            const std::string where = path + ": the wall at x = " + std::to_string(static_cast<int>(wall.x)) +
+                                      " on the floor at y = " + std::to_string(static_cast<int>(wall.floor)) +
+                                      (wall.open > 0 ? ", from its right" : ", from its left");
+            // A bite of a dog near the wall throws the cat about as it
+            // would, but never ends its life (the typed code that keeps its
+            // health): rolling over as it dies is no walk against a wall.
+            gGodMode = 1;
+            const float open = static_cast<float>(wall.open);
+            hero->mPosition[0] = wall.x + open * std::min(150.0f, wall.room / 2.0f);
+            hero->mPosition[1] = wall.floor;
+            hero->mVelocity[0] = 0.0f;
+            hero->mVelocity[1] = 0.0f;
+            const int towards = wall.open > 0 ? plat::VK_LEFT_ : plat::VK_RIGHT_;
+            const int away = wall.open > 0 ? plat::VK_RIGHT_ : plat::VK_LEFT_;
+            bool swam = false;
+            bool reached = false;
+            int atWall = 0;
+            int faults = 0;
+            int update = 0;
+            for (const Step& step : kSteps) {
+                mGame->KeyUp(towards);
+                mGame->KeyUp(away);
+                if (step.keys != kNone)
+                    mGame->KeyDown(step.keys == kTowards ? towards : away);
+                for (int k = 1; k <= step.updates && !swam; ++k) {
+                    ++update;
+                    // A jump, and a second one near its top, every 80
+                    // updates.
+                    if (step.jumps && (k % 80 == 1 || k % 80 == 31))
+                        mGame->KeyDown(' ');
+                    if (step.jumps && (k % 80 == 21 || k % 80 == 51))
+                        mGame->KeyUp(' ');
+                    mGame->Update();
+                    swam = hero->mSwimming != 0;
+                    if (k % step.checkEvery != 0)
+                        continue;
+                    const float boxEdge = hero->mPosition[0] + hero->mCollisionOffset[0] +
+                                          (wall.open < 0 ? hero->mCollisionSize[0] : 0.0f);
+                    const bool touching = std::fabs(boxEdge - wall.x) <= 1.0f;
+                    reached = reached || touching;
+                    // How far the picture reaches past the face into the
+                    // rock's side (negative: short of it); none while the
+                    // cat blinks unseen.
+                    bool seen = false;
+                    float reach = 0.0f;
+                    CatPixels(level, *hero, [&](float x, float y) {
+                        reach = seen ? std::max(reach, (wall.x - x) * open) : (wall.x - x) * open;
+                        seen = true;
+                        if (rock.Deep(x, y, kEdgeSlack) && faults < 3) {
+                            ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
+                                          << Point(hero->mPosition[0], hero->mPosition[1])
+                                          << " shows its picture inside the rock at " << Point(x, y);
+                            ++faults;
+                        }
+                    });
+                    if (HasFatalFailure())
+                        return;
+                    if (!seen || !touching || step.keys == kAway || step.jumps || hero->mGroundlessTicks != 0)
+                        continue;
+                    ++atWall;
+                    if (reach < -kShortSlack && faults < 3) {
+                        ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
+                                      << Point(hero->mPosition[0], hero->mPosition[1])
+                                      << " stands against the wall with its picture " << -reach
+                                      << " units short of it";
+                        ++faults;
+                    }
+                }
+                mGame->KeyUp(' ');
+            }
+            mGame->KeyUp(away);
+            mGame->KeyUp(towards);
+            if (swam)
+                continue;
+            ++walls;
+            EXPECT_TRUE(reached) << where << ": the cat never came to the wall";
+            EXPECT_GT(atWall, 0) << where << ": the cat never stood at the wall";
+        }
+        mGame.reset();
+        gCurrentGame = nullptr;
+        ExpectNoBoxes(path);
+    }
+    EXPECT_GT(walls, 0) << "no wall the cat walks up to";
+}
+
 // The cat swims from the middle of the pool of 2-1 against its left wall,
 // then against its right one, near the surface, half way down and near the
 // floor, pressing on for a while and then floating there: in no frame does
@@ -230,64 +467,16 @@ TEST_F(SampleWallsTest, TheCatSwimmingAgainstAPoolWallStaysOutOfTheRock)
                 const float boxEdge = hero->mPosition[0] + hero->mCollisionOffset[0] +
                                       (side > 0 ? hero->mCollisionSize[0] : 0.0f);
                 reached = reached || std::fabs(boxEdge - static_cast<float>(side) * kPoolWall) <= 1.0f;
-                // The frame as the level draws it; the cat's picture is the
-                // quad of its animation's image.
-                worldtest::LevelFrame frame;
-                level.Draw(0, 0);
-                Zest::Image* picture = hero->mPlayer.mAnimation != nullptr ? hero->mPlayer.mAnimation->image
-                                                                          : nullptr;
-                auto* pixels = dynamic_cast<Zest::MemoryImage*>(picture);
-                ASSERT_NE(pixels, nullptr) << "the cat's picture has no pixels to read";
-                for (const worldtest::QuadCall& quad : frame.mTarget.mQuads) {
-                    if (quad.image != picture || quad.vertices.empty())
-                        continue;
-                    float extent[4];
-                    worldtest::QuadExtent(quad, extent);
-                    // The corners' texture places: the picture is drawn
-                    // upright (the swimming cat is never turned), mirrored
-                    // when it looks left.
-                    float u[2] = {0, 0};
-                    float v[2] = {0, 0};
-                    for (const Zest::ColoredTriVertex& corner : quad.vertices) {
-                        const int column = corner.mX == extent[0] ? 0 : 1;
-                        const int row = corner.mY == extent[1] ? 0 : 1;
-                        if (column == 0)
-                            u[0] = corner.mU;
-                        else
-                            u[1] = corner.mU;
-                        if (row == 0)
-                            v[0] = corner.mV;
-                        else
-                            v[1] = corner.mV;
+                CatPixels(level, *hero, [&](float x, float y) {
+                    if (ground.Deep(x, y, kEdgeSlack) && faults < 3) {
+                        ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
+                                      << Point(hero->mPosition[0], hero->mPosition[1])
+                                      << " shows its picture inside the rock at " << Point(x, y);
+                        ++faults;
                     }
-                    const int32_t width = pixels->GetWidth();
-                    const int32_t height = pixels->GetHeight();
-                    const uint32_t* bits = pixels->GetBits();
-                    for (auto y = static_cast<int32_t>(std::floor(extent[1])); y < std::ceil(extent[3]); ++y) {
-                        for (auto x = static_cast<int32_t>(std::floor(extent[0])); x < std::ceil(extent[2]); ++x) {
-                            const float fx = (static_cast<float>(x) + 0.5f - extent[0]) / (extent[2] - extent[0]);
-                            const float fy = (static_cast<float>(y) + 0.5f - extent[1]) / (extent[3] - extent[1]);
-                            if (fx < 0.0f || fx >= 1.0f || fy < 0.0f || fy >= 1.0f)
-                                continue;
-                            const int32_t tx = std::clamp(
-                                static_cast<int32_t>(std::floor((u[0] + fx * (u[1] - u[0])) * width)), 0, width - 1);
-                            const int32_t ty = std::clamp(
-                                static_cast<int32_t>(std::floor((v[0] + fy * (v[1] - v[0])) * height)), 0,
-                                height - 1);
-                            if ((bits[static_cast<size_t>(ty) * width + tx] >> 24) < 128)
-                                continue;
-                            const float worldX = static_cast<float>(x) + 0.5f + level.mView[0];
-                            const float worldY = static_cast<float>(y) + 0.5f + level.mView[1];
-                            if (ground.Deep(worldX, worldY, kEdgeSlack) && faults < 3) {
-                                ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
-                                              << Point(hero->mPosition[0], hero->mPosition[1])
-                                              << " shows its picture inside the rock at "
-                                              << Point(worldX, worldY);
-                                ++faults;
-                            }
-                        }
-                    }
-                }
+                });
+                if (HasFatalFailure())
+                    return;
             }
             mGame->KeyUp(key);
             EXPECT_GT(swum, 0) << where << ": the cat did not swim";

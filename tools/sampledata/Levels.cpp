@@ -204,7 +204,9 @@ void Level13(SampleTree& tree)
     b.CoinRow(-1360.0f, kFloor - 296.0f, 3, 60.0f, kCoinBig);
     b.Coin(-1290.0f, kFloor - 268.0f, kLuckyStar);
     b.Warrior(700.0f, kFloor, kWarriorHedgehog, 150);
-    b.CoinRow(400.0f, kCoinRow, 4, 60.0f);
+    // Far enough from the wall to stay out of the tutorial plate's corner
+    // while the rope's hint fades behind a cat running over the wall.
+    b.CoinRow(460.0f, kCoinRow, 4, 60.0f);
     b.Coin(1000.0f, kFloor - 180.0f, kLuckyStar);
     b.Exit(1330.0f, kFloor);
     b.Hero(-1250.0f, kFloor);
@@ -238,10 +240,11 @@ void Level14(SampleTree& tree)
 // 2-1: water below y = 0; a pool between two shores, a fish in it, coins
 // and a lucky star on its floor. The shores stand at the water's level, far
 // above the level's bottom, so the view is kept high (its centre never
-// below y = -80): else a camera looking down (the pointer low on the screen,
-// as "Click to go on" leaves it) brings the shore and the tutorial
-// character up under the tutorial plate. The pool is no deeper than the
-// view then shows.
+// below y = -80), whatever the pointer makes the camera look at; the pool
+// is no deeper than that view shows. The swimming hint is told at the
+// start, its character behind the cat: its plate, in the screen's bottom
+// right corner, has faded before the pool and the coins in it come into
+// view there.
 void Level21(SampleTree& tree)
 {
     LevelBuilder b(2400, kHeight);
@@ -253,7 +256,7 @@ void Level21(SampleTree& tree)
     Ground2(b, -1200.0f, kShore, 800.0f, 400.0f - kShore);
     Ground2(b, -400.0f, kPoolFloor, 800.0f, 400.0f - kPoolFloor);
     Ground2(b, 400.0f, kShore, 800.0f, 400.0f - kShore);
-    b.Tutorial(-700.0f, kShore, "tu_swim");
+    b.Tutorial(-1120.0f, kShore, "tu_swim");
     b.CoinRow(-1000.0f, kShore - 30.0f, 3, 60.0f);
     b.CoinRow(-300.0f, 100.0f, 5, 120.0f);
     b.Coin(0.0f, kPoolFloor - 80.0f, kLuckyStar);

@@ -178,21 +178,25 @@ Canvas HintPicture(int index)
 void AddTutorial(SampleTree& tree)
 {
     fixtures::IniWriter ini;
-    // The plate in a level, high in the middle, under the HUD's rows and
-    // left of the menu button: the cat runs, jumps and falls into ditches
-    // in the lower half, where a plate would hide it; on the level-loading
-    // screen, centred between the stars and the bar, so it leaves the bar
-    // and the "Loading..." text below it free.
+    // The plate in a level stands in the bottom right corner, over the
+    // ground: near every hint the cat runs, jumps and falls into ditches
+    // left of x = 500 on the screen (the hints stand near a level's left
+    // end, where the camera holds the cat left of the middle, or where the
+    // cat comes from the left), and what it collects lies above the ground.
+    // High in the middle, the plate hid the cat at the top of every jump
+    // near a hint. On the level-loading screen the plate is centred between
+    // the stars and the bar, so it leaves the bar and the "Loading..." text
+    // below it free.
     ini.Section("main")
-        .Key("plate_x", 150)
-        .Key("plate_y", 84)
-        .Key("plate_image", "tutorial_plate")
+        .Key("plate_x", 448)
+        .Key("plate_y", 472)
+        .Key("plate_image", "hint_plate")
         .Key("text_x", 150)
-        .Key("text_y", 16)
-        .Key("text_size_x", 230)
-        .Key("text_size_y", 128)
+        .Key("text_y", 10)
+        .Key("text_size_x", 182)
+        .Key("text_size_y", 104)
         .Key("image_x", 76)
-        .Key("image_y", 80)
+        .Key("image_y", 62)
         .Key("font", "FONT_TUTORIAL");
     ini.Section("tips")
         .Key("plate_x", 150)

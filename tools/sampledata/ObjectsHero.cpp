@@ -20,17 +20,21 @@ constexpr float kFigureY = 12.0f;
 
 // The position is between the paws, on the ground: the cel hangs above it,
 // centred, reaching the empty rows below the ground, and the box stands on
-// it.
-constexpr CelGeometry kStandBox{-40, -76, -18, -48, 36, 48};
-constexpr CelGeometry kCrouchBox{-40, -76, -18, -30, 36, 30};
-// On its feet the cat's box spans its paws, so that it stands on a ledge
-// only while a paw does, and its head and tail reach past it. Swimming, it
-// stands on nothing and lies along the water, head first: its box takes
-// in the head, so that a wall it swims against stops the head at the rock's
-// face, not 14 pixels inside it.
-constexpr CelGeometry kSwimBox{-40, -76, -32, -48, 64, 48};
+// it. On its feet, crouching and swimming, the cat's box spans its figure
+// from the tail to the whiskers, the way its picture is mirrored about the
+// box when it looks left: a wall stops its head at the rock's face, not 14
+// units inside it, and it stands on a ledge while any of it does. So that
+// the figure keeps within the box but for its whiskers' tips, a tail on
+// the move streams back no further than half way (a cat turning away from
+// a wall keeps it out of the rock), and no paw on the ground reaches below
+// a standing cat's. Climbing and cheering it stands up, its head over its
+// hind paws: its box is the upright figure's, narrow enough to hang on a
+// rope ladder beside a wall.
+constexpr CelGeometry kBodyBox{-40, -76, -32, -48, 64, 48};
+constexpr CelGeometry kCrouchBox{-40, -76, -32, -30, 64, 30};
+constexpr CelGeometry kUprightBox{-40, -76, -18, -48, 36, 48};
 
-enum HeroBox { kStanding, kCrouching, kSwimming };
+enum HeroBox { kBody, kCrouching, kUpright };
 
 using PoseAt = std::function<AnimalPose(int frame, int frames)>;
 
@@ -128,22 +132,22 @@ struct HeroAnimation {
 std::vector<HeroAnimation> HeroAnimations()
 {
     std::vector<HeroAnimation> list;
-    list.push_back({"run", 8, 480, kStanding, [](int k, int n) {
+    list.push_back({"run", 8, 480, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         Gallop(p, ph, 0.9f);
                         p.dy = -3.0f * std::fabs(std::sin(ph));
                         p.bodyTilt = 0.08f * std::sin(ph);
-                        p.tail = -1.0f;
+                        p.tail = -0.5f;
                         return p;
                     }});
-    list.push_back({"stand", 4, 1200, kStanding, [](int k, int n) {
+    list.push_back({"stand", 4, 1200, kBody, [](int k, int n) {
                         AnimalPose p;
                         p.squash = 1.0f + 0.03f * std::sin(Phase(k, n));
                         p.tail = 0.3f * std::sin(Phase(k, n));
                         return p;
                     }});
-    list.push_back({"walk", 8, 800, kStanding, [](int k, int n) {
+    list.push_back({"walk", 8, 800, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         Trot(p, ph, 0.45f);
@@ -158,10 +162,10 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.legLength = 9.0f;
                         Trot(p, Phase(k, n), 0.6f);
                         p.headDy = 5.0f;
-                        p.tail = -0.8f;
+                        p.tail = -0.5f;
                         return p;
                     }});
-    list.push_back({"brake", 2, 200, kStanding, [](int k, int) {
+    list.push_back({"brake", 2, 200, kBody, [](int k, int) {
                         AnimalPose p;
                         for (float& leg : p.legs)
                             leg = 0.45f + 0.05f * static_cast<float>(k);
@@ -170,47 +174,48 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = 0.6f;
                         return p;
                     }});
-    list.push_back({"idle2", 8, 1600, kStanding, [](int k, int n) {
+    list.push_back({"idle2", 8, 1600, kBody, [](int k, int n) {
                         // Washes a paw.
                         AnimalPose p;
                         const float lift = std::sin(kPi * Progress(k, n));
                         p.legs[3] = 2.2f * lift;
                         p.headDy = 2.0f * lift;
                         p.eyesClosed = lift > 0.5f;
-                        p.tail = std::sin(Phase(k, n));
+                        p.tail = 0.3f + 0.6f * std::sin(Phase(k, n));
                         return p;
                     }});
-    list.push_back({"idle3", 8, 2400, kStanding, [](int k, int n) {
+    list.push_back({"idle3", 8, 2400, kBody, [](int k, int n) {
                         AnimalPose p = Lying(1.0f);
                         p.squash += 0.04f * std::sin(Phase(k, n));
                         p.eyesClosed = true;
                         return p;
                     }});
-    list.push_back({"idle3_in", 4, 600, kStanding, [](int k, int n) {
+    list.push_back({"idle3_in", 4, 600, kBody, [](int k, int n) {
                         AnimalPose p = Lying(Progress(k, n));
                         p.eyesClosed = k == n - 1;
                         return p;
                     }});
-    list.push_back({"jump_up", 4, 300, kStanding, [](int k, int n) {
+    list.push_back({"jump_up", 4, 300, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float t = Progress(k, n);
                         p.bodyTilt = -0.25f;
                         p.legs[0] = p.legs[2] = -0.9f - 0.2f * t;
                         p.legs[1] = p.legs[3] = 0.9f + 0.2f * t;
-                        p.tail = -1.0f;
+                        p.tail = -0.5f;
                         p.dy = -2.0f;
                         return p;
                     }});
-    list.push_back({"jump_down", 4, 300, kStanding, [](int k, int n) {
+    list.push_back({"jump_down", 4, 300, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float t = Progress(k, n);
                         p.bodyTilt = 0.15f;
                         p.legs[0] = p.legs[2] = 0.2f - 0.2f * t;
                         p.legs[1] = p.legs[3] = 0.6f - 0.3f * t;
+                        p.dy = -1.0f;
                         p.tail = 0.8f;
                         return p;
                     }});
-    list.push_back({"jump_double", 8, 400, kStanding, [](int k, int n) {
+    list.push_back({"jump_double", 8, 400, kBody, [](int k, int n) {
                         // Tucked into a ball: the game itself turns the
                         // sprite while the second jump lasts.
                         AnimalPose p = Lying(0.6f);
@@ -221,7 +226,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.eyesClosed = k % 4 == 0;
                         return p;
                     }});
-    list.push_back({"swim", 8, 800, kSwimming, [](int k, int n) {
+    list.push_back({"swim", 8, 800, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         for (int leg = 0; leg < 4; ++leg)
@@ -231,7 +236,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.dy = -6.0f;
                         return p;
                     }});
-    list.push_back({"swim_idle", 6, 900, kSwimming, [](int k, int n) {
+    list.push_back({"swim_idle", 6, 900, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float ph = Phase(k, n);
                         p.angle = -0.5f;
@@ -240,7 +245,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.tail = -0.5f;
                         return p;
                     }});
-    list.push_back({"swim_idle_in", 3, 300, kSwimming, [](int k, int n) {
+    list.push_back({"swim_idle_in", 3, 300, kBody, [](int k, int n) {
                         AnimalPose p;
                         p.angle = -0.5f * Progress(k, n);
                         p.dy = -6.0f - 2.0f * Progress(k, n);
@@ -254,7 +259,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.legLength = 8.0f;
                         Trot(p, Phase(k, n), 0.7f);
                         p.headDy = 6.0f;
-                        p.tail = -1.0f;
+                        p.tail = -0.5f;
                         return p;
                     }});
     list.push_back({"tunnel_in", 4, 400, kCrouching, [](int k, int n) {
@@ -264,20 +269,20 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.bodyDrop = 8.0f * t;
                         p.legLength = 15.0f - 7.0f * t;
                         p.headDy = 6.0f * t;
-                        p.tail = -t;
+                        p.tail = -0.5f * t;
                         return p;
                     }});
-    list.push_back({"stair", 6, 600, kStanding, [](int k, int n) { return Climb(Phase(k, n), 0.0f); }});
-    list.push_back({"h_rope", 6, 600, kStanding, [](int k, int n) {
+    list.push_back({"stair", 6, 600, kUpright, [](int k, int n) { return Climb(Phase(k, n), 0.0f); }});
+    list.push_back({"h_rope", 6, 600, kUpright, [](int k, int n) {
                         // Hanging under a rope by the front paws.
                         AnimalPose p = Climb(Phase(k, n), 0.2f);
                         p.legs[0] = p.legs[2] = 0.1f;
                         p.dy = -5.0f;
                         return p;
                     }});
-    list.push_back({"v_rope", 6, 600, kStanding, [](int k, int n) { return Climb(Phase(k, n), -0.1f); }});
-    list.push_back({"d_rope", 6, 600, kStanding, [](int k, int n) { return Climb(Phase(k, n), 0.6f); }});
-    list.push_back({"kick", 6, 300, kStanding, [](int k, int n) {
+    list.push_back({"v_rope", 6, 600, kUpright, [](int k, int n) { return Climb(Phase(k, n), -0.1f); }});
+    list.push_back({"d_rope", 6, 600, kUpright, [](int k, int n) { return Climb(Phase(k, n), 0.6f); }});
+    list.push_back({"kick", 6, 300, kBody, [](int k, int n) {
                         AnimalPose p;
                         const float strike = std::sin(kPi * Progress(k, n));
                         p.legs[3] = 1.6f * strike;
@@ -287,7 +292,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.mouthOpen = strike > 0.5f;
                         return p;
                     }});
-    list.push_back({"damage", 4, 400, kStanding,
+    list.push_back({"damage", 4, 400, kBody,
                     [](int k, int) {
                         AnimalPose p;
                         p.bodyTilt = -0.3f;
@@ -296,11 +301,12 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.eyesCrossed = true;
                         p.mouthOpen = true;
                         p.dx = (k % 2 == 0) ? -2.0f : 0.0f;
+                        p.dy = -1.0f;
                         p.tail = 1.0f;
                         return p;
                     },
                     true});
-    list.push_back({"die", 8, 1000, kStanding, [](int k, int n) {
+    list.push_back({"die", 8, 1000, kBody, [](int k, int n) {
                         // Rolls onto its back.
                         const float t = Progress(k, n);
                         AnimalPose p;
@@ -311,7 +317,7 @@ std::vector<HeroAnimation> HeroAnimations()
                         p.eyesCrossed = true;
                         return p;
                     }});
-    list.push_back({"win", 8, 1200, kStanding, [](int k, int n) {
+    list.push_back({"win", 8, 1200, kUpright, [](int k, int n) {
                         // Up on its hind legs, waving both front paws.
                         AnimalPose p = Upright();
                         const float s = std::sin(Phase(k, n));
@@ -382,7 +388,7 @@ void AddHero(SampleTree& tree)
         if (std::string(animation.section) == "stand")
             AddTga(tree, "data\\objects\\hero\\still.tga", cels[0]);
         ini.Section(animation.section);
-        const CelGeometry boxes[] = {kStandBox, kCrouchBox, kSwimBox};
+        const CelGeometry boxes[] = {kBodyBox, kCrouchBox, kUprightBox};
         AnimationKeys(ini, image, animation.frames, animation.timeMs, boxes[animation.box]);
     }
     for (const StepSound& sound : kStepSounds)

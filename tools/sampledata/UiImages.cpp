@@ -389,6 +389,7 @@ std::vector<UiImage> BuildUiImages()
         add("hud_air_bar", std::move(fill));
     }
     add("tutorial_plate", Plate(500, 140, RgbaOf(0xFFF8E6, 235), RgbaOf(0xF0DCB4, 235), RgbaOf(0x8C5A32), 16.0f));
+    add("hint_plate", Plate(344, 124, RgbaOf(0xFFF8E6, 235), RgbaOf(0xF0DCB4, 235), RgbaOf(0x8C5A32), 14.0f));
     add("tips_plate", Plate(500, 140, RgbaOf(0xFFF8E6, 235), RgbaOf(0xF0DCB4, 235), RgbaOf(0x8C5A32), 16.0f));
 
     // The statistics' star and the map's glows.

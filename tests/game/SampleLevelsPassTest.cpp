@@ -1,0 +1,125 @@
+// Every level of the sample tree with an exit can be played to it by the
+// plainest of players: it holds the right arrow, and wherever the cat stops
+// it jumps, and jumps again near the top. The levels' gaps, walls and pool
+// are made for the cat's box; a box or a level changed so that the cat no
+// longer fits or reaches over them shows here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/hero/Hero.h"
+#include "game/play/Game.h"
+#include "platform/files/Files.h"
+#include "platform/window/VirtualKeys.h"
+#include "tests/game/SampleTreeAppFixture.h"
+#include "world/level/Level.h"
+#include "world/objects/Instance.h"
+#include "world/objects/Proto.h"
+
+namespace samplelevelspass {
+
+constexpr uint16_t kExitType = 1105;
+
+std::string LowerName(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class SampleLevelsPassTest : public sampletreeapp::SampleTreeAppTest {
+protected:
+    void TearDown() override
+    {
+        mGame.reset();
+        gCurrentGame = nullptr;
+        SampleTreeAppTest::TearDown();
+    }
+
+    std::unique_ptr<Zest::cGame> mGame;
+};
+
+TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Pass"));
+    std::vector<plat::DirEntry> maps;
+    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    int played = 0;
+    for (const plat::DirEntry& map : maps) {
+        int world = 0;
+        int number = 0;
+        if (std::sscanf(LowerName(map.name).c_str(), "map%d-%d.map", &world, &number) != 2)
+            continue;
+        const std::string path = "DATA\\MAPS\\" + map.name;
+        mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
+        ASSERT_NE(mGame, nullptr) << path;
+        bool hasExit = false;
+        for (uint32_t i = 0; i < mGame->mLevel->mObjects.count; ++i) {
+            const cInstance* object = mGame->mLevel->mObjects.items[i];
+            hasExit = hasExit || (object != nullptr && object->mProto != nullptr && object->mProto->mType == kExitType);
+        }
+        // A bonus level ends when its coins are in or its time is up.
+        if (!hasExit) {
+            mGame.reset();
+            gCurrentGame = nullptr;
+            continue;
+        }
+        ++played;
+        auto* hero = dynamic_cast<cHero*>(mGame->mLevel->FindHero());
+        ASSERT_NE(hero, nullptr) << path;
+        // Enemies still bite and throw the cat back, but the run is about
+        // the ground, not about dodging them: the typed code that keeps the
+        // cat's health.
+        gGodMode = 1;
+        // The story before the level, if any, goes on with Space.
+        for (int wait = 1; wait <= 3000 && (hero->mRespawning != 0 || mGame->IsStoryActive()); ++wait) {
+            if (wait % 20 == 0)
+                mGame->KeyDown(' ');
+            if (wait % 20 == 10)
+                mGame->KeyUp(' ');
+            mGame->Update();
+        }
+        mGame->KeyUp(' ');
+        mGame->KeyDown(plat::VK_RIGHT_);
+        float lastX = hero->mPosition[0];
+        int still = 0;
+        int jumping = -1;  // updates since the jump began
+        int update = 0;
+        for (update = 1; update <= 6000 && hero->mWinState == 0; ++update) {
+            if (jumping >= 0) {
+                ++jumping;
+                if (jumping == 25)
+                    mGame->KeyUp(' ');
+                if (jumping == 30)
+                    mGame->KeyDown(' ');
+                if (jumping == 50)
+                    mGame->KeyUp(' ');
+                if (jumping > 90)
+                    jumping = -1;
+            } else if (still > 15) {
+                mGame->KeyDown(' ');
+                jumping = 0;
+                still = 0;
+            }
+            mGame->Update();
+            still = std::fabs(hero->mPosition[0] - lastX) < 0.5f ? still + 1 : 0;
+            lastX = hero->mPosition[0];
+        }
+        EXPECT_NE(hero->mWinState, 0) << path << ": after " << update << " updates the cat stands at ("
+                                      << hero->mPosition[0] << ", " << hero->mPosition[1] << "), not at the exit";
+        mGame->KeyUp(plat::VK_RIGHT_);
+        mGame->KeyUp(' ');
+        mGame.reset();
+        gCurrentGame = nullptr;
+        ExpectNoBoxes(path);
+    }
+    EXPECT_GE(played, 6) << "the sample tree's levels with an exit";
+}
+
+} // namespace samplelevelspass
