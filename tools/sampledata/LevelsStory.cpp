@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "LevelTexts.h"
 #include "LevelsCommon.h"
 #include "tools/IniWriter.h"
 
