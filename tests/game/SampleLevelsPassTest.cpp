@@ -25,13 +25,6 @@ namespace samplelevelspass {
 
 constexpr uint16_t kExitType = 1105;
 
-std::string LowerName(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 class SampleLevelsPassTest : public sampletreeapp::SampleTreeAppTest {
 protected:
     void TearDown() override
@@ -48,15 +41,13 @@ TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Pass"));
-    std::vector<plat::DirEntry> maps;
-    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
     int played = 0;
-    for (const plat::DirEntry& map : maps) {
-        int world = 0;
-        int number = 0;
-        if (std::sscanf(LowerName(map.name).c_str(), "map%d-%d.map", &world, &number) != 2)
-            continue;
-        const std::string path = "DATA\\MAPS\\" + map.name;
+    for (const sampletreeapp::NumberedLevel& numbered : levels) {
+        const int world = numbered.world;
+        const int number = numbered.number;
+        const std::string& path = numbered.path;
         mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
         ASSERT_NE(mGame, nullptr) << path;
         bool hasExit = false;

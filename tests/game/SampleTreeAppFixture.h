@@ -14,9 +14,12 @@
 #include <system_error>
 #include <vector>
 
+#include <cstdio>
+
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "enemies/EnemyTypes.h"
+#include "core/Strings.h"
 #include "game/map/MapTypes.h"
 #include "game/play/Game.h"
 #include "game/screens/LevelChoice.h"
@@ -36,6 +39,31 @@
 #endif
 
 namespace sampletreeapp {
+
+// A numbered level of the tree ("DATA\\MAPS\\map2-3.map" is world 2, level 3).
+struct NumberedLevel {
+    std::string path;
+    int world = 0;
+    int number = 0;
+};
+
+// The tree's numbered levels in the order the folder lists them; false when
+// the folder cannot be listed.
+inline bool NumberedLevels(std::vector<NumberedLevel>& levels)
+{
+    levels.clear();
+    std::vector<plat::DirEntry> maps;
+    if (!plat::FindFiles("DATA\\MAPS\\*.map", maps))
+        return false;
+    for (const plat::DirEntry& map : maps) {
+        NumberedLevel level;
+        if (std::sscanf(Zest::ToLowerCase(map.name).c_str(), "map%d-%d.map", &level.world, &level.number) != 2)
+            continue;
+        level.path = "DATA\\MAPS\\" + map.name;
+        levels.push_back(level);
+    }
+    return true;
+}
 
 // The level's game screen as the level-loading screen makes it, for the
 // current profile (made by the caller).

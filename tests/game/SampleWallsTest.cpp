@@ -97,13 +97,6 @@ struct Ground {
     }
 };
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Point(float x, float y)
 {
     char text[64];
@@ -170,15 +163,13 @@ TEST_F(SampleWallsTest, EverySolidLineLiesOnTheEdgeOfTheDrawnGround)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Walls"));
-    std::vector<plat::DirEntry> maps;
-    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
     int edges = 0;
-    for (const plat::DirEntry& map : maps) {
-        int world = 0;
-        int level = 0;
-        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &level) != 2)
-            continue;
-        const std::string path = "DATA\\MAPS\\" + map.name;
+    for (const sampletreeapp::NumberedLevel& numbered : levels) {
+        const int world = numbered.world;
+        const int level = numbered.number;
+        const std::string& path = numbered.path;
         mGame = sampletreeapp::LevelScreen(mApp, path, world, level);
         ASSERT_NE(mGame, nullptr) << path;
         const Ground ground(*mGame->mLevel);
@@ -291,8 +282,8 @@ TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Walls"));
-    std::vector<plat::DirEntry> maps;
-    ASSERT_TRUE(plat::FindFiles("DATA\\MAPS\\*.map", maps)) << "DATA\\MAPS";
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
     // What the player does, in turn: run against the wall and press on,
     // stand there through the idle animations (a frame of them lasts a
     // tenth of a second at least), turn away and come back, then jump and
@@ -307,12 +298,10 @@ TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
     constexpr Step kSteps[] = {{200, kTowards, false, 1}, {800, kNone, false, 5}, {12, kAway, false, 1},
                                {60, kTowards, false, 1},  {240, kTowards, true, 1}};
     int walls = 0;
-    for (const plat::DirEntry& map : maps) {
-        int world = 0;
-        int number = 0;
-        if (std::sscanf(Lower(map.name).c_str(), "map%d-%d.map", &world, &number) != 2)
-            continue;
-        const std::string path = "DATA\\MAPS\\" + map.name;
+    for (const sampletreeapp::NumberedLevel& numbered : levels) {
+        const int world = numbered.world;
+        const int number = numbered.number;
+        const std::string& path = numbered.path;
         mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
         ASSERT_NE(mGame, nullptr) << path;
         const std::vector<FootWall> found = WallsOnFoot(*mGame->mLevel, Ground(*mGame->mLevel, Ground::kRockOnly));
