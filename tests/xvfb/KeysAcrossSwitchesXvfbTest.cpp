@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -45,8 +46,15 @@ constexpr int kEnter = 13;
 // Alt+Enter pressed again at once: each round makes the game's full-HD
 // window twice under the sanitizers, most of a second each; the fault each
 // guards against came in the first round, or in one round of twenty.
-constexpr int kTwoSwitchRounds = 3;
-constexpr int kAltEnterRounds = 12;
+// CATGAME_XVFB_SOAK set runs the long form a player's session meets: twenty
+// rounds of the sequence on each layout and two hundred Alt+Enter presses
+// (two a round).
+bool Soak()
+{
+    return std::getenv("CATGAME_XVFB_SOAK") != nullptr;
+}
+const int kTwoSwitchRounds = Soak() ? 20 : 3;
+const int kAltEnterRounds = Soak() ? 100 : 12;
 
 // Spins (the X server answers in its own time) until pred holds; false when
 // it does not before until.
@@ -216,7 +224,13 @@ TEST_F(XvfbKeysAcrossSwitches, KeysLetGoAcrossTwoModeSwitchesAreUpForTheGame)
             }
             EXPECT_TRUE(PumpUntil([&] { return HeldForTheGame().empty(); }, 3000))
                 << "held for the game: " << HeldForTheGame();
-            PumpFor(200);
+            // On a busy machine the new window can get the keyboard late;
+            // the level stands paused until then, so the cat is read once
+            // the game is active again and has run a fifth of a second.
+            ASSERT_TRUE(PumpUntil([&] { return HasKeyboard() && mApp->mActive; }, 10000))
+                << "the window did not get the keyboard back";
+            const int32_t updates = mApp->mUpdateCount;
+            ASSERT_TRUE(PumpUntil([&] { return mApp->mUpdateCount >= updates + 20; }));
             const cHeroControls& controls = Hero()->mControls;
             EXPECT_EQ(controls.keyboardMode, 1) << "the pointer took the steering";
             EXPECT_EQ(controls.steerOffset[0], 0);
