@@ -127,6 +127,11 @@ constexpr float kDeep = 208.0f;   // from the floor to the level's bottom
 // as it runs, and above the level's name at the bottom left when the camera
 // stands at the level's top.
 constexpr float kCoinRow = kFloor - 50.0f;
+// A rope ladder beside a wall hangs where the middle of a cat standing
+// against the wall is: the cat on its feet is 64 wide, and it takes hold
+// with its hands, the middle quarter of its box, jumping up. Hanging on the
+// ladder it stands up, 36 wide, clear of the rock.
+constexpr float kLadderFromWall = 32.0f;
 
 // 1-1: run right, jump for the coins in the air, jump the ditch, reach
 // the exit. The jump is shown at the start and tried on the coins before
@@ -192,7 +197,7 @@ void Level13(SampleTree& tree)
     b.Platform(kPlatform1, -330.0f, kFloor - 96.0f, 96.0f);
     b.Jumpad(-420.0f, kFloor, 0, -600, 0, -350);
     b.Tutorial(-560.0f, kFloor, "tu_jumpad");
-    b.RopeLadder(-215.0f, kFloor - 190.0f, 10);
+    b.RopeLadder(-200.0f - kLadderFromWall, kFloor - 190.0f, 10);
     b.Tutorial(-300.0f, kFloor, "tu_rope");
     b.CoinRow(-150.0f, kFloor - 230.0f, 6, 60.0f);
     // The secret: a ledge high on the left, over a step. Its coins and its
@@ -302,7 +307,7 @@ void Level23(SampleTree& tree)
     b.Walls();
     Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
     Ground2(b, -100.0f, kFloor - 192.0f, 300.0f, 192.0f);
-    b.RopeLadder(-115.0f, kFloor - 190.0f, 10);
+    b.RopeLadder(-100.0f - kLadderFromWall, kFloor - 190.0f, 10);
     b.Platform(kPlatform2, -330.0f, kFloor - 96.0f, 128.0f);
     b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
     b.Platform(kPlatform2, 700.0f, kFloor - 160.0f, 128.0f);

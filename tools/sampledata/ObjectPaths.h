@@ -21,8 +21,9 @@
 // Sizes are in pixels; a template's quad is usually given the image's size.
 // Where the animations put an object's position: ground objects (the hero,
 // the tutorial cat, warriors, the checkpoint, jumpads) stand on it, their
-// cels centred above it (the hero's box -18, -48, 36 x 48; the tutorial
-// cat's the same; a warrior's -22, -42, 44 x 42; the checkpoint's -16, -96,
+// cels centred above it (the hero's box -32, -48, 64 x 48 on its feet,
+// -18, -48, 36 x 48 standing up to climb or cheer; the tutorial cat's
+// -18, -48, 36 x 48; a warrior's -22, -42, 44 x 42; the checkpoint's -16, -96,
 // 32 x 96; a jumpad's -48, -32, 96 x 32); fish, birds, collectables and the
 // map's points are centred on it (a fish's box -24, -14, 50 x 28, a bird's
 // -22, -12, 46 x 30, a coin's -12, -12, 24 x 24, a badge's -24, -24, 48 x 48);
