@@ -88,6 +88,17 @@ void PlaceSegment(cStair& segment, float x, float y)
     segment.mSkip = 1;
 }
 
+// The rope's angle from the downward vertical to the hands, dx and dy from
+// its anchor. Hands at the anchor give the rope no direction (atan2 of
+// nothing would make it a quarter turn, the rope stretched out sideways
+// and the cat climbing down it along the level): it hangs straight.
+float RopeAngle(float dx, float dy)
+{
+    if (dx * dx + dy * dy <= kNoSwingDistance * kNoSwingDistance)
+        return 0.0f;
+    return kHalfPi - std::atan2(dy, dx);
+}
+
 } // namespace
 
 int8_t cHero::SteerY() const
@@ -190,7 +201,7 @@ void cHero::StartRopeSwing(const float hold[2])
         return;
     // The hands' height on the rope, not the position it puts the hero at.
     const float holdY = hold[1] + mCollisionOffset[1] + mHoldOffset;
-    float angle = kHalfPi - std::atan2(holdY - first[1], mPosition[0] - first[0]);
+    float angle = RopeAngle(mPosition[0] - first[0], holdY - first[1]);
     if (angle > kPi)
         angle = kPi - angle;
     mSwingAngle = angle;
@@ -350,7 +361,7 @@ bool cHero::UpdateStair()
     if (hanging && !fixed) {
         mSwingSpeed *= kSwingDamping;
         mSwingDrive *= kDriveDamping;
-        float angle = kHalfPi - std::atan2(HoldPointY() - first[1], x - first[0]);
+        float angle = RopeAngle(x - first[0], HoldPointY() - first[1]);
         if (angle > kPi)
             angle -= 2.0f * kPi;
         else if (angle <= -kPi)

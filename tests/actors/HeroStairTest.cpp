@@ -349,6 +349,27 @@ TEST_F(HeroStairTest, PumpingARopeLadderSwingsItAndTheSwingDiesDown)
     EXPECT_LT(late, peak * 0.6f);
 }
 
+// At the anchor the rope has no direction: a still cat there climbs down
+// straight under it, the rope hanging, not stretched out sideways.
+TEST_F(HeroStairTest, ClimbingDownFromARopesAnchorGoesStraightDown)
+{
+    auto rope = AddHanging(0, -300, 8, kRope);
+    Start();
+    Seat(rope[0], 0.0f, -300.0f);
+    ASSERT_LE(mHero->mHoldDistance, 0.1f);
+    Key(kKeyDown, true);
+    for (int k = 1; k <= 40; ++k) {
+        Tick(1);
+        ASSERT_TRUE(mHero->IsOnStair()) << "tick " << k;
+        EXPECT_NEAR(mHero->mPosition[0], 0.0f, 1.0f) << "tick " << k;
+        EXPECT_NEAR(mHero->mSwingAngle, 0.0f, 0.01f) << "tick " << k;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_NEAR(mHero->HoldPointY(), -300.0f + mHero->mHoldDistance, 1.0f);
+    EXPECT_GT(mHero->mHoldDistance, 50.0f);
+}
+
 TEST_F(HeroStairTest, ARunCarriesIntoTheSwing)
 {
     auto rope = AddHanging(0, -300, 8, kRope);
