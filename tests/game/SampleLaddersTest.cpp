@@ -83,15 +83,8 @@ std::string Where(const Ladder& ladder)
     return text.str();
 }
 
-class SampleLaddersTest : public sampletreeapp::SampleTreeAppTest {
+class SampleLaddersTest : public sampletreeapp::SampleTreeLevelTest {
 protected:
-    void TearDown() override
-    {
-        mGame.reset();
-        gCurrentGame = nullptr;
-        SampleTreeAppTest::TearDown();
-    }
-
     // The level started afresh, the cat come into it and the story before
     // it, if any, gone through (Space goes on).
     cHero* StartLevel(const sampletreeapp::NumberedLevel& level)
@@ -101,21 +94,10 @@ protected:
         mGame = sampletreeapp::LevelScreen(mApp, level.path, level.world, level.number);
         if (mGame == nullptr)
             return nullptr;
-        auto* hero = dynamic_cast<cHero*>(mGame->mLevel->FindHero());
-        if (hero == nullptr)
-            return nullptr;
-        for (int wait = 1; wait <= 3000 && (hero->mRespawning != 0 || mGame->IsStoryActive()); ++wait) {
-            if (wait % 20 == 0)
-                mGame->KeyDown(' ');
-            if (wait % 20 == 10)
-                mGame->KeyUp(' ');
-            mGame->Update();
-        }
-        mGame->KeyUp(' ');
         // An enemy near a ladder bites and throws the cat as it would, but
         // never ends its life (the typed code that keeps its health).
         gGodMode = 1;
-        return hero->mRespawning == 0 && !mGame->IsStoryActive() ? hero : nullptr;
+        return EnterLevel();
     }
 
     static bool Holds(const cHero& hero, const cFolder* ladder)
@@ -123,15 +105,12 @@ protected:
         return hero.mRideHeld != 0 && hero.mSeated != 0 && hero.mRide != nullptr && hero.mRide->mParent == ladder;
     }
 
-    std::unique_ptr<Zest::cGame> mGame;
 };
 
 TEST_F(SampleLaddersTest, TheCatJumpsOntoEveryLadderFromTheFloorClimbsToItsTopAndStepsOffOntoTheGroundThere)
 {
-    ASSERT_NO_FATAL_FAILURE(BootTree());
-    ASSERT_TRUE(AddProfile("Ladders"));
     std::vector<sampletreeapp::NumberedLevel> levels;
-    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
+    ASSERT_NO_FATAL_FAILURE(BootForLevels("Ladders", levels));
     std::vector<Ladder> ladders;
     for (const sampletreeapp::NumberedLevel& level : levels) {
         mGame = sampletreeapp::LevelScreen(mApp, level.path, level.world, level.number);

@@ -25,24 +25,12 @@ namespace samplelevelspass {
 
 constexpr uint16_t kExitType = 1105;
 
-class SampleLevelsPassTest : public sampletreeapp::SampleTreeAppTest {
-protected:
-    void TearDown() override
-    {
-        mGame.reset();
-        gCurrentGame = nullptr;
-        SampleTreeAppTest::TearDown();
-    }
-
-    std::unique_ptr<Zest::cGame> mGame;
-};
+class SampleLevelsPassTest : public sampletreeapp::SampleTreeLevelTest {};
 
 TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit)
 {
-    ASSERT_NO_FATAL_FAILURE(BootTree());
-    ASSERT_TRUE(AddProfile("Pass"));
     std::vector<sampletreeapp::NumberedLevel> levels;
-    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
+    ASSERT_NO_FATAL_FAILURE(BootForLevels("Pass", levels));
     int played = 0;
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
         const int world = numbered.world;
@@ -62,21 +50,12 @@ TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit
             continue;
         }
         ++played;
-        auto* hero = dynamic_cast<cHero*>(mGame->mLevel->FindHero());
-        ASSERT_NE(hero, nullptr) << path;
         // Enemies still bite and throw the cat back, but the run is about
         // the ground, not about dodging them: the typed code that keeps the
         // cat's health.
         gGodMode = 1;
-        // The story before the level, if any, goes on with Space.
-        for (int wait = 1; wait <= 3000 && (hero->mRespawning != 0 || mGame->IsStoryActive()); ++wait) {
-            if (wait % 20 == 0)
-                mGame->KeyDown(' ');
-            if (wait % 20 == 10)
-                mGame->KeyUp(' ');
-            mGame->Update();
-        }
-        mGame->KeyUp(' ');
+        cHero* hero = EnterLevel();
+        ASSERT_NE(hero, nullptr) << path << ": the cat never came into the level, or the story never ended";
         mGame->KeyDown(plat::VK_RIGHT_);
         float lastX = hero->mPosition[0];
         int still = 0;

@@ -18,6 +18,7 @@
 
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
+#include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
 #include "core/Strings.h"
 #include "game/map/MapTypes.h"
@@ -175,6 +176,49 @@ protected:
     std::vector<std::string> mBoxes;
     PakInterface* mPakBefore = nullptr;
     std::unique_ptr<PakInterface> mPak;
+};
+
+// Tests that play the tree's levels: the level screen they hold goes
+// before the application does.
+class SampleTreeLevelTest : public SampleTreeAppTest {
+protected:
+    void TearDown() override
+    {
+        mGame.reset();
+        gCurrentGame = nullptr;
+        SampleTreeAppTest::TearDown();
+    }
+
+    // The tree booted, a player of the name made, and its numbered levels
+    // listed.
+    void BootForLevels(const char* player, std::vector<NumberedLevel>& levels)
+    {
+        ASSERT_NO_FATAL_FAILURE(BootTree());
+        ASSERT_TRUE(AddProfile(player));
+        ASSERT_TRUE(NumberedLevels(levels)) << "DATA\\MAPS";
+    }
+
+    // The level screen held, once the cat has come into the level (it
+    // appears from its feet up) and the story before it, if any, is gone
+    // through (Space goes on): its hero, or nullptr when either never
+    // happened.
+    cHero* EnterLevel()
+    {
+        auto* hero = dynamic_cast<cHero*>(mGame->mLevel->FindHero());
+        if (hero == nullptr)
+            return nullptr;
+        for (int wait = 1; wait <= 3000 && (hero->mRespawning != 0 || mGame->IsStoryActive()); ++wait) {
+            if (wait % 20 == 0)
+                mGame->KeyDown(' ');
+            if (wait % 20 == 10)
+                mGame->KeyUp(' ');
+            mGame->Update();
+        }
+        mGame->KeyUp(' ');
+        return hero->mRespawning == 0 && !mGame->IsStoryActive() ? hero : nullptr;
+    }
+
+    std::unique_ptr<Zest::cGame> mGame;
 };
 
 } // namespace sampletreeapp

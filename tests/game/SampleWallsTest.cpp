@@ -143,17 +143,7 @@ void CatPixels(cLevel& level, const cHero& hero, Visit visit)
     }
 }
 
-class SampleWallsTest : public sampletreeapp::SampleTreeAppTest {
-protected:
-    void TearDown() override
-    {
-        mGame.reset();
-        gCurrentGame = nullptr;
-        SampleTreeAppTest::TearDown();
-    }
-
-    std::unique_ptr<Zest::cGame> mGame;
-};
+class SampleWallsTest : public sampletreeapp::SampleTreeLevelTest {};
 
 // Every level: along every solid line, the nearest edge of the drawn ground
 // across it lies within 2 units of it. Lines with ground on both sides for
@@ -161,10 +151,8 @@ protected:
 // own bounds, stand at no edge and are left alone.
 TEST_F(SampleWallsTest, EverySolidLineLiesOnTheEdgeOfTheDrawnGround)
 {
-    ASSERT_NO_FATAL_FAILURE(BootTree());
-    ASSERT_TRUE(AddProfile("Walls"));
     std::vector<sampletreeapp::NumberedLevel> levels;
-    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
+    ASSERT_NO_FATAL_FAILURE(BootForLevels("Walls", levels));
     int edges = 0;
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
         const int world = numbered.world;
@@ -280,10 +268,8 @@ constexpr float kShortSlack = 4.0f;
 // the cat meets only swimming are the pool test's.
 TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
 {
-    ASSERT_NO_FATAL_FAILURE(BootTree());
-    ASSERT_TRUE(AddProfile("Walls"));
     std::vector<sampletreeapp::NumberedLevel> levels;
-    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels)) << "DATA\\MAPS";
+    ASSERT_NO_FATAL_FAILURE(BootForLevels("Walls", levels));
     // What the player does, in turn: run against the wall and press on,
     // stand there through the idle animations (a frame of them lasts a
     // tenth of a second at least), turn away and come back, then jump and
@@ -312,23 +298,11 @@ TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
             mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
             ASSERT_NE(mGame, nullptr) << path;
             cLevel& level = *mGame->mLevel;
-            auto* hero = dynamic_cast<cHero*>(level.FindHero());
-            ASSERT_NE(hero, nullptr) << path;
             const Ground rock(level, Ground::kRockOnly);
-            // The cat comes into the level first (it appears from its feet
-            // up) and the story before the level, if any, is gone through
-            // (Space goes on), then it is put on the floor in front of the
-            // wall.
-            for (int wait = 1; wait <= 3000 && (hero->mRespawning != 0 || mGame->IsStoryActive()); ++wait) {
-                if (wait % 20 == 0)
-                    mGame->KeyDown(' ');
-                if (wait % 20 == 10)
-                    mGame->KeyUp(' ');
-                mGame->Update();
-            }
-            mGame->KeyUp(' ');
-            ASSERT_EQ(hero->mRespawning, 0) << path << ": the cat never came into the level";
-            ASSERT_FALSE(mGame->IsStoryActive()) << path << ": the story before the level never ended";
+            // The cat comes into the level first, then it is put on the
+            // floor in front of the wall.
+            cHero* hero = EnterLevel();
+            ASSERT_NE(hero, nullptr) << path << ": the cat never came into the level, or the story never ended";
             const std::string where = path + ": the wall at x = " + std::to_string(static_cast<int>(wall.x)) +
                                       " on the floor at y = " + std::to_string(static_cast<int>(wall.floor)) +
                                       (wall.open > 0 ? ", from its right" : ", from its left");
