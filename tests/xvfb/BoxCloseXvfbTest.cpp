@@ -43,10 +43,12 @@ struct SeenError {
 std::mutex gErrorsMutex;
 std::vector<SeenError> gErrors;
 
-// Every X error of the process, on whichever connection it comes back:
-// kept for the test instead of ending the process.
-int KeepError(Display*, XErrorEvent* error)
+// Every X error of the process, on whichever connection it comes back but
+// the hands' own: kept for the test instead of ending the process.
+int KeepError(Display* display, XErrorEvent* error)
 {
+    if (xinput::IsInputConnection(display))
+        return 0;
     std::lock_guard<std::mutex> lock(gErrorsMutex);
     gErrors.push_back(SeenError{error->request_code, error->error_code, error->resourceid});
     return 0;

@@ -6,14 +6,50 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace xinput {
+namespace {
+
+// An error about a window that went while a test's connection looked at it
+// (the game makes its windows anew) is no failure of the test, where
+// Xlib's own handler would end the process. Xlib has one handler for the
+// whole process, and SDL swaps its own in and out around calls of its own
+// on the main thread: swapped from a test's other thread as well, a handler
+// could be put back in the wrong order and left calling itself for ever.
+// So one handler, set before any other code runs, passes over the errors of
+// these connections and hands every other one on.
+std::mutex gConnectionsLock;
+std::vector<Display*> gConnections;
+XErrorHandler gHandedOn = nullptr;
+
+int PassOverOwnErrors(Display* display, XErrorEvent* error)
+{
+    if (IsInputConnection(display))
+        return 0;
+    return gHandedOn != nullptr ? gHandedOn(display, error) : 0;
+}
+
+const bool kHandlerSet = [] {
+    gHandedOn = XSetErrorHandler(&PassOverOwnErrors);
+    return true;
+}();
+
+} // namespace
+
+bool IsInputConnection(const void* display)
+{
+    std::lock_guard<std::mutex> lock(gConnectionsLock);
+    return std::find(gConnections.begin(), gConnections.end(), display) != gConnections.end();
+}
 
 struct XInput::Impl {
     Display* display = nullptr;
@@ -25,6 +61,10 @@ XInput::XInput() : mImpl(std::make_unique<Impl>())
     mImpl->display = XOpenDisplay(nullptr);
     if (mImpl->display == nullptr)
         return;
+    {
+        std::lock_guard<std::mutex> lock(gConnectionsLock);
+        gConnections.push_back(mImpl->display);
+    }
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     mImpl->xtest = XTestQueryExtension(mImpl->display, &eventBase, &errorBase, &major, &minor) != 0;
     // A key the test holds down while a slow step runs (a mode switch under
@@ -37,8 +77,11 @@ XInput::XInput() : mImpl(std::make_unique<Impl>())
 
 XInput::~XInput()
 {
-    if (mImpl->display != nullptr)
-        XCloseDisplay(mImpl->display);
+    if (mImpl->display == nullptr)
+        return;
+    XCloseDisplay(mImpl->display);
+    std::lock_guard<std::mutex> lock(gConnectionsLock);
+    gConnections.erase(std::find(gConnections.begin(), gConnections.end(), mImpl->display));
 }
 
 bool XInput::Usable() const { return mImpl->display != nullptr && mImpl->xtest; }
@@ -128,10 +171,8 @@ void XInput::GiveKeyboard(unsigned long window)
         return;
     // A window that is gone or not shown refuses it: no failure of the test.
     XSync(mImpl->display, False);
-    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XSetInputFocus(mImpl->display, static_cast<Window>(window), RevertToNone, CurrentTime);
     XSync(mImpl->display, False);
-    XSetErrorHandler(before);
 }
 
 unsigned long XInput::ShowFocusedWindow(const char* title, int screenX, int screenY)
@@ -225,14 +266,12 @@ bool XInput::FindWindow(const char* title, int& screenX, int& screenY, int& widt
     // windows of its own): an error about one that went is no failure of
     // the search, where Xlib's own handler would end the process.
     XSync(display, False);
-    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window found = 0;
     XWindowAttributes attributes;
     Window child = 0;
     const bool got = Search(display, root, title, found, 0) && XGetWindowAttributes(display, found, &attributes) != 0 &&
                      XTranslateCoordinates(display, found, root, 0, 0, &screenX, &screenY, &child) != 0;
     XSync(display, False);
-    XSetErrorHandler(before);
     if (!got)
         return false;
     width = attributes.width;
@@ -246,11 +285,9 @@ unsigned long XInput::ViewableWindow(const char* title)
         return 0;
     Display* display = mImpl->display;
     XSync(display, False);
-    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window found = 0;
     const bool got = Search(display, DefaultRootWindow(display), title, found, 0);
     XSync(display, False);
-    XSetErrorHandler(before);
     return got ? found : 0;
 }
 
@@ -274,7 +311,6 @@ std::string XInput::DescribeWindow(unsigned long window)
         return "an unknown window";
     Display* display = mImpl->display;
     XSync(display, False);
-    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);
     std::string text = std::string("window ") + id + " \"" + TitleOf(display, window) + "\"";
@@ -289,7 +325,6 @@ std::string XInput::DescribeWindow(unsigned long window)
     if (data != nullptr)
         XFree(data);
     XSync(display, False);
-    XSetErrorHandler(before);
     return text;
 }
 
@@ -299,14 +334,12 @@ bool XInput::HasFocus(const char* title)
         return false;
     Display* display = mImpl->display;
     XSync(display, False);
-    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Window found = 0;
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     const bool got = Search(display, DefaultRootWindow(display), title, found, 0);
     XSync(display, False);
-    XSetErrorHandler(before);
     return got && focus == found;
 }
 

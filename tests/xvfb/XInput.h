@@ -85,4 +85,9 @@ private:
     std::unique_ptr<Impl> mImpl;
 };
 
+// Whether an X connection (a Display*) is one of XInput's: an error that
+// comes back on it (a window gone while it was looked at) is no failure of
+// a test, and is passed over.
+bool IsInputConnection(const void* display);
+
 } // namespace xinput
