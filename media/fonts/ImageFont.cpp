@@ -85,21 +85,9 @@ Image* CopyPicture(ZestAppBase* app, Image* picture)
     return copy;
 }
 
-// A character is missing when no active layer gives it a picture or an
-// advance: it would be drawn as nothing and take no room. The text's byte is
-// named, as the caller wrote it, before the font's character map.
-bool IsMissingChar(const std::list<ActiveFontLayer>& layers, uint8_t code)
-{
-    if (layers.empty())
-        return false;
-    for (const ActiveFontLayer& active : layers) {
-        const Rect& glyph = active.mScaledCharImageRects[code];
-        if ((glyph.mWidth > 0 && glyph.mHeight > 0) || active.mBaseFontLayer->mCharData[code].mWidth != 0)
-            return false;
-    }
-    return true;
-}
-
+// A character no active layer gives a picture or an advance is drawn as
+// nothing and takes no room. The text's byte is named, as the caller wrote
+// it, before the font's character map.
 void ReportMissingChar(FontData& data, unsigned char byte)
 {
     if (data.mMissingCharReported[byte])
@@ -346,12 +334,13 @@ void ImageFont::DrawStringWithRects(Graphics* g, int32_t x, int32_t y, const std
     for (size_t i = 0; i < text.size() && !full; ++i) {
         uint8_t code = mFontData->mCharMap[static_cast<unsigned char>(text[i])];
         uint8_t next = i + 1 < text.size() ? mFontData->mCharMap[static_cast<unsigned char>(text[i + 1])] : 0;
-        if (IsMissingChar(mActiveLayerList, code))
-            ReportMissingChar(*mFontData, static_cast<unsigned char>(text[i]));
         int64_t advanceEnd = penX;
+        bool shown = false;
         for (const ActiveFontLayer& active : mActiveLayerList) {
             const FontLayer& layer = *active.mBaseFontLayer;
             const CharData& data = layer.mCharData[code];
+            const Rect& glyph = active.mScaledCharImageRects[code];
+            shown = shown || (glyph.mWidth > 0 && glyph.mHeight > 0) || data.mWidth != 0;
             double ratio = LayerRatio(layer);
             int64_t destX;
             int64_t destY;
@@ -381,7 +370,6 @@ void ImageFont::DrawStringWithRects(Graphics* g, int32_t x, int32_t y, const std
                 break;
             }
             DrawRecord& record = pool.mRecords[static_cast<size_t>(used++)];
-            const Rect& glyph = active.mScaledCharImageRects[code];
             record.mImage = active.mScaledImage;
             record.mX = ClampToInt(destX);
             record.mY = ClampToInt(destY);
@@ -402,8 +390,11 @@ void ImageFont::DrawStringWithRects(Graphics* g, int32_t x, int32_t y, const std
                 drawnRects->push_back(Rect(record.mX, record.mY, glyph.mWidth, glyph.mHeight));
             advanceEnd = std::max(advanceEnd, penX + width + kern);
         }
-        if (!full)
-            penX = advanceEnd;
+        if (full)
+            break;
+        if (!shown && !mActiveLayerList.empty())
+            ReportMissingChar(*mFontData, static_cast<unsigned char>(text[i]));
+        penX = advanceEnd;
     }
 
     if (drawnWidth != nullptr)

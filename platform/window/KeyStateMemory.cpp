@@ -43,12 +43,7 @@ uint8_t KeyStateMemory::Forget(size_t index)
 {
     const uint8_t vk = mHeld[index].vk;
     mHeld.erase(mHeld.begin() + static_cast<std::ptrdiff_t>(index));
-    for (const Held& h : mHeld) {
-        if (h.vk == vk)
-            return 0;
-    }
-    mToldDown[vk] = false;
-    return vk;
+    return IsDown(vk) ? 0 : vk;
 }
 
 template <class Pred>
@@ -87,13 +82,12 @@ KeyStateMemory::Pressed KeyStateMemory::Press(uint8_t vk, bool repeat, bool held
     // A key the display let go and pressed again is a new press even where
     // SDL took the release for a repeat; without the display's word, SDL's
     // is all there is.
-    const bool wasDown = mToldDown[vk] || ((repeat || heldAtFocus) && at.key == 0);
+    const bool wasDown = IsDown(vk) || ((repeat || heldAtFocus) && at.key == 0);
     Held h;
     h.at = at;
     h.vk = vk;
     h.heldAtFocus = heldAtFocus;
     mHeld.push_back(h);
-    mToldDown[vk] = true;
     return Pressed{vk, wasDown};
 }
 
@@ -143,6 +137,15 @@ std::vector<uint8_t> KeyStateMemory::LetGoUnseen(const Probe& held)
         // stuck down for the game.
         return now == 0 || (now < 0 && h.releasedInGoneWindow);
     });
+}
+
+bool KeyStateMemory::IsDown(uint8_t vk) const
+{
+    for (const Held& h : mHeld) {
+        if (h.vk == vk)
+            return true;
+    }
+    return false;
 }
 
 std::bitset<256> KeyStateMemory::KeysDown() const

@@ -94,9 +94,9 @@ public:
     // the application.
     std::vector<uint8_t> KeyboardWas(const std::bitset<256>& held);
 
-    // Told down and not since up.
-    bool IsDown(uint8_t vk) const { return mToldDown[vk]; }
-    bool AnyDown() const { return mToldDown.any(); }
+    // Told down and not since up: while any key it went down as is held.
+    bool IsDown(uint8_t vk) const;
+    bool AnyDown() const { return !mHeld.empty(); }
     // The display's numbers of the physical keys held for the application.
     std::bitset<256> KeysDown() const;
 
@@ -119,7 +119,6 @@ private:
     std::vector<uint8_t> ForgetWhere(Pred pred);
 
     std::vector<Held> mHeld;
-    std::bitset<256> mToldDown;
     bool mInFocusReport = false;
 };
 

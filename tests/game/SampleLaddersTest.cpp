@@ -89,10 +89,7 @@ protected:
     // it, if any, gone through (Space goes on).
     cHero* StartLevel(const sampletreeapp::NumberedLevel& level)
     {
-        mGame.reset();
-        gCurrentGame = nullptr;
-        mGame = sampletreeapp::LevelScreen(mApp, level.path, level.world, level.number);
-        if (mGame == nullptr)
+        if (!OpenLevel(level))
             return nullptr;
         // An enemy near a ladder bites and throws the cat as it would, but
         // never ends its life (the typed code that keeps its health).
@@ -104,7 +101,6 @@ protected:
     {
         return hero.mRideHeld != 0 && hero.mSeated != 0 && hero.mRide != nullptr && hero.mRide->mParent == ladder;
     }
-
 };
 
 TEST_F(SampleLaddersTest, TheCatJumpsOntoEveryLadderFromTheFloorClimbsToItsTopAndStepsOffOntoTheGroundThere)
@@ -113,12 +109,10 @@ TEST_F(SampleLaddersTest, TheCatJumpsOntoEveryLadderFromTheFloorClimbsToItsTopAn
     ASSERT_NO_FATAL_FAILURE(BootForLevels("Ladders", levels));
     std::vector<Ladder> ladders;
     for (const sampletreeapp::NumberedLevel& level : levels) {
-        mGame = sampletreeapp::LevelScreen(mApp, level.path, level.world, level.number);
-        ASSERT_NE(mGame, nullptr) << level.path;
+        ASSERT_TRUE(OpenLevel(level)) << level.path;
         for (const Ladder& ladder : LaddersOf(*mGame->mLevel, level))
             ladders.push_back(ladder);
-        mGame.reset();
-        gCurrentGame = nullptr;
+        CloseLevel();
     }
 
     // A tap of the jump key lets the cat take hold on the way up, low on the

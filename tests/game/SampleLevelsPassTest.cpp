@@ -33,11 +33,8 @@ TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit
     ASSERT_NO_FATAL_FAILURE(BootForLevels("Pass", levels));
     int played = 0;
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
-        const int world = numbered.world;
-        const int number = numbered.number;
         const std::string& path = numbered.path;
-        mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
-        ASSERT_NE(mGame, nullptr) << path;
+        ASSERT_TRUE(OpenLevel(numbered)) << path;
         bool hasExit = false;
         for (uint32_t i = 0; i < mGame->mLevel->mObjects.count; ++i) {
             const cInstance* object = mGame->mLevel->mObjects.items[i];
@@ -45,8 +42,7 @@ TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit
         }
         // A bonus level ends when its coins are in or its time is up.
         if (!hasExit) {
-            mGame.reset();
-            gCurrentGame = nullptr;
+            CloseLevel();
             continue;
         }
         ++played;
@@ -85,8 +81,7 @@ TEST_F(SampleLevelsPassTest, ARunRightJumpingWhereverTheCatStopsReachesEveryExit
                                       << hero->mPosition[0] << ", " << hero->mPosition[1] << "), not at the exit";
         mGame->KeyUp(plat::VK_RIGHT_);
         mGame->KeyUp(' ');
-        mGame.reset();
-        gCurrentGame = nullptr;
+        CloseLevel();
         ExpectNoBoxes(path);
     }
     EXPECT_GE(played, 6) << "the sample tree's levels with an exit";

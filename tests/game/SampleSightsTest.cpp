@@ -713,20 +713,13 @@ TEST_F(SampleSightsTest, NoBubbleShowsOverTheRock)
             bubbles.push_back(gParticleTypes[entry]->mImage);
     }
     ASSERT_FALSE(bubbles.empty()) << "the bubble types have no pictures";
-    // The pool lies between x = -400 and 400, under the water line y = 0,
-    // its floor at y = 192.
-    constexpr float kPoolWall = 400.0f;
+    using sampletreeapp::kPoolWall;
     constexpr float kSlack = 2.0f;
     constexpr int kPressing = 300;
     constexpr int kFloating = 200;
     for (const float depth : {24.0f, 100.0f, 170.0f}) {
         for (const int side : {-1, 1}) {
-            const std::string where = std::string(side < 0 ? "the left" : "the right") + " wall at depth " +
-                                      std::to_string(static_cast<int>(depth));
-            hero->mPosition[0] = static_cast<float>(side) * (kPoolWall - 150.0f);
-            hero->mPosition[1] = depth;
-            hero->mVelocity[0] = 0.0f;
-            hero->mVelocity[1] = 0.0f;
+            const std::string where = sampletreeapp::PutInPool(*hero, side, depth);
             const int key = side < 0 ? plat::VK_LEFT_ : plat::VK_RIGHT_;
             game->KeyDown(key);
             int nearWall = 0;

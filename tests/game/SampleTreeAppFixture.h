@@ -98,6 +98,22 @@ inline Zest::Rect HeroOnScreen(const Zest::cGame& game, const cInstance& hero)
                       static_cast<int32_t>(std::ceil(right - left)), static_cast<int32_t>(std::ceil(bottom - top)));
 }
 
+// 2-1's pool lies between x = -kPoolWall and kPoolWall, under the water
+// line y = 0, its floor at y = 192.
+constexpr float kPoolWall = 400.0f;
+
+// The cat put still in 2-1's pool at the depth, 150 from the wall on the
+// side (-1 the left, 1 the right); the name of that wall at that depth.
+inline std::string PutInPool(cHero& hero, int side, float depth)
+{
+    hero.mPosition[0] = static_cast<float>(side) * (kPoolWall - 150.0f);
+    hero.mPosition[1] = depth;
+    hero.mVelocity[0] = 0.0f;
+    hero.mVelocity[1] = 0.0f;
+    return std::string(side < 0 ? "the left" : "the right") + " wall at depth " +
+           std::to_string(static_cast<int>(depth));
+}
+
 class SampleTreeAppTest : public gameapptest::GameAppTest {
 protected:
     void SetUp() override
@@ -184,9 +200,22 @@ class SampleTreeLevelTest : public SampleTreeAppTest {
 protected:
     void TearDown() override
     {
+        CloseLevel();
+        SampleTreeAppTest::TearDown();
+    }
+
+    // The level's game screen, as it starts, held in place of the last one;
+    // false when it cannot be made.
+    bool OpenLevel(const NumberedLevel& level)
+    {
+        CloseLevel();
+        mGame = LevelScreen(mApp, level.path, level.world, level.number);
+        return mGame != nullptr;
+    }
+    void CloseLevel()
+    {
         mGame.reset();
         gCurrentGame = nullptr;
-        SampleTreeAppTest::TearDown();
     }
 
     // The tree booted, a player of the name made, and its numbered levels

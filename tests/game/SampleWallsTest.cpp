@@ -143,6 +143,19 @@ void CatPixels(cLevel& level, const cHero& hero, Visit visit)
     }
 }
 
+// A pixel of the cat's picture at (x, y) more than kEdgeSlack inside the
+// rock: a failure, up to three of them.
+void ExpectOutOfRock(const Ground& rock, const std::string& where, int update, const cHero& hero, float x, float y,
+                     int& faults)
+{
+    if (!rock.Deep(x, y, kEdgeSlack) || faults >= 3)
+        return;
+    ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
+                  << Point(hero.mPosition[0], hero.mPosition[1]) << " shows its picture inside the rock at "
+                  << Point(x, y);
+    ++faults;
+}
+
 class SampleWallsTest : public sampletreeapp::SampleTreeLevelTest {};
 
 // Every level: along every solid line, the nearest edge of the drawn ground
@@ -155,11 +168,8 @@ TEST_F(SampleWallsTest, EverySolidLineLiesOnTheEdgeOfTheDrawnGround)
     ASSERT_NO_FATAL_FAILURE(BootForLevels("Walls", levels));
     int edges = 0;
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
-        const int world = numbered.world;
-        const int level = numbered.number;
         const std::string& path = numbered.path;
-        mGame = sampletreeapp::LevelScreen(mApp, path, world, level);
-        ASSERT_NE(mGame, nullptr) << path;
+        ASSERT_TRUE(OpenLevel(numbered)) << path;
         const Ground ground(*mGame->mLevel);
         ASSERT_FALSE(ground.boxes.empty()) << path << " draws no ground";
         for (const cCollisionLine& line : mGame->mLevel->mCollisionGrid.mLines) {
@@ -199,8 +209,7 @@ TEST_F(SampleWallsTest, EverySolidLineLiesOnTheEdgeOfTheDrawnGround)
                 }
             }
         }
-        mGame.reset();
-        gCurrentGame = nullptr;
+        CloseLevel();
         ExpectNoBoxes(path);
     }
     EXPECT_GT(edges, 0) << "no solid line stands at the drawn ground";
@@ -285,18 +294,12 @@ TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
                                {60, kTowards, false, 1},  {240, kTowards, true, 1}};
     int walls = 0;
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
-        const int world = numbered.world;
-        const int number = numbered.number;
         const std::string& path = numbered.path;
-        mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
-        ASSERT_NE(mGame, nullptr) << path;
+        ASSERT_TRUE(OpenLevel(numbered)) << path;
         const std::vector<FootWall> found = WallsOnFoot(*mGame->mLevel, Ground(*mGame->mLevel, Ground::kRockOnly));
         for (const FootWall& wall : found) {
             // Each wall in a level of its own, as it starts.
-            mGame.reset();
-            gCurrentGame = nullptr;
-            mGame = sampletreeapp::LevelScreen(mApp, path, world, number);
-            ASSERT_NE(mGame, nullptr) << path;
+            ASSERT_TRUE(OpenLevel(numbered)) << path;
             cLevel& level = *mGame->mLevel;
             const Ground rock(level, Ground::kRockOnly);
             // The cat comes into the level first, then it is put on the
@@ -351,12 +354,7 @@ TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
                     CatPixels(level, *hero, [&](float x, float y) {
                         reach = seen ? std::max(reach, (wall.x - x) * open) : (wall.x - x) * open;
                         seen = true;
-                        if (rock.Deep(x, y, kEdgeSlack) && faults < 3) {
-                            ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
-                                          << Point(hero->mPosition[0], hero->mPosition[1])
-                                          << " shows its picture inside the rock at " << Point(x, y);
-                            ++faults;
-                        }
+                        ExpectOutOfRock(rock, where, update, *hero, x, y, faults);
                     });
                     if (HasFatalFailure())
                         return;
@@ -381,8 +379,7 @@ TEST_F(SampleWallsTest, TheCatOnFootAgainstAWallStaysOutOfTheRockAndMeetsIt)
             EXPECT_TRUE(reached) << where << ": the cat never came to the wall";
             EXPECT_GT(atWall, 0) << where << ": the cat never stood at the wall";
         }
-        mGame.reset();
-        gCurrentGame = nullptr;
+        CloseLevel();
         ExpectNoBoxes(path);
     }
     EXPECT_GT(walls, 0) << "no wall the cat walks up to";
@@ -402,19 +399,12 @@ TEST_F(SampleWallsTest, TheCatSwimmingAgainstAPoolWallStaysOutOfTheRock)
     auto* hero = dynamic_cast<cHero*>(level.FindHero());
     ASSERT_NE(hero, nullptr);
     const Ground ground(level);
-    // The pool lies between x = -400 and 400, under the water line y = 0,
-    // its floor at y = 192.
-    constexpr float kPoolWall = 400.0f;
+    using sampletreeapp::kPoolWall;
     constexpr int kPressing = 300;
     constexpr int kFloating = 100;
     for (const float depth : {24.0f, 100.0f, 188.0f}) {
         for (const int side : {-1, 1}) {
-            const std::string where = std::string(side < 0 ? "the left" : "the right") + " wall at depth " +
-                                      std::to_string(static_cast<int>(depth));
-            hero->mPosition[0] = static_cast<float>(side) * (kPoolWall - 150.0f);
-            hero->mPosition[1] = depth;
-            hero->mVelocity[0] = 0.0f;
-            hero->mVelocity[1] = 0.0f;
+            const std::string where = sampletreeapp::PutInPool(*hero, side, depth);
             const int key = side < 0 ? plat::VK_LEFT_ : plat::VK_RIGHT_;
             mGame->KeyDown(key);
             bool reached = false;
@@ -430,14 +420,8 @@ TEST_F(SampleWallsTest, TheCatSwimmingAgainstAPoolWallStaysOutOfTheRock)
                 const float boxEdge = hero->mPosition[0] + hero->mCollisionOffset[0] +
                                       (side > 0 ? hero->mCollisionSize[0] : 0.0f);
                 reached = reached || std::fabs(boxEdge - static_cast<float>(side) * kPoolWall) <= 1.0f;
-                CatPixels(level, *hero, [&](float x, float y) {
-                    if (ground.Deep(x, y, kEdgeSlack) && faults < 3) {
-                        ADD_FAILURE() << where << ", after " << update << " updates: the cat at "
-                                      << Point(hero->mPosition[0], hero->mPosition[1])
-                                      << " shows its picture inside the rock at " << Point(x, y);
-                        ++faults;
-                    }
-                });
+                CatPixels(level, *hero,
+                          [&](float x, float y) { ExpectOutOfRock(ground, where, update, *hero, x, y, faults); });
                 if (HasFatalFailure())
                     return;
             }

@@ -22,6 +22,7 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowCommon.h"
+#include "tests/xvfb/OwnerWindow.h"
 #include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
 
@@ -40,162 +41,6 @@ struct Round {
     std::string keyboard;   // where the keyboard was instead
     std::string box;
 };
-
-// The hand of a player: waits for the box, for the keyboard to be the
-// box's, presses Return; a box Return did not close is clicked away so the
-// run goes on.
-void Hand(const std::string& caption, unsigned long gameWindow, const std::atomic<bool>& returned, Round& round)
-{
-    xinput::XInput own;
-    int x = 0, y = 0, width = 0, height = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(round.shown = own.FindWindow(caption.c_str(), x, y, width, height)) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!round.shown)
-        return;
-    // Once the box had the keyboard, it goes elsewhere.
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!own.HasFocus(caption.c_str()) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (round.afterwards == Afterwards::GameWindowTakesIt)
-        own.GiveKeyboard(gameWindow);
-    else if (round.afterwards == Afterwards::NobodyHasIt)
-        own.FocusNowhere();
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(round.focused = own.HasFocus(caption.c_str())) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!round.focused) {
-        round.keyboard = own.DescribeWindow(own.FocusWindow());
-        round.box = own.DescribeWindow(own.ViewableWindow(caption.c_str()));
-    }
-    own.Key("Return", true);
-    own.Key("Return", false);
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!returned && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    round.answered = returned;
-    for (int attempt = 0; !returned && attempt < 20; ++attempt) {
-        if (own.FindWindow(caption.c_str(), x, y, width, height)) {
-            own.MovePointer(x + width / 2, y + height - 24);
-            own.Button(1, true);
-            own.Button(1, false);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-}
-
-const char* NameOf(Afterwards afterwards)
-{
-    switch (afterwards) {
-    case Afterwards::Nothing: return "the keyboard left alone";
-    case Afterwards::GameWindowTakesIt: return "the game's window takes the keyboard";
-    case Afterwards::NobodyHasIt: return "nobody has the keyboard";
-    }
-    return "";
-}
-
-TEST(XvfbBoxKeyboard, EveryBoxHasTheKeyboardAndReturnReachesIt)
-{
-    xinput::XInput input;
-    ASSERT_TRUE(input.Usable()) << "no XTest on the display";
-    if (input.WindowManagerRuns())
-        GTEST_SKIP() << "a window manager gives the keyboard here";
-    plat::WindowSystem& windows = plat::GetWindowSystem();
-    ASSERT_FALSE(windows.IsHeadless());
-    // Where the box and the keyboard go does not depend on the screen's
-    // size; the rounds run on the screen the lost keyboard was seen on, as
-    // they keep every core busy for seconds.
-    if (!xframes::ScreenIs(1024, 768))
-        GTEST_SKIP() << "runs on a 1024 x 768 screen";
-
-    // Other work on every core, as a busy machine has.
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> load;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-        load.emplace_back([&stop] {
-            volatile unsigned long spin = 0;
-            while (!stop)
-                spin = spin + 1;
-        });
-    }
-
-    plat::WindowDesc desc;
-    desc.className = "MainWindow";
-    desc.title = "Keyboard owner";
-    desc.style = plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_;
-    desc.x = 40;
-    desc.y = 40;
-    desc.width = 640;
-    desc.height = 480;
-    const Afterwards kinds[] = {Afterwards::Nothing, Afterwards::GameWindowTakesIt, Afterwards::NobodyHasIt};
-    std::vector<Round> rounds(kRounds);
-    for (int i = 0; i < kRounds; ++i) {
-        rounds[i].afterwards = kinds[i % 3];
-        // The game's window made and shown anew; in some rounds its events
-        // are read for a while before the box comes.
-        const plat::WindowHandle game = windows.CreateWindow(desc);
-        ASSERT_NE(game, nullptr);
-        windows.ShowWindow(game, plat::SW_SHOWNORMAL_);
-        windows.SetForegroundWindow(game);
-        plat::Message m;
-        for (int step = 0; step < (i / 3 % 2 == 0 ? 0 : 20); ++step) {
-            while (windows.PeekMessage(m)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const unsigned long gameWindow = xframes::XWindowOf(static_cast<SDL_Window*>(game->native));
-
-        const std::string caption = "Keyboard box " + std::to_string(i + 1);
-        std::atomic<bool> returned{false};
-        std::thread hand([&, i] { Hand(caption, gameWindow, returned, rounds[i]); });
-        const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
-        returned = true;
-        hand.join();
-        EXPECT_EQ(answer, plat::kIdOk);
-
-        windows.DestroyWindow(game);
-        while (windows.PeekMessage(m)) {
-        }
-    }
-    stop = true;
-    for (std::thread& t : load)
-        t.join();
-
-    for (int i = 0; i < kRounds; ++i) {
-        SCOPED_TRACE(::testing::Message() << "box " << i + 1 << ", " << NameOf(rounds[i].afterwards));
-        EXPECT_TRUE(rounds[i].shown) << "the box did not come up";
-        EXPECT_TRUE(rounds[i].focused) << "the box (" << rounds[i].box << ") does not have the keyboard, "
-                                       << rounds[i].keyboard << " has it";
-        EXPECT_TRUE(rounds[i].answered) << "Return did not reach the box";
-    }
-}
-
-// The game's window as the rounds above make it, shown and given the
-// keyboard, its first events read.
-plat::WindowHandle ShowGameWindow(plat::WindowSystem& windows, const char* title)
-{
-    plat::WindowDesc desc;
-    desc.className = "MainWindow";
-    desc.title = title;
-    desc.style = plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_;
-    desc.x = 40;
-    desc.y = 40;
-    desc.width = 640;
-    desc.height = 480;
-    const plat::WindowHandle game = windows.CreateWindow(desc);
-    if (game == nullptr)
-        return nullptr;
-    windows.ShowWindow(game, plat::SW_SHOWNORMAL_);
-    windows.SetForegroundWindow(game);
-    plat::Message m;
-    for (int step = 0; step < 20; ++step) {
-        while (windows.PeekMessage(m)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return game;
-}
 
 // Return pressed for the box; a box it did not close is clicked away so the
 // run goes on. Whether Return closed it.
@@ -242,26 +87,145 @@ bool WaitForKeyboard(xinput::XInput& own, const std::string& caption)
     return true;
 }
 
-// Another program the player turned to before our box came (the box of a
-// slow load, a box from the game's loading thread) keeps the keyboard: the
-// box takes it only from nobody and from our own windows. Once that program
-// goes, the keyboard reverts to nobody, and the box takes it from there.
-TEST(XvfbBoxKeyboard, AnotherProgramKeepsTheKeyboardItHadBeforeTheBox)
+// The hand of a player: waits for the box, for the keyboard to be the
+// box's, presses Return; a box Return did not close is clicked away so the
+// run goes on.
+void Hand(const std::string& caption, unsigned long gameWindow, const std::atomic<bool>& returned, Round& round)
+{
+    xinput::XInput own;
+    if (!(round.shown = WaitForBox(own, caption)))
+        return;
+    // Once the box had the keyboard, it goes elsewhere.
+    WaitForKeyboard(own, caption);
+    if (round.afterwards == Afterwards::GameWindowTakesIt)
+        own.GiveKeyboard(gameWindow);
+    else if (round.afterwards == Afterwards::NobodyHasIt)
+        own.FocusNowhere();
+    if (!(round.focused = WaitForKeyboard(own, caption))) {
+        round.keyboard = own.DescribeWindow(own.FocusWindow());
+        round.box = own.DescribeWindow(own.ViewableWindow(caption.c_str()));
+    }
+    round.answered = AnswerWithReturn(own, caption, returned);
+}
+
+const char* NameOf(Afterwards afterwards)
+{
+    switch (afterwards) {
+    case Afterwards::Nothing: return "the keyboard left alone";
+    case Afterwards::GameWindowTakesIt: return "the game's window takes the keyboard";
+    case Afterwards::NobodyHasIt: return "nobody has the keyboard";
+    }
+    return "";
+}
+
+TEST(XvfbBoxKeyboard, EveryBoxHasTheKeyboardAndReturnReachesIt)
 {
     xinput::XInput input;
     ASSERT_TRUE(input.Usable()) << "no XTest on the display";
     if (input.WindowManagerRuns())
         GTEST_SKIP() << "a window manager gives the keyboard here";
-    if (!xframes::ScreenIs(1024, 768))
-        GTEST_SKIP() << "runs on a 1024 x 768 screen";
     plat::WindowSystem& windows = plat::GetWindowSystem();
     ASSERT_FALSE(windows.IsHeadless());
-    const plat::WindowHandle game = ShowGameWindow(windows, "Keyboard owner");
-    ASSERT_NE(game, nullptr);
+    // Where the box and the keyboard go does not depend on the screen's
+    // size; the rounds run on the screen the lost keyboard was seen on, as
+    // they keep every core busy for seconds.
+    if (!xframes::ScreenIs(1024, 768))
+        GTEST_SKIP() << "runs on a 1024 x 768 screen";
+
+    // Other work on every core, as a busy machine has.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+        load.emplace_back([&stop] {
+            volatile unsigned long spin = 0;
+            while (!stop)
+                spin = spin + 1;
+        });
+    }
+
+    const Afterwards kinds[] = {Afterwards::Nothing, Afterwards::GameWindowTakesIt, Afterwards::NobodyHasIt};
+    std::vector<Round> rounds(kRounds);
+    for (int i = 0; i < kRounds; ++i) {
+        rounds[i].afterwards = kinds[i % 3];
+        // The game's window made and shown anew; in some rounds its events
+        // are read for a while before the box comes.
+        const plat::WindowHandle game =
+            xvfbwindow::ShowOwnerWindow(windows, "Keyboard owner", i / 3 % 2 == 0 ? 0 : 20);
+        ASSERT_NE(game, nullptr);
+        const unsigned long gameWindow = xframes::XWindowOf(static_cast<SDL_Window*>(game->native));
+
+        const std::string caption = "Keyboard box " + std::to_string(i + 1);
+        std::atomic<bool> returned{false};
+        std::thread hand([&, i] { Hand(caption, gameWindow, returned, rounds[i]); });
+        const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
+        returned = true;
+        hand.join();
+        EXPECT_EQ(answer, plat::kIdOk);
+
+        windows.DestroyWindow(game);
+        xvfbwindow::DrainMessages(windows);
+    }
+    stop = true;
+    for (std::thread& t : load)
+        t.join();
+
+    for (int i = 0; i < kRounds; ++i) {
+        SCOPED_TRACE(::testing::Message() << "box " << i + 1 << ", " << NameOf(rounds[i].afterwards));
+        EXPECT_TRUE(rounds[i].shown) << "the box did not come up";
+        EXPECT_TRUE(rounds[i].focused) << "the box (" << rounds[i].box << ") does not have the keyboard, "
+                                       << rounds[i].keyboard << " has it";
+        EXPECT_TRUE(rounds[i].answered) << "Return did not reach the box";
+    }
+}
+
+// The box over the game's window without a window manager, on the 4:3
+// screen: where the box alone decides who has the keyboard.
+class XvfbBoxKeyboardAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
+        if (mInput.WindowManagerRuns())
+            GTEST_SKIP() << "a window manager gives the keyboard here";
+        if (!xframes::ScreenIs(1024, 768))
+            GTEST_SKIP() << "runs on a 1024 x 768 screen";
+        ASSERT_FALSE(mWindows.IsHeadless());
+        mGame = xvfbwindow::ShowOwnerWindow(mWindows, "Keyboard owner", 20);
+        ASSERT_NE(mGame, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (mGame == nullptr)
+            return;
+        mWindows.DestroyWindow(mGame);
+        xvfbwindow::DrainMessages(mWindows);
+    }
+
+    // The box, on this thread, until it is answered: a hand on another
+    // thread reads returned.
+    static int ShowBox(const std::string& caption, std::atomic<bool>& returned)
+    {
+        const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
+        returned = true;
+        return answer;
+    }
+
+    xinput::XInput mInput;
+    plat::WindowSystem& mWindows = plat::GetWindowSystem();
+    plat::WindowHandle mGame = nullptr;
+};
+
+// Another program the player turned to before our box came (the box of a
+// slow load, a box from the game's loading thread) keeps the keyboard: the
+// box takes it only from nobody and from our own windows. Once that program
+// goes, the keyboard reverts to nobody, and the box takes it from there.
+TEST_F(XvfbBoxKeyboardAlone, AnotherProgramKeepsTheKeyboardItHadBeforeTheBox)
+{
     const char* const other = "Another program";
-    const unsigned long otherWindow = input.ShowFocusedWindow(other, 760, 600);
+    const unsigned long otherWindow = mInput.ShowFocusedWindow(other, 760, 600);
     ASSERT_NE(otherWindow, 0u);
-    ASSERT_TRUE(input.HasFocus(other));
+    ASSERT_TRUE(mInput.HasFocus(other));
 
     const std::string caption = "Box behind another program";
     std::atomic<bool> returned{false};
@@ -287,17 +251,12 @@ TEST(XvfbBoxKeyboard, AnotherProgramKeepsTheKeyboardItHadBeforeTheBox)
         // The pointer over no window: the keyboard reverted to the root
         // would be heard of in the window under it.
         own.MovePointer(1020, 4);
-        input.CloseWindow(otherWindow);
+        mInput.CloseWindow(otherWindow);
         tookFromNobody = WaitForKeyboard(own, caption);
         answered = AnswerWithReturn(own, caption, returned);
     });
-    const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
-    returned = true;
+    const int answer = ShowBox(caption, returned);
     hand.join();
-    windows.DestroyWindow(game);
-    plat::Message m;
-    while (windows.PeekMessage(m)) {
-    }
 
     ASSERT_TRUE(shown) << "the box did not come up";
     EXPECT_TRUE(kept) << "the box took the keyboard from another program; " << takenBy << " has it";
@@ -309,19 +268,9 @@ TEST(XvfbBoxKeyboard, AnotherProgramKeepsTheKeyboardItHadBeforeTheBox)
 // A box that waits, the keyboard its own, sends the X server nothing: where
 // it looked at the keyboard on a timer, every box open cost the server and
 // the machine round trips while the player read it.
-TEST(XvfbBoxKeyboard, AnIdleBoxSendsTheServerNothing)
+TEST_F(XvfbBoxKeyboardAlone, AnIdleBoxSendsTheServerNothing)
 {
-    xinput::XInput input;
-    ASSERT_TRUE(input.Usable()) << "no XTest on the display";
-    if (input.WindowManagerRuns())
-        GTEST_SKIP() << "a window manager gives the keyboard here";
-    if (!xframes::ScreenIs(1024, 768))
-        GTEST_SKIP() << "runs on a 1024 x 768 screen";
-    plat::WindowSystem& windows = plat::GetWindowSystem();
-    ASSERT_FALSE(windows.IsHeadless());
-    const plat::WindowHandle game = ShowGameWindow(windows, "Keyboard owner");
-    ASSERT_NE(game, nullptr);
-    void* const connection = xframes::XConnectionOf(static_cast<SDL_Window*>(game->native));
+    void* const connection = xframes::XConnectionOf(static_cast<SDL_Window*>(mGame->native));
     ASSERT_NE(connection, nullptr);
 
     const std::string caption = "Idle box";
@@ -353,13 +302,8 @@ TEST(XvfbBoxKeyboard, AnIdleBoxSendsTheServerNothing)
         sent = xframes::RequestsSent(connection) - before;
         answered = AnswerWithReturn(own, caption, returned);
     });
-    const int answer = plat::ShowMessageBox("Press Return.", caption, plat::kMbOk | plat::kMbIconWarning);
-    returned = true;
+    const int answer = ShowBox(caption, returned);
     hand.join();
-    windows.DestroyWindow(game);
-    plat::Message m;
-    while (windows.PeekMessage(m)) {
-    }
 
     ASSERT_TRUE(shown) << "the box did not come up";
     ASSERT_TRUE(focused) << "the box did not get the keyboard";

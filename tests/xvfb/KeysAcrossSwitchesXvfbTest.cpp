@@ -31,6 +31,7 @@
 #include "platform/window/WindowCommon.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/xvfb/DisplayKeyboard.h"
+#include "tests/xvfb/OwnerWindow.h"
 #include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
@@ -347,18 +348,9 @@ TEST(XvfbPromptKeys, TheKeyThatOpensAPromptTypesNothingIntoIt)
         GTEST_SKIP() << "runs on a 1024 x 768 screen";
     plat::WindowSystem& windows = plat::GetWindowSystem();
     ASSERT_FALSE(windows.IsHeadless());
-    plat::WindowDesc desc;
-    desc.className = "MainWindow";
-    desc.title = "Prompt owner";
-    desc.style = plat::WS_POPUP_ | plat::WS_CAPTION_ | plat::WS_SYSMENU_;
-    desc.x = 40;
-    desc.y = 40;
-    desc.width = 640;
-    desc.height = 480;
-    const plat::WindowHandle owner = windows.CreateWindow(desc);
+    const char* const title = "Prompt owner";
+    const plat::WindowHandle owner = xvfbwindow::ShowOwnerWindow(windows, title, 0);
     ASSERT_NE(owner, nullptr);
-    windows.ShowWindow(owner, plat::SW_SHOWNORMAL_);
-    windows.SetForegroundWindow(owner);
     int width = 0, height = 0;
     SDL_GetWindowSize(static_cast<SDL_Window*>(owner->native), &width, &height);
     input.MovePointer(40 + width / 2, 40 + height / 2);
@@ -379,7 +371,7 @@ TEST(XvfbPromptKeys, TheKeyThatOpensAPromptTypesNothingIntoIt)
         }
         return false;
     };
-    ASSERT_TRUE(pumpUntil([&](const plat::Message&) { return input.HasFocus(desc.title.c_str()); }))
+    ASSERT_TRUE(pumpUntil([&](const plat::Message&) { return input.HasFocus(title); }))
         << "the window has not the keyboard";
     input.Key("j", true);
     ASSERT_TRUE(pumpUntil([](const plat::Message& message) {
@@ -411,8 +403,7 @@ TEST(XvfbPromptKeys, TheKeyThatOpensAPromptTypesNothingIntoIt)
     EXPECT_EQ(text, "3");
 
     windows.DestroyWindow(owner);
-    while (windows.PeekMessage(m)) {
-    }
+    xvfbwindow::DrainMessages(windows);
 }
 
 } // namespace keysacrossswitches

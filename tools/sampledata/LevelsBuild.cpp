@@ -304,7 +304,7 @@ void LevelBuilder::AddUnderwaterFaces()
     constexpr uint8_t kSurfaceWater = kLevelWater | kLevelWaterBelowZero;
     if ((mFile.settings.flags & kSurfaceWater) != kSurfaceWater)
         return;
-    const std::vector<BlockPictures> blocks = mBlocks;
+    const std::vector<BlockPictures>& blocks = mBlocks;
     for (const BlockPictures& block : blocks) {
         const float width = std::min(kStrip, block.w);
         for (const bool rightSide : {false, true}) {

@@ -381,6 +381,29 @@ void AddCaption(fixtures::IniWriter& ini, const std::string& section, const std:
         .Key("(1)alpha", alphaTo);
 }
 
+// Where a scene's element stands at a section's start or finish, at full
+// scale.
+struct Stop {
+    int32_t x;
+    int32_t y;
+    int32_t alpha;
+};
+
+// A section that carries an element (the picture named, or the camera where
+// no picture is named) from one stop to the other between its start and
+// its finish; easing, where named, is the start key's.
+void AddMotion(fixtures::IniWriter& ini, const std::string& section, int32_t start, int32_t finish,
+               const std::string& image, Stop from, Stop to, const char* easing = nullptr)
+{
+    ini.Section(section).Key("start_time", start).Key("finish_time", finish);
+    if (!image.empty())
+        ini.Key("image", image);
+    ini.Key("(0)x", from.x).Key("(0)y", from.y).Key("(0)scale", 1).Key("(0)alpha", from.alpha);
+    if (easing != nullptr)
+        ini.Key("(0)type", easing);
+    ini.Key("(1)x", to.x).Key("(1)y", to.y).Key("(1)scale", 1).Key("(1)alpha", to.alpha);
+}
+
 // One scene: the picture fading in between the bars (the start key's
 // easing), then a line of text in the lower bar. A scene that has handed
 // over is drawn on until the list is cleared, so its caption fades out
@@ -412,60 +435,16 @@ void AddScene(SampleTree& tree, const std::string& path, const std::string& imag
     const int32_t captionEnd = ending ? hold : kSlideScene - kHandOver;
     fixtures::IniWriter ini;
     ini.Section("main").Key("next_scene_time", kHandOver);
-    ini.Section("camera")
-        .Key("start_time", 0)
-        .Key("finish_time", duration)
-        .Key("(0)x", 0)
-        .Key("(0)y", 0)
-        .Key("(0)scale", 1)
-        .Key("(0)alpha", 255)
-        .Key("(1)x", 0)
-        .Key("(1)y", 0)
-        .Key("(1)scale", 1)
-        .Key("(1)alpha", 255);
+    AddMotion(ini, "camera", 0, duration, "", {0, 0, 255}, {0, 0, 255});
     if (ending && hold == 0) {
         // Held from the start: there at once, still.
-        ini.Section("picture")
-            .Key("start_time", 0)
-            .Key("finish_time", duration)
-            .Key("image", image)
-            .Key("(0)x", 0)
-            .Key("(0)y", 150)
-            .Key("(0)scale", 1)
-            .Key("(0)alpha", 255)
-            .Key("(1)x", 0)
-            .Key("(1)y", 150)
-            .Key("(1)scale", 1)
-            .Key("(1)alpha", 255);
+        AddMotion(ini, "picture", 0, duration, image, {0, 150, 255}, {0, 150, 255});
         AddCaption(ini, "text", textKey, 0, kCaptionFade, 255, 0);
         AddIni(tree, path, ini);
         return;
     }
-    ini.Section("picture_in")
-        .Key("start_time", 0)
-        .Key("finish_time", kFadeIn)
-        .Key("image", image)
-        .Key("(0)x", 0)
-        .Key("(0)y", 150)
-        .Key("(0)scale", 1)
-        .Key("(0)alpha", 0)
-        .Key("(0)type", "sin")
-        .Key("(1)x", 0)
-        .Key("(1)y", 150)
-        .Key("(1)scale", 1)
-        .Key("(1)alpha", 255);
-    ini.Section("picture")
-        .Key("start_time", kFadeIn + 1)
-        .Key("finish_time", duration)
-        .Key("image", image)
-        .Key("(0)x", 0)
-        .Key("(0)y", 150)
-        .Key("(0)scale", 1)
-        .Key("(0)alpha", 255)
-        .Key("(1)x", -kSlidePan)
-        .Key("(1)y", 150)
-        .Key("(1)scale", 1)
-        .Key("(1)alpha", 255);
+    AddMotion(ini, "picture_in", 0, kFadeIn, image, {0, 150, 0}, {0, 150, 255}, "sin");
+    AddMotion(ini, "picture", kFadeIn + 1, duration, image, {0, 150, 255}, {-kSlidePan, 150, 255});
     // In, shown, out: spans that never share a moment (the list steps 10 ms
     // at a time from 0).
     AddCaption(ini, "text_in", textKey, kCaptionStart, kCaptionStart + kCaptionFade, 0, 255);
