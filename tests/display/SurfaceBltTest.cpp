@@ -379,7 +379,7 @@ TEST(SurfaceBlt, TransparentPixelsAreAKeyForTheOpaqueCopy)
     }
 }
 
-TEST(SurfaceBlt, PathsAreChosenInTheDesignedOrder)
+TEST(SurfaceBlt, PathsAreChosenByTheImageTheTintAndTheDestination)
 {
     auto opaque = MakeImage(2, 1, {0xFF000000u, 0xFF112233u});
     auto keyed = MakeImage(2, 1, {0x00000000u, 0xFF112233u});

@@ -48,8 +48,9 @@ uint64_t ShiftR(uint64_t v, int32_t n)
     return n >= 0 ? v >> n : v << -n;
 }
 
-// The design's table: the first and last pixels of a row whose samples and
-// their right and lower neighbours stay inside the rectangle.
+// The stretch's narrowing rule, written out a second way: the first and last
+// pixels of a row whose samples and their right and lower neighbours stay
+// inside the rectangle.
 bool Narrow(int64_t start, int64_t step, int64_t size, bool isV, int64_t& first, int64_t& last)
 {
     if (step < 0) {

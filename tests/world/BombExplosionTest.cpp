@@ -101,7 +101,7 @@ void ExpectShape(const cEmitterShape& shape, const Shape& expected)
     }
 }
 
-// The design's table of explosion kinds for the object of the fixture:
+// What each explosion kind emits for the object of the fixture:
 // P = (100, 200), B = (100, 180), D = 50.
 const std::vector<ExpectedEmitter> kWood = {
     {0, RingAt(100, 180, 0, 25), RingAt(0, -2, 1, 2), 30, {21, 22, 23}, 700, 500},

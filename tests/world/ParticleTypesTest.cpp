@@ -121,7 +121,7 @@ struct FullRow {
     float keys[3][6];  // scale, rotation, red, green, blue, alpha
 };
 
-// Rows restated from the design, chosen to cover each column's unusual
+// Rows of the built-in table, chosen to cover each column's unusual
 // values: wobble, floor lines, cycles, turning backwards, colours that
 // change, alpha that does not end at 0.
 const FullRow kFullRows[] = {

@@ -169,8 +169,9 @@ protected:
         });
     }
 
-    // The place the design gives a window without a stored place: centred
-    // across the work area, at 38.2 % of the height it leaves free.
+    // Where a window without a stored place opens: centred across the work
+    // area, at 38.2 % of the height it leaves free, a little above the
+    // middle where the eye goes first.
     static plat::PointI FirstPlace(int outerWidth, int outerHeight)
     {
         SDL_Rect work;
@@ -185,7 +186,7 @@ protected:
 
 // --- where the window is ---------------------------------------------------
 
-// A first window opens where the design puts it, the frame a window manager
+// A first window opens at its first place, the frame a window manager
 // adds included, and the place it keeps for the next start is that same
 // outer place.
 TEST_F(XvfbWindowPlace, TheFirstWindowOpensAtItsPlaceOnFullHd)
