@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/CriticalSection.h"
-#include "core/DebugPrint.h"
-#include "core/Folders.h"
-#include "core/Paths.h"
-#include "core/Random.h"
-#include "core/Strings.h"
-#include "core/SystemVersion.h"
+#include "core/util/CriticalSection.h"
+#include "core/util/DebugPrint.h"
+#include "core/util/Folders.h"
+#include "core/util/Paths.h"
+#include "core/util/Random.h"
+#include "core/util/Strings.h"
+#include "core/util/SystemVersion.h"
 #include "core/widgets/Dialog.h"
 #include "core/widgets/WidgetFonts.h"
 #include "core/widgets/WidgetManager.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CriticalSection.h"
-#include "core/DebugPrint.h"
-#include "core/Folders.h"
-#include "core/ModVal.h"
-#include "core/PerfTimer.h"
-#include "core/Strings.h"
+#include "core/util/CriticalSection.h"
+#include "core/util/DebugPrint.h"
+#include "core/util/Folders.h"
+#include "core/util/ModVal.h"
+#include "core/util/PerfTimer.h"
+#include "core/util/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"

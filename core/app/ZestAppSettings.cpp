@@ -7,8 +7,8 @@
 #include <cstring>
 #include <set>
 
-#include "core/Folders.h"
-#include "core/Strings.h"
+#include "core/util/Folders.h"
+#include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"

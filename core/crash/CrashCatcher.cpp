@@ -20,8 +20,8 @@
 
 #include <unistd.h>
 
-#include "core/Buffer.h"
-#include "core/Strings.h"
+#include "core/util/Buffer.h"
+#include "core/util/Strings.h"
 #include "core/transfer/HTTPTransfer.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"

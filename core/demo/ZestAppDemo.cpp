@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/Folders.h"
-#include "core/Paths.h"
-#include "core/Random.h"
-#include "core/Strings.h"
+#include "core/util/Folders.h"
+#include "core/util/Paths.h"
+#include "core/util/Random.h"
+#include "core/util/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"

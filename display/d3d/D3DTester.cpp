@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/Paths.h"
-#include "core/Strings.h"
+#include "core/util/Paths.h"
+#include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "platform/files/Files.h"

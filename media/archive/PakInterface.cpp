@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/Strings.h"
+#include "core/util/Strings.h"
 #include "platform/AsciiCase.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Paths.h"
-#include "core/Strings.h"
+#include "core/util/Paths.h"
+#include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"

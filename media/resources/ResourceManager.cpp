@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Paths.h"
-#include "core/Strings.h"
+#include "core/util/Paths.h"
+#include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/fonts/Font.h"
 #include "media/sound/SoundManager.h"

@@ -1,8 +1,8 @@
 #include "media/sound/SoundManager.h"
 
-#include "core/Folders.h"
-#include "core/Paths.h"
-#include "core/Strings.h"
+#include "core/util/Folders.h"
+#include "core/util/Paths.h"
+#include "core/util/Strings.h"
 #include "media/sound/CacheFile.h"
 #include "media/sound/FModInstance.h"
 #include "media/archive/PakInterface.h"

@@ -1,4 +1,4 @@
-#include "core/CriticalSection.h"
+#include "core/util/CriticalSection.h"
 
 #include <gtest/gtest.h>
 

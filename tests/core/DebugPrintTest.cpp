@@ -1,4 +1,4 @@
-#include "core/DebugPrint.h"
+#include "core/util/DebugPrint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Folders.h"
+#include "core/util/Folders.h"
 #include "platform/files/Files.h"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ModVal.h"
+#include "core/util/ModVal.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 // The tagging construct's short names come last.
-#include "core/TweakableConstant.h"
+#include "core/util/TweakableConstant.h"
 
 using Zest::ModValTag;
 

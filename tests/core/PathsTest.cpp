@@ -1,4 +1,4 @@
-#include "core/Paths.h"
+#include "core/util/Paths.h"
 
 #include <gtest/gtest.h>
 

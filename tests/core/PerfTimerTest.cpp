@@ -1,4 +1,4 @@
-#include "core/PerfTimer.h"
+#include "core/util/PerfTimer.h"
 
 #include <gtest/gtest.h>
 

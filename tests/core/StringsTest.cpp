@@ -1,4 +1,4 @@
-#include "core/Strings.h"
+#include "core/util/Strings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SystemVersion.h"
+#include "core/util/SystemVersion.h"
 
 #include <gtest/gtest.h>
 

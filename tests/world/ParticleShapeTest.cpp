@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/Random.h"
+#include "core/util/Random.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/DebugPrint.h"
+#include "core/util/DebugPrint.h"
 #include "platform/AsciiCase.h"
 #include "platform/files/Files.h"
 #include "world/collision/CollisionGrid.h"

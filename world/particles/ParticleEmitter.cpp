@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Random.h"
+#include "core/util/Random.h"
 #include "world/particles/ParticleSystem.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/Random.h"
+#include "core/util/Random.h"
 
 float ParticleRand01()
 {

@@ -1,11 +1,11 @@
-#include "core/DebugPrint.h"
+#include "core/util/DebugPrint.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "core/Strings.h"
+#include "core/util/Strings.h"
 
 namespace Zest {
 

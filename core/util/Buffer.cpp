@@ -1,4 +1,4 @@
-#include "core/Buffer.h"
+#include "core/util/Buffer.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,10 @@
-#include "core/Folders.h"
+#include "core/util/Folders.h"
 
 #include <climits>
 #include <vector>
 
-#include "core/Paths.h"
-#include "core/SystemVersion.h"
+#include "core/util/Paths.h"
+#include "core/util/SystemVersion.h"
 #include "platform/files/Files.h"
 
 namespace Zest {

@@ -7,7 +7,7 @@
 //
 // M is a short name that other headers use too, so this header comes after
 // every other include of a file.
-#include "core/ModVal.h"
+#include "core/util/ModVal.h"
 
 #define ZEST_MODVAL_STRING2(x) #x
 #define ZEST_MODVAL_STRING(x) ZEST_MODVAL_STRING2(x)

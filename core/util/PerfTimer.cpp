@@ -1,6 +1,6 @@
-#include "core/PerfTimer.h"
+#include "core/util/PerfTimer.h"
 
-#include "core/Strings.h"
+#include "core/util/Strings.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/Random.h"
+#include "core/util/Random.h"
 
 namespace Zest {
 

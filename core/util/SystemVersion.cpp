@@ -1,4 +1,4 @@
-#include "core/SystemVersion.h"
+#include "core/util/SystemVersion.h"
 
 namespace Zest {
 
