@@ -43,7 +43,8 @@ using xvfbkeyboard::RepeatingKeys;
 
 constexpr int kEnter = 13;
 
-// Rounds of the player's sequence of two switches on each layout, and of an
+// Rounds of the player's sequence of two switches on each layout (three at
+// least: each lets its keys go in the next of three ways), and of an
 // Alt+Enter pressed again at once: each round makes the game's full-HD
 // window twice under the sanitizers, most of a second each; the fault each
 // guards against came in the first round, or in one round of twenty.
