@@ -640,8 +640,16 @@ void ZestAppBase::CreateMainWindow()
         return;
     }
 
+    // A window made in place of another (a mode switch) takes over its
+    // activation: it gets the keyboard only once shown, from the window
+    // manager or the server in their own time, and their word of it (or of
+    // the player leaving) comes as queued activation messages, which a demo
+    // records. Asked at once, the new window is not active yet; taking that
+    // for the player leaving let go of every key held through the switch,
+    // and paused the game, where no recording heard of it.
     bool wasActive = mActive;
-    mActive = (windows.GetActiveWindow() == mHWnd);
+    if (replaced == nullptr)
+        mActive = (windows.GetActiveWindow() == mHWnd);
     mMinimizedBySize = false;
     if (mMinimized) {
         if (mMuteOnLostFocus)

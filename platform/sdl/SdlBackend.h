@@ -25,6 +25,11 @@ struct BoxButton;
 int ShowSdlButtonBox(std::string_view text, std::string_view caption, uint32_t style,
                      const BoxButton* buttons, size_t count);
 
+class WindowCore;
+// The window of ours an SDL event names by SDL's window id; the main window
+// where it names none of ours.
+WindowHandle SdlEventTarget(const WindowCore& core, uint32_t windowId);
+
 // The SDL window of the application's main window; null while there is
 // none.
 SDL_Window* SdlMainWindow();

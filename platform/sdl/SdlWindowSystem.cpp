@@ -5,11 +5,10 @@
 #include "platform/window/WindowCommon.h"
 #include "platform/surface/Surface.h"
 #include "platform/gl/GlDevice3D.h"
-#include "platform/window/KeyStateMemory.h"
 #include "platform/window/PointerPlaceMemory.h"
 #include "platform/window/QuitRequest.h"
 #include "platform/sdl/SdlBackend.h"
-#include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/SdlKeyMessages.h"
 #include "platform/system/Thread.h"
 
 #include <SDL.h>
@@ -27,11 +26,6 @@
 
 namespace plat {
 namespace {
-
-// Key-message lparam: repeat count 1; bit 30 is the key's previous state
-// (down for a repeat, and always for a release); bit 31 marks a release.
-constexpr uint32_t kPrevDown = 1u << 30;
-constexpr uint32_t kReleased = 1u << 31;
 
 uintptr_t MouseKeyBits(uint32_t sdlButtons, uint16_t mod)
 {
@@ -279,7 +273,7 @@ public:
     }
 
     SDL_Window* MainNative() const { return Native(mCore.MainWindow()); }
-    std::bitset<256> KeysDown() const { return mKeys.KeysDown(); }
+    std::bitset<256> KeysDown() const { return mKeyboard.KeysDown(); }
 
 private:
     // Over one of SDL's windows the pointer is where that window's events
@@ -315,12 +309,7 @@ private:
     // reaches no window, as messages to a destroyed window reach none.
     bool Gone(Uint32 windowId) const { return windowId != 0 && SDL_GetWindowFromID(windowId) == nullptr; }
 
-    WindowHandle Target(Uint32 windowId) const
-    {
-        if (WindowHandle w = mCore.FindByNative(SDL_GetWindowFromID(windowId)))
-            return w;
-        return mCore.MainWindow();
-    }
+    WindowHandle Target(Uint32 windowId) const { return SdlEventTarget(mCore, windowId); }
 
     // The frame a window manager put around the window's client area, as
     // SDL knows it: the extents left, top, right and bottom; none before
@@ -375,102 +364,13 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e))
             Translate(e);
-        SettleRawKey();
-        if (mFocusGainedWindow != 0)
-            EndKeysHeldAtFocus();
-        ReleaseKeysLetGoUnseen();
-    }
-
-    // Releases the application is told of where no key event of SDL's
-    // tells it: keys found let go while nobody listened.
-    void PostReleases(WindowHandle window, const std::vector<uint8_t>& released)
-    {
-        if (window == nullptr)
-            return;
-        for (uint8_t vk : released)
-            mCore.Post(window, WM_KEYUP_, vk, static_cast<intptr_t>(1u | kPrevDown | kReleased));
-    }
-
-    // A key the application was told of as down that SDL no longer holds
-    // (it forgets its keys as a window goes: a mode switch replaces the
-    // main window) is asked of the keyboard itself; one let go while nobody
-    // listened is released now.
-    void ReleaseKeysLetGoUnseen()
-    {
-        if (!mKeys.AnyDown())
-            return;
-        int count = 0;
-        const Uint8* sdlHeld = SDL_GetKeyboardState(&count);
-        const WindowHandle main = mCore.MainWindow();
-        SDL_Window* native = Native(main);
-        const auto heldNow = [&](const PhysicalKey& at, uint8_t) {
-            if (at.code > 0 && at.code < count && sdlHeld[at.code])
-                return 1;
-            return SdlKeyIsDown(native, at.key, at.symbol);
-        };
-        PostReleases(main, mKeys.LetGoUnseen(heldNow));
-    }
-
-    // A key the X server let go that SDL passed on to nobody (the window
-    // it went to is gone, or SDL had let the key go by itself) is let go
-    // for the application too, at once: a press of it that follows is a
-    // new one, not the key still held.
-    void SettleRawKey()
-    {
-        if (!mRawKeyPending)
-            return;
-        mRawKeyPending = false;
-        if (mRawKey.press)
-            return;
-        PostReleases(mCore.MainWindow(), mKeys.LetGoOf(mRawKey.keycode));
+        mKeyboard.Settle();
     }
 
     void Translate(const SDL_Event& e)
     {
-        // The X server's own key event comes first; SDL's, where it makes
-        // one, right after it.
-        RawKeyEvent raw;
-        if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT)
-            mTypedWithKnown = false;
-        if (e.type == SDL_SYSWMEVENT) {
-            std::bitset<256> held;
-            if (RawKeyEventOf(e.syswm.msg, mKeyboardFacts, raw)) {
-                SettleRawKey();
-                mRawKey = raw;
-                mRawKeyPending = true;
-            } else if (KeymapEventOf(e.syswm.msg, held)) {
-                // The keyboard as a window of ours gained it: what was let
-                // go before, where no window of ours heard it, is up before
-                // any key event that follows (a key pressed again at once
-                // is a new press, not the one held through a mode switch).
-                SettleRawKey();
-                PostReleases(mCore.MainWindow(), mKeys.KeyboardWas(held));
-            }
+        if (mKeyboard.Take(e, Gone(WindowIdOf(e))))
             return;
-        }
-        const bool fromServer = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && mRawKeyPending &&
-                                mRawKey.press == (e.type == SDL_KEYDOWN);
-        if (fromServer)
-            mRawKeyPending = false;
-        else
-            SettleRawKey();
-        if (Gone(WindowIdOf(e))) {
-            // The release SDL sends of every held key as a window goes: the
-            // key may still be held. What reaches a destroyed window reaches
-            // no window, but the keys remember it.
-            if (e.type == SDL_KEYUP) {
-                mKeys.ReleaseInGoneWindow(VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode),
-                                          PhysicalKey{0, e.key.keysym.scancode, e.key.keysym.sym});
-            }
-            return;
-        }
-        // SDL tells a window that gains the focus of every modifier held at
-        // that moment as a press, right after the focus event; where the X
-        // server's events are seen, a press it sent is none of those.
-        const bool heldAtFocus = e.type == SDL_KEYDOWN && !e.key.repeat && mFocusGainedWindow != 0 &&
-                                 e.key.windowID == mFocusGainedWindow && !fromServer;
-        if (!heldAtFocus && mFocusGainedWindow != 0)
-            EndKeysHeldAtFocus();
         switch (e.type) {
         case SDL_QUIT:
             // Told to the main window as it is taken, whichever window is
@@ -479,13 +379,6 @@ private:
             break;
         case SDL_WINDOWEVENT:
             TranslateWindowEvent(e.window);
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            TranslateKey(e.key, heldAtFocus, fromServer ? &mRawKey : nullptr);
-            break;
-        case SDL_TEXTINPUT:
-            TranslateText(e.text);
             break;
         case SDL_MOUSEMOTION: {
             mCore.SetCursor(PointerNow());
@@ -521,17 +414,6 @@ private:
         }
     }
 
-    // A key that went down before the focus came here and is no longer
-    // held was let go elsewhere (in the window a mode switch replaced, or
-    // while no window had the keyboard): the application is told of its
-    // release now.
-    void EndKeysHeldAtFocus()
-    {
-        const WindowHandle w = Target(mFocusGainedWindow);
-        mFocusGainedWindow = 0;
-        PostReleases(w, mKeys.EndFocusReport());
-    }
-
     static Uint32 WindowIdOf(const SDL_Event& e)
     {
         switch (e.type) {
@@ -557,8 +439,7 @@ private:
             mCore.Post(w, WM_CLOSE_, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            mFocusGainedWindow = we.windowID;
-            mKeys.FocusGained();
+            mKeyboard.FocusGained(we.windowID);
             mCore.SetActive(w);
             mCore.Post(w, WM_ACTIVATEAPP_, 1, 0);
             break;
@@ -594,93 +475,6 @@ private:
         default:
             break;
         }
-    }
-
-    // raw: the X server's event SDL made this one of, or null.
-    void TranslateKey(const SDL_KeyboardEvent& ke, bool heldAtFocus, const RawKeyEvent* raw)
-    {
-        bool down = ke.type == SDL_KEYDOWN;
-        // The modifiers held as the key went down, as the X server says:
-        // SDL's may have been let go ahead of this event.
-        uint16_t mod = ke.keysym.mod;
-        if (raw != nullptr) {
-            mod &= static_cast<uint16_t>(~(KMOD_ALT | KMOD_CTRL));
-            if (raw->alt)
-                mod |= KMOD_LALT;
-            if (raw->ctrl)
-                mod |= KMOD_LCTRL;
-            // AltGr is Ctrl+Alt to Windows: what is pressed with it is no
-            // system key, and what it types is text. SDL takes it for the
-            // right Alt alone.
-            if (raw->altGr)
-                mod |= KMOD_LCTRL | KMOD_RALT;
-        }
-        // The text SDL types for a press comes right after it, typed with
-        // the modifiers of that press.
-        if (down) {
-            mTypedWith = mod;
-            mTypedWithKnown = true;
-        }
-        // The key itself, which pairs a release with its press whatever the
-        // layout made of either.
-        const PhysicalKey at{raw != nullptr ? raw->keycode : 0u, ke.keysym.scancode, ke.keysym.sym};
-        uint8_t vk = VirtualKeyFromSdl(ke.keysym.sym, ke.keysym.scancode);
-        const bool ctrl = (mod & KMOD_CTRL) != 0;
-        // Windows makes these "system" keys: anything with Alt held (but not
-        // Ctrl+Alt, which layouts use for AltGr), Alt itself, and F10.
-        const auto systemKey = [&](uint8_t key) {
-            return !ctrl && ((mod & KMOD_ALT) != 0 || key == VK_MENU_ || key == VK_F10_);
-        };
-        WindowHandle w = Target(ke.windowID);
-        uint32_t lparam = 1;
-        if (!down) {
-            // The virtual key the key went down as; none where the
-            // application was never told of it as down, or the other key of
-            // its kind is still held.
-            vk = mKeys.Release(vk, at);
-            if (vk == 0)
-                return;
-            lparam |= kPrevDown | kReleased;
-        } else {
-            // A key the application was told of as down and not since as up
-            // is down already: SDL tells the next window of one still held,
-            // or of its repeat, as a new press. But a key the server does not
-            // repeat went down anew: it was let go where no window of ours
-            // heard it (while the window a mode switch replaced was going).
-            if (raw != nullptr && !raw->repeats && mKeys.Holds(at)) {
-                if (const uint8_t up = mKeys.Release(vk, at))
-                    mCore.Post(w, systemKey(up) ? WM_SYSKEYUP_ : WM_KEYUP_, up,
-                               static_cast<intptr_t>(1u | kPrevDown | kReleased));
-            }
-            if (vk == 0 && !mKeys.Holds(at))
-                return;
-            const KeyStateMemory::Pressed pressed = mKeys.Press(vk, ke.repeat != 0, heldAtFocus, at);
-            vk = pressed.vk;
-            if (pressed.wasDown)
-                lparam |= kPrevDown;
-        }
-        const bool system = systemKey(vk);
-        uint32_t message = down ? (system ? WM_SYSKEYDOWN_ : WM_KEYDOWN_) : (system ? WM_SYSKEYUP_ : WM_KEYUP_);
-        mCore.Post(w, message, vk, static_cast<intptr_t>(lparam));
-        // SDL types no text for these keys; Windows gives them a character,
-        // but none for a key that was only found held.
-        if (down && (lparam & kPrevDown) == 0 && (vk == VK_BACK_ || vk == VK_TAB_ || vk == VK_RETURN_ || vk == VK_ESCAPE_))
-            mCore.Post(w, CharMessage(mod), vk, static_cast<intptr_t>(lparam));
-    }
-
-    // Characters typed with Alt held are "system" characters on Windows:
-    // menu mnemonics, never text in an edit field.
-    static uint32_t CharMessage(uint16_t mod)
-    {
-        return (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0 ? WM_SYSCHAR_ : WM_CHAR_;
-    }
-
-    void TranslateText(const SDL_TextInputEvent& te)
-    {
-        WindowHandle w = Target(te.windowID);
-        uint32_t message = CharMessage(mTypedWithKnown ? mTypedWith : static_cast<uint16_t>(SDL_GetModState()));
-        for (char c : Windows1252FromUtf8(te.text))
-            mCore.Post(w, message, static_cast<unsigned char>(c), 1);
     }
 
     void TranslateButton(const SDL_MouseButtonEvent& be)
@@ -738,19 +532,8 @@ private:
     uint32_t mButtons = 0;
     // Where on the screen the last move told of left the pointer.
     PointerPlaceMemory mPointerPlace;
-    // The window that has just gained the focus; 0 once any other event
-    // than a press of a held key followed.
-    Uint32 mFocusGainedWindow = 0;
-    // What the application was told of the keyboard.
-    KeyStateMemory mKeys;
-    // The X server's last key event (where SDL passes them on), until
-    // SDL's own event for it comes, or none does.
-    RawKeyEvent mRawKey;
-    bool mRawKeyPending = false;
-    X11KeyboardFacts mKeyboardFacts;
-    // The modifiers of the press just translated, for the text it types.
-    uint16_t mTypedWith = 0;
-    bool mTypedWithKnown = false;
+    // The keyboard's events, and what the application was told of it.
+    SdlKeyMessages mKeyboard{mCore};
 };
 
 // When the X server goes away, Xlib's own handler calls exit(), whose
@@ -784,6 +567,13 @@ void HandleLostX11Display()
 }
 
 } // namespace
+
+WindowHandle SdlEventTarget(const WindowCore& core, uint32_t windowId)
+{
+    if (WindowHandle w = core.FindByNative(SDL_GetWindowFromID(windowId)))
+        return w;
+    return core.MainWindow();
+}
 
 SDL_Window* SdlMainWindow()
 {

@@ -305,6 +305,60 @@ TEST_F(WindowProcTest, AFreshEnterAfterAnAltEnterWhoseReleaseWasLostActs)
     mApp->mWidgetManager->RemoveWidget(&screen);
 }
 
+// A key held through Alt+Enter, either way: the new window, made and shown
+// after the old one went, has the keyboard only once the window system
+// says so, and until then the game is still the player's. The screens are
+// told of no release and no focus lost; the game stays active, the held
+// key down for them. The window system's word that the player left, later,
+// takes the focus away as ever.
+TEST_F(WindowProcTest, AKeyHeldThroughAModeSwitchStaysDownForTheScreens)
+{
+    constexpr int kRight = 0x27;
+    for (const bool fromWindow : {false, true}) {
+        SCOPED_TRACE(fromWindow ? "window to full screen" : "full screen to window");
+        StartApp();
+        if (!fromWindow) {
+            mApp->SwitchScreenMode(false);
+            mWindow = mApp->mHWnd;
+            mApp->mDeferredMessages.clear();
+        }
+        ASSERT_EQ(mApp->mIsWindowed, fromWindow);
+        mHeadless->SetActiveWindow(mWindow);
+        Send(plat::WM_ACTIVATEAPP_, 1);
+        Drain();
+        ASSERT_TRUE(mApp->mHasFocus);
+        std::vector<std::string> log;
+        testsupport::EventWidget screen("S", &log);
+        screen.Resize(0, 0, 50, 50);
+        mApp->mWidgetManager->AddWidget(&screen);
+        mApp->mWidgetManager->SetFocus(&screen);
+        log.clear();
+
+        Send(plat::WM_KEYDOWN_, kRight);
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_MENU_);
+        Send(plat::WM_SYSKEYDOWN_, plat::VK_RETURN_);
+        Drain();
+        ASSERT_NE(mApp->mIsWindowed, fromWindow) << "the mode did not switch";
+        mWindow = mApp->mHWnd;
+        EXPECT_TRUE(mApp->mActive);
+        EXPECT_TRUE(mApp->mHasFocus);
+        EXPECT_EQ(log, (std::vector<std::string>{"S keydown 39", "S keydown 18"}));
+
+        // The new window gets the keyboard.
+        mHeadless->SetActiveWindow(mWindow);
+        Send(plat::WM_ACTIVATEAPP_, 1);
+        Drain();
+        EXPECT_EQ(log, (std::vector<std::string>{"S keydown 39", "S keydown 18"}));
+        // The player leaves.
+        mHeadless->SetActiveWindow(nullptr);
+        Send(plat::WM_ACTIVATEAPP_, 0);
+        Drain();
+        EXPECT_FALSE(mApp->mHasFocus);
+        EXPECT_NE(std::find(log.begin(), log.end(), "S lostfocus"), log.end());
+        mApp->mWidgetManager->RemoveWidget(&screen);
+    }
+}
+
 // Full screen in 3-D mode on a screen wider than the game: the whole draw
 // buffer is shown in the middle, and the pointer over that picture maps
 // onto the whole buffer, corner to corner, drawn where it lands.

@@ -43,7 +43,8 @@ using xvfbkeyboard::RepeatingKeys;
 
 constexpr int kEnter = 13;
 
-// Rounds of the player's sequence of two switches on each layout, and of an
+// Rounds of the player's sequence of two switches on each layout (three at
+// least: each lets its keys go in the next of three ways), and of an
 // Alt+Enter pressed again at once: each round makes the game's full-HD
 // window twice under the sanitizers, most of a second each; the fault each
 // guards against came in the first round, or in one round of twenty.
@@ -183,12 +184,15 @@ protected:
 
 // The sequence a player made, each round: hold Right, Alt+Enter, let Right
 // go; hold Left, Alt+Enter, let Left go. Nothing is held for the game
-// afterwards. Right is let go at once as the new window comes (where a
-// window manager has not given it the keyboard yet) or a moment later; on
-// US and on the Russian layout of a pair. The player never touches the
-// mouse: its pointer rests on the screen away from the cat, at another
-// point of the picture in the window than in full screen, and the keys
-// keep the steering, so the cat stands still.
+// afterwards. The key is let go at once as the new window comes (where a
+// window manager has not given it the keyboard yet), a moment later, or
+// only once the new window has the keyboard and the game has played on:
+// until then the cat runs the key's way in the new window, as it did in
+// the old, full screen to window and back. On US and on the Russian layout
+// of a pair. The player never touches the mouse: its pointer rests on the
+// screen away from the cat, at another point of the picture in the window
+// than in full screen, and the keys keep the steering, so the cat stands
+// still once they are let go.
 TEST_F(XvfbKeysAcrossSwitches, KeysLetGoAcrossTwoModeSwitchesAreUpForTheGame)
 {
     DisplayLayouts restoreLayouts;
@@ -204,8 +208,9 @@ TEST_F(XvfbKeysAcrossSwitches, KeysLetGoAcrossTwoModeSwitchesAreUpForTheGame)
     struct Hold {
         const char* key;
         int slot;
+        int direction;  // the cat's way while it is held
     };
-    const Hold holds[] = {{"Right", kKeyRight}, {"Left", kKeyLeft}};
+    const Hold holds[] = {{"Right", kKeyRight, 1}, {"Left", kKeyLeft, -1}};
     for (const Layout& layout : layouts) {
         ASSERT_TRUE(DisplayLayouts::Set(layout.layouts)) << "setxkbmap " << layout.layouts;
         mInput.LockGroup(layout.group);
@@ -219,15 +224,25 @@ TEST_F(XvfbKeysAcrossSwitches, KeysLetGoAcrossTwoModeSwitchesAreUpForTheGame)
                 ASSERT_TRUE(PumpUntil([&] { return Hero()->mControls.keys[hold.slot].down != 0; }))
                     << "the key did not reach the hero";
                 ASSERT_TRUE(Switch()) << "Alt+Enter did not switch";
-                if (round % 2 != 0)
+                if (round % 3 == 1)
                     PumpFor(200);
+                if (round % 3 == 2) {
+                    ASSERT_TRUE(PumpUntil([&] { return HasKeyboard() && mApp->mActive; }, 10000))
+                        << "the new window did not get the keyboard";
+                    const int32_t updates = mApp->mUpdateCount;
+                    ASSERT_TRUE(PumpUntil([&] { return mApp->mUpdateCount >= updates + 20; }));
+                    EXPECT_NE(Hero()->mControls.keys[hold.slot].down, 0)
+                        << (mApp->mIsWindowed ? "in the window" : "in full screen") << ", the key held is up for the cat";
+                    EXPECT_EQ(Hero()->mControls.x, hold.direction)
+                        << (mApp->mIsWindowed ? "in the window" : "in full screen") << ", the cat does not run";
+                }
                 mInput.Key(hold.key, false);
             }
             EXPECT_TRUE(PumpUntil([&] { return HeldForTheGame().empty(); }, 3000))
                 << "held for the game: " << HeldForTheGame();
-            // On a busy machine the new window can get the keyboard late;
-            // the level stands paused until then, so the cat is read once
-            // the game is active again and has run a fifth of a second.
+            // On a busy machine the new window can get the keyboard late:
+            // the cat is read once it has, and the game has run a fifth of a
+            // second since.
             ASSERT_TRUE(PumpUntil([&] { return HasKeyboard() && mApp->mActive; }, 10000))
                 << "the window did not get the keyboard back";
             const int32_t updates = mApp->mUpdateCount;
