@@ -56,10 +56,10 @@ struct Backend {
     // Shows a form of platform/window/FormWindow.h in a window of its own until it
     // is done; false when it has no windows. May be null: no windows.
     bool (*runForm)(FormModel& form);
-    // Takes the shown windows of another process of this machine off the
-    // screen (platform/window/Window.h); false when none was found. May be
-    // null: no windows.
-    bool (*withdrawProcessWindows)(int process);
+    // Takes the shown windows made on another connection, whose ids lie
+    // in its range, off the screen (platform/window/Window.h); false when
+    // none was found. May be null: no windows.
+    bool (*withdrawConnectionWindows)(uint32_t idBase, uint32_t idMask);
 };
 
 extern const Backend kSdlBackend;       // platform/sdl/SdlBackend.cpp

@@ -18,6 +18,9 @@
 #include <type_traits>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "core/util/Buffer.h"
@@ -32,6 +35,7 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 #include "platform/system/Process.h"
+#include "platform/HexDigit.h"
 #include "platform/SystemFont.h"
 
 namespace Zest {
@@ -353,11 +357,15 @@ bool StartReportOnlyRun(const std::string& title, ZestAppBase* app, const std::s
     // connection of its own: here the fault may have come inside this
     // process's.
     run.crashedProcess = static_cast<int>(getpid());
+    run.crashedWindows = plat::OwnWindowIdRange();
+    run.shownDescriptor = plat::kReadyDescriptor;
     const std::vector<std::string> args = BuildCrashReportArguments(program, run);
-    // The player reads the report for as long as they like.
-    plat::PauseFaultWatchdog();
+    // The run has its own time to start and show its window (a display
+    // that does not answer ends the wait); then the player reads the
+    // report for as long as they like.
+    plat::BeginFaultReportRun();
     int status = 0;
-    const bool ran = plat::RunProgramAndWait(program, args, run.text, status);
+    const bool ran = plat::RunProgramAndWait(program, args, run.text, status, &plat::PauseFaultWatchdog);
     plat::ResumeFaultWatchdog();
     return ran && status == 0;
 }
@@ -392,6 +400,48 @@ const char* const kArgCopy = "-crashcopy";
 const char* const kArgTextOnInput = "-crashtextoninput";
 const char* const kArgUnsaved = "-crashunsaved=";
 const char* const kArgCrashed = "-crashpid=";
+const char* const kArgWindows = "-crashwindows=";
+const char* const kArgShown = "-crashshown=";
+
+// The highest X resource id: the protocol keeps the top three bits clear.
+constexpr uint32_t kHighestWindowId = 0x1FFFFFFF;
+
+// "BASE/MASK", eight hexadecimal digits each.
+std::string WindowRangeText(const plat::WindowIdRange& range)
+{
+    return FormatString("%08X/%08X", range.base, range.mask);
+}
+
+bool ParseHexNumber(const std::string& text, uint32_t& number)
+{
+    if (text.empty() || text.size() > 8)
+        return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        const int digit = plat::HexDigitValue(c);
+        if (digit < 0)
+            return false;
+        value = value * 16 + static_cast<uint32_t>(digit);
+    }
+    number = value;
+    return true;
+}
+
+// A connection's range: a mask, and a base of no bit of it; the server's
+// own range (base 0) is no program's.
+bool ParseWindowRange(const std::string& text, plat::WindowIdRange& range)
+{
+    const size_t slash = text.find('/');
+    plat::WindowIdRange parsed;
+    if (slash == std::string::npos || !ParseHexNumber(text.substr(0, slash), parsed.base) ||
+        !ParseHexNumber(text.substr(slash + 1), parsed.mask))
+        return false;
+    if (parsed.mask == 0 || parsed.base == 0 || (parsed.base & parsed.mask) != 0 ||
+        (parsed.base | parsed.mask) > kHighestWindowId)
+        return false;
+    range = parsed;
+    return true;
+}
 
 // A process number: decimal digits only, above 0, as an int holds them.
 bool ParseProcessNumber(const std::string& text, int& number)
@@ -419,10 +469,19 @@ bool TakeValue(const std::string& arg, const char* name, std::string& value)
     return true;
 }
 
-// The three windows in turn; false when the first could not be shown.
-bool ShowCrashForms(const std::string& report, bool haveApp, const std::string& unsaved)
+// The three windows in turn; false when the first could not be shown. The
+// crashed run's watchdog counts until the first one shows, which is told
+// on shownDescriptor (none: -1).
+bool ShowCrashForms(const std::string& report, bool haveApp, const std::string& unsaved, int shownDescriptor)
 {
     plat::FormModel crash = MakeCrashForm(report, haveApp, !GetCrashReportAddress().empty(), unsaved);
+    if (shownDescriptor >= 0) {
+        crash.onShown = [shownDescriptor](plat::FormModel&) {
+            while (write(shownDescriptor, "!", 1) < 0 && errno == EINTR) {
+            }
+            close(shownDescriptor);
+        };
+    }
     if (!plat::RunFormWindow(crash))
         return false;
     if (crash.Result() != kCrashButtonSend || !haveApp || GetCrashReportAddress().empty())
@@ -489,6 +548,13 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
     // to the file, and the demo being recorded.
     plat::FixedText text(gFaultText, sizeof gFaultText);
     AddFaultReport(text, record);
+    // Its first line to standard error, before anything that may hang (a
+    // file system that does not answer): the window (or, headless, its text
+    // there) may never come if the fault left the heap broken.
+    size_t firstLine = 0;
+    while (firstLine < text.Size() && text.Data()[firstLine] != '\n')
+        ++firstLine;
+    plat::WriteToStandardError(text.Data(), firstLine < text.Size() ? firstLine + 1 : firstLine);
     {
         plat::CrashSafeFile file;
         if (file.Open(kCrashTempName, kCrashFileName)) {
@@ -497,15 +563,12 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
             file.Commit();
         }
     }
-    // Its first line to standard error: the window (or, headless, its text
-    // there) may never come if the fault left the heap broken.
-    size_t firstLine = 0;
-    while (firstLine < text.Size() && text.Data()[firstLine] != '\n')
-        ++firstLine;
-    plat::WriteToStandardError(text.Data(), firstLine < text.Size() ? firstLine + 1 : firstLine);
 
     ZestAppBase* app = gCrashApp;
     bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
+    // What must outlive the process is on disk: a request to end may end
+    // it from here on.
+    plat::FaultReportSaved();
 
     // Then everything else. Up to the report run nothing here calls into
     // the window system, SDL or the mixer (PrepareForCrash neither), whose
@@ -694,6 +757,10 @@ std::vector<std::string> BuildCrashReportArguments(const std::string& program, c
         args.push_back(kArgField + field.first + "=" + field.second);
     if (run.crashedProcess > 0)
         args.push_back(kArgCrashed + std::to_string(run.crashedProcess));
+    if (!run.crashedWindows.Empty())
+        args.push_back(kArgWindows + WindowRangeText(run.crashedWindows));
+    if (run.shownDescriptor >= 0)
+        args.push_back(kArgShown + std::to_string(run.shownDescriptor));
     if (run.haveApp)
         args.push_back(kArgApp);
     if (run.copyToClipboard)
@@ -716,6 +783,13 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
         std::string number;
         if (TakeValue(arg, kArgCrashed, number)) {
             if (!ParseProcessNumber(number, parsed.crashedProcess))
+                return false;
+        } else if (TakeValue(arg, kArgWindows, number)) {
+            if (!ParseWindowRange(number, parsed.crashedWindows))
+                return false;
+        } else if (TakeValue(arg, kArgShown, number)) {
+            // Never one of the standard three.
+            if (!ParseProcessNumber(number, parsed.shownDescriptor) || parsed.shownDescriptor <= STDERR_FILENO)
                 return false;
         } else if (TakeValue(arg, kArgField, field)) {
             const size_t equals = field.find('=');
@@ -753,6 +827,18 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     CrashReportRun run;
     if (!ParseCrashReportArguments(args, run))
         return 2;
+    // Nothing this run starts holds the crashed run's wait open.
+    if (run.shownDescriptor >= 0)
+        fcntl(run.shownDescriptor, F_SETFD, FD_CLOEXEC);
+    // The report goes with the crashed run, however that ends (the report
+    // answered, a request to end, its watchdog, a kill): no report window
+    // outlives the game it is about. One that ended before this run could
+    // follow it leaves nothing to report to.
+    if (run.crashedProcess > 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (run.crashedProcess != static_cast<int>(getppid()))
+            return 3;
+    }
     std::string report;
     if (run.textOnInput) {
         char buffer[64 * 1024];
@@ -775,8 +861,8 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     // were: they leave the screen before the report comes, as that run
     // would have hidden them itself. Only the windows of the run that
     // started this one, which a number on the command line cannot change.
-    if (run.crashedProcess > 0 && run.crashedProcess == static_cast<int>(getppid()))
-        plat::WithdrawWindowsOfProcess(run.crashedProcess);
+    if (run.crashedProcess > 0 && !run.crashedWindows.Empty())
+        plat::WithdrawWindowsOfConnection(run.crashedWindows);
     SetCrashReportAddress(run.address);
     {
         std::lock_guard<std::mutex> lock(gStateMutex);
@@ -793,7 +879,8 @@ int RunCrashReportOnly(const std::vector<std::string>& args)
     // answers for it while its windows are up.
     if (run.copyToClipboard)
         plat::GetClipboard().SetText(plat::Utf8FromText(report));
-    return ShowCrashForms(report, run.haveApp, run.unsaved) ? 0 : 3;
+    const bool shown = ShowCrashForms(report, run.haveApp, run.unsaved, run.shownDescriptor);
+    return shown ? 0 : 3;
 }
 
 // --- the report windows ----------------------------------------------------------------------

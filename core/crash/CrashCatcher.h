@@ -6,11 +6,13 @@
 // to the clipboard or, when a report server is configured, send it there.
 //
 // The report is written in two steps. Inside the fault only calls that are
-// safe in a signal handler run: the report without the application's part
-// goes to "crash.txt", its first line to standard error, and a demo being
-// recorded is closed and written. Only then does anything that
-// allocates, locks or shows a window run: the application is told, its
-// state is added and the file is written again, and the window is shown.
+// safe in a signal handler run: the first line of the report without the
+// application's part goes to standard error, the whole of it to
+// "crash.txt", and a demo being recorded is closed and written. Only then
+// does anything that allocates, locks or shows a window run: the
+// application is told, its state is added and the file is written again,
+// and the window is shown. (The program's other threads are stopped from
+// the fault on: platform/system/FaultHandler.h.)
 //
 // No window is made inside the faulting process, and nothing there calls
 // into the window system: the fault may have come inside it. With a
@@ -27,6 +29,7 @@
 
 #include "platform/system/FaultHandler.h"
 #include "platform/window/FormWindow.h"
+#include "platform/window/Window.h"
 
 namespace Zest {
 
@@ -83,7 +86,13 @@ struct CrashReportRun {
     std::string text;        // the report itself where its file could not be written
     std::string unsaved;     // then why it could not be
     bool textOnInput = false;  // parsed: the report comes on standard input
-    int crashedProcess = 0;  // the crashed run's process, whose windows the run takes off the screen; 0 none
+    int crashedProcess = 0;  // the crashed run's process, which started the run; 0 none
+    // The ids of the crashed run's windows, which the run takes off the
+    // screen; empty for none.
+    plat::WindowIdRange crashedWindows;
+    // Where the run says its window shows (a byte written, then closed);
+    // -1 for nowhere.
+    int shownDescriptor = -1;
     bool haveApp = false;    // the crashed run had its application object
     bool copyToClipboard = false;
     std::map<std::string, std::string> fields;  // the application's extra fields
@@ -103,10 +112,11 @@ bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReport
 bool ReadCrashReportFile(const std::string& folder, std::string& report);
 // The report-only run: shows the windows (with the report on its standard
 // input where the arguments say so, else the one in the folder's file) and
-// returns 0 when they were
-// closed; 2 for arguments that are no report-only run, 3 when there is no
-// report or no window to show it in. It reads no settings, starts nothing
-// of the game and installs no catcher, so a fault in it just ends it.
+// returns 0 when they were closed; 2 for arguments that are no report-only
+// run, 3 when there is no report or no window to show it in, or when the
+// crashed run that started it has ended already. It reads no settings,
+// starts nothing of the game and installs no catcher, so a fault in it just
+// ends it; and it ends with the crashed run, however that ends.
 int RunCrashReportOnly(const std::vector<std::string>& args);
 
 // --- the report windows ---------------------------------------------------------------

@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstring>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <link.h>
 #include <pthread.h>
@@ -20,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -43,6 +46,10 @@ std::atomic<uint32_t> gHandlingThread{0};
 // report run is up.
 std::atomic<bool> gWatchdogArmed{false};
 std::atomic<unsigned> gWatchdogSeconds{kFaultWatchdogSeconds};
+std::atomic<unsigned> gReportShowSeconds{kFaultReportShowSeconds};
+// A request to end came after the fault; the callback's report is saved.
+std::atomic<bool> gEndRequested{false};
+std::atomic<bool> gReportSaved{false};
 bool gInstalled = false;
 struct sigaction gPrevious[kSignalCount];
 void* gAltStack = nullptr;
@@ -236,6 +243,116 @@ void StartWatchdog()
     alarm(gWatchdogSeconds.load());
 }
 
+// The requests to end a process gets: a session ending, Ctrl+C, the
+// terminal closing.
+constexpr int kRequestSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnRequestToEndAfterFault(int)
+{
+    gEndRequested.store(true);
+    if (gReportSaved.load())
+        _exit(kFaultExitStatus);
+}
+
+// After the fault, a request to end no longer goes to the program (whose
+// main thread is stopped, and whose own end would save what the fault may
+// have spoilt), nor ends it through the kernel with the signal: it ends the
+// process with the crash's status, once the report is saved. A signal the
+// process ignores (nohup's SIGHUP) stays ignored.
+void EndOnRequestsAfterTheFault()
+{
+    for (int signal : kRequestSignals) {
+        struct sigaction now{};
+        if (sigaction(signal, nullptr, &now) != 0)
+            continue;
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action{};
+        action.sa_handler = &OnRequestToEndAfterFault;
+        action.sa_flags = SA_ONSTACK | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Stops the other threads: a real-time signal, which nothing else in the
+// program uses.
+int StopSignal()
+{
+    return SIGRTMIN + 3;
+}
+
+[[noreturn]] void StayStopped(int)
+{
+    for (;;)
+        pause();
+}
+
+// The kernel's id of a thread from its entry in /proc/self/task; 0 for
+// anything else.
+uint32_t ThreadOfEntry(const char* name)
+{
+    uint32_t thread = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || thread > 100000000u)
+            return 0;
+        thread = thread * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    return thread;
+}
+
+constexpr int kMostThreadsTold = 1024;
+constexpr int kStopPasses = 20;
+
+// Every other thread of the process stops where it is and stays so: the
+// game plays on no more, whatever it was doing. Read from /proc with plain
+// system calls, as nothing else may run here. A thread told to stop may be
+// making another one just then, so the list is read again after a moment,
+// until it names no thread that was not told.
+void StopOtherThreads(uint32_t self)
+{
+    struct sigaction stop{};
+    stop.sa_handler = &StayStopped;
+    stop.sa_flags = SA_ONSTACK;
+    sigemptyset(&stop.sa_mask);
+    if (sigaction(StopSignal(), &stop, nullptr) != 0)
+        return;
+    const pid_t process = getpid();
+    static uint32_t told[kMostThreadsTold];
+    int toldCount = 0;
+    for (int pass = 0; pass < kStopPasses; ++pass) {
+        const int folder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        bool newThread = false;
+        alignas(struct dirent64) char entries[4096];
+        long got = 0;
+        while ((got = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0) {
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const uint32_t thread = ThreadOfEntry(entry->d_name);
+                if (thread == 0 || thread == self)
+                    continue;
+                bool before = false;
+                for (int i = 0; i < toldCount && !before; ++i)
+                    before = told[i] == thread;
+                if (before)
+                    continue;
+                syscall(SYS_tgkill, process, static_cast<pid_t>(thread), StopSignal());
+                if (toldCount < kMostThreadsTold)
+                    told[toldCount++] = thread;
+                newThread = true;
+            }
+        }
+        close(folder);
+        if (!newThread)
+            return;
+        struct timespec moment{0, 10 * 1000 * 1000};
+        nanosleep(&moment, nullptr);
+    }
+}
+
 // A fault on this thread while another one reports its own: that report
 // (and the report run it starts, which the player may be reading) goes on,
 // and its end ends the process, this thread with it. The watchdog still
@@ -256,8 +373,11 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
             _exit(kFaultExitStatus);
         WaitForTheFirstReport();
     }
-    KeepNoCoreDump();
+    // The watchdog first: it bounds everything after it, the stop too.
     StartWatchdog();
+    EndOnRequestsAfterTheFault();
+    StopOtherThreads(self);
+    KeepNoCoreDump();
     LetNestedFaultsReachTheHandler();
     const auto* context = static_cast<const ucontext_t*>(rawContext);
     const MachineState state = ReadMachineState(context);
@@ -391,6 +511,21 @@ bool InstallFaultHandler(FaultCallback callback)
     return true;
 }
 
+void FaultReportSaved()
+{
+    if (!gWatchdogArmed.load())
+        return;
+    gReportSaved.store(true);
+    if (gEndRequested.load())
+        _exit(kFaultExitStatus);
+}
+
+void BeginFaultReportRun()
+{
+    if (gWatchdogArmed.load())
+        alarm(gReportShowSeconds.load());
+}
+
 void PauseFaultWatchdog()
 {
     if (gWatchdogArmed.load())
@@ -403,9 +538,10 @@ void ResumeFaultWatchdog()
         alarm(gWatchdogSeconds.load());
 }
 
-void SetFaultWatchdogSeconds(unsigned seconds)
+void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds)
 {
     gWatchdogSeconds.store(seconds > 0 ? seconds : 1);
+    gReportShowSeconds.store(reportShowSeconds > 0 ? reportShowSeconds : 1);
 }
 
 void RestoreFaultHandler()

@@ -131,7 +131,7 @@ const Backend kSdlBackend = {
     &MakeAudioOutput,
     &ShowSdlButtonBox,
     &RunSdlForm,
-    &WithdrawSdlProcessWindows,
+    &WithdrawSdlConnectionWindows,
 };
 
 } // namespace plat

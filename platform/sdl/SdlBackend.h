@@ -57,11 +57,11 @@ enum class XIdOwner {
 };
 XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
 
-// Takes every shown top-level window of that process of this machine off
-// the screen (withdrawn, as the process itself would hide it), through an X
-// connection of this process's own; false where none was found or the
-// video driver is not X.
-bool WithdrawSdlProcessWindows(int process);
+// Takes every shown top-level window made on the X connection of that
+// range of ids (OwnerOfXId) off the screen (withdrawn, as the process itself
+// would hide it), through an X connection of this process's own; false
+// where none was found or the video driver is not X.
+bool WithdrawSdlConnectionWindows(uint32_t idBase, uint32_t idMask);
 
 // From here on, an X error about a window (or other resource) of another
 // program is noted and passed over instead of ending the process; errors
@@ -77,6 +77,10 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window);
 // made on (OwnerOfXId); false where it cannot be read (another video
 // driver, X errors not taken in hand yet).
 bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask);
+// Notes the range of the connection the window was made on as the
+// process's own (platform/window/Window.h), for a crash report run to find
+// this process's windows by.
+void NoteSdlWindowIdRange(SDL_Window* window);
 // Gives the window the keyboard, as the X server has it, where nobody else
 // hands it out (no window manager runs): only from nobody (no window, the
 // window under the pointer, a root window) and from a window of ours,

@@ -478,7 +478,8 @@ bool RunSdlForm(FormModel& form)
 
     Canvas canvas(width, height);
     std::vector<SDL_Event> forOthers;
-    uint64_t drawn = ~uint64_t{0};
+    constexpr uint64_t kNeverDrawn = ~uint64_t{0};
+    uint64_t drawn = kNeverDrawn;
     bool exposed = true;
     // A request to end (a signal counted it, or SDL's queue held one) is
     // answered once, as the form's close box.
@@ -494,6 +495,8 @@ bool RunSdlForm(FormModel& form)
         if (form.Revision() != drawn || exposed) {
             DrawForm(canvas, fonts, form);
             Present(window, canvas, width, height);
+            if (drawn == kNeverDrawn && form.onShown)
+                form.onShown(form);
             drawn = form.Revision();
             exposed = false;
         }

@@ -89,6 +89,8 @@ public:
                                           std::max(desc.height, 1), flags);
             if (!native)
                 return nullptr;
+            // A crash report run finds this process's windows by it.
+            NoteSdlWindowIdRange(native);
         }
         WindowHandle window = mCore.Create(desc, native);
         if (desc.style & WS_VISIBLE_)

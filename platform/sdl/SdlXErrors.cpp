@@ -117,6 +117,13 @@ bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask)
 #endif
 }
 
+void NoteSdlWindowIdRange(SDL_Window* window)
+{
+    WindowIdRange range;
+    if (SdlXIdRange(window, range.base, range.mask))
+        NoteOwnWindowIdRange(range);
+}
+
 void TolerateOtherProgramsXErrors()
 {
 #if defined(SDL_VIDEO_DRIVER_X11)

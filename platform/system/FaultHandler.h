@@ -68,21 +68,42 @@ constexpr int kFaultExitStatus = 1;
 // starts meanwhile, so no system crash handling follows the program's own
 // report.
 //
+// Before it is called, every other thread of the process stops where it
+// is, for good: a process whose memory can no longer be trusted does no
+// more of its work and saves nothing. (A thread that blocks every signal,
+// as some drivers' workers do, is not stopped; it only works for the
+// others.) From then on a request to end (SIGTERM, SIGINT, SIGHUP; one the
+// process ignores stays ignored) ends the process with kFaultExitStatus
+// too, once the callback has said that its report is saved
+// (FaultReportSaved), or as it returns.
+//
 // The fault may have come inside any call on that thread, holding its
 // locks: the callback takes none that the interrupted code may hold and
 // makes no call into the window system. Should a step hang all the same,
 // a watchdog started at the fault ends the process with kFaultExitStatus
-// once kFaultWatchdogSeconds have passed.
+// once kFaultWatchdogSeconds have passed. (A stopped thread may hold a
+// lock too: the same watchdog answers for that.)
 using FaultCallback = void (*)(const FaultRecord& record);
 constexpr unsigned kFaultWatchdogSeconds = 5;
 
-// Around a wait that is the player's to end (the report shown by a program
-// of its own): the watchdog does not count it, and starts its time afresh
-// after it. Both do nothing before a fault.
+// The callback's report is saved (its steps that are safe in a signal
+// handler are done): a request to end that came meanwhile ends the process
+// now, and any later one at once.
+void FaultReportSaved();
+
+// A program of our own that shows the report (the player reads it for as
+// long as they like) gets kFaultReportShowSeconds from
+// BeginFaultReportRun to start and show its window; then, once it said it
+// is shown, PauseFaultWatchdog stops the count while the player reads, and
+// ResumeFaultWatchdog starts the watchdog's time afresh after it. All three
+// do nothing before a fault.
+constexpr unsigned kFaultReportShowSeconds = 30;
+void BeginFaultReportRun();
 void PauseFaultWatchdog();
 void ResumeFaultWatchdog();
-// Tests: the watchdog's time in seconds (at least 1).
-void SetFaultWatchdogSeconds(unsigned seconds);
+// Tests: the watchdog's time and the report run's time to show, in seconds
+// (each at least 1).
+void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds = kFaultReportShowSeconds);
 
 // Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT and
 // gives the calling thread an alternate stack; the actions that were there

@@ -116,7 +116,55 @@ int InputFile(std::string_view input)
     return fd;
 }
 
-bool Spawn(const std::string& path, const std::vector<std::string>& args, int inputFd, int& status)
+// Every signal but those this process ignores: a program started
+// with SIGHUP ignored (nohup) keeps it ignored in what it starts, as any
+// exec would, while whatever else this process set goes back to its
+// default.
+sigset_t SignalsNotIgnored()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) != 0)
+            continue;
+        if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_IGN)
+            sigaddset(&set, signal);
+    }
+    return set;
+}
+
+// The pipe's writing end on a descriptor above those the child is handed
+// (an end that came out as kReadyDescriptor itself would keep its
+// close-on-exec mark through the child's dup2 onto it).
+bool MakeReadyPipe(int ends[2])
+{
+    int made[2];
+    if (pipe2(made, O_CLOEXEC) != 0)
+        return false;
+    ends[0] = made[0];
+    ends[1] = fcntl(made[1], F_DUPFD_CLOEXEC, kReadyDescriptor + 1);
+    close(made[1]);
+    if (ends[1] < 0) {
+        close(ends[0]);
+        return false;
+    }
+    return true;
+}
+
+// Until the child writes its byte or closes its end (or ends).
+void WaitUntilReady(int readEnd, void (*onReady)())
+{
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = read(readEnd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (got == 1)
+        onReady();
+}
+
+bool Spawn(const std::string& path, const std::vector<std::string>& args, int inputFd, void (*onReady)(),
+           int& status)
 {
     ChildStatusKept keep;
     std::vector<std::string> copies(args);
@@ -125,29 +173,54 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, int in
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0)
+    int ready[2] = {-1, -1};
+    if (onReady != nullptr && !MakeReadyPipe(ready))
         return false;
+    const auto closeReady = [&] {
+        for (int& end : ready) {
+            if (end >= 0)
+                close(end);
+            end = -1;
+        }
+    };
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) {
+        closeReady();
+        return false;
+    }
     sigset_t none;
     sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
+    const sigset_t defaults = SignalsNotIgnored();
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) {
         posix_spawnattr_destroy(&attr);
+        closeReady();
         return false;
     }
     if (inputFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    if (ready[1] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyDescriptor);
     pid_t pid = 0;
     int result = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (result != 0)
+    if (ready[1] >= 0) {
+        // The child's end alone stays open: its end, or its closing it,
+        // is the end of the wait.
+        close(ready[1]);
+        ready[1] = -1;
+    }
+    if (result != 0) {
+        closeReady();
         return false;
+    }
+    if (ready[0] >= 0)
+        WaitUntilReady(ready[0], onReady);
+    closeReady();
 
     int raw = 0;
     pid_t ended;
@@ -173,16 +246,16 @@ void KeepChildExitCodes()
 
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status)
 {
-    return Spawn(path, args, -1, status);
+    return Spawn(path, args, -1, nullptr, status);
 }
 
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, std::string_view input,
-                       int& status)
+                       int& status, void (*onReady)())
 {
     const int fd = InputFile(input);
     if (fd < 0)
         return false;
-    const bool ran = Spawn(path, args, fd, status);
+    const bool ran = Spawn(path, args, fd, onReady, status);
     close(fd);
     return ran;
 }

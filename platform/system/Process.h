@@ -30,20 +30,28 @@ void KeepChildExitCodes();
 // Starts the program at path with exactly these arguments (the program's
 // own name first), each one argument as given: no shell ever reads them.
 // The child starts with no signal blocked and every signal at its default,
-// whatever this process (even inside a fault) has set; of this process's
-// files it gets the standard ones (every other file and socket the program
-// opens is closed on exec). Waits for it to end; status receives its exit
-// code, or 128 plus the signal that ended it, also when this process
-// ignores SIGCHLD. False when it could not be started, or when its end
-// could not be learnt (something else took it): then nothing is known of
-// what it did.
+// whatever this process (even inside a fault) has set, but for the signals
+// this process ignores, which it ignores too, as across any exec: a game
+// started with nohup has its SIGHUP ignored, and so has what it starts. Of
+// this process's files it gets the standard ones (every other file and
+// socket the program opens is closed on exec). Waits for it to end; status
+// receives its exit code, or 128 plus the signal that ended it, also when
+// this process ignores SIGCHLD. False when it could not be started, or when
+// its end could not be learnt (something else took it): then nothing is
+// known of what it did.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status);
+// The descriptor on which a program started with onReady (below) finds the
+// writing end of a pipe: it writes a byte there once it is ready (the
+// report run, once its window shows).
+constexpr int kReadyDescriptor = 3;
 // The same with the input as the child's standard input: a file in memory,
 // with no name and readable by this user alone, so that nothing of it shows
 // on a command line, whatever its length or bytes. False also when that
-// file cannot be made.
+// file cannot be made. With onReady, the child is handed the ready pipe,
+// and onReady is called on this thread when it says it is ready; not at all
+// when it ends (or closes the pipe) without saying so.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, std::string_view input,
-                       int& status);
+                       int& status, void (*onReady)() = nullptr);
 
 // A readable stretch of a loaded program image.
 struct MemoryRange {

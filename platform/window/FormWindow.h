@@ -205,6 +205,8 @@ public:
     // without a window manager) are known: a form that sizes itself to its
     // text lays itself out again here. Without it the form keeps its size.
     std::function<void(FormModel&, RectI workArea, RectI frame)> onPlace;
+    // Called by the window once, when it was first drawn on the screen.
+    std::function<void(FormModel&)> onShown;
 
     // --- for drawing --------------------------------------------------------------
     // The area inside a control's border and scroll bar.

@@ -203,11 +203,27 @@ std::unique_ptr<WindowSystem> CreateHeadlessWindowSystem();
 // Null when SDL cannot open a display.
 std::unique_ptr<WindowSystem> CreateSdlWindowSystem();
 
-// Takes every shown top-level window of another process of this machine
-// off the screen, as that process hiding them would, through a connection
-// of this process's own to the window system: for a process that cannot do
-// it itself. False where the back end has no windows or none was found.
-bool WithdrawWindowsOfProcess(int process);
+// The ids the window system hands one connection to make its windows with
+// (X: a base, and any bits of a mask the server gives every connection).
+// Empty (mask 0) where none is known.
+struct WindowIdRange {
+    uint32_t base = 0;
+    uint32_t mask = 0;
+    bool Empty() const { return mask == 0; }
+};
+// The range of this process's connection, noted by the back end as it
+// makes a window there. Safe inside a fault: it only reads what was noted.
+void NoteOwnWindowIdRange(WindowIdRange range);
+WindowIdRange OwnWindowIdRange();
+
+// Takes every shown top-level window made on another connection (a
+// process that cannot do it itself: its own connection may be what
+// faulted) off the screen, as that process hiding them would, through a
+// connection of this process's own to the window system. Only the windows
+// whose ids lie in that connection's range: no other program's, whatever
+// it says of itself. False where the back end has no windows or none was
+// found.
+bool WithdrawWindowsOfConnection(WindowIdRange range);
 
 // What a test drives on the headless back end.
 class HeadlessWindowSystem : public WindowSystem {

@@ -2,6 +2,8 @@
 
 #include "platform/Backend.h"
 
+#include <atomic>
+
 namespace plat {
 namespace {
 
@@ -13,10 +15,36 @@ WindowSystem& GetWindowSystem() { return gSystem.Get(); }
 
 void SetWindowSystem(std::unique_ptr<WindowSystem> system) { gSystem.Install(std::move(system)); }
 
-bool WithdrawWindowsOfProcess(int process)
+namespace {
+
+// Lock-free, so a fault handler may read them.
+std::atomic<uint32_t> gOwnIdBase{0};
+std::atomic<uint32_t> gOwnIdMask{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+} // namespace
+
+void NoteOwnWindowIdRange(WindowIdRange range)
+{
+    // The mask last, so a range read with a mask has its base.
+    gOwnIdMask.store(0);
+    gOwnIdBase.store(range.base);
+    gOwnIdMask.store(range.mask);
+}
+
+WindowIdRange OwnWindowIdRange()
+{
+    WindowIdRange range;
+    range.mask = gOwnIdMask.load();
+    range.base = gOwnIdBase.load();
+    return range;
+}
+
+bool WithdrawWindowsOfConnection(WindowIdRange range)
 {
     const Backend& backend = GetBackend();
-    return backend.withdrawProcessWindows != nullptr && backend.withdrawProcessWindows(process);
+    return !range.Empty() && backend.withdrawConnectionWindows != nullptr &&
+           backend.withdrawConnectionWindows(range.base, range.mask);
 }
 
 PointI WindowSystem::ScreenToClient(WindowHandle window, PointI p) const

@@ -4,7 +4,14 @@
 // report run it started, or the box's text after that run failed). A second
 // fault on another thread meanwhile waits for the first report, which is
 // still shown; a step of the report that never returns ends in status 1 all
-// the same.
+// the same, its first line on standard error.
+//
+// While a game plays on its main thread, a fault on another thread stops
+// it: no more game work, no players saved, whatever ends the crashed run
+// (the report answered, a request to end while the report is up, the
+// watchdog when the report run never shows), and no report run outlives
+// it. The watchdog does not count while the report is up; a game started
+// with SIGHUP ignored has a report run that ignores it too.
 #include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +24,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,13 +45,26 @@
 #include "platform/system/Thread.h"
 #include "platform/window/FormWindow.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/QuitRequest.h"
+#include "platform/window/Window.h"
 #include "tests/core/AppFixture.h"
 
 namespace {
 
-enum class ExitFault { BadAccess, Abort, BusError, NestedFault, SecondFaultElsewhere, StepNeverReturns };
-enum class FaultThread { Main, Other };
+// ReportFileHangs: opening the report's file never returns (a FIFO lies
+// where its temporary file goes, as a file system that does not answer).
+enum class ExitFault { BadAccess, Abort, BusError, NestedFault, SecondFaultElsewhere, StepNeverReturns, ReportFileHangs };
+// OtherWhileMainPlays: the game's main loop runs on the main thread, and
+// saves its players when asked to end.
+enum class FaultThread { Main, Other, OtherWhileMainPlays };
 enum class ReportShownBy { OwnBox, ReportRun, BoxAfterTheReportRunFailed, Nobody };
+// The report run: a script that ends at once (or faults), or the game's own
+// report-only run (standin/CrashReportStandIn.cpp) whose window is answered
+// by Return, stays up, is answered once the test says so, or never shows.
+enum class ReportRunKind { Script, AnsweredByReturn, StaysUp, AnsweredOnGo, NeverShows };
+// What the test does while the report is up: nothing, or a request to end
+// (a session ending, the terminal closing).
+enum class EndedBy { Itself, Sigterm, Sighup };
 
 struct CrashExitCase {
     const char* name;
@@ -49,10 +72,21 @@ struct CrashExitCase {
     FaultThread thread;
     bool saved;  // crash.txt can be written
     ReportShownBy shownBy;
+    ReportRunKind run = ReportRunKind::Script;
+    EndedBy endedBy = EndedBy::Itself;
+    bool hupIgnored = false;  // started as nohup starts it
 };
 
 // What the report run says, so the case knows it ran.
 constexpr const char* kReportRunRan = "the report run ran";
+
+// The crashed run's watchdog where the game's own report run shows the
+// report, and that run's time to show it.
+constexpr unsigned kWatchdogSecondsWithReport = 2;
+constexpr unsigned kReportShowSeconds = 3;
+
+// The ids of the crashed run's windows.
+constexpr plat::WindowIdRange kCrashedWindows{0x00A00000, 0x001FFFFF};
 
 __attribute__((noinline)) void WriteThroughAProtectedPage()
 {
@@ -66,7 +100,8 @@ void Fault(ExitFault fault)
     case ExitFault::BadAccess:
     case ExitFault::NestedFault:
     case ExitFault::SecondFaultElsewhere:
-    case ExitFault::StepNeverReturns: WriteThroughAProtectedPage(); break;
+    case ExitFault::StepNeverReturns:
+    case ExitFault::ReportFileHangs: WriteThroughAProtectedPage(); break;
     case ExitFault::Abort: std::abort();
     case ExitFault::BusError: std::raise(SIGBUS); break;
     }
@@ -119,64 +154,196 @@ public:
     }
 };
 
+const char* StandInMode(ReportRunKind run)
+{
+    switch (run) {
+    case ReportRunKind::AnsweredByReturn: return "answer";
+    case ReportRunKind::StaysUp: return "stay";
+    case ReportRunKind::AnsweredOnGo: return "go";
+    case ReportRunKind::NeverShows: return "hang";
+    case ReportRunKind::Script: break;
+    }
+    return "";
+}
+
+bool FileThere(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// A process that still runs: not gone, and not a zombie nobody took.
+bool ProcessRuns(pid_t process)
+{
+    if (process <= 0 || kill(process, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 class CrashExitStatusTest : public testsupport::AppTest {
 protected:
-    // The fault in a child whose working folder is this test's; its wait
-    // status, with its standard error.
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        void* shared = mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        mFrames = new (shared) std::atomic<uint32_t>(0);
+    }
+    void TearDown() override
+    {
+        if (mFrames != nullptr)
+            munmap(mFrames, sizeof(std::atomic<uint32_t>));
+        AppTest::TearDown();
+    }
+
+    // The crashed run: the fault in a child whose working folder is this
+    // test's. Its main thread plays on as a game's does where the case says
+    // so: a frame counted every few milliseconds until a request to end,
+    // then the players saved and a normal end.
+    [[noreturn]] void CrashedRun(const CrashExitCase& c, const std::string& errPath, const std::string& reportRun)
+    {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(fd, STDERR_FILENO);
+        // A core dump, were there one, would land in the working folder.
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = std::min<rlim_t>(core.rlim_max, 64 << 20);
+        setrlimit(RLIMIT_CORE, &core);
+        plat::SetMessageBoxQuiet(false);
+        if (c.hupIgnored)
+            signal(SIGHUP, SIG_IGN);
+        if (c.shownBy != ReportShownBy::OwnBox) {
+            static plat::Backend windows = plat::kHeadlessBackend;
+            windows.headless = false;
+            windows.runForm = &NoFormInThisProcess;
+            plat::SetBackend(&windows);
+            Zest::SetCrashReportProgram(reportRun);
+        }
+        if (c.run != ReportRunKind::Script) {
+            setenv("CATGAME_STAND_IN_DIR", mTempDir.c_str(), 1);
+            setenv("CATGAME_STAND_IN_MODE", StandInMode(c.run), 1);
+            // As the window back end notes it for the game's windows.
+            plat::NoteOwnWindowIdRange(kCrashedWindows);
+        }
+        if (c.fault == ExitFault::NestedFault)
+            new FaultingInItsReport();
+        if (c.fault == ExitFault::SecondFaultElsewhere)
+            new FaultingElsewhereMeanwhile();
+        if (c.fault == ExitFault::StepNeverReturns)
+            new NeverReturningInItsReport();
+        // The watchdog's whole time would only make the test slow; with a
+        // report run, it is shorter than the report is up.
+        if (c.fault == ExitFault::StepNeverReturns || c.fault == ExitFault::ReportFileHangs)
+            plat::SetFaultWatchdogSeconds(1);
+        if (c.run != ReportRunKind::Script)
+            plat::SetFaultWatchdogSeconds(kWatchdogSecondsWithReport, kReportShowSeconds);
+        if (!Zest::InstallCrashCatcher())
+            _exit(90);
+        if (c.thread == FaultThread::OtherWhileMainPlays) {
+            // As the application has them while it runs.
+            plat::QuitSignalCatcher requests;
+            plat::Thread other;
+            other.Start([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                Fault(c.fault);
+            });
+            while (!plat::QuitRequested()) {
+                mFrames->fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            std::ofstream(mTempDir + "/players.dat", std::ios::binary) << "players";
+            _exit(0);
+        }
+        if (c.thread == FaultThread::Other) {
+            // The game's own kind of thread: the main thread serves its
+            // box while it waits.
+            plat::Thread other;
+            other.Start([&] { Fault(c.fault); });
+            other.Join();
+        } else {
+            Fault(c.fault);
+        }
+        _exit(91);
+    }
+
+    // What the test does while the report run is up, as the case says.
+    void ActOnTheReportRun(const CrashExitCase& c, pid_t crashed)
+    {
+        const std::string pidFile = mTempDir + "/report-run.pid";
+        ASSERT_TRUE(WaitFor([&] { return FileThere(pidFile) || !ProcessRuns(crashed); }, 30));
+        ASSERT_TRUE(FileThere(pidFile)) << "no report run";
+        std::ifstream(pidFile) >> mReportRun;
+        mFramesAtReport = mFrames->load();
+        if (c.run != ReportRunKind::StaysUp && c.run != ReportRunKind::AnsweredOnGo)
+            return;
+        ASSERT_TRUE(WaitFor([&] { return FileThere(mTempDir + "/report-shown"); }, 30)) << "the report never showed";
+        mFramesAtReport = mFrames->load();
+        // Longer than the watchdog's time: it does not count while the
+        // player reads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogSecondsWithReport * 1000 + 500));
+        EXPECT_TRUE(ProcessRuns(crashed)) << "ended while its report was up";
+        if (c.hupIgnored) {
+            // The terminal closes: its processes are told, the report run
+            // too.
+            kill(crashed, SIGHUP);
+            kill(mReportRun, SIGHUP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(ProcessRuns(crashed)) << "SIGHUP ended the crashed run started with it ignored";
+            EXPECT_TRUE(ProcessRuns(mReportRun)) << "SIGHUP ended the report run of a run started with it ignored";
+        }
+        if (c.endedBy == EndedBy::Sigterm)
+            kill(crashed, SIGTERM);
+        if (c.endedBy == EndedBy::Sighup)
+            kill(crashed, SIGHUP);
+        if (c.run == ReportRunKind::AnsweredOnGo)
+            std::ofstream(mTempDir + "/go") << "";
+    }
+
+    // Its wait status, with its standard error.
     int RunCrash(const CrashExitCase& c, std::string& standardError)
     {
         if (!c.saved) {
             // No file can take the report's name.
             EXPECT_TRUE(plat::CreateDirectory(mTempDir + "/crash.txt"));
         }
-        const std::string reportRun = mTempDir + "/report-run";
-        {
+        if (c.fault == ExitFault::ReportFileHangs) {
+            EXPECT_EQ(mkfifo((mTempDir + "/.crash.txt.tmp").c_str(), 0600), 0);
+        }
+        std::string reportRun = mTempDir + "/report-run";
+        if (c.run == ReportRunKind::Script) {
             std::ofstream script(reportRun, std::ios::binary);
             script << "#!/bin/sh\necho '" << kReportRunRan << "' >&2\n"
                    << (c.shownBy == ReportShownBy::BoxAfterTheReportRunFailed ? "kill -SEGV $$\n" : "exit 0\n");
+            script.close();
+            EXPECT_EQ(chmod(reportRun.c_str(), 0755), 0);
+        } else {
+            reportRun = CATGAME_CRASH_REPORT_STAND_IN;
         }
-        EXPECT_EQ(chmod(reportRun.c_str(), 0755), 0);
+        mFrames->store(0);
+        mReportRun = 0;
+        mFramesAtReport = 0;
         const std::string errPath = mTempDir + "/stderr.txt";
         std::fflush(nullptr);
         const pid_t child = fork();
-        if (child == 0) {
-            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            dup2(fd, STDERR_FILENO);
-            // A core dump, were there one, would land in the working folder.
-            rlimit core{};
-            getrlimit(RLIMIT_CORE, &core);
-            core.rlim_cur = std::min<rlim_t>(core.rlim_max, 64 << 20);
-            setrlimit(RLIMIT_CORE, &core);
-            plat::SetMessageBoxQuiet(false);
-            if (c.shownBy != ReportShownBy::OwnBox) {
-                static plat::Backend windows = plat::kHeadlessBackend;
-                windows.headless = false;
-                windows.runForm = &NoFormInThisProcess;
-                plat::SetBackend(&windows);
-                Zest::SetCrashReportProgram(reportRun);
-            }
-            if (c.fault == ExitFault::NestedFault)
-                new FaultingInItsReport();
-            if (c.fault == ExitFault::SecondFaultElsewhere)
-                new FaultingElsewhereMeanwhile();
-            if (c.fault == ExitFault::StepNeverReturns) {
-                new NeverReturningInItsReport();
-                // The watchdog's whole time would only make the test slow.
-                plat::SetFaultWatchdogSeconds(1);
-            }
-            if (!Zest::InstallCrashCatcher())
-                _exit(90);
-            if (c.thread == FaultThread::Other) {
-                // The game's own kind of thread: the main thread serves its
-                // box while it waits.
-                plat::Thread other;
-                other.Start([&] { Fault(c.fault); });
-                other.Join();
-            } else {
-                Fault(c.fault);
-            }
-            _exit(91);
-        }
+        if (child == 0)
+            CrashedRun(c, errPath, reportRun);
+        if (c.run != ReportRunKind::Script)
+            ActOnTheReportRun(c, child);
         // A run that hangs is a failure too, not a test that never ends.
         int status = 0;
         pid_t ended = 0;
@@ -194,6 +361,10 @@ protected:
         standardError = text.str();
         return status;
     }
+
+    std::atomic<uint32_t>* mFrames = nullptr;  // the crashed game's frames, shared with it
+    uint32_t mFramesAtReport = 0;
+    pid_t mReportRun = 0;
 };
 
 TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
@@ -201,6 +372,8 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
     using F = ExitFault;
     using T = FaultThread;
     using S = ReportShownBy;
+    using R = ReportRunKind;
+    using E = EndedBy;
     const CrashExitCase cases[] = {
         {"main thread, headless, saved", F::BadAccess, T::Main, true, S::OwnBox},
         {"main thread, headless, not saved", F::BusError, T::Main, false, S::OwnBox},
@@ -219,10 +392,25 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
         {"a second fault elsewhere, headless", F::SecondFaultElsewhere, T::Main, true, S::OwnBox},
         {"a step that never returns", F::StepNeverReturns, T::Main, true, S::Nobody},
         {"a step that never returns, other thread", F::StepNeverReturns, T::Other, true, S::Nobody},
+        {"the report's file never opens", F::ReportFileHangs, T::Main, true, S::Nobody},
+        // The game plays on its main thread while another faults.
+        {"game playing, report answered by Return", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
+         R::AnsweredByReturn},
+        {"game playing, SIGTERM while the report is up", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
+         R::StaysUp, E::Sigterm},
+        {"game playing, SIGHUP while the report is up", F::BusError, T::OtherWhileMainPlays, false, S::ReportRun,
+         R::StaysUp, E::Sighup},
+        {"game playing, the report run never shows", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
+         R::NeverShows},
+        {"main thread, the report run never shows", F::Abort, T::Main, true, S::ReportRun, R::NeverShows},
+        {"game playing, started with SIGHUP ignored", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
+         R::AnsweredOnGo, E::Itself, true},
     };
     for (const CrashExitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        plat::RemoveTree(mTempDir + "/crash.txt");
+        for (const char* name : {"crash.txt", ".crash.txt.tmp", "players.dat", "report-run.pid", "report-shown", "go",
+                                 "withdrawn"})
+            plat::RemoveTree(mTempDir + "/" + name);
         std::string standardError;
         const int status = RunCrash(c, standardError);
         EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "ended by signal " : "status ")
@@ -252,6 +440,21 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
             std::stringstream report;
             report << file.rdbuf();
             EXPECT_NE(report.str().find("Second fault: waited for this report"), std::string::npos) << report.str();
+        }
+        if (c.thread == FaultThread::OtherWhileMainPlays) {
+            EXPECT_GT(mFramesAtReport, 0u) << "the game never played";
+            EXPECT_EQ(mFrames->load(), mFramesAtReport) << "the game played on after the fault";
+            EXPECT_FALSE(FileThere(mTempDir + "/players.dat")) << "the crashed game saved its players";
+        }
+        if (c.run != ReportRunKind::Script) {
+            // The crashed run's windows, and no other, left the screen.
+            std::string withdrawn;
+            std::ifstream(mTempDir + "/withdrawn") >> withdrawn;
+            EXPECT_EQ(withdrawn, std::to_string(kCrashedWindows.base) + "/" + std::to_string(kCrashedWindows.mask));
+            EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(mReportRun); }, 10))
+                << "the report run outlived the crashed run";
+            if (ProcessRuns(mReportRun))
+                kill(mReportRun, SIGKILL);
         }
     }
 }

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/transfer/HTTPTransfer.h"
 #include "platform/Backend.h"
@@ -33,6 +37,8 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     run.address = "reports.example:8080";
     run.attachment = "demos/it's here.dmo";
     run.crashedProcess = 4194304;
+    run.crashedWindows = {0x1FE00000, 0x001FFFFF};
+    run.shownDescriptor = 3;
     run.haveApp = true;
     run.copyToClipboard = true;
     run.fields = {{"level", "map1-1"}, {"equation", "a=b c"}};
@@ -53,6 +59,9 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     EXPECT_EQ(back.attachment, run.attachment);
     EXPECT_EQ(back.fields, run.fields);
     EXPECT_EQ(back.crashedProcess, run.crashedProcess);
+    EXPECT_EQ(back.crashedWindows.base, run.crashedWindows.base);
+    EXPECT_EQ(back.crashedWindows.mask, run.crashedWindows.mask);
+    EXPECT_EQ(back.shownDescriptor, 3);
     EXPECT_TRUE(back.haveApp);
     EXPECT_TRUE(back.copyToClipboard);
 
@@ -65,6 +74,8 @@ TEST(CrashReportArguments, EveryValueTravelsAsOneArgumentAndComesBack)
     EXPECT_TRUE(back.attachment.empty());
     EXPECT_TRUE(back.fields.empty());
     EXPECT_EQ(back.crashedProcess, 0);
+    EXPECT_TRUE(back.crashedWindows.Empty());
+    EXPECT_EQ(back.shownDescriptor, -1);
 }
 
 // Every local user may read a process's command line, and a NUL ends an
@@ -97,6 +108,19 @@ TEST(CrashReportArguments, AnythingElseIsRefused)
         {"catgame", "-crashreport=/tmp", "-crashpid=-1"},
         {"catgame", "-crashreport=/tmp", "-crashpid=12x"},
         {"catgame", "-crashreport=/tmp", "-crashpid=99999999999"},
+        // Only a connection's range names the crashed run's windows: a base
+        // outside its mask, not the server's own.
+        {"catgame", "-crashreport=/tmp", "-crashwindows="},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=00A00000"},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=00A00000/00000000"},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=00000000/001FFFFF"},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=00A00001/001FFFFF"},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=20000000/001FFFFF"},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=00A0000G/001FFFFF"},
+        {"catgame", "-crashreport=/tmp", "-crashwindows=100A00000/001FFFFF"},
+        // The window's word goes to a descriptor of its own.
+        {"catgame", "-crashreport=/tmp", "-crashshown=2"},
+        {"catgame", "-crashreport=/tmp", "-crashshown=x"},
     };
     for (const auto& args : refused) {
         Zest::CrashReportRun run;
@@ -136,6 +160,39 @@ TEST_F(CrashReportRunTest, AMissingReportIsRefusedAndHeadlessNothingShows)
     EXPECT_EQ(report, "Exception: report\n");
     // Without a display there is no window to show it in; nothing waits.
     EXPECT_EQ(Zest::RunCrashReportOnly(args), 3);
+}
+
+// A report run whose crashed run has ended before it could follow it (or
+// that names a process that did not start it) shows nothing: no report
+// window outlives the game it is about. Started by the crashed run, it
+// shows its window.
+int ReportRunStatusFor(const std::string& folder, bool startedByTheCrashedRun)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        static plat::Backend windows = plat::kHeadlessBackend;
+        windows.headless = false;
+        windows.runForm = [](plat::FormModel&) -> bool { _exit(7); };
+        plat::SetBackend(&windows);
+        Zest::CrashReportRun run;
+        run.folder = folder;
+        run.crashedProcess = static_cast<int>(startedByTheCrashedRun ? getppid() : getpid());
+        _exit(Zest::RunCrashReportOnly(Zest::BuildCrashReportArguments("catgame", run)));
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(CrashReportRunTest, OnlyARunTheCrashedRunStartedShowsItsWindow)
+{
+    {
+        std::ofstream file(mTempDir + "/crash.txt", std::ios::binary);
+        file << "Exception: report\n\n";
+    }
+    EXPECT_EQ(ReportRunStatusFor(mTempDir, false), 3);
+    EXPECT_EQ(ReportRunStatusFor(mTempDir, true), 7);
 }
 
 TEST_F(CrashReportRunTest, TheCrashWindowOffersSendingOnlyWithAnAddress)

@@ -129,6 +129,71 @@ TEST(RunProgram, InputReachesTheChildWholeOnItsStandardInput)
     EXPECT_FALSE(plat::RunProgramAndWait("/nonexistent/program", {"program"}, "x", status));
 }
 
+// A game started with nohup (SIGHUP ignored) is meant to outlive its
+// terminal, and so is the program it starts (the crash report run); what
+// this process handles itself goes back to its default there.
+void CountNothing(int) {}
+
+TEST(RunProgram, WhatThisProcessIgnoresTheChildIgnoresToo)
+{
+    struct sigaction ignore {}, handle {}, hupBefore {}, termBefore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    handle.sa_handler = &CountNothing;
+    sigemptyset(&handle.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &hupBefore), 0);
+    ASSERT_EQ(sigaction(SIGTERM, &handle, &termBefore), 0);
+    int status = -1;
+    const bool ran = plat::RunProgramAndWait("/bin/sh", {"sh", "-c", "kill -HUP $$; kill -TERM $$; exit 7"}, status);
+    sigaction(SIGHUP, &hupBefore, nullptr);
+    sigaction(SIGTERM, &termBefore, nullptr);
+    ASSERT_TRUE(ran);
+    // SIGHUP passed over, SIGTERM at its default.
+    EXPECT_EQ(status, 128 + SIGTERM);
+}
+
+// A child handed the ready pipe says when it is ready, while it runs on;
+// one that ends, or closes the pipe, without a word was never ready.
+std::atomic<int> gReadyCalls{0};
+std::string gEndedMark;
+void NoteReady()
+{
+    // Called while the child still runs: it leaves its mark only later.
+    if (!std::filesystem::exists(gEndedMark))
+        ++gReadyCalls;
+}
+
+TEST(RunProgram, AChildSaysWhenItIsReady)
+{
+    testutil::TempFolder folder;
+    gEndedMark = folder / "ended";
+    struct Case {
+        const char* script;
+        int status;
+        int readyCalls;
+    } cases[] = {
+        {"printf '!' >&3; exec 3>&-; sleep 0.2; : > \"$1\"; exit 5", 5, 1},
+        {": > \"$1\"; exit 4", 4, 0},
+        {"exec 3>&-; : > \"$1\"; exit 6", 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::remove(gEndedMark);
+        gReadyCalls.store(0);
+        int status = -1;
+        ASSERT_TRUE(plat::RunProgramAndWait("/bin/sh", {"sh", "-c", c.script, "sh", gEndedMark}, "", status, &NoteReady));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(gReadyCalls.load(), c.readyCalls);
+    }
+    // Without a wait for it, the child has no such pipe (where whatever
+    // started these tests left nothing there).
+    if (kStartedWithFds.count(plat::kReadyDescriptor) == 0) {
+        int status = -1;
+        ASSERT_TRUE(plat::RunProgramAndWait("/bin/sh", {"sh", "-c", "printf '!' >&3 && exit 8; exit 9"}, "", status));
+        EXPECT_EQ(status, 9);
+    }
+}
+
 // A game started with SIGCHLD ignored (some launchers do that) has its
 // children reaped by the system; the report run still counts as started,
 // with its own exit code, and the signal's setting is left as it was.

@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Backend.h"
+#include "platform/window/Window.h"
+#include "tests/xvfb/OwnerWindow.h"
 #include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
 
@@ -140,6 +143,40 @@ TEST_F(CrashInsideX, AFaultWhileXlibHoldsTheDisplayReachesTheReportRunAndEnds)
     ASSERT_TRUE(WaitUntil([&] { return Ended(status); })) << "the crashed program did not end with its report";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The report run takes off the screen the windows made on the crashed
+// run's X connection, found by that connection's range of ids, and no
+// other: not another program's window that says it belongs to the crashed
+// process and names no machine.
+TEST(CrashedWindows, OnlyThoseOfTheCrashedConnectionLeaveTheScreen)
+{
+    constexpr const char* kOurs = "Made on the crashed connection";
+    constexpr const char* kOther = "Another program claiming our process";
+    if (plat::GetBackend().headless)
+        GTEST_SKIP() << "no display";
+    xinput::XInput other;
+    ASSERT_TRUE(other.Usable());
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    const plat::WindowHandle ours = xvfbwindow::ShowOwnerWindow(windows, kOurs, 100);
+    ASSERT_NE(ours, nullptr);
+    const unsigned long stranger = other.ShowFocusedWindow(kOther, 700, 100);
+    ASSERT_NE(stranger, 0u);
+    other.ClaimProcess(stranger, static_cast<long>(getpid()));
+    EXPECT_TRUE(WaitUntil([&] { return other.ViewableWindow(kOurs) != 0 && other.ViewableWindow(kOther) != 0; }));
+
+    const plat::WindowIdRange range = plat::OwnWindowIdRange();
+    ASSERT_FALSE(range.Empty()) << "the window's connection noted no range";
+    EXPECT_TRUE(plat::WithdrawWindowsOfConnection(range));
+    EXPECT_TRUE(WaitUntil([&] { return other.ViewableWindow(kOurs) == 0; }))
+        << other.DescribeWindow(other.ViewableWindow(kOurs));
+    // Given the time a withdrawal takes, the other program's window stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(other.ViewableWindow(kOther), 0u) << "another program's window left the screen";
+
+    other.CloseWindow(stranger);
+    windows.DestroyWindow(ours);
+    xvfbwindow::DrainMessages(windows);
 }
 
 } // namespace crashinx

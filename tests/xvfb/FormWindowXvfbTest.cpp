@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,16 +165,31 @@ TEST(FormWindowsUnderX, TheReportOnlyRunEndsAtCloseNow)
     Zest::CrashReportRun run;
     run.folder = folder;
     run.title = "Exception at 0001:00001000";
+    // It tells the crashed run when its window shows, as that run waits.
+    int told[2];
+    ASSERT_EQ(pipe2(told, O_CLOEXEC), 0);
+    run.shownDescriptor = 3;
     std::vector<std::string> args = Zest::BuildCrashReportArguments(CATGAME_PROGRAM, run);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, told[1], run.shownDescriptor);
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, CATGAME_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    const int started = posix_spawn(&child, CATGAME_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(told[1]);
+    ASSERT_EQ(started, 0);
 
     ScreenRect where;
     const bool shown = WaitForWindow(input, "Fatal Error!", where);
+    char word = 0;
+    pollfd said{told[0], POLLIN, 0};
+    const bool toldShown = shown && poll(&said, 1, 10000) == 1 && read(told[0], &word, 1) == 1;
+    close(told[0]);
+    EXPECT_TRUE(toldShown) << "the run never said its window showed";
     if (shown) {
         // "Close Now" alone spans the bottom row: 8, 268, 384 x 24.
         Click(input, where.x + 200, where.y + 280);

@@ -203,6 +203,18 @@ void XInput::CloseWindow(unsigned long window)
     XSync(mImpl->display, False);
 }
 
+void XInput::ClaimProcess(unsigned long window, long process)
+{
+    Display* display = mImpl->display;
+    if (display == nullptr)
+        return;
+    const Atom pid = XInternAtom(display, "_NET_WM_PID", False);
+    // Xlib takes 32-bit items in longs.
+    XChangeProperty(display, static_cast<Window>(window), pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&process), 1);
+    XSync(display, False);
+}
+
 namespace {
 
 std::string TitleOf(Display* display, Window window)

@@ -47,6 +47,9 @@ public:
     unsigned long ShowFocusedWindow(const char* title, int screenX, int screenY);
     // One of this connection's windows gone.
     void CloseWindow(unsigned long window);
+    // A window of this connection says that it belongs to that process
+    // (_NET_WM_PID), naming no machine: what any program may say.
+    void ClaimProcess(unsigned long window, long process);
 
     // The client area of the first viewable window with this title, in
     // screen pixels; false while there is none.
