@@ -1,0 +1,113 @@
+// The crash catcher inside the fault: what runs on the faulting thread
+// before anything may allocate or lock. Only calls that are safe in a signal
+// handler: fixed buffers, open, write, rename. Everything after it is in
+// CrashCatcher.cpp.
+#include "core/crash/CrashCatcher.h"
+
+#include "core/app/ZestAppBase.h"
+#include "core/crash/CrashReportState.h"
+#include "core/crash/CrashReportText.h"
+#include "platform/files/CrashSafeFile.h"
+#include "platform/system/FaultHandler.h"
+
+namespace Zest {
+
+// A crash is one of the program's fatal errors and ends the run as they do.
+static_assert(plat::kFaultExitStatus == kFatalErrorExitCode);
+
+namespace {
+
+struct ExceptionName {
+    uint32_t code;
+    const char* name;
+};
+
+// Searched in order; the first row with the code names it.
+const ExceptionName kExceptionNames[] = {
+    {0x40000005u, "Segment Notification"},
+    {0x80000003u, "Breakpoint"},
+    {0x80000004u, "Single step"},
+    {0x00000000u, "Wait 0"},
+    {0x00000080u, "Abandoned Wait 0"},
+    {0x000000C0u, "User APC"},
+    {0x00000102u, "Timeout"},
+    {0x00000103u, "Pending"},
+    {0x80000001u, "Guard Page Violation"},
+    {0x80000002u, "Data Type Misalignment"},
+    {0xC0000005u, "Access Violation"},
+    {0xC0000006u, "In Page Error"},
+    {0xC0000017u, "No Memory"},
+    {0xC000001Du, "Illegal Instruction"},
+    {0xC0000025u, "Noncontinuable Exception"},
+    {0xC0000026u, "Invalid Disposition"},
+    {0xC000008Cu, "Array Bounds Exceeded"},
+    {0xC000008Du, "Float Denormal Operand"},
+    {0xC000008Eu, "Divide by Zero"},
+    {0xC000008Fu, "Float Inexact Result"},
+    {0xC0000090u, "Float Invalid Operation"},
+    {0xC0000091u, "Float Overflow"},
+    {0xC0000092u, "Float Stack Check"},
+    {0xC0000093u, "Float Underflow"},
+    {0xC0000094u, "Integer Divide by Zero"},
+    {0xC0000095u, "Integer Overflow"},
+    {0xC0000096u, "Privileged Instruction"},
+    {0xC00000FDu, "Stack Overflow"},
+    {0xC000013Au, "Ctrl+C Exit"},
+};
+
+// Written inside the fault: static, so nothing is allocated there.
+char gFaultText[64 * 1024];
+
+} // namespace
+
+const char* GetExceptionName(uint32_t code)
+{
+    for (const ExceptionName& row : kExceptionNames) {
+        if (row.code == code)
+            return row.name;
+    }
+    return nullptr;
+}
+
+void CrashExceptionFilter(const plat::FaultRecord& record)
+{
+    // First, inside the fault: the report without the application's part
+    // to the file, and the demo being recorded.
+    plat::FixedText text(gFaultText, sizeof gFaultText);
+    crashreport::AddFaultReport(text, record);
+    // Its first line to standard error, before anything that may hang (a
+    // file system that does not answer): the window (or, headless, its text
+    // there) may never come if the fault left the heap broken.
+    size_t firstLine = 0;
+    while (firstLine < text.Size() && text.Data()[firstLine] != '\n')
+        ++firstLine;
+    plat::WriteToStandardError(text.Data(), firstLine < text.Size() ? firstLine + 1 : firstLine);
+    {
+        plat::CrashSafeFile file;
+        if (file.Open(crashreport::kTempName, crashreport::kFileName)) {
+            file.Write(text.Data(), text.Size());
+            file.Write("\n", 1);
+            file.Commit();
+        }
+    }
+
+    ZestAppBase* app = gCrashApp;
+    bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
+    // What must outlive the process is on disk: a request to end may end
+    // it from here on.
+    plat::FaultReportSaved();
+
+    crashreport::ReportAfterTheFault(record, app, demoClosed);
+}
+
+bool InstallCrashCatcher()
+{
+    return plat::InstallFaultHandler(&CrashExceptionFilter);
+}
+
+void RestoreExceptionFilter()
+{
+    plat::RestoreFaultHandler();
+}
+
+} // namespace Zest
