@@ -399,10 +399,14 @@ void ZestAppBase::DispatchKeyDown(int key, bool systemKey, bool wasDown)
     // colour depth only full screen takes) it does nothing: its Enter, and
     // the release the screens act on, never reach them as a plain Enter.
     if (key == plat::VK_RETURN_ && systemKey) {
-        if (CanSwitchScreenMode()) {
+        // The keys held stay held for the screens: a recording never hears
+        // of the switch, so a table cleared here would differ from the one a
+        // replay builds, and a screen that passes over the keys held as it
+        // came up (the level's end) would take a release the replay does
+        // not. Every key let go while the windows changed is told of as let
+        // go when the new window is made.
+        if (CanSwitchScreenMode())
             SwitchScreenMode(!mWindowed);
-            ClearKeyStates();
-        }
         mModeSwitchEnterHeld = true;
         return;
     }

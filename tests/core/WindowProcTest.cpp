@@ -343,6 +343,10 @@ TEST_F(WindowProcTest, AKeyHeldThroughAModeSwitchStaysDownForTheScreens)
         EXPECT_TRUE(mApp->mActive);
         EXPECT_TRUE(mApp->mHasFocus);
         EXPECT_EQ(log, (std::vector<std::string>{"S keydown 39", "S keydown 18"}));
+        // The table of held keys is the one a replay of the recorded presses
+        // builds: the switch is not in a recording.
+        EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[kRight]);
+        EXPECT_TRUE(mApp->mWidgetManager->mKeyDown[plat::VK_MENU_]);
 
         // The new window gets the keyboard.
         mHeadless->SetActiveWindow(mWindow);
