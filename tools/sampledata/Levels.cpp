@@ -98,6 +98,32 @@ Canvas PlatformTile(Rgba wood, Rgba woodDark)
     return c;
 }
 
+// The end of a beam jutting out of the rock, the rope ladder's cord
+// wound round it where the rope hangs. Its right edge meets the rock's face.
+Canvas BeamEnd(int width, Rgba wood, Rgba woodDark)
+{
+    const auto w = static_cast<float>(width);
+    const float h = kBeamHeight;
+    const float rope = kBeamPastRope;
+    const Rgba cord = RgbaOf(0xC8A870);
+    const Rgba cordDark = RgbaOf(0x7A5A30);
+    Canvas c(width, static_cast<int>(h));
+    c.Rect(2, 1, w - 2, h - 2, woodDark, 2.0f);
+    c.Rect(3, 2, w - 3, h - 4, wood, 1.5f);
+    c.Line(4, 3, w, 3, 1.5f, Mix(wood, RgbaOf(0xFFFFFF), 0.35f));
+    c.Line(8, 9, w - 6, 10, 1.0f, Mix(wood, woodDark, 0.6f));
+    // The end grain, sawn flat.
+    c.Ellipse(4, h / 2.0f, 3.5f, h / 2.0f - 1.0f, woodDark);
+    c.Ellipse(4, h / 2.0f, 2.0f, h / 2.0f - 3.0f, Mix(wood, woodDark, 0.4f));
+    // The cord: three turns round the beam, the rope hanging from the last.
+    for (int k = 0; k < 3; ++k) {
+        const float x = rope - 5.0f + 4.0f * static_cast<float>(k);
+        c.Line(x, 0.5f, x + 3.0f, h - 0.5f, 2.6f, cordDark);
+        c.Line(x, 0.5f, x + 3.0f, h - 0.5f, 1.4f, cord);
+    }
+    return c;
+}
+
 Canvas WaterTile()
 {
     Canvas c(64, 64);
@@ -197,7 +223,7 @@ void Level13(SampleTree& tree)
     b.Platform(kPlatform1, -330.0f, kFloor - 96.0f, 96.0f);
     b.Jumpad(-420.0f, kFloor, 0, -600, 0, -350);
     b.Tutorial(-560.0f, kFloor, "tu_jumpad");
-    b.RopeLadder(-200.0f - kLadderFromWall, kFloor - 190.0f, 10);
+    b.RopeLadder(-200.0f - kLadderFromWall, kFloor - 190.0f, 10, kBeam1, -200.0f);
     b.Tutorial(-300.0f, kFloor, "tu_rope");
     b.CoinRow(-150.0f, kFloor - 230.0f, 6, 60.0f);
     // The secret: a ledge high on the left, over a step. Its coins and its
@@ -307,7 +333,7 @@ void Level23(SampleTree& tree)
     b.Walls();
     Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
     Ground2(b, -100.0f, kFloor - 192.0f, 300.0f, 192.0f);
-    b.RopeLadder(-100.0f - kLadderFromWall, kFloor - 190.0f, 10);
+    b.RopeLadder(-100.0f - kLadderFromWall, kFloor - 190.0f, 10, kBeam2, -100.0f);
     b.Platform(kPlatform2, -330.0f, kFloor - 96.0f, 128.0f);
     b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
     b.Platform(kPlatform2, 700.0f, kFloor - 160.0f, 128.0f);
@@ -337,6 +363,9 @@ void AddTiles(SampleTree& tree)
     AddTga(tree, kRock2, GroundFill(RgbaOf(0x9A8270), RgbaOf(0x6F5C50)));
     AddTga(tree, kPlatform2, PlatformTile(RgbaOf(0xA0A0A8), RgbaOf(0x5A5A66)));
     AddTga(tree, kWater2, WaterTile());
+    const int beam = static_cast<int>(kLadderFromWall + kBeamPastRope);
+    AddTga(tree, kBeam1, BeamEnd(beam, RgbaOf(0xB07A45), RgbaOf(0x6B4423)));
+    AddTga(tree, kBeam2, BeamEnd(beam, RgbaOf(0x9C8466), RgbaOf(0x5E4A36)));
 }
 
 void AddLevelFiles(SampleTree& tree)
