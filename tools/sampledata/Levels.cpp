@@ -177,7 +177,8 @@ void Level11(SampleTree& tree)
     b.Coin(20.0f, kFloor - 60.0f);
     b.Coin(100.0f, kFloor - 60.0f);
     b.Coin(60.0f, kFloor - 90.0f, kLuckyStar);
-    b.CoinRow(300.0f, kCoinRow, 4, 60.0f);
+    // Clear of the words over the level once the cat stands in the exit.
+    b.CoinRow(260.0f, kCoinRow, 4, 60.0f);
     // Against the right wall, so that a cat still hopping meets it.
     b.Exit(930.0f, kFloor);
     b.Hero(-850.0f, kFloor);
@@ -203,7 +204,8 @@ void Level12(SampleTree& tree)
     b.Checkpoint(400.0f, kFloor);
     b.Warrior(750.0f, kFloor, kWarriorDog, 200);
     b.CoinRow(550.0f, kCoinRow, 3, 60.0f, kCoinBig);
-    b.Coin(900.0f, kFloor - 150.0f, kLuckyStar);
+    // Beside the exit, clear of "Level complete" when the cat stands in it.
+    b.Coin(1000.0f, kFloor - 150.0f, kLuckyStar);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map1-2.map");
@@ -315,10 +317,11 @@ void Level22(SampleTree& tree)
     b.Tutorial(300.0f, kFloor, "tu_checkpoint");
     b.Jumpad(600.0f, kFloor, 0, -600, 0, -350);
     // The ledge stands low enough for its star, a jump above it, to stay
-    // under the plates at the screen's top.
-    b.Platform(kPlatform2, 520.0f, kFloor - 160.0f, 256.0f);
-    b.CoinRow(540.0f, kFloor - 204.0f, 4, 60.0f, kCoinBig);
-    b.Coin(650.0f, kFloor - 236.0f, kLuckyStar);
+    // under the plates at the screen's top, and ends left of the words over
+    // the level when the cat stands in the exit.
+    b.Platform(kPlatform2, 512.0f, kFloor - 160.0f, 128.0f);
+    b.CoinRow(528.0f, kFloor - 204.0f, 3, 48.0f, kCoinBig);
+    b.Coin(576.0f, kFloor - 236.0f, kLuckyStar);
     b.CoinRow(-450.0f, kCoinRow, 4, 60.0f);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
@@ -336,7 +339,10 @@ void Level23(SampleTree& tree)
     b.RopeLadder(-100.0f - kLadderFromWall, kFloor - 190.0f, 10, kBeam2, -100.0f);
     b.Platform(kPlatform2, -330.0f, kFloor - 96.0f, 128.0f);
     b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
-    b.Platform(kPlatform2, 700.0f, kFloor - 160.0f, 128.0f);
+    // The step up to the secret ledge stands under it, right of the words
+    // over the level when the cat stands in the exit, left of the exit's
+    // flag.
+    b.Platform(kPlatform2, 916.0f, kFloor - 160.0f, 108.0f);
     // The secret ledge and its star, low enough to pass under the plates at
     // the screen's top right, where the level's right edge brings them.
     b.Platform(kPlatform2, 950.0f, kFloor - 224.0f, 192.0f);
