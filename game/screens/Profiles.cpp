@@ -173,34 +173,28 @@ Fetched FetchPlayerFile(const char* name, std::vector<uint8_t>& bytes)
 void SetAside(const char* name, bool someRead, PlayerFileCheck& check)
 {
     check.someRead = someRead;
+    check.path = plat::WholePath(name);
     if (plat::MoveAside(name, &check.keptAs)) {
         check.state = PlayerFileState::KeptAside;
-        std::fprintf(stderr, "%s could not be read in full; it is kept as %s\n", name, check.keptAs.c_str());
+        check.keptAs = plat::WholePath(check.keptAs);
+        std::fprintf(stderr, "%s could not be read in full; it is kept as %s\n", check.path.c_str(),
+                     check.keptAs.c_str());
     } else {
         check.state = PlayerFileState::Stuck;
-        std::fprintf(stderr, "%s could not be read in full nor moved aside; it is not written in this run\n", name);
+        std::fprintf(stderr, "%s could not be read in full nor moved aside; it is not written in this run\n",
+                     check.path.c_str());
     }
 }
 
-// The last part of a path: what the player sees beside the game.
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void TellOf(std::string& text, const char* name, const PlayerFileCheck& check, const char* freshStart,
-            const char* notSaved)
+void TellOf(std::string& text, const PlayerFileCheck& check, const char* freshStart, const char* notSaved)
 {
     std::string line;
     if (check.state == PlayerFileState::KeptAside && check.someRead)
-        line = std::string(name) + " could be read only in part: the whole file is kept as " +
-               BaseName(check.keptAs) + ".";
+        line = check.path + " could be read only in part: the whole file is kept as " + check.keptAs + ".";
     else if (check.state == PlayerFileState::KeptAside)
-        line = std::string(name) + " could not be read: it is kept as " + BaseName(check.keptAs) + ", and " +
-               freshStart + ".";
+        line = check.path + " could not be read: it is kept as " + check.keptAs + ", and " + freshStart + ".";
     else if (check.state == PlayerFileState::Stuck)
-        line = std::string(name) + " could not be read nor moved aside: it is left as it is, and " + notSaved + ".";
+        line = check.path + " could not be read nor moved aside: it is left as it is, and " + notSaved + ".";
     if (line.empty())
         return;
     if (!text.empty())
@@ -396,7 +390,7 @@ bool SaveProfiles()
 {
     if (gProfileFileCheck.state == PlayerFileState::Stuck) {
         std::fprintf(stderr, "%s is not written: the file there could not be read nor moved aside\n",
-                     kProfileFileName);
+                     gProfileFileCheck.path.c_str());
         return false;
     }
     gProfileHeader.recordSize = kProfileRecordSize;
@@ -512,7 +506,7 @@ int32_t SubmitHighScore()
     EncodeHighScores(bytes);
     if (gHighScoreFileCheck.state == PlayerFileState::Stuck)
         std::fprintf(stderr, "%s is not written: the file there could not be read nor moved aside\n",
-                     kHighScoreFileName);
+                     gHighScoreFileCheck.path.c_str());
     else if (!plat::WriteFileAtomic(kHighScoreFileName, bytes, sizeof bytes))
         plat::TellFailedSave(kHighScoreFileName, plat::FailedSaveReason(errno));
     return static_cast<int32_t>(place + 1);
@@ -521,10 +515,8 @@ int32_t SubmitHighScore()
 std::string UnreadPlayerFilesText()
 {
     std::string text;
-    TellOf(text, kProfileFileName, gProfileFileCheck, "the game starts without players",
-           "the players of this run are not saved");
-    TellOf(text, kHighScoreFileName, gHighScoreFileCheck, "the high scores start empty",
-           "the high scores of this run are not saved");
+    TellOf(text, gProfileFileCheck, "the game starts without players", "the players of this run are not saved");
+    TellOf(text, gHighScoreFileCheck, "the high scores start empty", "the high scores of this run are not saved");
     return text;
 }
 

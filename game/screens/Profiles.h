@@ -125,8 +125,11 @@ enum class PlayerFileState : uint8_t {
     Stuck,      // there, unreadable, and it could not be moved: never written this run
 };
 
+// Paths are whole, from the root, as the load found them: the player is
+// told of them later, and by what they can find on disk.
 struct PlayerFileCheck {
     PlayerFileState state = PlayerFileState::Missing;
+    std::string path;       // the file's (KeptAside, Stuck)
     std::string keptAs;     // the path it was moved to (KeptAside)
     bool someRead = false;  // players or table entries were taken from it
 };

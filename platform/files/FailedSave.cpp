@@ -17,28 +17,13 @@ std::set<std::string, std::less<>> gTold;
 // The files and reasons already logged: a store written at every change
 // fails at every change, and the same line again says nothing new.
 std::set<std::pair<std::string, std::string>> gLogged;
-
-// The file as it is named on disk, from the root: a relative name is the
-// working folder's, which the player cannot see, and the folder that
-// refused the file is what they need to find. Folder names are the
-// system's own bytes (UTF-8), shown as they are.
-std::string WholePathOf(std::string_view file)
-{
-    std::string path = ResolvePath(file);
-    if (path.empty() || path.front() == '/')
-        return path;
-    std::string folder = GetCurrentDirectory();
-    if (folder.empty())
-        return path;
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + path;
-}
 } // namespace
 
 void TellFailedSave(std::string_view file, std::string_view reason)
 {
-    const std::string name = WholePathOf(file);
+    // The folder that refused the file is what the player needs to find;
+    // folder names are the system's own bytes (UTF-8), shown as they are.
+    const std::string name = WholePath(file);
     const std::string why(reason);
     // A failed save leaves what was there as it was: a file there now was
     // there before. Where there is none, no earlier file can be kept.

@@ -16,6 +16,12 @@ namespace plat {
 // not exist are kept as given, so a new file gets the name it was asked for.
 std::string ResolvePath(std::string_view path);
 
+// The file as it is named on disk, from the root: the resolved path, a
+// relative one joined to the working folder. Texts that tell the player of
+// a file name it so: the working folder is not one they can see, and the
+// folder that holds the file is what they need to find it.
+std::string WholePath(std::string_view path);
+
 // Forget cached directory listings (after files were made or removed by
 // something other than the functions below).
 void ClearResolverCache();

@@ -333,6 +333,19 @@ std::string ResolvePath(std::string_view path)
     return Assemble(sp);
 }
 
+std::string WholePath(std::string_view path)
+{
+    std::string resolved = ResolvePath(path);
+    if (resolved.empty() || resolved.front() == '/')
+        return resolved;
+    std::string folder = CurrentDirectory();
+    if (folder.empty())
+        return resolved;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + resolved;
+}
+
 void ClearResolverCache()
 {
     std::lock_guard<std::mutex> lock(gCacheMutex);

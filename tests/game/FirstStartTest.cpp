@@ -4,6 +4,7 @@
 // on file once the window closes.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,8 +136,9 @@ TEST_F(FirstStart, AfterAnUnreadablePlayerFileTheNewPlayerIsWrittenBesideIt)
     Construct();
     Init();
     EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
-    EXPECT_EQ(plat::LastMessageBox().text,
-              "profile.dat could not be read: it is kept as profile.dat.bad, and the game starts without players.");
+    const std::string folder = std::filesystem::canonical(mTempDir).string();
+    EXPECT_EQ(plat::LastMessageBox().text, folder + "/profile.dat could not be read: it is kept as " + folder +
+                                               "/profile.dat.bad, and the game starts without players.");
     EXPECT_TRUE(gProfiles.empty());
     RunLoadingThread();
 

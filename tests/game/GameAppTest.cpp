@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "game/play/StoryState.h"
@@ -203,9 +204,13 @@ TEST_P(UnreadablePlayerFiles, AreKeptAsideAndNamedOnceAndTheRunStartsAfresh)
     const int boxes = plat::MessageBoxCount();
     Boot();
     EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+    // Each file by its whole path, as it is on disk.
+    const std::string folder = std::filesystem::canonical(mTempDir).string();
     EXPECT_EQ(plat::LastMessageBox().text,
-              "profile.dat could not be read: it is kept as profile.dat.bad, and the game starts without players.\n"
-              "highscore.dat could not be read: it is kept as highscore.dat.bad, and the high scores start empty.");
+              folder + "/profile.dat could not be read: it is kept as " + folder +
+                  "/profile.dat.bad, and the game starts without players.\n" + folder +
+                  "/highscore.dat could not be read: it is kept as " + folder +
+                  "/highscore.dat.bad, and the high scores start empty.");
     EXPECT_EQ(plat::LastMessageBox().caption, mApp->mTitle);
     EXPECT_TRUE(gProfiles.empty());
     EXPECT_EQ(gCurrentProfile, nullptr);

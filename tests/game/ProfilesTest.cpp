@@ -80,6 +80,15 @@ protected:
             names.push_back(Name(p.name));
         return names;
     }
+    // A text about the folder's files, "{folder}" standing for the folder's
+    // whole path on disk: texts about files name them from the root.
+    std::string InFolder(std::string text) const
+    {
+        const std::string folder = fs::canonical(mFolder).string();
+        for (size_t at = text.find("{folder}"); at != std::string::npos; at = text.find("{folder}", at))
+            text.replace(at, 8, folder);
+        return text;
+    }
     static void ExpectNoProfiles()
     {
         EXPECT_TRUE(gProfiles.empty());
@@ -587,6 +596,9 @@ Bytes CorpusFile(const std::string& relative)
 TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
 {
     const Bytes a = pw::NewProfileRecord("Anna"), b = pw::NewProfileRecord("Bert");
+    Bytes five = pw::ProfileHeader(5, "Anna");
+    for (const char* name : {"Anna", "Bert", "Cleo", "Dora", "Emil"})
+        five = Join({five, pw::NewProfileRecord(name)});
     const struct {
         const char* what;
         Bytes file;
@@ -595,17 +607,22 @@ TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
         const char* told;  // the start of what the player is told, "" nothing
     } cases[] = {
         {"one player, record size 1700", CorpusFile("fuzz_profile/one_player_record_size_1700.dat"), {}, true,
-         "profile.dat could not be read: it is kept as profile.dat.bad, and the game starts without players."},
+         "{folder}/profile.dat could not be read: it is kept as {folder}/profile.dat.bad, and the game starts "
+         "without players."},
         {"random bytes", CorpusFile("fuzz_profile/random_bytes.dat"), {}, true,
-         "profile.dat could not be read: it is kept as profile.dat.bad,"},
-        {"three bytes", Bytes{1, 2, 3}, {}, true, "profile.dat could not be read:"},
-        {"count 0 and a record", Join({pw::ProfileHeader(0, "Anna"), a}), {}, true, "profile.dat could not be read:"},
+         "{folder}/profile.dat could not be read: it is kept as {folder}/profile.dat.bad,"},
+        {"three bytes", Bytes{1, 2, 3}, {}, true, "{folder}/profile.dat could not be read:"},
+        {"count 0 and a record", Join({pw::ProfileHeader(0, "Anna"), a}), {}, true,
+         "{folder}/profile.dat could not be read:"},
+        {"five players cut in the first record", Bytes(five.begin(), five.begin() + 900), {}, true,
+         "{folder}/profile.dat could not be read: it is kept as {folder}/profile.dat.bad, and the game starts "
+         "without players."},
         {"count above the records", Join({pw::ProfileHeader(3, "Anna"), a, b}), {"Anna", "Bert"}, true,
-         "profile.dat could be read only in part: the whole file is kept as profile.dat.bad."},
+         "{folder}/profile.dat could be read only in part: the whole file is kept as {folder}/profile.dat.bad."},
         {"a record beyond the count", Join({pw::ProfileHeader(1, "Anna"), a, b}), {"Anna"}, true,
-         "profile.dat could be read only in part:"},
+         "{folder}/profile.dat could be read only in part:"},
         {"a tail after the records", Join({pw::ProfileHeader(2, "Anna"), a, b, Bytes(5, 7)}), {"Anna", "Bert"}, true,
-         "profile.dat could be read only in part:"},
+         "{folder}/profile.dat could be read only in part:"},
         {"two players", Join({pw::ProfileHeader(2, "Anna"), a, b}), {"Anna", "Bert"}, false, ""},
         {"no players, as the game writes it", pw::ProfileHeader(0, "Anna"), {}, false, ""},
         {"empty", {}, {}, false, ""},
@@ -620,7 +637,7 @@ TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
         EXPECT_EQ(LoadProfiles(), !c.players.empty()) << c.what;
         EXPECT_EQ(ProfileNames(), c.players) << c.what;
         const std::string told = UnreadPlayerFilesText();
-        EXPECT_EQ(told.rfind(c.told, 0), 0u) << c.what << ": " << told;
+        EXPECT_EQ(told.rfind(InFolder(c.told), 0), 0u) << c.what << ": " << told;
         EXPECT_EQ(told.empty(), c.told[0] == '\0') << c.what << ": " << told;
         // The exit writes what was read or a file the game wrote itself, never
         // the nothing a damaged file gave.
@@ -650,8 +667,8 @@ TEST_F(Profiles, EveryDamagedFileIsKeptBesideTheEarlierOnes)
 
     WriteFile("profile.dat", second);
     EXPECT_FALSE(LoadProfiles());
-    EXPECT_EQ(UnreadPlayerFilesText(),
-              "profile.dat could not be read: it is kept as profile.dat.bad.2, and the game starts without players.");
+    EXPECT_EQ(UnreadPlayerFilesText(), InFolder("{folder}/profile.dat could not be read: it is kept as "
+                                                "{folder}/profile.dat.bad.2, and the game starts without players."));
     EXPECT_EQ(ReadFile("profile.dat.bad"), first);
     EXPECT_EQ(ReadFile("profile.dat.bad.2"), second);
     EXPECT_EQ(FolderNames(), (std::vector<std::string>{"profile.dat.bad", "profile.dat.bad.2"}));
@@ -674,18 +691,18 @@ TEST_F(Profiles, AFileThatCannotBeMovedAsideIsNeverWritten)
     EXPECT_EQ(gProfileFileCheck.state, PlayerFileState::Stuck);
     EXPECT_EQ(gHighScoreFileCheck.state, PlayerFileState::Stuck);
     EXPECT_EQ(UnreadPlayerFilesText(),
-              "profile.dat could not be read nor moved aside: it is left as it is, and the players of this run are "
-              "not saved.\n"
-              "highscore.dat could not be read nor moved aside: it is left as it is, and the high scores of this "
-              "run are not saved.");
+              InFolder("{folder}/profile.dat could not be read nor moved aside: it is left as it is, and the players "
+                       "of this run are not saved.\n"
+                       "{folder}/highscore.dat could not be read nor moved aside: it is left as it is, and the high "
+                       "scores of this run are not saved."));
 
     ASSERT_TRUE(AddProfile("Anna"));
     gCurrentProfile->score = 100;
     EXPECT_FALSE(SaveProfiles());
     EXPECT_EQ(SubmitHighScore(), 1);  // in the table, not in the file
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("profile.dat is not written"), std::string::npos) << log;
-    EXPECT_NE(log.find("highscore.dat is not written"), std::string::npos) << log;
+    EXPECT_NE(log.find(InFolder("{folder}/profile.dat is not written")), std::string::npos) << log;
+    EXPECT_NE(log.find(InFolder("{folder}/highscore.dat is not written")), std::string::npos) << log;
     EXPECT_EQ(ReadFile("profile.dat"), broken);
     EXPECT_EQ(ReadFile("highscore.dat"), (Bytes{9, 9, 9}));
 }
@@ -701,10 +718,12 @@ TEST_F(Profiles, AHighScoreFileOfAnotherSizeIsKeptAsideWholeBeforeTheNextEntry)
     } cases[] = {
         {"the table", table, 300, ""},
         {"cut after one entry", Bytes(table.begin(), table.begin() + 30), 300,
-         "highscore.dat could be read only in part: the whole file is kept as highscore.dat.bad."},
+         "{folder}/highscore.dat could be read only in part: the whole file is kept as {folder}/highscore.dat.bad."},
         {"three bytes", Bytes{1, 2, 3}, 0,
-         "highscore.dat could not be read: it is kept as highscore.dat.bad, and the high scores start empty."},
-        {"a tail after the table", Join({table, Bytes(60, 0x55)}), 300, "highscore.dat could be read only in part:"},
+         "{folder}/highscore.dat could not be read: it is kept as {folder}/highscore.dat.bad, and the high scores "
+         "start empty."},
+        {"a tail after the table", Join({table, Bytes(60, 0x55)}), 300,
+         "{folder}/highscore.dat could be read only in part:"},
     };
     for (const auto& c : cases) {
         ResetProfileGlobals();
@@ -715,7 +734,7 @@ TEST_F(Profiles, AHighScoreFileOfAnotherSizeIsKeptAsideWholeBeforeTheNextEntry)
         ASSERT_TRUE(LoadHighScores()) << c.what;
         EXPECT_EQ(gHighScores[0].score, c.firstScore) << c.what;
         const std::string told = UnreadPlayerFilesText();
-        EXPECT_EQ(told.rfind(c.told, 0), 0u) << c.what << ": " << told;
+        EXPECT_EQ(told.rfind(InFolder(c.told), 0), 0u) << c.what << ": " << told;
         EXPECT_EQ(told.empty(), c.told[0] == '\0') << c.what << ": " << told;
 
         ASSERT_TRUE(AddProfile("Zoe"));
@@ -885,8 +904,8 @@ TEST_F(Profiles, AHighScoreTableTheGameCannotHaveWrittenIsKeptAsideUnread)
             EXPECT_EQ(entry.score, 0u) << c.what;
             EXPECT_EQ(Name(entry.name), "") << c.what;
         }
-        EXPECT_EQ(UnreadPlayerFilesText(),
-                  "highscore.dat could not be read: it is kept as highscore.dat.bad, and the high scores start empty.")
+        EXPECT_EQ(UnreadPlayerFilesText(), InFolder("{folder}/highscore.dat could not be read: it is kept as "
+                                                    "{folder}/highscore.dat.bad, and the high scores start empty."))
             << c.what;
         EXPECT_EQ(ReadFile("highscore.dat.bad"), c.file) << c.what;
 

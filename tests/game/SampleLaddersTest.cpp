@@ -15,12 +15,15 @@
 #include "actors/Stair.h"
 #include "actors/hero/Hero.h"
 #include "game/play/Game.h"
+#include "media/images/MemoryImage.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/collision/CollisionLine.h"
+#include "world/level/Layer.h"
 #include "world/level/Level.h"
 #include "world/objects/Folder.h"
 #include "world/objects/Instance.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/objects/Proto.h"
 
 namespace sampleladders {
@@ -73,6 +76,46 @@ std::vector<Ladder> LaddersOf(const cLevel& level, const sampletreeapp::Numbered
         ladders.push_back(ladder);
     }
     return ladders;
+}
+
+// Whether a picture of the level that moves with it (not the sky) has an
+// opaque texel at the point: a tiled one repeats from the level's origin, any
+// other is stretched over its box.
+bool PictureOpaqueAt(const cLevel& level, float x, float y)
+{
+    for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+        const cInstance* object = level.mObjects.items[i];
+        if (object == nullptr || object->mProto == nullptr || object->mProto->mType != kPlainObjectType ||
+            object->mLayer == nullptr || object->mLayer->mParallax[0] != 1.0f ||
+            object->mLayer->mParallax[1] != 1.0f) {
+            continue;
+        }
+        auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
+        if (picture == nullptr || picture->GetBits() == nullptr)
+            continue;
+        const float left = object->mPosition[0] + object->mBoxOffset[0];
+        const float top = object->mPosition[1] + object->mBoxOffset[1];
+        if (x < left || y < top || x >= left + object->mSize[0] || y >= top + object->mSize[1])
+            continue;
+        const int32_t width = picture->GetCelWidth();
+        const int32_t height = picture->GetCelHeight();
+        int32_t u = 0;
+        int32_t v = 0;
+        if ((object->mProto->mFlags & kProtoTiled) != 0) {
+            u = static_cast<int32_t>(std::floor(x)) % width;
+            v = static_cast<int32_t>(std::floor(y)) % height;
+            u += u < 0 ? width : 0;
+            v += v < 0 ? height : 0;
+        } else {
+            u = static_cast<int32_t>((x - left) / object->mSize[0] * static_cast<float>(width));
+            v = static_cast<int32_t>((y - top) / object->mSize[1] * static_cast<float>(height));
+        }
+        if ((picture->GetBits()[static_cast<size_t>(v) * static_cast<size_t>(picture->mWidth) +
+                                static_cast<size_t>(u)] >> 24) >= 128) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string Where(const Ladder& ladder)
@@ -217,6 +260,27 @@ TEST_F(SampleLaddersTest, TheCatJumpsOntoEveryLadderFromTheFloorClimbsToItsTopAn
         }
     }
     EXPECT_FALSE(ladders.empty()) << "no level of the sample tree has a ladder";
+    ExpectNoBoxes("the ladders");
+}
+
+// A rope ladder hangs from something a player sees: where its rope starts,
+// at its first segment's centre, a picture of the level (a beam, a branch,
+// the rock) is opaque. A rope that starts in the sky hangs from nothing.
+TEST_F(SampleLaddersTest, EveryLadderHangsFromSomethingDrawn)
+{
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_NO_FATAL_FAILURE(BootForLevels("Ladders", levels));
+    int ladders = 0;
+    for (const sampletreeapp::NumberedLevel& level : levels) {
+        ASSERT_TRUE(OpenLevel(level)) << level.path;
+        for (const Ladder& ladder : LaddersOf(*mGame->mLevel, level)) {
+            ++ladders;
+            EXPECT_TRUE(PictureOpaqueAt(*mGame->mLevel, ladder.x, ladder.top))
+                << Where(ladder) << ": its rope starts where no picture of the level is drawn";
+        }
+        CloseLevel();
+    }
+    EXPECT_GT(ladders, 0) << "no level of the sample tree has a ladder";
     ExpectNoBoxes("the ladders");
 }
 

@@ -1,6 +1,7 @@
 // What a player reads and sees in the sample tree's levels, read back as
 // the game shows it: every hint tells of what the level it comes with
-// holds; the words at the end of a bonus level say how it ended; the
+// holds; the words at the end of a bonus level say how it ended; the words
+// over a won level stand clear of what the level draws at its exit; the
 // story scenes show one caption at a time; the open exit shows its passage
 // and its crystal; the cat's bubbles never show over the rock.
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@
 #include "game/map/MapMenu.h"
 #include "game/map/MapPoint.h"
 #include "game/play/Game.h"
+#include "game/play/GameEvents.h"
+#include "game/play/LetterText.h"
 #include "game/play/SceneList.h"
 #include "game/play/StoryState.h"
 #include "game/screens/ScreenSlots.h"
@@ -37,6 +40,7 @@
 #include "platform/files/Files.h"
 #include "platform/surface/Surface.h"
 #include "platform/window/VirtualKeys.h"
+#include "tests/game/DrawnPicture.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "world/RandomSeed.h"
 #include "world/level/BonusInfo.h"
@@ -307,6 +311,162 @@ TEST_F(SampleSightsTest, TheEndOfABonusLevelSaysHowItEnded)
         game.reset();
         gCurrentGame = nullptr;
     }
+}
+
+// A box in the level's units: left, top, right, bottom.
+struct WorldBox {
+    float left, top, right, bottom;
+    bool Meets(const WorldBox& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+std::string Describe(const WorldBox& box)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g)-(%g, %g)", box.left, box.top, box.right, box.bottom);
+    return text;
+}
+
+// The screen boxes of the ink of every letter of the message as it stands
+// when all of it is shown (each letter's opaque pixels in its glyph).
+std::vector<std::pair<char, WorldBox>> MessageInk(Zest::cGame& game, Zest::GameEvent event)
+{
+    Zest::ShowEventMessage(game, event);
+    std::vector<std::pair<char, WorldBox>> ink;
+    for (LetterText& group : game.mLetterGroups) {
+        for (int step = 0; step < 1000 && !group.AllShown(); ++step)
+            group.Update();
+        for (const LetterSprite& letter : group.letters) {
+            auto* picture = dynamic_cast<Zest::MemoryImage*>(letter.image);
+            if (picture == nullptr || picture->GetBits() == nullptr || letter.state != LetterShown)
+                continue;
+            drawnpicture::Extent extent;
+            for (int32_t y = 0; y < letter.glyph.mHeight; ++y) {
+                for (int32_t x = 0; x < letter.glyph.mWidth; ++x) {
+                    const size_t at = static_cast<size_t>(letter.glyph.mY + y) * static_cast<size_t>(picture->mWidth) +
+                                      static_cast<size_t>(letter.glyph.mX + x);
+                    if ((picture->GetBits()[at] >> 24) >= 128) {
+                        const float left = letter.baseX + letter.x + static_cast<float>(x);
+                        const float top = letter.baseY + letter.y + static_cast<float>(y);
+                        extent.Take(left, top, left + 1.0f, top + 1.0f);
+                    }
+                }
+            }
+            if (!extent.Empty())
+                ink.push_back({static_cast<char>(letter.character),
+                               WorldBox{extent.left, extent.top, extent.right, extent.bottom}});
+        }
+    }
+    return ink;
+}
+
+// The message of a won level ("Level complete", or "Well done!" after the
+// last one, and "Press a key to go on") shows once the cat has stood in the
+// exit a while: the camera, no longer looking ahead, rests anywhere within
+// its dead zone around the cat (30 units across, 80 up and down), kept
+// inside the level. Wherever that is, the message's letters stand clear of
+// everything the level draws but the sky: the collectables (with their
+// glow) and the pictures (ground, platforms). A platform or a coin behind
+// the words makes them hard to read.
+TEST_F(SampleSightsTest, TheMessageOfAWonLevelStandsClearOfWhatTheLevelDrawsAtItsExit)
+{
+    constexpr float kDeadZone[2] = {30.0f, 80.0f};
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    // The last point of the world map is the last level: "Well done!".
+    Zest::SwitchScreen(Zest::SLOT_MAP, mApp.get(), Zest::SLOT_MAP);
+    auto* map = dynamic_cast<Zest::CMapMenu*>(Screen(Zest::SLOT_MAP));
+    ASSERT_NE(map, nullptr) << "the world map screen";
+    ASSERT_FALSE(map->Points().empty()) << "DATA\\MAPS\\map.map";
+    char last[64];
+    std::snprintf(last, sizeof last, Zest::kMapLevelFormat, map->Points().back()->mWorld + 1,
+                  map->Points().back()->mLevelIndex + 1);
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
+    int exits = 0;
+    for (const sampletreeapp::NumberedLevel& numbered : levels) {
+        std::unique_ptr<Zest::cGame> game =
+            sampletreeapp::LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
+        ASSERT_NE(game, nullptr) << numbered.path;
+        cLevel& level = *game->mLevel;
+        const cEntrance* exit = nullptr;
+        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+            if (auto* found = dynamic_cast<const cEntrance*>(level.mObjects.items[i]))
+                exit = found;
+        }
+        const auto* hero = dynamic_cast<const cHero*>(level.FindHero());
+        ASSERT_NE(hero, nullptr) << numbered.path;
+        if (exit == nullptr) {
+            // A bonus level ends where its time or its coins run out.
+            game.reset();
+            gCurrentGame = nullptr;
+            continue;
+        }
+        ++exits;
+        // The cat stands on the exit's floor anywhere across its door; the
+        // camera follows the middle of its box.
+        const float doorLeft = exit->mPosition[0] + exit->mBoxOffset[0];
+        const float doorRight = doorLeft + exit->mSize[0];
+        const float catMiddle = exit->mPosition[1] + hero->mCollisionOffset[1] + hero->mCollisionSize[1] / 2.0f;
+        float lowest[2] = {doorLeft - kDeadZone[0], catMiddle - kDeadZone[1]};
+        float highest[2] = {doorRight + kDeadZone[0], catMiddle + kDeadZone[1]};
+        game->mCamera.ClampToLevel(lowest);
+        game->mCamera.ClampToLevel(highest);
+        const float half[2] = {static_cast<float>(level.mScreenSize[0]) / 2.0f,
+                               static_cast<float>(level.mScreenSize[1]) / 2.0f};
+        const float views[2][2] = {{lowest[0] - half[0], lowest[1] - half[1]},
+                                   {highest[0] - half[0], highest[1] - half[1]}};
+
+        // What the level draws there, in its units.
+        std::vector<std::pair<std::string, WorldBox>> drawn;
+        level.PublishCamera();
+        const float cameraView[2] = {level.mView[0], level.mView[1]};
+        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+            cInstance* object = level.mObjects.items[i];
+            if (object == nullptr || object->mProto == nullptr)
+                continue;
+            if (const auto* coin = dynamic_cast<const cLevelCoin*>(object)) {
+                if (coin->IsCoinOff())
+                    continue;
+                const Zest::Rect box = drawnpicture::QuadsBox(level, *object, 0);
+                const uint8_t kind = coin->CoinKind();
+                drawn.push_back({std::string("the ") + (kind < kBonusKindCount ? kBonusSectionNames[kind] : "coin"),
+                                 WorldBox{box.mX + cameraView[0], box.mY + cameraView[1],
+                                          box.mX + box.mWidth + cameraView[0], box.mY + box.mHeight + cameraView[1]}});
+            } else if (object->mProto->mType == kPlainObjectType && object->mProto->mImage != nullptr &&
+                       object->mLayer != nullptr && object->mLayer->mParallax[0] == 1.0f &&
+                       object->mLayer->mParallax[1] == 1.0f) {
+                const float left = object->mPosition[0] + object->mBoxOffset[0];
+                const float top = object->mPosition[1] + object->mBoxOffset[1];
+                drawn.push_back({"the picture " + std::string(object->mProto->mImageName),
+                                 WorldBox{left, top, left + object->mSize[0], top + object->mSize[1]}});
+            }
+        }
+
+        {
+            const Zest::GameEvent event =
+                LowerText(numbered.path) == LowerText(last) ? Zest::EventGameWin : Zest::EventLevelUp;
+            const std::vector<std::pair<char, WorldBox>> ink = MessageInk(*game, event);
+            ASSERT_FALSE(ink.empty()) << numbered.path << ": the message draws nothing";
+            for (const auto& [character, letter] : ink) {
+                // Where the letter falls in the level over the views.
+                const WorldBox swept{letter.left + views[0][0], letter.top + views[0][1],
+                                     letter.right + views[1][0], letter.bottom + views[1][1]};
+                for (const auto& [what, box] : drawn) {
+                    EXPECT_FALSE(swept.Meets(box))
+                        << numbered.path << ": the letter '" << character << "' at " << Describe(letter)
+                        << " on the screen meets " << what << " at " << Describe(box) << " with the views from ("
+                        << views[0][0] << ", " << views[0][1] << ") to (" << views[1][0] << ", " << views[1][1]
+                        << ")";
+                }
+            }
+        }
+        game.reset();
+        gCurrentGame = nullptr;
+    }
+    EXPECT_GE(exits, 6) << "the levels with an exit";
 }
 
 // What the scene list draws now: its captions (texts with some alpha), as

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,6 +51,7 @@
 #include "tests/game/PlateCover.h"
 #include "tests/game/SampleTreeAppFixture.h"
 #include "tests/media/RecordingImage.h"
+#include "world/Animation.h"
 #include "world/collision/CollisionFile.h"
 #include "world/ImageCache.h"
 #include "world/objects/Instance.h"
@@ -201,6 +203,45 @@ std::vector<std::pair<std::string, std::string>> IniLines(const std::string& pat
         lines.emplace_back(line.substr(0, eq), value);
     }
     return lines;
+}
+
+// The sections of an INI file in file order: each name with its "key=value"
+// lines, keys in lower case, values trimmed.
+struct IniSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::string Value(const std::string& key) const
+    {
+        for (const auto& [k, v] : keys) {
+            if (k == key)
+                return v;
+        }
+        return std::string();
+    }
+};
+std::vector<IniSection> IniSections(const std::string& path)
+{
+    std::vector<IniSection> sections;
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(path, bytes))
+        return sections;
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(text, line)) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        if (!line.empty() && line[0] == '[' && line.back() == ']') {
+            sections.push_back({line.substr(1, line.size() - 2), {}});
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (sections.empty() || eq == std::string::npos)
+            continue;
+        std::string value = line.substr(eq + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        sections.back().keys.emplace_back(Lower(line.substr(0, eq)), value);
+    }
+    return sections;
 }
 
 // The printable runs of a binary file that name a file (level files keep
@@ -780,6 +821,50 @@ TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
         EXPECT_GT(drawn, 0) << base << " draws no picture";
         ClearSceneList(list);
     }
+}
+
+// The animations the INI files of the tree name draw cel by cel out of one
+// picture, the cels stacked in its rows. A cel is drawn filtered: at its top
+// edge the row above it in the picture (the previous cel's last row) shows
+// through, at its bottom edge the row below it. Every cel keeps its first
+// and last rows clear, or a piece of the figure next to it floats above or
+// below the figure (a dark dash over the climbing cat's head, where the
+// tail of the cel above it was cut).
+TEST_F(SampleTreeLintTest, EveryAnimationCelKeepsItsEdgeRowsClear)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    int strips = 0;
+    for (const std::string& ini : TreeFiles(".ini")) {
+        for (const IniSection& section : IniSections(ini)) {
+            const std::string name = section.Value("name");
+            const int frames = std::atoi(section.Value("frames").c_str());
+            if (!IsImageName(name) || frames < 2)
+                continue;
+            cAnimation animation;
+            LoadAnimation(ini.c_str(), &animation, section.name.c_str());
+            auto* picture = dynamic_cast<Zest::MemoryImage*>(animation.image);
+            ASSERT_NE(picture, nullptr) << ini << " [" << section.name << "] " << name;
+            ASSERT_NE(picture->GetBits(), nullptr) << name;
+            ++strips;
+            const int32_t width = picture->GetWidth();
+            const int32_t cel = picture->GetHeight() / animation.frames;
+            ASSERT_GT(cel, 1) << name;
+            const uint32_t* bits = picture->GetBits();
+            std::ostringstream inked;
+            for (int32_t k = 0; k < animation.frames; ++k) {
+                for (const int32_t row : {k * cel, k * cel + cel - 1}) {
+                    int ink = 0;
+                    for (int32_t x = 0; x < width; ++x)
+                        ink += (bits[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] >>
+                                24) != 0;
+                    if (ink != 0)
+                        inked << " cel " << k << (row == k * cel ? " first" : " last") << " row: " << ink << ";";
+                }
+            }
+            EXPECT_TRUE(inked.str().empty()) << ini << " [" << section.name << "] " << name << ", ink in" << inked.str();
+        }
+    }
+    EXPECT_GT(strips, 10) << "the animation strips of the tree";
 }
 
 // Every level, from its start, played as a new player plays it: standing

@@ -34,7 +34,8 @@ namespace samplewalls {
 // The ground as drawn: the rectangles of the pictures in the layers that
 // move with the level and draw before the cat's ("player"), in world units.
 // As rock, only what a solid outline closes: a platform's picture, topped
-// by a line one jumps through from below, is left out.
+// by a line one jumps through from below, is left out, and so is a picture
+// in the open air (the beam a rope ladder hangs from).
 struct Ground {
     struct Box {
         float left, top, right, bottom;
@@ -64,10 +65,32 @@ struct Ground {
             const float left = object->mPosition[0] + object->mBoxOffset[0];
             const float top = object->mPosition[1] + object->mBoxOffset[1];
             const Box box{left, top, left + object->mSize[0], top + object->mSize[1]};
-            if (kind == kRockOnly && OneWayTop(level, box))
+            if (kind == kRockOnly && (OneWayTop(level, box) || !InsideSolidOutline(level, (box.left + box.right) / 2.0f,
+                                                                                    (box.top + box.bottom) / 2.0f)))
                 continue;
             boxes.push_back(box);
         }
+    }
+
+    // Whether the point lies inside the solid lines that outline the
+    // ground: a ray from it to the right crosses them an odd number of
+    // times. The walls at the level's sides, from its top to its bottom,
+    // outline nothing (a block's own side may lie along them).
+    static bool InsideSolidOutline(const cLevel& level, float x, float y)
+    {
+        const auto halfWidth = static_cast<float>(level.mWidth / 2);
+        const auto halfHeight = static_cast<float>(level.mHeight / 2);
+        bool inside = false;
+        for (const cCollisionLine& line : level.mCollisionGrid.mLines) {
+            const bool sideWall = line.x1 == line.x2 && std::fabs(line.x1) == halfWidth &&
+                                  std::min(line.y1, line.y2) == -halfHeight && std::max(line.y1, line.y2) == halfHeight;
+            if ((line.flags & kLineSolid) == 0 || sideWall || (line.y1 > y) == (line.y2 > y))
+                continue;
+            const float crossing = line.x1 + (y - line.y1) * (line.x2 - line.x1) / (line.y2 - line.y1);
+            if (crossing > x)
+                inside = !inside;
+        }
+        return inside;
     }
 
     static bool OneWayTop(const cLevel& level, const Box& box)

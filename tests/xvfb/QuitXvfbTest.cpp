@@ -81,10 +81,11 @@ TEST_F(XvfbQuit, SigtermWhileTheUnreadablePlayerFileBoxWaitsEndsTheGameAndSaves)
     const auto errors = [&] { return testutil::ReadText(start.errorsPath); };
 
     // The box, which comes before the game's window shows (both take the
-    // game's title; the box is the smaller).
+    // game's title; the box is the lower: a few lines, each naming the
+    // files by their whole paths, as wide as the screen lets them be).
     const auto boxUp = [&] {
         int x = 0, y = 0, width = 0, height = 0;
-        return mInput.FindWindow(kGameTitle, x, y, width, height) && width < 800 && height < 600;
+        return mInput.FindWindow(kGameTitle, x, y, width, height) && height < 600;
     };
     ASSERT_TRUE(xvfbgame::WaitFor([&] { return boxUp() || Ended(); }, std::chrono::seconds(120)))
         << "no box came up\n" << errors();

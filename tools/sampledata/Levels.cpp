@@ -98,6 +98,32 @@ Canvas PlatformTile(Rgba wood, Rgba woodDark)
     return c;
 }
 
+// The end of a beam jutting out of the rock, the rope ladder's cord
+// wound round it where the rope hangs. Its right edge meets the rock's face.
+Canvas BeamEnd(int width, Rgba wood, Rgba woodDark)
+{
+    const auto w = static_cast<float>(width);
+    const float h = kBeamHeight;
+    const float rope = kBeamPastRope;
+    const Rgba cord = RgbaOf(0xC8A870);
+    const Rgba cordDark = RgbaOf(0x7A5A30);
+    Canvas c(width, static_cast<int>(h));
+    c.Rect(2, 1, w - 2, h - 2, woodDark, 2.0f);
+    c.Rect(3, 2, w - 3, h - 4, wood, 1.5f);
+    c.Line(4, 3, w, 3, 1.5f, Mix(wood, RgbaOf(0xFFFFFF), 0.35f));
+    c.Line(8, 9, w - 6, 10, 1.0f, Mix(wood, woodDark, 0.6f));
+    // The end grain, sawn flat.
+    c.Ellipse(4, h / 2.0f, 3.5f, h / 2.0f - 1.0f, woodDark);
+    c.Ellipse(4, h / 2.0f, 2.0f, h / 2.0f - 3.0f, Mix(wood, woodDark, 0.4f));
+    // The cord: three turns round the beam, the rope hanging from the last.
+    for (int k = 0; k < 3; ++k) {
+        const float x = rope - 5.0f + 4.0f * static_cast<float>(k);
+        c.Line(x, 0.5f, x + 3.0f, h - 0.5f, 2.6f, cordDark);
+        c.Line(x, 0.5f, x + 3.0f, h - 0.5f, 1.4f, cord);
+    }
+    return c;
+}
+
 Canvas WaterTile()
 {
     Canvas c(64, 64);
@@ -151,7 +177,8 @@ void Level11(SampleTree& tree)
     b.Coin(20.0f, kFloor - 60.0f);
     b.Coin(100.0f, kFloor - 60.0f);
     b.Coin(60.0f, kFloor - 90.0f, kLuckyStar);
-    b.CoinRow(300.0f, kCoinRow, 4, 60.0f);
+    // Clear of the words over the level once the cat stands in the exit.
+    b.CoinRow(260.0f, kCoinRow, 4, 60.0f);
     // Against the right wall, so that a cat still hopping meets it.
     b.Exit(930.0f, kFloor);
     b.Hero(-850.0f, kFloor);
@@ -177,7 +204,8 @@ void Level12(SampleTree& tree)
     b.Checkpoint(400.0f, kFloor);
     b.Warrior(750.0f, kFloor, kWarriorDog, 200);
     b.CoinRow(550.0f, kCoinRow, 3, 60.0f, kCoinBig);
-    b.Coin(900.0f, kFloor - 150.0f, kLuckyStar);
+    // Beside the exit, clear of "Level complete" when the cat stands in it.
+    b.Coin(1000.0f, kFloor - 150.0f, kLuckyStar);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
     b.AddTo(tree, "DATA\\MAPS\\map1-2.map");
@@ -197,7 +225,7 @@ void Level13(SampleTree& tree)
     b.Platform(kPlatform1, -330.0f, kFloor - 96.0f, 96.0f);
     b.Jumpad(-420.0f, kFloor, 0, -600, 0, -350);
     b.Tutorial(-560.0f, kFloor, "tu_jumpad");
-    b.RopeLadder(-200.0f - kLadderFromWall, kFloor - 190.0f, 10);
+    b.RopeLadder(-200.0f - kLadderFromWall, kFloor - 190.0f, 10, kBeam1, -200.0f);
     b.Tutorial(-300.0f, kFloor, "tu_rope");
     b.CoinRow(-150.0f, kFloor - 230.0f, 6, 60.0f);
     // The secret: a ledge high on the left, over a step. Its coins and its
@@ -289,10 +317,11 @@ void Level22(SampleTree& tree)
     b.Tutorial(300.0f, kFloor, "tu_checkpoint");
     b.Jumpad(600.0f, kFloor, 0, -600, 0, -350);
     // The ledge stands low enough for its star, a jump above it, to stay
-    // under the plates at the screen's top.
-    b.Platform(kPlatform2, 520.0f, kFloor - 160.0f, 256.0f);
-    b.CoinRow(540.0f, kFloor - 204.0f, 4, 60.0f, kCoinBig);
-    b.Coin(650.0f, kFloor - 236.0f, kLuckyStar);
+    // under the plates at the screen's top, and ends left of the words over
+    // the level when the cat stands in the exit.
+    b.Platform(kPlatform2, 512.0f, kFloor - 160.0f, 128.0f);
+    b.CoinRow(528.0f, kFloor - 204.0f, 3, 48.0f, kCoinBig);
+    b.Coin(576.0f, kFloor - 236.0f, kLuckyStar);
     b.CoinRow(-450.0f, kCoinRow, 4, 60.0f);
     b.Exit(1130.0f, kFloor);
     b.Hero(-1050.0f, kFloor);
@@ -307,10 +336,13 @@ void Level23(SampleTree& tree)
     b.Walls();
     Ground2(b, -1200.0f, kFloor, 2400.0f, kDeep);
     Ground2(b, -100.0f, kFloor - 192.0f, 300.0f, 192.0f);
-    b.RopeLadder(-100.0f - kLadderFromWall, kFloor - 190.0f, 10);
+    b.RopeLadder(-100.0f - kLadderFromWall, kFloor - 190.0f, 10, kBeam2, -100.0f);
     b.Platform(kPlatform2, -330.0f, kFloor - 96.0f, 128.0f);
     b.CoinRow(-60.0f, kFloor - 230.0f, 4, 60.0f, kCoinBig);
-    b.Platform(kPlatform2, 700.0f, kFloor - 160.0f, 128.0f);
+    // The step up to the secret ledge stands under it, right of the words
+    // over the level when the cat stands in the exit, left of the exit's
+    // flag.
+    b.Platform(kPlatform2, 916.0f, kFloor - 160.0f, 108.0f);
     // The secret ledge and its star, low enough to pass under the plates at
     // the screen's top right, where the level's right edge brings them.
     b.Platform(kPlatform2, 950.0f, kFloor - 224.0f, 192.0f);
@@ -337,6 +369,9 @@ void AddTiles(SampleTree& tree)
     AddTga(tree, kRock2, GroundFill(RgbaOf(0x9A8270), RgbaOf(0x6F5C50)));
     AddTga(tree, kPlatform2, PlatformTile(RgbaOf(0xA0A0A8), RgbaOf(0x5A5A66)));
     AddTga(tree, kWater2, WaterTile());
+    const int beam = static_cast<int>(kLadderFromWall + kBeamPastRope);
+    AddTga(tree, kBeam1, BeamEnd(beam, RgbaOf(0xB07A45), RgbaOf(0x6B4423)));
+    AddTga(tree, kBeam2, BeamEnd(beam, RgbaOf(0x9C8466), RgbaOf(0x5E4A36)));
 }
 
 void AddLevelFiles(SampleTree& tree)

@@ -269,8 +269,12 @@ void LevelBuilder::Fish(float x, float y, uint8_t kind, int16_t range)
     Object(kTypeFish, std::move(records));
 }
 
-void LevelBuilder::RopeLadder(float x, float y, int rungs)
+void LevelBuilder::RopeLadder(float x, float y, int rungs, const std::string& beam, float wallX)
 {
+    // The beam's picture reaches from past the rope to the wall's face and
+    // no further: it lies beside the ground's pictures, never over them, so
+    // the order they come back into view in does not matter.
+    Picture(beam, x - kBeamPastRope, y - kBeamAboveRope, wallX - (x - kBeamPastRope), kBeamHeight, false, kBack);
     const uint16_t folder = Folder(kSortByKey);
     for (int i = 0; i < rungs; ++i) {
         leveltools::PropertyRecords records = At(x, y + 16.0f * static_cast<float>(i));

@@ -99,8 +99,9 @@ public:
     void Jumpad(float x, float y, int16_t impulseX, int16_t impulseY, int16_t pushX, int16_t pushY);
     void Warrior(float x, float y, uint8_t kind, int16_t range);
     void Fish(float x, float y, uint8_t kind, int16_t range);
-    // A rope ladder of n rungs hanging from (x, y).
-    void RopeLadder(float x, float y, int rungs);
+    // A rope ladder of n rungs hanging from (x, y), tied to a beam that
+    // juts out of a wall's face at wallX, drawn (the picture beam) under it.
+    void RopeLadder(float x, float y, int rungs, const std::string& beam, float wallX);
     // A hidden place: the trigger's box.
     void Secret(float x, float y, float w, float h);
 
@@ -151,6 +152,14 @@ inline constexpr const char* kSand2 = "DATA\\DESIGN2\\sand.tga";
 inline constexpr const char* kRock2 = "DATA\\DESIGN2\\rock.tga";
 inline constexpr const char* kPlatform2 = "DATA\\DESIGN2\\platform.tga";
 inline constexpr const char* kWater2 = "DATA\\DESIGN2\\water.tga";
+// The beams the rope ladders hang from, of each world's wood: a beam end
+// jutting out of the rock, reaching past the rope, which is tied round it
+// kBeamPastRope from its end and kBeamAboveRope under its top.
+inline constexpr float kBeamPastRope = 24.0f;
+inline constexpr float kBeamAboveRope = 3.0f;
+inline constexpr float kBeamHeight = 16.0f;
+inline constexpr const char* kBeam1 = "DATA\\DESIGN1\\beam.tga";
+inline constexpr const char* kBeam2 = "DATA\\DESIGN2\\beam.tga";
 
 // The tutorial hints the levels and map points name: their texts are keys
 // of the layout's text table, their pictures "DATA\TUTORIAL\<name>.jpg".

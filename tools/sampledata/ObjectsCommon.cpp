@@ -25,8 +25,19 @@ Canvas Strip(const std::vector<Canvas>& cels)
     const int w = cels[0].Width();
     const int h = cels[0].Height();
     Canvas strip(w, h * static_cast<int>(cels.size()));
-    for (size_t k = 0; k < cels.size(); ++k)
+    for (size_t k = 0; k < cels.size(); ++k) {
         strip.Copy(cels[k], 0, h * static_cast<int>(k));
+        // A cel is drawn filtered: at its top edge the row above it shows
+        // through, at its bottom edge the row below it. A figure cut by its
+        // cel's edge (a hanging tail, paws on the ground) would show as a
+        // dash over or under the figure of the next cel; the edge rows stay
+        // clear.
+        const Rgba clear{0, 0, 0, 0};
+        for (int x = 0; x < w; ++x) {
+            strip.Set(x, h * static_cast<int>(k), clear);
+            strip.Set(x, h * static_cast<int>(k) + h - 1, clear);
+        }
+    }
     return strip;
 }
 

@@ -36,7 +36,8 @@ void AnimationKeys(fixtures::IniWriter& ini, const std::string& image, int frame
                    const CelGeometry& geometry);
 
 // The cels stacked top to bottom, the way an animation image holds its
-// frames; every cel has the size of the first.
+// frames; every cel has the size of the first, and its first and last rows
+// are left clear (drawn filtered, a cel shows its neighbours' edge rows).
 Canvas Strip(const std::vector<Canvas>& cels);
 
 void AddTga(SampleTree& tree, const std::string& path, const Canvas& canvas);
