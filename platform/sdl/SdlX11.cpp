@@ -10,11 +10,10 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/XKBlib.h>
+#include "platform/sdl/SdlXlib.h"
+
 #include <X11/keysym.h>
 #endif
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <map>
@@ -27,9 +26,9 @@ namespace plat {
 namespace {
 
 // Xlib, which SDL loaded by itself, for the X window of an SDL window on
-// SDL's X driver (info receives its display and window): the handle to
-// take its functions from and to close after, or null.
-void* OpenXlibFor(SDL_Window* window, SDL_SysWMinfo& info)
+// SDL's X driver (info receives its display and window); null for any
+// other.
+const XlibCalls* XlibFor(SDL_Window* window, SDL_SysWMinfo& info)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
@@ -37,29 +36,14 @@ void* OpenXlibFor(SDL_Window* window, SDL_SysWMinfo& info)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return nullptr;
-    return dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    return SdlXlib();
 }
 
-// What the window manager's questions need of Xlib; null members where the
-// library lacks one.
-struct ManagerCalls {
-    explicit ManagerCalls(void* xlib)
-        : internAtom(reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"))),
-          getProperty(reinterpret_cast<decltype(&XGetWindowProperty)>(dlsym(xlib, "XGetWindowProperty"))),
-          queryTree(reinterpret_cast<decltype(&XQueryTree)>(dlsym(xlib, "XQueryTree"))),
-          xfree(reinterpret_cast<decltype(&XFree)>(dlsym(xlib, "XFree")))
-    {
-    }
-    bool Usable() const
-    {
-        return internAtom != nullptr && getProperty != nullptr && queryTree != nullptr && xfree != nullptr;
-    }
-
-    decltype(&XInternAtom) internAtom;
-    decltype(&XGetWindowProperty) getProperty;
-    decltype(&XQueryTree) queryTree;
-    decltype(&XFree) xfree;
-};
+// What the window manager's questions need of Xlib.
+bool CanAskManager(const XlibCalls& x)
+{
+    return x.Has(&XlibCalls::internAtom, &XlibCalls::getProperty, &XlibCalls::queryTree, &XlibCalls::xfree);
+}
 
 // The window a running window manager names on the root as its check
 // window; 0 where none runs. A manager that ended leaves the name behind,
@@ -67,7 +51,7 @@ struct ManagerCalls {
 // the root, so it must be among the root's children now. (Asking the
 // window itself would end the process over the X error for one that is
 // gone.)
-Window LiveManagerCheck(Display* display, const ManagerCalls& x)
+Window LiveManagerCheck(Display* display, const XlibCalls& x)
 {
     const Window root = DefaultRootWindow(display);
     const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
@@ -103,7 +87,7 @@ Window LiveManagerCheck(Display* display, const ManagerCalls& x)
 
 // Whether the window manager lists the atom among what it supports
 // (_NET_SUPPORTED on the root).
-bool ManagerSupports(Display* display, const ManagerCalls& x, const char* name)
+bool ManagerSupports(Display* display, const XlibCalls& x, const char* name)
 {
     const Atom supported = x.internAtom(display, "_NET_SUPPORTED", True);
     const Atom wanted = x.internAtom(display, name, True);
@@ -146,13 +130,8 @@ bool SdlDisplayLacksWindowManager(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
-        return false;
-    const ManagerCalls x(xlib);
-    const bool lacks = x.Usable() && LiveManagerCheck(info.info.x11.display, x) == 0;
-    dlclose(xlib);
-    return lacks;
+    const XlibCalls* x = XlibFor(window, info);
+    return x != nullptr && CanAskManager(*x) && LiveManagerCheck(info.info.x11.display, *x) == 0;
 #else
     (void)window;
     return false;
@@ -164,23 +143,15 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
     const RectI guess = kGuessedWindowFrame;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
+    const XlibCalls* calls = XlibFor(window, info);
+    if (calls == nullptr || !CanAskManager(*calls) || !calls->Has(&XlibCalls::sendEvent, &XlibCalls::sync))
         return guess;
-    const ManagerCalls x(xlib);
-    auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
-    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
-    if (!x.Usable() || sendEvent == nullptr || sync == nullptr) {
-        dlclose(xlib);
-        return guess;
-    }
+    const XlibCalls& x = *calls;
     Display* display = info.info.x11.display;
     const Window manager = LiveManagerCheck(display, x);
     // Without a window manager nobody frames a window.
-    if (manager == 0) {
-        dlclose(xlib);
+    if (manager == 0)
         return RectI{};
-    }
     // The kind of window, as far as a frame can differ by it.
     const Uint32 kind = SDL_GetWindowFlags(window) & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE |
                                                       SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
@@ -188,10 +159,8 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
     const auto key = std::make_pair(manager, kind);
     {
         std::lock_guard<std::mutex> lock(gFrameMutex);
-        if (auto known = gFrames.find(key); known != gFrames.end()) {
-            dlclose(xlib);
+        if (auto known = gFrames.find(key); known != gFrames.end())
             return known->second;
-        }
     }
     RectI frame = guess;
     // Asked only of a manager that says it answers: one that does not know
@@ -208,11 +177,11 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
         ask.xclient.window = xwindow;
         ask.xclient.message_type = request;
         ask.xclient.format = 32;
-        sendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+        x.sendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
         // One that lists the request and still does not answer: the guess
         // stands after a short while.
         for (int tries = 0; tries < 100; ++tries) {
-            sync(display, False);
+            x.sync(display, False);
             Atom type = None;
             int format = 0;
             unsigned long count = 0;
@@ -233,7 +202,6 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
             SDL_Delay(5);
         }
     }
-    dlclose(xlib);
     std::lock_guard<std::mutex> lock(gFrameMutex);
     gFrames[key] = frame;
     return frame;
@@ -247,20 +215,16 @@ bool SdlTakeKeyboard(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
+    const XlibCalls* x = XlibFor(window, info);
+    if (x == nullptr)
         return false;
-    auto getFocus = reinterpret_cast<decltype(&XGetInputFocus)>(dlsym(xlib, "XGetInputFocus"));
-    auto setFocus = reinterpret_cast<decltype(&XSetInputFocus)>(dlsym(xlib, "XSetInputFocus"));
-    auto attributesOf = reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(xlib, "XGetWindowAttributes"));
-    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
     bool has = false;
-    if (getFocus != nullptr && setFocus != nullptr && attributesOf != nullptr && sync != nullptr) {
+    if (x->Has(&XlibCalls::getFocus, &XlibCalls::setFocus, &XlibCalls::getAttributes, &XlibCalls::sync)) {
         Display* display = info.info.x11.display;
         const Window xwindow = info.info.x11.window;
         Window focus = 0;
         int revert = 0;
-        getFocus(display, &focus, &revert);
+        x->getFocus(display, &focus, &revert);
         has = focus == xwindow;
         // The keyboard reverts to nobody when the window that had it goes,
         // and a window of ours (the game's, which had it before) gives it to
@@ -275,15 +239,14 @@ bool SdlTakeKeyboard(SDL_Window* window)
         }
         XWindowAttributes attributes;
         // The server refuses the keyboard to a window not viewable yet.
-        if (!has && mayTake && attributesOf(display, xwindow, &attributes) != 0 &&
+        if (!has && mayTake && x->getAttributes(display, xwindow, &attributes) != 0 &&
             attributes.map_state == IsViewable) {
-            setFocus(display, xwindow, RevertToNone, CurrentTime);
-            sync(display, False);
-            getFocus(display, &focus, &revert);
+            x->setFocus(display, xwindow, RevertToNone, CurrentTime);
+            x->sync(display, False);
+            x->getFocus(display, &focus, &revert);
             has = focus == xwindow;
         }
     }
-    dlclose(xlib);
     return has;
 #else
     (void)window;
@@ -295,20 +258,14 @@ bool SdlShowKeepingKeyboard(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
+    const XlibCalls* x = XlibFor(window, info);
+    if (x == nullptr || !x->Has(&XlibCalls::mapRaised, &XlibCalls::sync))
         return false;
-    auto mapRaised = reinterpret_cast<decltype(&XMapRaised)>(dlsym(xlib, "XMapRaised"));
-    auto sync = reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"));
-    const bool shown = mapRaised != nullptr && sync != nullptr;
-    if (shown) {
-        // Nobody redirects the map where no window manager runs: once the
-        // server has it, the window is viewable.
-        mapRaised(info.info.x11.display, info.info.x11.window);
-        sync(info.info.x11.display, False);
-    }
-    dlclose(xlib);
-    return shown;
+    // Nobody redirects the map where no window manager runs: once the
+    // server has it, the window is viewable.
+    x->mapRaised(info.info.x11.display, info.info.x11.window);
+    x->sync(info.info.x11.display, False);
+    return true;
 #else
     (void)window;
     return false;
@@ -320,24 +277,21 @@ FocusHearing SdlHearFocusMoves(SDL_Window* window)
     FocusHearing was;
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
+    const XlibCalls* x = XlibFor(window, info);
+    if (x == nullptr)
         return was;
     was.windowEventsOn = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) == SDL_ENABLE;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    auto attributesOf = reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(xlib, "XGetWindowAttributes"));
-    auto selectInput = reinterpret_cast<decltype(&XSelectInput)>(dlsym(xlib, "XSelectInput"));
     Display* display = info.info.x11.display;
     XWindowAttributes root;
     // What this connection hears of the root already (SDL's own choice)
     // is kept, and given back as it was.
-    if (attributesOf != nullptr && selectInput != nullptr &&
-        attributesOf(display, DefaultRootWindow(display), &root) != 0) {
+    if (x->Has(&XlibCalls::getAttributes, &XlibCalls::selectInput) &&
+        x->getAttributes(display, DefaultRootWindow(display), &root) != 0) {
         was.rootSet = true;
         was.rootMask = root.your_event_mask;
-        selectInput(display, DefaultRootWindow(display), root.your_event_mask | FocusChangeMask);
+        x->selectInput(display, DefaultRootWindow(display), root.your_event_mask | FocusChangeMask);
     }
-    dlclose(xlib);
 #else
     (void)window;
 #endif
@@ -348,15 +302,13 @@ void SdlStopHearingFocusMoves(SDL_Window* window, const FocusHearing& was)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
+    const XlibCalls* x = XlibFor(window, info);
+    if (x == nullptr)
         return;
-    auto selectInput = reinterpret_cast<decltype(&XSelectInput)>(dlsym(xlib, "XSelectInput"));
-    if (was.rootSet && selectInput != nullptr)
-        selectInput(info.info.x11.display, DefaultRootWindow(info.info.x11.display), was.rootMask);
+    if (was.rootSet && x->selectInput != nullptr)
+        x->selectInput(info.info.x11.display, DefaultRootWindow(info.info.x11.display), was.rootMask);
     if (!was.windowEventsOn)
         SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-    dlclose(xlib);
 #else
     (void)window;
     (void)was;
@@ -430,20 +382,14 @@ int SdlKeyIsDown(SDL_Window* window, unsigned xKeycode, int32_t sdlKey)
     if (xKeycode == 0 && keysym == 0)
         return -1;
     SDL_SysWMinfo info;
-    void* xlib = OpenXlibFor(window, info);
-    if (xlib == nullptr)
+    const XlibCalls* x = XlibFor(window, info);
+    if (x == nullptr || !x->Has(&XlibCalls::keysymToKeycode, &XlibCalls::queryKeymap))
         return -1;
-    auto toKeycode = reinterpret_cast<decltype(&XKeysymToKeycode)>(dlsym(xlib, "XKeysymToKeycode"));
-    auto queryKeymap = reinterpret_cast<decltype(&XQueryKeymap)>(dlsym(xlib, "XQueryKeymap"));
-    int down = -1;
-    if (toKeycode != nullptr && queryKeymap != nullptr) {
-        const unsigned code = xKeycode != 0 ? xKeycode : toKeycode(info.info.x11.display, keysym);
-        char keys[32] = {};
-        if (code != 0 && code < 256 && queryKeymap(info.info.x11.display, keys) != 0)
-            down = (keys[code / 8] & (1 << (code % 8))) != 0 ? 1 : 0;
-    }
-    dlclose(xlib);
-    return down;
+    const unsigned code = xKeycode != 0 ? xKeycode : x->keysymToKeycode(info.info.x11.display, keysym);
+    char keys[32] = {};
+    if (code != 0 && code < 256 && x->queryKeymap(info.info.x11.display, keys) != 0)
+        return (keys[code / 8] & (1 << (code % 8))) != 0 ? 1 : 0;
+    return -1;
 #else
     (void)window;
     (void)xKeycode;
@@ -470,31 +416,25 @@ namespace {
 
 // The facts asked of the display anew, and the server asked to say when
 // the keys it repeats change (xset r, a desktop's keyboard settings); a
-// new layout or mapping it says to every client. SDL loads Xlib by itself,
-// and may load it anew with its video: the functions are taken from there
-// each time.
+// new layout or mapping it says to every client.
 void AskKeyboardFacts(Display* display, X11KeyboardFacts& facts)
 {
     facts = X11KeyboardFacts{};
     facts.display = display;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (xlib == nullptr)
+    const XlibCalls* x = SdlXlib();
+    if (x == nullptr)
         return;
-    auto queryXkb = reinterpret_cast<decltype(&XkbQueryExtension)>(dlsym(xlib, "XkbQueryExtension"));
-    auto selectXkb = reinterpret_cast<decltype(&XkbSelectEventDetails)>(dlsym(xlib, "XkbSelectEventDetails"));
-    auto control = reinterpret_cast<decltype(&XGetKeyboardControl)>(dlsym(xlib, "XGetKeyboardControl"));
-    auto modifiersOf = reinterpret_cast<decltype(&XkbKeysymToModifiers)>(dlsym(xlib, "XkbKeysymToModifiers"));
     int opcode = 0, eventBase = 0, errorBase = 0;
     int major = XkbMajorVersion, minor = XkbMinorVersion;
-    if (queryXkb != nullptr && selectXkb != nullptr &&
-        queryXkb(display, &opcode, &eventBase, &errorBase, &major, &minor) != 0) {
+    if (x->Has(&XlibCalls::xkbQueryExtension, &XlibCalls::xkbSelectEventDetails) &&
+        x->xkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor) != 0) {
         facts.xkbEventType = eventBase;
         // Repeat turned on or off for all keys is a control enabled or not.
         const unsigned long repeat = XkbPerKeyRepeatMask | XkbControlsEnabledMask;
-        selectXkb(display, XkbUseCoreKbd, XkbControlsNotify, repeat, repeat);
+        x->xkbSelectEventDetails(display, XkbUseCoreKbd, XkbControlsNotify, repeat, repeat);
     }
     XKeyboardState keyboard;
-    if (control != nullptr && control(display, &keyboard) != 0) {
+    if (x->getKeyboardControl != nullptr && x->getKeyboardControl(display, &keyboard) != 0) {
         facts.repeatOn = keyboard.global_auto_repeat == AutoRepeatModeOn;
         for (unsigned code = 0; code < 256; ++code)
             facts.repeatingKeys[code] = (keyboard.auto_repeats[code / 8] & (1 << (code % 8))) != 0;
@@ -502,9 +442,9 @@ void AskKeyboardFacts(Display* display, X11KeyboardFacts& facts)
     // Where the layout has an AltGr key it shifts to the third level (or,
     // on older maps, switches the mode); the modifier it sets says so in
     // the events of the keys pressed with it.
-    if (modifiersOf != nullptr)
-        facts.altGrMask = modifiersOf(display, XK_ISO_Level3_Shift) | modifiersOf(display, XK_Mode_switch);
-    dlclose(xlib);
+    if (x->xkbKeysymToModifiers != nullptr)
+        facts.altGrMask =
+            x->xkbKeysymToModifiers(display, XK_ISO_Level3_Shift) | x->xkbKeysymToModifiers(display, XK_Mode_switch);
 }
 
 } // namespace
