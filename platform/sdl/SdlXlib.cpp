@@ -1,9 +1,12 @@
 #include "platform/sdl/SdlXlib.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL.h>
+
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace plat {
@@ -64,6 +67,17 @@ const XlibCalls* SdlXlib()
     TakeXlibCall(xcb, "xcb_get_setup", calls.xcbSetup);
     gXlibCalls.store(&calls, std::memory_order_release);
     return &calls;
+}
+
+const XlibCalls* SdlXlibFor(SDL_Window* window, SDL_SysWMinfo& info)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (window == nullptr || driver == nullptr || std::strcmp(driver, "x11") != 0)
+        return nullptr;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return SdlXlib();
 }
 
 } // namespace plat

@@ -9,6 +9,7 @@
 #include <SDL_config.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -62,6 +63,9 @@ struct XlibCalls {
 // The table; null while SDL has not loaded Xlib (then asked again next
 // time), and in a process that never does. Any thread.
 const XlibCalls* SdlXlib();
+// The table for the X window of an SDL window on SDL's X driver (info
+// receives its display and window); null for any other.
+const XlibCalls* SdlXlibFor(SDL_Window* window, SDL_SysWMinfo& info);
 
 } // namespace plat
 #endif
