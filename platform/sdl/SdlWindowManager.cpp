@@ -3,7 +3,8 @@
 // window stays as it was while SDL takes it for the whole screen. There the
 // window covers the screen itself, which an X server without a window
 // manager lets any window do.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlWindowManager.h"
+#include "platform/sdl/SdlXOwnership.h"
 
 #include "platform/sdl/SdlXlib.h"
 #include "platform/window/FormWindow.h"

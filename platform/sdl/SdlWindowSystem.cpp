@@ -1,16 +1,22 @@
 // Real windows through SDL2 video. SDL's events become the Windows-numbered
 // messages the application's window procedure expects, posted to the window
 // they happened in (the main window when SDL names none of ours).
-#include "platform/window/VirtualKeys.h"
-#include "platform/window/WindowCommon.h"
-#include "platform/surface/Surface.h"
+#include "platform/sdl/SdlWindowSystem.h"
+
 #include "platform/gl/GlDevice3D.h"
-#include "platform/window/PointerPlaceMemory.h"
-#include "platform/window/QuitRequest.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeyMessages.h"
+#include "platform/sdl/SdlPresenter.h"
+#include "platform/sdl/SdlWindowManager.h"
+#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/SdlXOwnership.h"
+#include "platform/surface/Surface.h"
 #include "platform/system/Thread.h"
-
+#include "platform/window/PointerPlaceMemory.h"
+#include "platform/window/QuitRequest.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowCommon.h"
+// Xlib's names (None, Window, Status...) after every header of ours.
 #include "platform/sdl/SdlXlib.h"
 
 #include <SDL.h>

@@ -7,7 +7,8 @@
 // on; an error about a resource of our own, about None or about one of the
 // server's (the root window, the default colour map) comes from a bad call
 // of ours, and still takes SDL's way.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXOwnership.h"
+#include "platform/window/Window.h"
 
 #include <SDL.h>
 

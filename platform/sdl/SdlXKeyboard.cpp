@@ -1,7 +1,7 @@
 // The X server's keyboard beside SDL's: its own key events and its word of
 // the keys held, what those need of the keyboard, and whether a key is held
 // now.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXKeyboard.h"
 
 #include "platform/sdl/SdlXlib.h"
 

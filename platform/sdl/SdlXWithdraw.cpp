@@ -5,7 +5,7 @@
 // its connection's lock or waiting for a reply nobody reads. This takes a
 // connection of its own, so nothing of SDL's is involved; Xlib is the one
 // SDL loaded.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXOwnership.h"
 
 #include <SDL.h>
 
