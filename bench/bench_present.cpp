@@ -32,7 +32,7 @@
 
 #include "platform/surface/Surface.h"
 #include "platform/surface/Presenter.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlPresenter.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/sdl/SdlXlib.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -56,17 +58,11 @@ public:
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver == nullptr || std::strcmp(driver, "x11") != 0)
             return;
-        // SDL loads Xlib by itself; its functions are taken from there.
-        mXlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (mXlib == nullptr)
-            return;
-        mSetHandler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(mXlib, "XSetErrorHandler"));
-        mSync = reinterpret_cast<decltype(&XSync)>(dlsym(mXlib, "XSync"));
-        mFreePixmap = reinterpret_cast<decltype(&XFreePixmap)>(dlsym(mXlib, "XFreePixmap"));
-        if (mSetHandler == nullptr)
+        mXlib = SdlXlib();
+        if (mXlib == nullptr || mXlib->setErrorHandler == nullptr)
             return;
         gXErrors = 0;
-        mOld = mSetHandler(CountXError);
+        mOld = mXlib->setErrorHandler(CountXError);
         mSet = true;
 #endif
     }
@@ -75,9 +71,7 @@ public:
     {
 #if defined(SDL_VIDEO_DRIVER_X11)
         if (mSet)
-            mSetHandler(mOld);
-        if (mXlib != nullptr)
-            dlclose(mXlib);
+            mXlib->setErrorHandler(mOld);
 #endif
     }
 
@@ -88,9 +82,9 @@ public:
 #if defined(SDL_VIDEO_DRIVER_X11)
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (mSet && mFreePixmap != nullptr && window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+        if (mSet && mXlib->freePixmap != nullptr && window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
             info.subsystem == SDL_SYSWM_X11)
-            mFreePixmap(info.info.x11.display, 1);
+            mXlib->freePixmap(info.info.x11.display, 1);
 #else
         (void)window;
 #endif
@@ -105,9 +99,9 @@ public:
             return false;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (window != nullptr && mSync != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+        if (window != nullptr && mXlib->sync != nullptr && SDL_GetWindowWMInfo(window, &info) &&
             info.subsystem == SDL_SYSWM_X11)
-            mSync(info.info.x11.display, False);
+            mXlib->sync(info.info.x11.display, False);
         return gXErrors > 0;
 #else
         (void)window;
@@ -117,10 +111,7 @@ public:
 
 private:
 #if defined(SDL_VIDEO_DRIVER_X11)
-    void* mXlib = nullptr;
-    decltype(&XSetErrorHandler) mSetHandler = nullptr;
-    decltype(&XSync) mSync = nullptr;
-    decltype(&XFreePixmap) mFreePixmap = nullptr;
+    const XlibCalls* mXlib = nullptr;
     XErrorHandler mOld = nullptr;
     bool mSet = false;
 #endif

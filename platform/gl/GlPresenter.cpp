@@ -2,7 +2,7 @@
 // scaled with black bars, and swapped.
 #include "platform/gl/GlDevice3D.h"
 #include "platform/gl/GlInternal.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlPresenter.h"
 
 #include <cstring>
 #include <map>

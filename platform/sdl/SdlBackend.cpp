@@ -1,6 +1,8 @@
 // The SDL back end's table: real windows, the desktop's clipboard, cursors
 // and opener, surfaces shown in SDL windows and SDL audio.
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlBoxes.h"
+#include "platform/sdl/SdlXOwnership.h"
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/Backend.h"

@@ -1,6 +1,6 @@
 // Boxes with buttons of their own through SDL, which draws them itself on
 // the desktop it runs on.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlBoxes.h"
 
 #include <string>
 #include <vector>

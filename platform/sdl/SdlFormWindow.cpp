@@ -13,7 +13,10 @@
 // for them is put back when the form is done, but for SDL's quit event,
 // which closes the form and is kept as a request to end the program
 // (platform/window/QuitRequest.h).
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlBoxes.h"
+#include "platform/sdl/SdlWindowManager.h"
+#include "platform/sdl/SdlWindowSystem.h"
+#include "platform/sdl/SdlXKeyboard.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlKeyMessages.h"
 
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/SdlWindowSystem.h"
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowCommon.h"
 

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXKeyboard.h"
 #include "platform/window/KeyStateMemory.h"
+#include "platform/window/Window.h"
 
 union SDL_Event;
 struct SDL_KeyboardEvent;

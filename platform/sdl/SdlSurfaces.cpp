@@ -7,7 +7,8 @@
 #include "platform/surface/StretchRule.h"
 #include "platform/window/WindowCommon.h"
 #include "platform/gl/GlDevice3D.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlPresenter.h"
+#include "platform/sdl/SdlWindowManager.h"
 #include "platform/surface/WindowPixels.h"
 
 #include <SDL.h>

@@ -1,19 +1,26 @@
 // Real windows through SDL2 video. SDL's events become the Windows-numbered
 // messages the application's window procedure expects, posted to the window
 // they happened in (the main window when SDL names none of ours).
-#include "platform/window/VirtualKeys.h"
-#include "platform/window/WindowCommon.h"
-#include "platform/surface/Surface.h"
+#include "platform/sdl/SdlWindowSystem.h"
+
 #include "platform/gl/GlDevice3D.h"
-#include "platform/window/PointerPlaceMemory.h"
-#include "platform/window/QuitRequest.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeyMessages.h"
+#include "platform/sdl/SdlPresenter.h"
+#include "platform/sdl/SdlWindowManager.h"
+#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/SdlXOwnership.h"
+#include "platform/surface/Surface.h"
 #include "platform/system/Thread.h"
+#include "platform/window/PointerPlaceMemory.h"
+#include "platform/window/QuitRequest.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowCommon.h"
+// Xlib's names (None, Window, Status...) after every header of ours.
+#include "platform/sdl/SdlXlib.h"
 
 #include <SDL.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -538,34 +545,33 @@ private:
     SdlKeyMessages mKeyboard{mCore};
 };
 
+#if defined(SDL_VIDEO_DRIVER_X11)
 // When the X server goes away, Xlib's own handler calls exit(), whose
 // static destructors then ask SDL to close the window over the dead
 // connection, and that waits for a reply for ever at full speed. The game
 // can do nothing more on a lost display, and every file it writes is
 // written beside and renamed, so it leaves at once instead.
-int LeaveOnLostDisplay(void* /*display*/)
+int LeaveOnLostDisplay(Display* /*display*/)
 {
     static const char message[] = "catgame: the connection to the display was lost\n";
     ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     (void)written;
     _exit(1);
 }
+#endif
 
-// SDL loads Xlib by itself, so the handler is set through the library SDL
-// already has in the process; other video drivers have no such handler.
+// The handler is set in the Xlib SDL has in the process; other video
+// drivers have no such handler.
 void HandleLostX11Display()
 {
+#if defined(SDL_VIDEO_DRIVER_X11)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (xlib == nullptr)
-        return;
-    using IOErrorHandler = int (*)(void*);
-    using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
-    if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")))
-        set(LeaveOnLostDisplay);
-    dlclose(xlib);
+    const XlibCalls* x = SdlXlib();
+    if (x != nullptr && x->setIOErrorHandler != nullptr)
+        x->setIOErrorHandler(LeaveOnLostDisplay);
+#endif
 }
 
 } // namespace

@@ -7,16 +7,17 @@
 // on; an error about a resource of our own, about None or about one of the
 // server's (the root window, the default colour map) comes from a bad call
 // of ours, and still takes SDL's way.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXOwnership.h"
+#include "platform/window/Window.h"
 
 #include <SDL.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include "platform/sdl/SdlXlib.h"
+
 #include <SDL_syswm.h>
-#include <xcb/xcb.h>
 
-#include <dlfcn.h>
-
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #endif
@@ -40,12 +41,10 @@ XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask)
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-using XcbOfDisplay = xcb_connection_t* (*)(Display*);
-using SetupOf = const xcb_setup_t* (*)(xcb_connection_t*);
-
 XErrorHandler gOwnResourceErrors = nullptr;
-XcbOfDisplay gXcbOfDisplay = nullptr;
-SetupOf gSetupOf = nullptr;
+// Xlib's table once X errors are taken in hand, with the XCB calls that
+// read a connection's range of ids; the handler reads only this.
+std::atomic<const XlibCalls*> gErrorsInHand{nullptr};
 
 // The errors that name a resource: the window, pixmap, cursor, font, colour
 // map or graphics context the request was about.
@@ -71,10 +70,11 @@ bool NamesAResource(unsigned char code)
 // map) and what no connection could have made come from a bad call of ours.
 bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
 {
-    if (!NamesAResource(error.error_code) || gXcbOfDisplay == nullptr || gSetupOf == nullptr)
+    const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
+    if (!NamesAResource(error.error_code) || x == nullptr)
         return false;
-    xcb_connection_t* connection = gXcbOfDisplay(display);
-    const xcb_setup_t* setup = connection != nullptr ? gSetupOf(connection) : nullptr;
+    xcb_connection_t* connection = x->xcbOfDisplay(display);
+    const xcb_setup_t* setup = connection != nullptr ? x->xcbSetup(connection) : nullptr;
     if (setup == nullptr)
         return false;
     return OwnerOfXId(error.resourceid, setup->resource_id_base, setup->resource_id_mask) ==
@@ -99,11 +99,11 @@ bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask)
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || gXcbOfDisplay == nullptr || gSetupOf == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
-        info.subsystem != SDL_SYSWM_X11)
+    const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
+    if (window == nullptr || x == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
-    xcb_connection_t* connection = gXcbOfDisplay(info.info.x11.display);
-    const xcb_setup_t* setup = connection != nullptr ? gSetupOf(connection) : nullptr;
+    xcb_connection_t* connection = x->xcbOfDisplay(info.info.x11.display);
+    const xcb_setup_t* setup = connection != nullptr ? x->xcbSetup(connection) : nullptr;
     if (setup == nullptr)
         return false;
     base = setup->resource_id_base;
@@ -130,34 +130,18 @@ void TolerateOtherProgramsXErrors()
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return;
-    // SDL loads Xlib by itself; its functions are taken from there. The
-    // range of ids is in the XCB connection under the display, which the
-    // small Xlib-to-XCB library gives.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (xlib == nullptr)
+    // The range of ids is in the XCB connection under the display, which
+    // the small Xlib-to-XCB library gives.
+    const XlibCalls* x = SdlXlib();
+    if (x == nullptr ||
+        !x->Has(&XlibCalls::setErrorHandler, &XlibCalls::xcbOfDisplay, &XlibCalls::xcbSetup))
         return;
-    auto set = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"));
-    void* xlibXcb = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-    auto xcbOfDisplay =
-        xlibXcb != nullptr ? reinterpret_cast<XcbOfDisplay>(dlsym(xlibXcb, "XGetXCBConnection")) : nullptr;
-    auto setupOf = xcb != nullptr ? reinterpret_cast<SetupOf>(dlsym(xcb, "xcb_get_setup")) : nullptr;
-    if (set != nullptr && xcbOfDisplay != nullptr && setupOf != nullptr) {
-        // Both libraries stay loaded for the handler.
-        gXcbOfDisplay = xcbOfDisplay;
-        gSetupOf = setupOf;
-        // Installed again after SDL's video started anew, SDL's handler
-        // stands behind ours again, never ours itself.
-        XErrorHandler before = set(OnXError);
-        if (before != OnXError)
-            gOwnResourceErrors = before;
-    } else {
-        if (xlibXcb != nullptr)
-            dlclose(xlibXcb);
-        if (xcb != nullptr)
-            dlclose(xcb);
-    }
-    dlclose(xlib);
+    gErrorsInHand.store(x, std::memory_order_release);
+    // Installed again after SDL's video started anew, SDL's handler stands
+    // behind ours again, never ours itself.
+    XErrorHandler before = x->setErrorHandler(OnXError);
+    if (before != OnXError)
+        gOwnResourceErrors = before;
 #endif
 }
 

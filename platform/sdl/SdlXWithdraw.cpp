@@ -5,15 +5,11 @@
 // its connection's lock or waiting for a reply nobody reads. This takes a
 // connection of its own, so nothing of SDL's is involved; Xlib is the one
 // SDL loaded.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXOwnership.h"
 
 #include <SDL.h>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xlib.h>
-#endif
-
-#include <dlfcn.h>
+#include "platform/sdl/SdlXlib.h"
 
 #include <cstring>
 #include <vector>
@@ -23,33 +19,12 @@ namespace plat {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-struct WithdrawXCalls {
-    explicit WithdrawXCalls(void* xlib)
-        : openDisplay(reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(xlib, "XOpenDisplay"))),
-          closeDisplay(reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(xlib, "XCloseDisplay"))),
-          queryTree(reinterpret_cast<decltype(&XQueryTree)>(dlsym(xlib, "XQueryTree"))),
-          getAttributes(reinterpret_cast<decltype(&XGetWindowAttributes)>(dlsym(xlib, "XGetWindowAttributes"))),
-          withdraw(reinterpret_cast<decltype(&XWithdrawWindow)>(dlsym(xlib, "XWithdrawWindow"))),
-          sync(reinterpret_cast<decltype(&XSync)>(dlsym(xlib, "XSync"))),
-          setErrorHandler(reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib, "XSetErrorHandler"))),
-          xfree(reinterpret_cast<decltype(&XFree)>(dlsym(xlib, "XFree")))
-    {
-    }
-    bool Usable() const
-    {
-        return openDisplay != nullptr && closeDisplay != nullptr && queryTree != nullptr && getAttributes != nullptr &&
-               withdraw != nullptr && sync != nullptr && setErrorHandler != nullptr && xfree != nullptr;
-    }
-
-    decltype(&XOpenDisplay) openDisplay;
-    decltype(&XCloseDisplay) closeDisplay;
-    decltype(&XQueryTree) queryTree;
-    decltype(&XGetWindowAttributes) getAttributes;
-    decltype(&XWithdrawWindow) withdraw;
-    decltype(&XSync) sync;
-    decltype(&XSetErrorHandler) setErrorHandler;
-    decltype(&XFree) xfree;
-};
+// What the withdrawal needs of Xlib.
+bool CanWithdraw(const XlibCalls& x)
+{
+    return x.Has(&XlibCalls::openDisplay, &XlibCalls::closeDisplay, &XlibCalls::queryTree, &XlibCalls::getAttributes,
+                 &XlibCalls::withdraw, &XlibCalls::sync, &XlibCalls::setErrorHandler, &XlibCalls::xfree);
+}
 
 // A window of the other process may go while it is looked at (that
 // process may end meanwhile): the error about it is no reason to end this
@@ -63,7 +38,7 @@ int PassOverWithdrawError(Display*, XErrorEvent*)
 // manager puts each window of a program inside a frame of its own), that
 // was made on the connection of that range. What a window says of its
 // process or machine is not asked: any program may say anything there.
-void FindConnectionWindows(Display* display, const WithdrawXCalls& x, Window parent, int depth, uint32_t idBase,
+void FindConnectionWindows(Display* display, const XlibCalls& x, Window parent, int depth, uint32_t idBase,
                            uint32_t idMask, std::vector<Window>& found)
 {
     Window root = 0;
@@ -98,15 +73,13 @@ bool WithdrawSdlConnectionWindows(uint32_t idBase, uint32_t idMask)
     // program's windows.
     if (idMask == 0 || idBase == 0 || driver == nullptr || std::strcmp(driver, "x11") != 0)
         return false;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (xlib == nullptr)
+    const XlibCalls* calls = SdlXlib();
+    if (calls == nullptr)
         return false;
-    const WithdrawXCalls x(xlib);
-    Display* display = x.Usable() ? x.openDisplay(nullptr) : nullptr;
-    if (display == nullptr) {
-        dlclose(xlib);
+    const XlibCalls& x = *calls;
+    Display* display = CanWithdraw(x) ? x.openDisplay(nullptr) : nullptr;
+    if (display == nullptr)
         return false;
-    }
     // The handler is the process's: this connection's errors go to it as
     // well as SDL's, and nothing else of this process talks X meanwhile.
     XErrorHandler before = x.setErrorHandler(&PassOverWithdrawError);
@@ -120,7 +93,6 @@ bool WithdrawSdlConnectionWindows(uint32_t idBase, uint32_t idMask)
     x.sync(display, False);
     x.setErrorHandler(before);
     x.closeDisplay(display);
-    dlclose(xlib);
     return !found.empty();
 #else
     (void)idBase;

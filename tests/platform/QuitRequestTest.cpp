@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlBoxes.h"
 #include "platform/window/FormWindow.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/PromptBox.h"

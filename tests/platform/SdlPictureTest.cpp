@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlPresenter.h"
 
 namespace {
 

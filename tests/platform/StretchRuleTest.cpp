@@ -16,7 +16,7 @@
 #include "platform/surface/Surface.h"
 #include "platform/surface/Presenter.h"
 #include "platform/surface/StretchRule.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlPresenter.h"
 #include "platform/surface/WindowPixels.h"
 
 namespace {

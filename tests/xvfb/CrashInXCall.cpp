@@ -8,7 +8,7 @@
 #include "core/app/ZestAppBase.h"
 #include "core/crash/CrashCatcher.h"
 #include "platform/Backend.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlWindowSystem.h"
 #include "platform/window/Window.h"
 
 #include <cerrno>

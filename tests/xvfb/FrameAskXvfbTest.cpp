@@ -17,7 +17,7 @@
 #include <vector>
 
 // Ours before the X headers, whose macros (None, Status) would reach them.
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlWindowManager.h"
 #include "platform/window/FormWindow.h"
 #include "tests/xvfb/XInput.h"
 

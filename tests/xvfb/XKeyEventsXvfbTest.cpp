@@ -4,7 +4,7 @@
 // the server said the keyboard changed.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlXKeyboard.h"
 #include "tests/xvfb/XInput.h"
 
 #include <SDL.h>

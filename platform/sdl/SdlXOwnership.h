@@ -1,0 +1,46 @@
+#pragma once
+// Whose an X resource is, and what follows from it: X errors about another
+// program's resources passed over, the range of ids of our own connection
+// noted, and a crashed run's windows taken off the screen by its range.
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace plat {
+
+// Whose an X resource id is, by the ranges the X server hands out: each
+// connection makes its resources with ids of its own base and any bits of
+// the one mask the server gives every connection; what the server made
+// itself (each screen's root window and default colour map) lies under base
+// 0, as if made by a connection of its own; no id has bits above 29.
+enum class XIdOwner {
+    Nobody,         // 0 (None)
+    Server,         // the server's own; PointerRoot (1) among them
+    Us,             // made on our connection (ourBase)
+    AnotherClient,  // in another connection's range
+    NotAnId,        // no connection could have made it
+};
+XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
+
+// From here on, an X error about a window (or other resource) of another
+// program is noted and passed over instead of ending the process; errors
+// about our own go on to SDL's handler. For the process's life once SDL's
+// video runs; nothing on other video drivers.
+void TolerateOtherProgramsXErrors();
+
+// The range of resource ids the X server gave the connection the window was
+// made on (OwnerOfXId); false where it cannot be read (another video
+// driver, X errors not taken in hand yet).
+bool SdlXIdRange(SDL_Window* window, uint32_t& base, uint32_t& mask);
+// Notes the range of the connection the window was made on as the
+// process's own (platform/window/Window.h), for a crash report run to find
+// this process's windows by.
+void NoteSdlWindowIdRange(SDL_Window* window);
+
+// Takes every shown top-level window made on the X connection of that
+// range of ids (OwnerOfXId) off the screen (withdrawn, as the process itself
+// would hide it), through an X connection of this process's own; false
+// where none was found or the video driver is not X.
+bool WithdrawSdlConnectionWindows(uint32_t idBase, uint32_t idMask);
+
+} // namespace plat
