@@ -867,6 +867,29 @@ TEST_F(SampleTreeLintTest, EveryAnimationCelKeepsItsEdgeRowsClear)
     EXPECT_GT(strips, 10) << "the animation strips of the tree";
 }
 
+// A platform is one row of its tile, drawn filtered and repeated: at its
+// top edge the tile's last row shows through, at its bottom edge its first.
+// Both stay clear, or the posts under the planks float as dark dashes over
+// every platform.
+TEST_F(SampleTreeLintTest, EveryPlatformTileKeepsItsTopAndBottomRowsClear)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    for (const char* name : {"DATA\\DESIGN1\\platform.tga", "DATA\\DESIGN2\\platform.tga"}) {
+        std::unique_ptr<ImageLib::Image> tile = ImageLib::ReadImage(name);
+        ASSERT_NE(tile, nullptr) << name;
+        const int32_t width = tile->mWidth;
+        const int32_t height = tile->mHeight;
+        ASSERT_GT(height, 1) << name;
+        for (const int32_t row : {0, height - 1}) {
+            int ink = 0;
+            for (int32_t x = 0; x < width; ++x)
+                ink += (tile->GetBits()[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] >>
+                        24) != 0;
+            EXPECT_EQ(ink, 0) << name << (row == 0 ? ", first" : ", last") << " row";
+        }
+    }
+}
+
 // Every level, from its start, played as a new player plays it: standing
 // where it starts for a while (the first look at the level), then running
 // right (into a ditch, against a wall, wherever the running ends), with and

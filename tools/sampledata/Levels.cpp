@@ -92,9 +92,10 @@ Canvas PlatformTile(Rgba wood, Rgba woodDark)
     c.Line(32, 3, 32, 21, 2.0f, woodDark);
     c.Ellipse(10, 12, 2, 2, woodDark);
     c.Ellipse(54, 12, 2, 2, woodDark);
-    // Posts under the planks.
-    c.Rect(14, 22, 6, 10, woodDark);
-    c.Rect(46, 22, 6, 10, woodDark);
+    // Posts under the planks. The tile's last row stays clear: drawn
+    // filtered, it shows through at the platform's top edge.
+    c.Rect(14, 22, 6, 9, woodDark);
+    c.Rect(46, 22, 6, 9, woodDark);
     return c;
 }
 
