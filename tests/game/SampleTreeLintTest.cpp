@@ -823,6 +823,15 @@ TEST_F(SampleTreeLintTest, EveryStoryPictureFillsTheScreenBetweenTheBars)
     }
 }
 
+// The pixels of a picture's row that are not wholly see-through.
+int InkInRow(const uint32_t* bits, int32_t width, int32_t row)
+{
+    int ink = 0;
+    for (int32_t x = 0; x < width; ++x)
+        ink += (bits[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] >> 24) != 0;
+    return ink;
+}
+
 // The animations the INI files of the tree name draw cel by cel out of one
 // picture, the cels stacked in its rows. A cel is drawn filtered: at its top
 // edge the row above it in the picture (the previous cel's last row) shows
@@ -853,10 +862,7 @@ TEST_F(SampleTreeLintTest, EveryAnimationCelKeepsItsEdgeRowsClear)
             std::ostringstream inked;
             for (int32_t k = 0; k < animation.frames; ++k) {
                 for (const int32_t row : {k * cel, k * cel + cel - 1}) {
-                    int ink = 0;
-                    for (int32_t x = 0; x < width; ++x)
-                        ink += (bits[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] >>
-                                24) != 0;
+                    const int ink = InkInRow(bits, width, row);
                     if (ink != 0)
                         inked << " cel " << k << (row == k * cel ? " first" : " last") << " row: " << ink << ";";
                 }
@@ -880,13 +886,8 @@ TEST_F(SampleTreeLintTest, EveryPlatformTileKeepsItsTopAndBottomRowsClear)
         const int32_t width = tile->mWidth;
         const int32_t height = tile->mHeight;
         ASSERT_GT(height, 1) << name;
-        for (const int32_t row : {0, height - 1}) {
-            int ink = 0;
-            for (int32_t x = 0; x < width; ++x)
-                ink += (tile->GetBits()[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] >>
-                        24) != 0;
-            EXPECT_EQ(ink, 0) << name << (row == 0 ? ", first" : ", last") << " row";
-        }
+        for (const int32_t row : {0, height - 1})
+            EXPECT_EQ(InkInRow(tile->GetBits(), width, row), 0) << name << (row == 0 ? ", first" : ", last") << " row";
     }
 }
 
