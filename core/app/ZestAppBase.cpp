@@ -487,9 +487,13 @@ void ZestAppBase::PrepareForCrash()
     // The fault may have come inside the mixer, SDL or an X call on this
     // very thread, holding their locks or waiting for an X reply that
     // nothing will read now: nothing here takes a lock or calls them. The
-    // music falls silent through a flag the mixer reads; the window, and
-    // the cursor over it, are left to the report run, which withdraws this
-    // process's windows from its own connection as it shows the report.
+    // thread that feeds the sound device is stopped with the others, so
+    // the sound breaks off once the device has played what it holds; the
+    // flag below silences the music only where the sound system mixes on a
+    // thread of its own that blocks every signal and so plays on. The
+    // window, and the cursor over it, are left to the report run, which
+    // withdraws this process's windows from its own connection as it shows
+    // the report.
     plat::SilenceStreams(true);
     mCrashing = true;
 }

@@ -9,6 +9,7 @@
 
 #include "core/crash/CrashCatcher.h"
 #include "platform/system/FaultHandler.h"
+#include "platform/system/FixedText.h"
 
 namespace Zest::crashreport {
 
@@ -48,10 +49,10 @@ void AddSystemInfo(Text& out, const plat::FaultRecord& record)
     out.Add(" ").Add(record.machine).Add("\n");
 }
 
-// The report without the application's part: the exception, its module and
-// logical address, the stack, the registers and the system.
+// The report's first line: the exception, where and on which thread. It
+// needs nothing named, so it goes out before anything else is done.
 template <class Text>
-void AddFaultReport(Text& out, const plat::FaultRecord& record)
+void AddFirstLine(Text& out, const plat::FaultRecord& record)
 {
     const char* name = GetExceptionName(record.exceptionCode);
     if (name != nullptr && name[0] != '\0')
@@ -60,6 +61,14 @@ void AddFaultReport(Text& out, const plat::FaultRecord& record)
         out.Add("Unknown exception: (code 0x");
     out.AddLowerHex(record.exceptionCode).Add(") at address ");
     out.AddHex(record.where.address, kAddressDigits).Add(" in thread ").AddHex(record.threadId, 1).Add("\n");
+}
+
+// The report without the application's part: the first line, the module
+// and logical address, the stack, the registers and the system.
+template <class Text>
+void AddFaultReport(Text& out, const plat::FaultRecord& record)
+{
+    AddFirstLine(out, record);
     out.Add("Module: ").Add(FileNameOnly(record.where.modulePath)).Add("\n");
     out.Add("Logical Address: ");
     AddLogicalAddress(out, record.where);

@@ -9,6 +9,7 @@
 #include "core/crash/CrashReportText.h"
 #include "platform/files/CrashSafeFile.h"
 #include "platform/system/FaultHandler.h"
+#include "platform/system/FixedText.h"
 
 namespace Zest {
 
@@ -69,19 +70,23 @@ const char* GetExceptionName(uint32_t code)
     return nullptr;
 }
 
+void CrashFirstLine(const plat::FaultRecord& record)
+{
+    // To standard error before anything that may hang (the stack's walk, a
+    // file system that does not answer): the window (or, headless, its
+    // text there) may never come if the fault left the heap broken.
+    static char line[256];
+    plat::FixedText text(line, sizeof line);
+    crashreport::AddFirstLine(text, record);
+    plat::WriteToStandardError(text.Data(), text.Size());
+}
+
 void CrashExceptionFilter(const plat::FaultRecord& record)
 {
     // First, inside the fault: the report without the application's part
     // to the file, and the demo being recorded.
     plat::FixedText text(gFaultText, sizeof gFaultText);
     crashreport::AddFaultReport(text, record);
-    // Its first line to standard error, before anything that may hang (a
-    // file system that does not answer): the window (or, headless, its text
-    // there) may never come if the fault left the heap broken.
-    size_t firstLine = 0;
-    while (firstLine < text.Size() && text.Data()[firstLine] != '\n')
-        ++firstLine;
-    plat::WriteToStandardError(text.Data(), firstLine < text.Size() ? firstLine + 1 : firstLine);
     {
         plat::CrashSafeFile file;
         if (file.Open(crashreport::kTempName, crashreport::kFileName)) {
@@ -102,7 +107,7 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
 
 bool InstallCrashCatcher()
 {
-    return plat::InstallFaultHandler(&CrashExceptionFilter);
+    return plat::InstallFaultHandler(&CrashExceptionFilter, &CrashFirstLine);
 }
 
 void RestoreExceptionFilter()

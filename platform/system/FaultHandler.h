@@ -5,9 +5,10 @@
 // overflow is caught too.
 //
 // Everything the handler is handed was gathered with calls that are safe
-// inside a signal handler, and the helpers below are safe there as well: a
-// report can be written to a file and to standard error before anything
-// that could take a lock or allocate runs.
+// inside a signal handler and take no lock another thread may hold (the
+// loader's included: a thread may be stopped inside dlopen), so a report
+// can be written to a file and to standard error (platform/system/FixedText.h)
+// before anything that could take a lock or allocate runs.
 #include <cstddef>
 #include <cstdint>
 
@@ -72,10 +73,11 @@ constexpr int kFaultExitStatus = 1;
 // is, for good: a process whose memory can no longer be trusted does no
 // more of its work and saves nothing. (A thread that blocks every signal,
 // as some drivers' workers do, is not stopped; it only works for the
-// others.) From then on a request to end (SIGTERM, SIGINT, SIGHUP; one the
-// process ignores stays ignored) ends the process with kFaultExitStatus
-// too, once the callback has said that its report is saved
-// (FaultReportSaved), or as it returns.
+// others.) From then on a request to end (SIGTERM, SIGINT, SIGHUP, and
+// SIGQUIT, whose core dump would only repeat the report; one the process
+// ignores stays ignored) ends the process with kFaultExitStatus too, once
+// the callback has said that its report is saved (FaultReportSaved), or as
+// it returns.
 //
 // The fault may have come inside any call on that thread, holding its
 // locks: the callback takes none that the interrupted code may hold and
@@ -85,6 +87,12 @@ constexpr int kFaultExitStatus = 1;
 // lock too: the same watchdog answers for that.)
 using FaultCallback = void (*)(const FaultRecord& record);
 constexpr unsigned kFaultWatchdogSeconds = 5;
+// Called first, once the other threads are stopped, with the record's
+// signal, exception code, thread and faulting address filled in (the
+// address not yet named, the stack not yet walked): the report's first
+// word goes out before even the stack walk, which only a thread stopped
+// inside the unwinder's own registry could hold up.
+using FaultNoticeCallback = void (*)(const FaultRecord& record);
 
 // The callback's report is saved (its steps that are safe in a signal
 // handler are done): a request to end that came meanwhile ends the process
@@ -108,7 +116,7 @@ void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds = kFau
 // Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT and
 // gives the calling thread an alternate stack; the actions that were there
 // before are kept. False when any of it could not be done.
-bool InstallFaultHandler(FaultCallback callback);
+bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice = nullptr);
 // Puts the kept actions back.
 void RestoreFaultHandler();
 
@@ -135,28 +143,5 @@ uint32_t ExceptionCodeForSignal(int signal, int signalCode, bool stackOverflow);
 
 // The kernel's id of the calling thread (what the report calls a thread id).
 uint32_t CurrentThreadNumber();
-
-// Safe inside the handler: a text of fixed room that formats without
-// allocating. What does not fit is dropped.
-class FixedText {
-public:
-    FixedText(char* storage, size_t capacity) : mData(storage), mCapacity(capacity) {}
-    FixedText& Add(const char* text);
-    FixedText& Add(const char* text, size_t length);
-    // Upper-case hexadecimal, at least minDigits digits.
-    FixedText& AddHex(uint64_t value, int minDigits);
-    FixedText& AddLowerHex(uint64_t value);
-    FixedText& AddDecimal(uint64_t value);
-    const char* Data() const { return mData; }
-    size_t Size() const { return mSize; }
-
-private:
-    char* mData;
-    size_t mCapacity;
-    size_t mSize = 0;
-};
-
-// Safe inside the handler (files are written with platform/files/CrashSafeFile.h).
-void WriteToStandardError(const char* data, size_t size);
 
 } // namespace plat

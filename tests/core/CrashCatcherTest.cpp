@@ -9,8 +9,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -332,7 +334,23 @@ TEST_F(CrashWindowTest, AFailedUploadOffersARetry)
 
 // --- a real fault, in a child process ----------------------------------------------------
 
-enum class Fault { ProtectedPage, DivideByZero, Abort, StackOverflow, StackOverflowOnAThread };
+// ProtectedPageWhileAThreadIsInTheLoader: another thread sits inside
+// dlopen (the loader's lock taken) as the fault comes.
+enum class Fault { ProtectedPage, DivideByZero, Abort, StackOverflow, StackOverflowOnAThread, ProtectedPageWhileAThreadIsInTheLoader };
+
+// Something sends the signal that stops the other threads at a fault to
+// the process as a whole while the report is being written; with every
+// other thread stopped, only the reporting one could take it.
+class SendingTheStopSignalToTheProcess : public Zest::ZestAppBase {
+public:
+    std::string GetCrashInfoText() override
+    {
+        kill(getpid(), SIGRTMIN + 3);
+        return "The report went on after the stop signal.";
+    }
+};
+
+enum class App { None, Plain, SendingTheStopSignal };
 
 struct ChildResult {
     int exitStatus = -1;  // what the child exited with; -1 when a signal ended it
@@ -345,17 +363,22 @@ protected:
     // Runs the fault in a child process whose working folder is this test's
     // folder; with withApp, an application object exists, recording a demo
     // into "crash.dmo".
-    ChildResult RunFault(Fault fault, bool withApp)
+    ChildResult RunFault(Fault fault, bool withApp) { return RunFault(fault, withApp ? App::Plain : App::None); }
+
+    ChildResult RunFault(Fault fault, App withApp)
     {
         const std::string errPath = mTempDir + "/stderr.txt";
+        // Nothing an earlier fault of the test left is taken for this one's.
+        unlink((mTempDir + "/crash.txt").c_str());
         std::fflush(nullptr);
         pid_t child = fork();
         if (child == 0) {
             int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, STDERR_FILENO);
             plat::SetMessageBoxQuiet(false);
-            if (withApp) {
-                auto* app = new Zest::ZestAppBase();
+            if (withApp != App::None) {
+                auto* app = withApp == App::SendingTheStopSignal ? new SendingTheStopSignalToTheProcess()
+                                                                 : new Zest::ZestAppBase();
                 app->mProductName = "CrashTest";
                 app->mDemoFileName = mTempDir + "/crash.dmo";
                 app->mRecordingDemo = true;
@@ -375,6 +398,18 @@ protected:
                 plat::Thread thread;
                 thread.Start([] { CrashTestRecurse(0); });
                 thread.Join();
+                break;
+            }
+            case Fault::ProtectedPageWhileAThreadIsInTheLoader: {
+                int started[2];
+                if (pipe(started) != 0)
+                    _exit(92);
+                setenv("CATGAME_LOADER_HELD_FD", std::to_string(started[1]).c_str(), 1);
+                std::thread([] { dlopen(CATGAME_LOADER_HELD_LIBRARY, RTLD_NOW); }).detach();
+                char byte = 0;
+                if (read(started[0], &byte, 1) != 1)
+                    _exit(93);
+                CrashTestWriteToProtectedPage();
                 break;
             }
             }
@@ -440,6 +475,38 @@ TEST_F(CrashChildTest, AnAccessViolationWritesTheWholeReport)
     // The recording was closed and written.
     std::string demo = ReadFile(mTempDir + "/crash.dmo");
     EXPECT_FALSE(demo.empty());
+}
+
+// Whatever another thread holds as the fault comes, the report is whole:
+// its first line on standard error, and crash.txt with the stack named.
+TEST_F(CrashChildTest, TheReportIsWholeWhateverAnotherThreadHolds)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        App app;
+        const char* inTheFile;  // beyond the stack
+    };
+    const Case cases[] = {
+        {"the stop signal sent to the process", Fault::ProtectedPage, App::SendingTheStopSignal,
+         "\nThe report went on after the stop signal.\n"},
+        {"a thread inside dlopen", Fault::ProtectedPageWhileAThreadIsInTheLoader, App::Plain, "\nProduct: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult child = RunFault(c.fault, c.app);
+        EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
+        const std::vector<std::string> lines = Lines(child.crashFile);
+        ASSERT_GE(lines.size(), 5u) << child.standardError;
+        EXPECT_EQ(lines[0].rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << lines[0];
+        EXPECT_EQ(child.standardError.rfind(lines[0] + "\n", 0), 0u) << child.standardError;
+        EXPECT_EQ(lines[1], "Module: test_core");
+        EXPECT_EQ(lines[4].substr(sizeof(void*) * 2 + 1).rfind("CrashTestWriteToProtectedPage()+", 0), 0u)
+            << child.crashFile;
+        EXPECT_NE(child.crashFile.find(c.inTheFile), std::string::npos);
+        // The box came: the report's steps after the file all ran.
+        EXPECT_NE(child.standardError.find("[Copy Report] [Close Now]"), std::string::npos);
+    }
 }
 
 TEST_F(CrashChildTest, WithoutAnApplicationTheReportHasNoApplicationPart)

@@ -63,8 +63,8 @@ enum class ReportShownBy { OwnBox, ReportRun, BoxAfterTheReportRunFailed, Nobody
 // by Return, stays up, is answered once the test says so, or never shows.
 enum class ReportRunKind { Script, AnsweredByReturn, StaysUp, AnsweredOnGo, NeverShows };
 // What the test does while the report is up: nothing, or a request to end
-// (a session ending, the terminal closing).
-enum class EndedBy { Itself, Sigterm, Sighup };
+// (a session ending, the terminal closing, Ctrl+\ in the terminal).
+enum class EndedBy { Itself, Sigterm, Sighup, Sigquit };
 
 struct CrashExitCase {
     const char* name;
@@ -310,6 +310,8 @@ protected:
             kill(crashed, SIGTERM);
         if (c.endedBy == EndedBy::Sighup)
             kill(crashed, SIGHUP);
+        if (c.endedBy == EndedBy::Sigquit)
+            kill(crashed, SIGQUIT);
         if (c.run == ReportRunKind::AnsweredOnGo)
             std::ofstream(mTempDir + "/go") << "";
     }
@@ -400,6 +402,8 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
          R::StaysUp, E::Sigterm},
         {"game playing, SIGHUP while the report is up", F::BusError, T::OtherWhileMainPlays, false, S::ReportRun,
          R::StaysUp, E::Sighup},
+        {"game playing, SIGQUIT while the report is up", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
+         R::StaysUp, E::Sigquit},
         {"game playing, the report run never shows", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
          R::NeverShows},
         {"main thread, the report run never shows", F::Abort, T::Main, true, S::ReportRun, R::NeverShows},

@@ -1,12 +1,22 @@
 #include "platform/system/FaultHandler.h"
+#include "platform/system/FixedText.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/auxv.h>
+
 #include "platform/Backend.h"
+#include "platform/posix/FaultInternal.h"
 #include "platform/window/MessageBox.h"
 
 namespace {
@@ -58,6 +68,64 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
     EXPECT_EQ(text.Size(), 7u);
     text.Add("more");
     EXPECT_EQ(text.Size(), 7u);
+}
+
+// The names a fault's addresses get without the loader's lock are those
+// dladdr gives with it: in the program, in shared libraries (relocated
+// tables) and in the vDSO (tables left as linked), at a symbol's start, in
+// its middle, and where no exported symbol covers the address.
+TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
+{
+    std::vector<uintptr_t> addresses = {
+        reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal),
+        reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal) + 5,
+        reinterpret_cast<uintptr_t>(&std::fwrite),
+        reinterpret_cast<uintptr_t>(&std::fwrite) + 17,
+        reinterpret_cast<uintptr_t>(static_cast<double (*)(double)>(&std::cos)) + 3,
+        reinterpret_cast<uintptr_t>(&dlopen) + 1,
+        reinterpret_cast<uintptr_t>(&typeid(std::string)),
+    };
+    if (void* vdso = reinterpret_cast<void*>(getauxval(AT_SYSINFO_EHDR))) {
+        addresses.push_back(reinterpret_cast<uintptr_t>(vdso) + 0x40);
+        for (const char* library : {"linux-vdso.so.1", "linux-vdso64.so.1", "linux-vdso.so"}) {
+            void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+            if (handle == nullptr)
+                continue;
+            for (const char* name : {"__vdso_clock_gettime", "__kernel_clock_gettime"}) {
+                if (void* symbol = dlsym(handle, name))
+                    addresses.push_back(reinterpret_cast<uintptr_t>(symbol) + 2);
+            }
+            dlclose(handle);
+        }
+    }
+    for (uintptr_t address : addresses) {
+        SCOPED_TRACE(std::to_string(address));
+        Dl_info info{};
+        void* entry = nullptr;
+        ASSERT_NE(dladdr1(reinterpret_cast<void*>(address), &info, &entry, RTLD_DL_SYMENT), 0);
+        plat::FaultAddress named;
+        plat::fault::NameAddress(address, named);
+        EXPECT_EQ(named.address, address);
+        ASSERT_NE(named.modulePath, nullptr);
+        EXPECT_STREQ(named.modulePath, info.dli_fname);
+        const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+        const bool covered = info.dli_sname != nullptr && symbol != nullptr &&
+                             address - reinterpret_cast<uintptr_t>(info.dli_saddr) <
+                                 std::max<uintptr_t>(symbol->st_size, 1);
+        if (covered) {
+            ASSERT_NE(named.symbol, nullptr);
+            EXPECT_STREQ(named.symbol, info.dli_sname);
+            EXPECT_EQ(named.symbolOffset, address - reinterpret_cast<uintptr_t>(info.dli_saddr));
+        } else {
+            EXPECT_EQ(named.symbol, nullptr) << named.symbol;
+        }
+        EXPECT_NE(named.segment, 0u);
+    }
+    // Memory no module holds has no name.
+    plat::FaultAddress nowhere;
+    plat::fault::NameAddress(16, nowhere);
+    EXPECT_EQ(nowhere.modulePath, nullptr);
+    EXPECT_EQ(nowhere.symbol, nullptr);
 }
 
 class ButtonBoxes : public ::testing::Test {

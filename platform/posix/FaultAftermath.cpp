@@ -1,0 +1,220 @@
+// What the rest of the process does from a fault on: the other threads
+// stop, a watchdog bounds the report, requests to end give the crash's
+// status, and no core dump follows. All of it with plain system calls, as
+// it runs inside the signal handler.
+#include <atomic>
+#include <csignal>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/posix/FaultInternal.h"
+#include "platform/system/FaultHandler.h"
+
+namespace plat {
+
+namespace {
+
+// Set by the first fault: from then on the watchdog runs, except while the
+// report run is up.
+std::atomic<bool> gWatchdogArmed{false};
+std::atomic<unsigned> gWatchdogSeconds{kFaultWatchdogSeconds};
+std::atomic<unsigned> gReportShowSeconds{kFaultReportShowSeconds};
+// A request to end came after the fault; the callback's report is saved.
+std::atomic<bool> gEndRequested{false};
+std::atomic<bool> gReportSaved{false};
+
+void OnWatchdog(int)
+{
+    _exit(kFaultExitStatus);
+}
+
+// The requests to end a process gets: a session ending, Ctrl+C, the
+// terminal closing; and Ctrl+\, whose core dump would only repeat the
+// report.
+constexpr int kRequestSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+void OnRequestToEndAfterFault(int)
+{
+    gEndRequested.store(true);
+    if (gReportSaved.load())
+        _exit(kFaultExitStatus);
+}
+
+// Stops the other threads: a real-time signal, which nothing else in the
+// program uses.
+int StopSignal()
+{
+    return SIGRTMIN + 3;
+}
+
+[[noreturn]] void StayStopped(int)
+{
+    for (;;)
+        pause();
+}
+
+// The kernel's id of a thread from its entry in /proc/self/task; 0 for
+// anything else.
+uint32_t ThreadOfEntry(const char* name)
+{
+    uint32_t thread = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || thread > 100000000u)
+            return 0;
+        thread = thread * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    return thread;
+}
+
+constexpr int kMostThreadsTold = 1024;
+constexpr int kStopPasses = 20;
+
+} // namespace
+
+// A core dump would only repeat the report, and the report run started
+// from the fault inherits the limit, so it leaves none either.
+void fault::KeepNoCoreDump()
+{
+    struct rlimit none{};
+    setrlimit(RLIMIT_CORE, &none);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+// Whatever a step of the report then does (waits for a lock or an X reply
+// the interrupted code holds, never returns), the process ends with the
+// crash's status. alarm's signal goes to whichever thread takes it; this
+// one, at least, does.
+void fault::StartWatchdog()
+{
+    struct sigaction action{};
+    action.sa_handler = &OnWatchdog;
+    action.sa_flags = SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    gWatchdogArmed.store(true);
+    alarm(gWatchdogSeconds.load());
+}
+
+// After the fault, a request to end no longer goes to the program (whose
+// main thread is stopped, and whose own end would save what the fault may
+// have spoilt), nor ends it through the kernel with the signal: it ends the
+// process with the crash's status, once the report is saved. A signal the
+// process ignores (nohup's SIGHUP) stays ignored.
+void fault::EndOnRequestsAfterTheFault()
+{
+    for (int signal : kRequestSignals) {
+        struct sigaction now{};
+        if (sigaction(signal, nullptr, &now) != 0)
+            continue;
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action{};
+        action.sa_handler = &OnRequestToEndAfterFault;
+        action.sa_flags = SA_ONSTACK | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// Every other thread of the process stops where it is and stays so: the
+// game plays on no more, whatever it was doing. Read from /proc with plain
+// system calls, as nothing else may run here. A thread told to stop may be
+// making another one just then, so the list is read again after a moment,
+// until it names no thread that was not told.
+//
+// The reporting thread blocks the signal first: a stop signal sent to the
+// process as a whole (rather than to a thread) could otherwise only land
+// here, once every other thread sits stopped, and stop the report.
+void fault::StopOtherThreads(uint32_t self)
+{
+    sigset_t stopOnly;
+    sigemptyset(&stopOnly);
+    sigaddset(&stopOnly, StopSignal());
+    pthread_sigmask(SIG_BLOCK, &stopOnly, nullptr);
+    struct sigaction stop{};
+    stop.sa_handler = &StayStopped;
+    stop.sa_flags = SA_ONSTACK;
+    sigemptyset(&stop.sa_mask);
+    if (sigaction(StopSignal(), &stop, nullptr) != 0)
+        return;
+    const pid_t process = getpid();
+    static uint32_t told[kMostThreadsTold];
+    int toldCount = 0;
+    for (int pass = 0; pass < kStopPasses; ++pass) {
+        const int folder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        bool newThread = false;
+        alignas(struct dirent64) char entries[4096];
+        long got = 0;
+        while ((got = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0) {
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const uint32_t thread = ThreadOfEntry(entry->d_name);
+                if (thread == 0 || thread == self)
+                    continue;
+                bool before = false;
+                for (int i = 0; i < toldCount && !before; ++i)
+                    before = told[i] == thread;
+                if (before)
+                    continue;
+                syscall(SYS_tgkill, process, static_cast<pid_t>(thread), StopSignal());
+                if (toldCount < kMostThreadsTold)
+                    told[toldCount++] = thread;
+                newThread = true;
+            }
+        }
+        close(folder);
+        if (!newThread)
+            return;
+        struct timespec moment{0, 10 * 1000 * 1000};
+        nanosleep(&moment, nullptr);
+    }
+}
+
+void FaultReportSaved()
+{
+    if (!gWatchdogArmed.load())
+        return;
+    gReportSaved.store(true);
+    if (gEndRequested.load())
+        _exit(kFaultExitStatus);
+}
+
+void BeginFaultReportRun()
+{
+    if (gWatchdogArmed.load())
+        alarm(gReportShowSeconds.load());
+}
+
+void PauseFaultWatchdog()
+{
+    if (gWatchdogArmed.load())
+        alarm(0);
+}
+
+void ResumeFaultWatchdog()
+{
+    if (gWatchdogArmed.load())
+        alarm(gWatchdogSeconds.load());
+}
+
+void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds)
+{
+    gWatchdogSeconds.store(seconds > 0 ? seconds : 1);
+    gReportShowSeconds.store(reportShowSeconds > 0 ? reportShowSeconds : 1);
+}
+
+} // namespace plat
