@@ -2,6 +2,8 @@
 // object, starts it and runs it until it is closed.
 #include "actors/ActorTypes.h"
 #include "core/crash/CrashCatcher.h"
+#include "core/crash/CrashReportArguments.h"
+#include "core/crash/CrashReportOnlyRun.h"
 #include "enemies/EnemyTypes.h"
 #include "game/map/MapTypes.h"
 #include "game/screens/GameApp.h"

@@ -23,6 +23,7 @@
 #include "core/util/Buffer.h"
 #include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
+#include "core/crash/CrashReportArguments.h"
 #include "core/crash/CrashReportState.h"
 #include "core/crash/CrashReportText.h"
 #include "core/transfer/HTTPTransfer.h"

@@ -16,8 +16,8 @@
 //
 // No window is made inside the faulting process, and nothing there calls
 // into the window system: the fault may have come inside it. With a
-// display, it starts the program again in a report-only run (the arguments
-// below), which takes the crashed run's windows off the screen, shows the
+// display, it starts the program again in a report-only run
+// (CrashReportArguments.h, CrashReportOnlyRun.h), which takes the crashed run's windows off the screen, shows the
 // report windows of our own window kit and may send the report, and waits
 // for it. Headless, the crashed process shows a message box with the report,
 // whose text goes to standard error; where the report run could not show
@@ -25,11 +25,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "platform/system/FaultHandler.h"
-#include "platform/window/FormWindow.h"
-#include "platform/window/Window.h"
 
 namespace Zest {
 
@@ -38,7 +35,9 @@ namespace Zest {
 bool InstallCrashCatcher();
 void RestoreExceptionFilter();
 
-// The handler the platform calls inside the fault.
+// The handlers the platform calls inside the fault: the report's first
+// line to standard error as the fault is noticed, then the report.
+void CrashFirstLine(const plat::FaultRecord& record);
 void CrashExceptionFilter(const plat::FaultRecord& record);
 
 // The name of a Windows exception code, or null when the table has none.
@@ -74,80 +73,6 @@ void ShowCrashWindow(const std::string& report, const std::string& title, const 
 // report in the crashed process's message box.
 void SetCrashReportProgram(const std::string& path);
 
-// --- the report-only run ----------------------------------------------------------
-// What the crashed run hands over, each as one argument of its own.
-struct CrashReportRun {
-    std::string folder;  // where "crash.txt" lies
-    std::string title;   // "Exception at SSSS:OOOOOOOO"
-    std::string product;
-    std::string version;
-    std::string address;     // the report server; empty keeps sending off
-    std::string attachment;  // the file sent as the demo; empty for none
-    std::string text;        // the report itself where its file could not be written
-    std::string unsaved;     // then why it could not be
-    bool textOnInput = false;  // parsed: the report comes on standard input
-    int crashedProcess = 0;  // the crashed run's process, which started the run; 0 none
-    // The ids of the crashed run's windows, which the run takes off the
-    // screen; empty for none.
-    plat::WindowIdRange crashedWindows;
-    // Where the run says its window shows (a byte written, then closed);
-    // -1 for nowhere.
-    int shownDescriptor = -1;
-    bool haveApp = false;    // the crashed run had its application object
-    bool copyToClipboard = false;
-    std::map<std::string, std::string> fields;  // the application's extra fields
-};
-// The switch that starts the report-only run; it comes first.
-extern const char* const kCrashReportSwitch;  // "-crashreport="
-// The program's argument vector for the run, its own name first. The
-// report itself is never among them (any local user may read a process's
-// arguments, and a NUL would end it there): where the run has one, the
-// arguments say that it comes on the run's standard input.
-std::vector<std::string> BuildCrashReportArguments(const std::string& program, const CrashReportRun& run);
-// True when the arguments (the program's name first) are a report-only
-// run's; run then holds what they carry. Anything else is refused.
-bool ParseCrashReportArguments(const std::vector<std::string>& args, CrashReportRun& run);
-// The report the crashed run left in the folder, without the line feed the
-// file adds; false when there is none.
-bool ReadCrashReportFile(const std::string& folder, std::string& report);
-// The report-only run: shows the windows (with the report on its standard
-// input where the arguments say so, else the one in the folder's file) and
-// returns 0 when they were closed; 2 for arguments that are no report-only
-// run, 3 when there is no report or no window to show it in, or when the
-// crashed run that started it has ended already. It reads no settings,
-// starts nothing of the game and installs no catcher, so a fault in it just
-// ends it; and it ends with the crashed run, however that ends.
-int RunCrashReportOnly(const std::vector<std::string>& args);
-
-// --- the report windows ---------------------------------------------------------------
-// The controls' ids besides the buttons above.
-enum : int {
-    kCrashHeaderText = 10,
-    kCrashReportText = 11,
-    kDetailsRequestText = 20,
-    kDetailsUserText = 21,
-    kDetailsContinue = 22,
-    kDetailsAbort = 23,
-    kProgressText = 30,
-    kProgressAbort = 31,
-    kProgressPollTimer = 0,
-    kProgressDotsTimer = 1,
-};
-// "Fatal Error!": the header, the report, and "Send Report" (disabled
-// without an application object) beside "Close Now" when reports can be
-// sent, else "Close Now" alone. Its result is the button's id. Where the
-// report could not be saved (unsaved says why), the header says so.
-plat::FormModel MakeCrashForm(const std::string& report, bool haveApp, bool canSend,
-                              const std::string& unsaved = std::string());
-// "Error Details": the request, a field for the user's own words with the
-// keyboard, "Continue" (disabled without an application object, keeps the
-// words as the user text) and "Abort".
-plat::FormModel MakeDetailsForm(bool haveApp);
-// "Submitting Report": polls the transfer every 20 ms until it is done,
-// aborted or given up (after the "Connection Failed" box), and adds a dot
-// to "Please Wait" every second; "Abort" and the close box abort the
-// transfer.
-plat::FormModel MakeProgressForm();
 // Hands the upload of the last report to the transfer.
 void StartCrashReportUpload();
 

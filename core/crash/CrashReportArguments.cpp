@@ -1,7 +1,7 @@
 // The report-only run's command line, built by the crashed run and read by
 // the run it starts: every value one argument of its own, and anything
 // else refused.
-#include "core/crash/CrashCatcher.h"
+#include "core/crash/CrashReportArguments.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,9 @@
 // is never shown as this one's report, and the report-only run gets the
 // report itself, on its standard input, and why it was not saved.
 #include "core/crash/CrashCatcher.h"
+#include "core/crash/CrashReportArguments.h"
+#include "core/crash/CrashReportForms.h"
+#include "core/crash/CrashReportOnlyRun.h"
 
 #include <gtest/gtest.h>
 

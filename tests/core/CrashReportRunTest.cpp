@@ -2,6 +2,9 @@
 // driven by events without a window: what they show, what their buttons do,
 // and the user's own words reaching the upload.
 #include "core/crash/CrashCatcher.h"
+#include "core/crash/CrashReportArguments.h"
+#include "core/crash/CrashReportForms.h"
+#include "core/crash/CrashReportOnlyRun.h"
 
 #include <gtest/gtest.h>
 

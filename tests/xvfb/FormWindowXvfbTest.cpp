@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/crash/CrashCatcher.h"
+#include "core/crash/CrashReportArguments.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/PromptBox.h"
 #include "tests/xvfb/XInput.h"

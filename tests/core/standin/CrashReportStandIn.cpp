@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/crash/CrashCatcher.h"
+#include "core/crash/CrashReportOnlyRun.h"
 #include "platform/Backend.h"
 #include "platform/window/FormWindow.h"
 
