@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/util/CriticalSection.h"
+#include "core/threads/CriticalSection.h"
 #include "core/util/DebugPrint.h"
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "core/util/Paths.h"
 #include "core/util/Random.h"
 #include "core/util/Strings.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/util/CriticalSection.h"
+#include "core/threads/CriticalSection.h"
 #include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"

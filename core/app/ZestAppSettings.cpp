@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "core/util/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/files/Files.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "core/util/Paths.h"
 #include "core/util/Random.h"
 #include "core/util/Strings.h"

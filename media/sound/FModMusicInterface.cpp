@@ -1,6 +1,6 @@
 #include "media/sound/FModMusicInterface.h"
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "core/util/Paths.h"
 #include "media/sound/CacheFile.h"
 #include "media/sound/FModInstance.h"

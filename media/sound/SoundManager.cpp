@@ -1,6 +1,6 @@
 #include "media/sound/SoundManager.h"
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "core/util/Paths.h"
 #include "core/util/Strings.h"
 #include "media/sound/CacheFile.h"
