@@ -2,7 +2,7 @@
 // and anti-aliased glyphs).
 #include "platform/SystemFont.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <atomic>

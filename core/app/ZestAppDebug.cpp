@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/threads/CriticalSection.h"
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "core/files/Folders.h"
 #include "core/debug/ModVal.h"
 #include "core/debug/PerfTimer.h"
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"

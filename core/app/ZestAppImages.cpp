@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/threads/CriticalSection.h"
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "media/images/Graphics.h"

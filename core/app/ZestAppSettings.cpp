@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/files/Folders.h"
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"

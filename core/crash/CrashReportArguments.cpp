@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "core/util/Strings.h"
-#include "platform/HexDigit.h"
+#include "base/Strings.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 

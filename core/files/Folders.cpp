@@ -3,8 +3,8 @@
 #include <climits>
 #include <vector>
 
-#include "core/util/Paths.h"
-#include "core/util/SystemVersion.h"
+#include "base/Paths.h"
+#include "base/SystemVersion.h"
 #include "platform/files/Files.h"
 
 namespace Zest {

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/util/Strings.h"
-#include "platform/AsciiCase.h"
+#include "base/Strings.h"
+#include "base/AsciiCase.h"
 
 namespace {
 

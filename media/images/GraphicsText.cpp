@@ -12,7 +12,7 @@
 
 #include "media/fonts/Font.h"
 #include "media/images/Graphics.h"
-#include "platform/HexDigit.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/util/Paths.h"
-#include "core/util/Strings.h"
+#include "base/Paths.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/fonts/Font.h"
 #include "media/sound/SoundManager.h"
-#include "platform/HexDigit.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 

@@ -2,7 +2,7 @@
 // are in posix/Files.cpp.
 #include "platform/files/Files.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 namespace plat {
 

@@ -13,8 +13,8 @@
 // hex(type):..., so nothing is lost on the way through the file.
 #include "platform/files/Settings.h"
 
-#include "platform/AsciiCase.h"
-#include "platform/HexDigit.h"
+#include "base/AsciiCase.h"
+#include "base/HexDigit.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // directory cannot make a cached listing answer for the wrong folder.
 #include "platform/files/Files.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "platform/window/WindowCommon.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include "platform/system/Clock.h"
 #include "platform/window/QuitRequest.h"

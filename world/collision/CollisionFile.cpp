@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/util/DebugPrint.h"
-#include "platform/AsciiCase.h"
+#include "base/DebugPrint.h"
+#include "base/AsciiCase.h"
 #include "platform/files/Files.h"
 #include "world/collision/CollisionGrid.h"
 

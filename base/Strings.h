@@ -10,7 +10,7 @@
 
 namespace Zest {
 
-// The platform's case folding (platform/AsciiCase.h), which is also the one
+// The platform's case folding (base/AsciiCase.h), which is also the one
 // for a single character: plat::AsciiLower and plat::AsciiUpper.
 std::string ToLowerCase(std::string_view text);   // 'A' ... 'Z' only
 std::string ToUpperCase(std::string_view text);   // 'a' ... 'z' only

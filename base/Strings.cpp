@@ -1,10 +1,10 @@
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/AsciiCase.h"
-#include "platform/HexDigit.h"
+#include "base/AsciiCase.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 
