@@ -121,7 +121,7 @@ bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly
         std::string name(reinterpret_cast<const char*>(value));
         if (i == 0)
             firstFamily = name;
-        if (AsciiEqualsNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
+        if (base::AsciiEqualsNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
             accepted = true;
             firstFamily = name;
             break;

@@ -56,7 +56,7 @@ bool ReadHex(const std::string& text, uint32_t& out)
     uint32_t value = 0;
     bool any = false;
     for (; pos < text.size(); ++pos) {
-        int digit = plat::HexDigitValue(text[pos]);
+        int digit = base::HexDigitValue(text[pos]);
         if (digit < 0)
             break;
         value = value << 4 | static_cast<uint32_t>(digit);
