@@ -22,7 +22,7 @@
 #include "bench/FrameReplay.h"
 #include "bench/FrameReport.h"
 #include "bench/PixmanSide.h"
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "core/app/ZestAppBase.h"
 #include "game/screens/WinMenu.h"
 #include "media/images/Graphics.h"

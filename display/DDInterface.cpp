@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "core/util/DebugPrint.h"
-#include "core/util/Strings.h"
+#include "base/DebugPrint.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DTester.h"

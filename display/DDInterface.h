@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/CriticalSection.h"
+#include "core/threads/CriticalSection.h"
 #include "display/DirectXErrors.h"
 #include "media/Ratio.h"
 #include "media/Rect.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "fuzz/SoundFuzz.h"
 #include "media/sound/FModMusicInterface.h"
 #include "platform/files/Files.h"

@@ -2,7 +2,7 @@
 // and anti-aliased glyphs).
 #include "platform/SystemFont.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -121,7 +121,7 @@ bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly
         std::string name(reinterpret_cast<const char*>(value));
         if (i == 0)
             firstFamily = name;
-        if (AsciiEqualsNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
+        if (base::AsciiEqualsNoCase(name, family) || name.rfind("Liberation ", 0) == 0) {
             accepted = true;
             firstFamily = name;
             break;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "platform/files/Files.h"
 #include "world/CLocale.h"
 

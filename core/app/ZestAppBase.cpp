@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/util/CriticalSection.h"
-#include "core/util/DebugPrint.h"
-#include "core/util/Folders.h"
-#include "core/util/Paths.h"
-#include "core/util/Random.h"
-#include "core/util/Strings.h"
-#include "core/util/SystemVersion.h"
+#include "core/threads/CriticalSection.h"
+#include "base/DebugPrint.h"
+#include "core/files/Folders.h"
+#include "base/Paths.h"
+#include "base/Random.h"
+#include "base/Strings.h"
+#include "base/SystemVersion.h"
 #include "core/widgets/Dialog.h"
 #include "core/widgets/WidgetFonts.h"
 #include "core/widgets/WidgetManager.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/Buffer.h"
+#include "base/Buffer.h"
 #include "core/widgets/ButtonListener.h"
 #include "core/widgets/DialogListener.h"
 #include "media/images/Image.h"

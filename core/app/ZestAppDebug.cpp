@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/util/CriticalSection.h"
-#include "core/util/DebugPrint.h"
-#include "core/util/Folders.h"
-#include "core/util/ModVal.h"
-#include "core/util/PerfTimer.h"
-#include "core/util/Strings.h"
+#include "core/threads/CriticalSection.h"
+#include "base/DebugPrint.h"
+#include "core/files/Folders.h"
+#include "core/debug/ModVal.h"
+#include "core/debug/PerfTimer.h"
+#include "base/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/util/CriticalSection.h"
-#include "core/util/Strings.h"
+#include "core/threads/CriticalSection.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/DDInterface.h"
 #include "media/images/Graphics.h"

@@ -2,7 +2,7 @@
 // rest of a step, and deletes queued objects once their loop level is left.
 #include <cmath>
 
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "core/app/ZestAppBase.h"
 #include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/widgets/Dialog.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"

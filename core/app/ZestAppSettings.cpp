@@ -7,8 +7,8 @@
 #include <cstring>
 #include <set>
 
-#include "core/util/Folders.h"
-#include "core/util/Strings.h"
+#include "core/files/Folders.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"

@@ -1,6 +1,6 @@
 // The main window, the display start in it, and the window procedure that
 // queues input so it reaches the game only between fixed updates.
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "core/app/ZestAppBase.h"
 #include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"

@@ -20,8 +20,8 @@
 
 #include <unistd.h>
 
-#include "core/util/Buffer.h"
-#include "core/util/Strings.h"
+#include "base/Buffer.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "core/crash/CrashReportArguments.h"
 #include "core/crash/CrashReportState.h"

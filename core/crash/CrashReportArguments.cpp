@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "core/util/Strings.h"
-#include "platform/HexDigit.h"
+#include "base/Strings.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 
@@ -46,7 +46,7 @@ bool ParseHexNumber(const std::string& text, uint32_t& number)
         return false;
     uint32_t value = 0;
     for (char c : text) {
-        const int digit = plat::HexDigitValue(c);
+        const int digit = base::HexDigitValue(c);
         if (digit < 0)
             return false;
         value = value * 16 + static_cast<uint32_t>(digit);

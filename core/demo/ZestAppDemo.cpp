@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/util/Folders.h"
-#include "core/util/Paths.h"
-#include "core/util/Random.h"
-#include "core/util/Strings.h"
+#include "core/files/Folders.h"
+#include "base/Paths.h"
+#include "base/Random.h"
+#include "base/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "core/crash/CrashCatcher.h"
 

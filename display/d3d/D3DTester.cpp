@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/util/Paths.h"
-#include "core/util/Strings.h"
+#include "base/Paths.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "display/d3d/D3DInterface.h"
 #include "platform/files/Files.h"

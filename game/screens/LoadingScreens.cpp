@@ -1,6 +1,6 @@
 #include "game/screens/LoadingScreens.h"
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "game/play/Game.h"
 #include "game/screens/GameApp.h"

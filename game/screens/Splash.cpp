@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/ScreenSlots.h"
 #include "media/images/Graphics.h"

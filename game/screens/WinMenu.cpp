@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/screens/Profiles.h"
 #include "game/ui/LytFile.h"

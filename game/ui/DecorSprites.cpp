@@ -6,7 +6,7 @@
 #include <numbers>
 #include <string>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "core/app/ZestAppBase.h"
 #include "game/ui/LytValue.h"
 #include "media/Matrix.h"

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/util/Strings.h"
-#include "platform/AsciiCase.h"
+#include "base/Strings.h"
+#include "base/AsciiCase.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool SameFolderChar(char a, char b)
 {
     if (IsSeparator(a) && IsSeparator(b))
         return true;
-    return plat::AsciiUpper(a) == plat::AsciiUpper(b);
+    return base::AsciiUpper(a) == base::AsciiUpper(b);
 }
 
 uint32_t ReadLe32(const uint8_t* p)
@@ -190,7 +190,7 @@ std::string NormalizePakPath(std::string_view path)
                 ++i;
             continue;
         }
-        out += plat::AsciiUpper(c);
+        out += base::AsciiUpper(c);
         ++i;
     }
     return out;

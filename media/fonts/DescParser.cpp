@@ -1,6 +1,6 @@
 #include "media/fonts/DescParser.h"
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "media/archive/PakInterface.h"
 
 namespace Zest {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/util/Paths.h"
-#include "core/util/Strings.h"
+#include "base/Paths.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/images/MemoryImage.h"
 #include "platform/files/Files.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/util/CriticalSection.h"
+#include "core/threads/CriticalSection.h"
 #include "core/app/ZestAppBase.h"
 #include "media/archive/PakInterface.h"
 #include "media/imagefiles/ImageLib.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "media/imagefiles/FileImage.h"
 
 namespace ImageLib {

@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "media/archive/PakInterface.h"
 #include "media/imagefiles/ImageLib.h"
 #include "platform/files/Files.h"

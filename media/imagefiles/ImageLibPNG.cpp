@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "media/archive/PakInterface.h"
 #include "media/imagefiles/ImageLib.h"
 #include "platform/files/Files.h"

@@ -12,7 +12,7 @@
 
 #include "media/fonts/Font.h"
 #include "media/images/Graphics.h"
-#include "platform/HexDigit.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 
@@ -28,7 +28,7 @@ uint32_t EscapeValue(const std::string& text, size_t at, uint32_t initialColor)
     // A character that is no hexadecimal digit counts as 0.
     uint32_t value = 0;
     for (size_t i = 0; i < 6; ++i)
-        value = value * 16 + static_cast<uint32_t>(std::max(plat::HexDigitValue(text[at + i]), 0));
+        value = value * 16 + static_cast<uint32_t>(std::max(base::HexDigitValue(text[at + i]), 0));
     return value;
 }
 

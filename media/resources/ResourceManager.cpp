@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/util/Paths.h"
-#include "core/util/Strings.h"
+#include "base/Paths.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "media/fonts/Font.h"
 #include "media/sound/SoundManager.h"
-#include "platform/HexDigit.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 
@@ -56,7 +56,7 @@ bool ReadHex(const std::string& text, uint32_t& out)
     uint32_t value = 0;
     bool any = false;
     for (; pos < text.size(); ++pos) {
-        int digit = plat::HexDigitValue(text[pos]);
+        int digit = base::HexDigitValue(text[pos]);
         if (digit < 0)
             break;
         value = value << 4 | static_cast<uint32_t>(digit);

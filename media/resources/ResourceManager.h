@@ -12,7 +12,7 @@
 //
 // The manager has no lock. The game loads a group on its loading thread and
 // uses the group only after that thread has finished.
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 
 #include <exception>
 #include <list>

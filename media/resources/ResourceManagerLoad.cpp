@@ -2,7 +2,7 @@
 // lookups by id.
 #include <memory>
 
-#include "core/util/SystemVersion.h"
+#include "base/SystemVersion.h"
 #include "core/app/ZestAppBase.h"
 #include "media/fonts/ImageFont.h"
 #include "media/fonts/SysFont.h"

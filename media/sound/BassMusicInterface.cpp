@@ -1,6 +1,6 @@
 #include "media/sound/BassMusicInterface.h"
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "media/archive/PakInterface.h"
 #include "platform/audio/Audio.h"
 

@@ -1,7 +1,7 @@
 #include "media/sound/FModMusicInterface.h"
 
-#include "core/util/Folders.h"
-#include "core/util/Paths.h"
+#include "core/files/Folders.h"
+#include "base/Paths.h"
 #include "media/sound/CacheFile.h"
 #include "media/sound/FModInstance.h"
 #include "platform/files/Files.h"

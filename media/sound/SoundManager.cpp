@@ -1,8 +1,8 @@
 #include "media/sound/SoundManager.h"
 
-#include "core/util/Folders.h"
-#include "core/util/Paths.h"
-#include "core/util/Strings.h"
+#include "core/files/Folders.h"
+#include "base/Paths.h"
+#include "base/Strings.h"
 #include "media/sound/CacheFile.h"
 #include "media/sound/FModInstance.h"
 #include "media/archive/PakInterface.h"

@@ -2,7 +2,7 @@
 // time through a small set of rules that build the next item.
 #include "media/xml/XMLParser.h"
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "media/xml/XmlEntities.h"
 
 namespace Zest {

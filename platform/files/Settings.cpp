@@ -13,8 +13,8 @@
 // hex(type):..., so nothing is lost on the way through the file.
 #include "platform/files/Settings.h"
 
-#include "platform/AsciiCase.h"
-#include "platform/HexDigit.h"
+#include "base/AsciiCase.h"
+#include "base/HexDigit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -147,7 +147,7 @@ public:
         if (mLine.size() - mPos < word.size())
             return false;
         for (size_t i = 0; i < word.size(); ++i) {
-            if (AsciiLower(mLine[mPos + i]) != word[i])
+            if (base::AsciiLower(mLine[mPos + i]) != word[i])
                 return false;
         }
         mPos += word.size();
@@ -181,8 +181,8 @@ public:
             if (e == '\\' || e == '"') {
                 out.push_back(uint8_t(e));
             } else if (e == 'x') {
-                int hi = mPos < mLine.size() ? HexDigitValue(mLine[mPos]) : -1;
-                int lo = mPos + 1 < mLine.size() ? HexDigitValue(mLine[mPos + 1]) : -1;
+                int hi = mPos < mLine.size() ? base::HexDigitValue(mLine[mPos]) : -1;
+                int lo = mPos + 1 < mLine.size() ? base::HexDigitValue(mLine[mPos + 1]) : -1;
                 if (hi < 0 || lo < 0) {
                     error = "\\x must be followed by two hex digits";
                     return false;
@@ -201,12 +201,12 @@ public:
     {
         out = 0;
         size_t n = 0;
-        while (!AtEnd() && HexDigitValue(mLine[mPos]) >= 0 && n < maxDigits) {
-            out = out * 16 + uint32_t(HexDigitValue(mLine[mPos]));
+        while (!AtEnd() && base::HexDigitValue(mLine[mPos]) >= 0 && n < maxDigits) {
+            out = out * 16 + uint32_t(base::HexDigitValue(mLine[mPos]));
             ++mPos;
             ++n;
         }
-        return n > 0 && (AtEnd() || HexDigitValue(mLine[mPos]) < 0);
+        return n > 0 && (AtEnd() || base::HexDigitValue(mLine[mPos]) < 0);
     }
 
     // "01,02,ff" (blanks allowed around items), or nothing at all.
@@ -218,8 +218,8 @@ public:
             return true;
         for (;;) {
             SkipBlanks();
-            int hi = mPos < mLine.size() ? HexDigitValue(mLine[mPos]) : -1;
-            int lo = mPos + 1 < mLine.size() ? HexDigitValue(mLine[mPos + 1]) : -1;
+            int hi = mPos < mLine.size() ? base::HexDigitValue(mLine[mPos]) : -1;
+            int lo = mPos + 1 < mLine.size() ? base::HexDigitValue(mLine[mPos + 1]) : -1;
             if (hi < 0 || lo < 0) {
                 error = "expected a byte as two hex digits";
                 return false;
@@ -276,7 +276,7 @@ bool ParseData(LineReader& r, RegValue& out, std::string& error)
 
 bool MemorySettingsStore::KeyExists(std::string_view key)
 {
-    return mKeys.count(AsciiLowerCopy(NormalKey(key))) != 0;
+    return mKeys.count(base::AsciiLowerCopy(NormalKey(key))) != 0;
 }
 
 bool MemorySettingsStore::CreateKey(std::string_view key)
@@ -292,7 +292,7 @@ bool MemorySettingsStore::CreateKey(std::string_view key)
             name += '\\';
             lower += '\\';
         }
-        lower += AsciiLowerCopy(part);
+        lower += base::AsciiLowerCopy(part);
         auto it = mKeys.find(lower);
         if (it == mKeys.end()) {
             name += part;
@@ -305,10 +305,10 @@ bool MemorySettingsStore::CreateKey(std::string_view key)
 
 bool MemorySettingsStore::ReadValue(std::string_view key, std::string_view name, RegValue& out)
 {
-    auto k = mKeys.find(AsciiLowerCopy(NormalKey(key)));
+    auto k = mKeys.find(base::AsciiLowerCopy(NormalKey(key)));
     if (k == mKeys.end())
         return false;
-    auto v = k->second.values.find(AsciiLowerCopy(name));
+    auto v = k->second.values.find(base::AsciiLowerCopy(name));
     if (v == k->second.values.end())
         return false;
     out = v->second.second;
@@ -317,13 +317,13 @@ bool MemorySettingsStore::ReadValue(std::string_view key, std::string_view name,
 
 bool MemorySettingsStore::WriteValue(std::string_view key, std::string_view name, const RegValue& value)
 {
-    auto k = mKeys.find(AsciiLowerCopy(NormalKey(key)));
+    auto k = mKeys.find(base::AsciiLowerCopy(NormalKey(key)));
     if (k == mKeys.end())
         return false;
     auto& values = k->second.values;
-    auto v = values.find(AsciiLowerCopy(name));
+    auto v = values.find(base::AsciiLowerCopy(name));
     if (v == values.end())
-        values.emplace(AsciiLowerCopy(name), std::make_pair(std::string(name), value));
+        values.emplace(base::AsciiLowerCopy(name), std::make_pair(std::string(name), value));
     else
         v->second.second = value;
     return true;
@@ -331,15 +331,15 @@ bool MemorySettingsStore::WriteValue(std::string_view key, std::string_view name
 
 bool MemorySettingsStore::DeleteValue(std::string_view key, std::string_view name)
 {
-    auto k = mKeys.find(AsciiLowerCopy(NormalKey(key)));
+    auto k = mKeys.find(base::AsciiLowerCopy(NormalKey(key)));
     if (k == mKeys.end())
         return false;
-    return k->second.values.erase(AsciiLowerCopy(name)) != 0;
+    return k->second.values.erase(base::AsciiLowerCopy(name)) != 0;
 }
 
 bool MemorySettingsStore::DeleteKey(std::string_view key)
 {
-    std::string lower = AsciiLowerCopy(NormalKey(key));
+    std::string lower = base::AsciiLowerCopy(NormalKey(key));
     auto it = mKeys.find(lower);
     if (it == mKeys.end())
         return false;
@@ -422,7 +422,7 @@ bool MemorySettingsStore::Parse(std::string_view text, std::string* error)
             if (!ValidKeyName(name))
                 return fail("empty key name or control character in key name");
             parsed.CreateKey(name);
-            current = AsciiLowerCopy(NormalKey(name));
+            current = base::AsciiLowerCopy(NormalKey(name));
             haveKey = true;
             continue;
         }

@@ -7,7 +7,7 @@
 // directory cannot make a cached listing answer for the wrong folder.
 #include "platform/files/Files.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,7 +120,7 @@ bool ReadListing(const std::string& dir, Listing& out)
     while (dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        out[AsciiLowerCopy(e->d_name)].emplace_back(e->d_name);
+        out[base::AsciiLowerCopy(e->d_name)].emplace_back(e->d_name);
     }
     closedir(d);
     for (auto& entry : out)
@@ -139,7 +139,7 @@ std::string FindRealName(const std::string& dir, const std::string& name)
             return std::string();  // not a folder (yet): nothing to cache
         it = gCache.emplace(dir, std::move(listing)).first;
     }
-    auto match = it->second.find(AsciiLowerCopy(name));
+    auto match = it->second.find(base::AsciiLowerCopy(name));
     if (match == it->second.end())
         return std::string();
     const std::vector<std::string>& names = match->second;
@@ -288,8 +288,8 @@ bool NameCompare(const DirEntry& a, const DirEntry& b)
     // against; the exact bytes only break ties.
     size_t n = std::min(a.name.size(), b.name.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = (unsigned char)AsciiUpper(a.name[i]);
-        unsigned char cb = (unsigned char)AsciiUpper(b.name[i]);
+        unsigned char ca = (unsigned char)base::AsciiUpper(a.name[i]);
+        unsigned char cb = (unsigned char)base::AsciiUpper(b.name[i]);
         if (ca != cb)
             return ca < cb;
     }
@@ -464,7 +464,7 @@ std::string AbsolutePath(const std::string& resolved)
 std::vector<std::string> LeftoverTempsOf(const std::string& absDir, const std::string& base)
 {
     std::vector<std::string> names;
-    const std::string prefix = "." + AsciiLowerCopy(base) + std::string(kTempTag);
+    const std::string prefix = "." + base::AsciiLowerCopy(base) + std::string(kTempTag);
     std::lock_guard<std::mutex> lock(gCacheMutex);
     auto it = gCache.find(absDir);
     if (it == gCache.end()) {
@@ -494,7 +494,7 @@ void ForgetCachedName(const std::string& absDir, const std::string& name)
     auto it = gCache.find(absDir);
     if (it == gCache.end())
         return;
-    auto entry = it->second.find(AsciiLowerCopy(name));
+    auto entry = it->second.find(base::AsciiLowerCopy(name));
     if (entry == it->second.end())
         return;
     std::vector<std::string>& spellings = entry->second;
@@ -522,7 +522,7 @@ void NoteCachedFile(const std::string& absDir, const std::string& name)
     auto it = gCache.find(absDir);
     if (it == gCache.end())
         return;
-    std::vector<std::string>& spellings = it->second[AsciiLowerCopy(name)];
+    std::vector<std::string>& spellings = it->second[base::AsciiLowerCopy(name)];
     if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) {
         spellings.push_back(name);
         std::sort(spellings.begin(), spellings.end());

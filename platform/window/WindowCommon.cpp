@@ -1,6 +1,6 @@
 #include "platform/window/WindowCommon.h"
 
-#include "platform/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include "platform/system/Clock.h"
 #include "platform/window/QuitRequest.h"
@@ -353,7 +353,7 @@ uint32_t WindowCore::Register(std::string_view name)
     // names without case), so every process computes the same number.
     uint32_t h = 2166136261u;
     for (char c : name) {
-        h ^= static_cast<unsigned char>(AsciiLower(c));
+        h ^= static_cast<unsigned char>(base::AsciiLower(c));
         h *= 16777619u;
     }
     uint32_t id = 0xC000u | (h & 0x3FFFu);

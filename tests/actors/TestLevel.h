@@ -18,7 +18,7 @@
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/hero/Hero.h"
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "core/app/ZestAppBase.h"
 #include "tests/core/AppFixture.h"
 #include "tests/world/QuadRecorder.h"

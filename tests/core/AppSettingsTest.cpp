@@ -3,7 +3,7 @@
 #include <regex>
 #include <sstream>
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "media/archive/PakInterface.h"
 #include "media/sound/MusicInterface.h"
 #include "tests/core/AppFixture.h"

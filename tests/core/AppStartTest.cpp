@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "platform/Backend.h"
 #include "platform/system/Thread.h"

@@ -1,4 +1,4 @@
-#include "core/util/CriticalSection.h"
+#include "core/threads/CriticalSection.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/util/Folders.h"
-#include "core/util/ModVal.h"
-#include "core/util/PerfTimer.h"
+#include "core/files/Folders.h"
+#include "core/debug/ModVal.h"
+#include "core/debug/PerfTimer.h"
 #include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
 #include "display/d3d/D3DInterface.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "core/transfer/HTTPTransfer.h"
 #include "core/widgets/WidgetManager.h"
 #include "media/images/Graphics.h"

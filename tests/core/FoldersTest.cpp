@@ -1,4 +1,4 @@
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "platform/files/Files.h"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/util/ModVal.h"
+#include "core/debug/ModVal.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 // The tagging construct's short names come last.
-#include "core/util/TweakableConstant.h"
+#include "core/debug/TweakableConstant.h"
 
 using Zest::ModValTag;
 

@@ -1,4 +1,4 @@
-#include "core/util/PerfTimer.h"
+#include "core/debug/PerfTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/util/CriticalSection.h"
+#include "core/threads/CriticalSection.h"
 #include "display/DDInterface.h"
 #include "media/images/MemoryImage.h"
 #include "tests/core/AppFixture.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "core/app/ZestAppBase.h"
 #include "game/ui/DecorSprites.h"
 #include "game/ui/LytFactory.h"

@@ -20,7 +20,7 @@
 #include "actors/ActorTypes.h"
 #include "actors/hero/Hero.h"
 #include "enemies/EnemyTypes.h"
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 #include "game/map/MapTypes.h"
 #include "game/play/Game.h"
 #include "game/screens/LevelChoice.h"

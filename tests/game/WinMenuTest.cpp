@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "game/dialogs/BaseDialog.h"
 #include "game/dialogs/GameDialogs.h"
 #include "game/screens/WinMenu.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/SystemVersion.h"
+#include "base/SystemVersion.h"
 #include "media/fonts/ImageFont.h"
 #include "media/fonts/SysFont.h"
 #include "media/images/DisplayImageHooks.h"

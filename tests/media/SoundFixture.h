@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 #include "media/archive/PakInterface.h"
 #include "platform/audio/Audio.h"
 #include "platform/system/Clock.h"

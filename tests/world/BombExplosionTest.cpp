@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "media/sound/SoundManager.h"
 #include "tests/core/AppFixture.h"
 #include "world/objects/Dynamic.h"

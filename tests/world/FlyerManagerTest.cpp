@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "world/ImageCache.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/particles/ParticleTypes.h"

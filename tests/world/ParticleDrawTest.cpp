@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "media/images/Graphics.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/SinCos.h"

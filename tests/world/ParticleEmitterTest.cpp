@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/SinCos.h"
 #include "world/WorldGlobals.h"

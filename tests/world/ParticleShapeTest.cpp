@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 
 namespace {
 

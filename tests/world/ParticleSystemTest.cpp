@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "world/SinCos.h"
 #include "world/WorldGlobals.h"
 

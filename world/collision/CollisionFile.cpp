@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/util/DebugPrint.h"
-#include "platform/AsciiCase.h"
+#include "base/DebugPrint.h"
+#include "base/AsciiCase.h"
 #include "platform/files/Files.h"
 #include "world/collision/CollisionGrid.h"
 
@@ -77,7 +77,7 @@ std::string CollisionFilePath(std::string_view mapPath)
     std::string path(mapPath);
     constexpr std::string_view kMap = ".map";
     if (path.size() >= kMap.size() &&
-        plat::AsciiEqualsNoCase(std::string_view(path).substr(path.size() - kMap.size()), kMap))
+        base::AsciiEqualsNoCase(std::string_view(path).substr(path.size() - kMap.size()), kMap))
         path.replace(path.size() - kMap.size(), kMap.size(), ".cln");
     return path;
 }

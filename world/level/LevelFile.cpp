@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 #include "platform/files/Files.h"
 #include "world/collision/CollisionFile.h"
 #include "world/objects/Folder.h"

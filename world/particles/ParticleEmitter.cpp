@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 #include "world/particles/ParticleSystem.h"
 
 namespace {

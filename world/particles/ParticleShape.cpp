@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/util/Random.h"
+#include "base/Random.h"
 
 float ParticleRand01()
 {

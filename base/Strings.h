@@ -10,8 +10,8 @@
 
 namespace Zest {
 
-// The platform's case folding (platform/AsciiCase.h), which is also the one
-// for a single character: plat::AsciiLower and plat::AsciiUpper.
+// The case folding the platform uses too (base/AsciiCase.h), which is also
+// the one for a single character: base::AsciiLower and base::AsciiUpper.
 std::string ToLowerCase(std::string_view text);   // 'A' ... 'Z' only
 std::string ToUpperCase(std::string_view text);   // 'a' ... 'z' only
 

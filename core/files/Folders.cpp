@@ -1,10 +1,10 @@
-#include "core/util/Folders.h"
+#include "core/files/Folders.h"
 
 #include <climits>
 #include <vector>
 
-#include "core/util/Paths.h"
-#include "core/util/SystemVersion.h"
+#include "base/Paths.h"
+#include "base/SystemVersion.h"
 #include "platform/files/Files.h"
 
 namespace Zest {

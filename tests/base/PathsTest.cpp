@@ -1,4 +1,4 @@
-#include "core/util/Paths.h"
+#include "base/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One hexadecimal digit's value, for every reader of hexadecimal text.
 
-namespace plat {
+namespace base {
 
 // '0' ... '9', 'a' ... 'f' and 'A' ... 'F' give 0 ... 15; any other
 // character gives -1.
@@ -16,4 +16,4 @@ inline int HexDigitValue(char c)
     return -1;
 }
 
-} // namespace plat
+} // namespace base

@@ -3,7 +3,7 @@
 // key re-reads from the source files while the program runs.
 //
 // A constant is tagged by writing it through M(...) (or M1(...) ... M9(...)
-// for further constants on the same line), from core/TweakableConstant.h.
+// for further constants on the same line), from core/debug/TweakableConstant.h.
 // Each call leaves a tag in the program's data: a hook followed by the text
 // "ZESTMODVAL", the source file name, the line, a comma and the index. The
 // first reload finds every tag by scanning the program image, and re-reads

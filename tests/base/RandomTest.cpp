@@ -1,4 +1,4 @@
-#include "core/util/Random.h"
+#include "base/Random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/util/Buffer.h"
+#include "base/Buffer.h"
 
 #include <gtest/gtest.h>
 

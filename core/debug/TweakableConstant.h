@@ -1,5 +1,5 @@
 #pragma once
-// The tagging construct of tweakable constants (core/ModVal.h):
+// The tagging construct of tweakable constants (core/debug/ModVal.h):
 //
 //     float speed = M(2.5f);
 //     const char* title = M("Level %d");
@@ -7,7 +7,7 @@
 //
 // M is a short name that other headers use too, so this header comes after
 // every other include of a file.
-#include "core/util/ModVal.h"
+#include "core/debug/ModVal.h"
 
 #define ZEST_MODVAL_STRING2(x) #x
 #define ZEST_MODVAL_STRING(x) ZEST_MODVAL_STRING2(x)

@@ -1,4 +1,4 @@
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 
 #include <gtest/gtest.h>
 

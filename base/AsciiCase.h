@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace plat {
+namespace base {
 
 inline char AsciiLower(char c)
 {
@@ -43,4 +43,4 @@ inline bool AsciiEqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-} // namespace plat
+} // namespace base

@@ -1,11 +1,11 @@
-#include "core/util/DebugPrint.h"
+#include "base/DebugPrint.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 
 namespace Zest {
 

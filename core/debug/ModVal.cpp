@@ -1,6 +1,6 @@
 // Tweakable constants: the tag scan over the program image, the literal
 // parsers, and the reload that re-reads the tagged source files.
-#include "core/util/ModVal.h"
+#include "core/debug/ModVal.h"
 
 #include <cstdio>
 #include <cstring>

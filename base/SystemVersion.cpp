@@ -1,4 +1,4 @@
-#include "core/util/SystemVersion.h"
+#include "base/SystemVersion.h"
 
 namespace Zest {
 

@@ -1,6 +1,6 @@
-#include "core/util/PerfTimer.h"
+#include "core/debug/PerfTimer.h"
 
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "core/util/Strings.h"
+#include "base/Strings.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/AsciiCase.h"
-#include "platform/HexDigit.h"
+#include "base/AsciiCase.h"
+#include "base/HexDigit.h"
 
 namespace Zest {
 
@@ -13,17 +13,17 @@ namespace {
 constexpr const char* kSpaces = " \t\n\v\f\r";
 
 // One byte folded, unsigned so that it orders as LessNoCase promises.
-unsigned char Folded(char c) { return static_cast<unsigned char>(plat::AsciiLower(c)); }
+unsigned char Folded(char c) { return static_cast<unsigned char>(base::AsciiLower(c)); }
 
 } // namespace
 
 // Case folding is the platform's ('A' ... 'Z' only), so names compare the
 // same in the framework as in the file resolver and the settings store.
-std::string ToLowerCase(std::string_view text) { return plat::AsciiLowerCopy(text); }
+std::string ToLowerCase(std::string_view text) { return base::AsciiLowerCopy(text); }
 
-std::string ToUpperCase(std::string_view text) { return plat::AsciiUpperCopy(text); }
+std::string ToUpperCase(std::string_view text) { return base::AsciiUpperCopy(text); }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return plat::AsciiEqualsNoCase(a, b); }
+bool EqualsNoCase(std::string_view a, std::string_view b) { return base::AsciiEqualsNoCase(a, b); }
 
 bool LessNoCase::operator()(std::string_view a, std::string_view b) const {
     size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -83,7 +83,7 @@ bool ParseInt(std::string_view text, int& out) {
             base = 16;
             continue;
         }
-        int digit = plat::HexDigitValue(c);
+        int digit = base::HexDigitValue(c);
         if (digit < 0 || static_cast<uint32_t>(digit) >= base) return false;
         value = value * base + static_cast<uint32_t>(digit);
     }
