@@ -39,16 +39,55 @@ bool gVideoHeld = false;
 std::string gNoDisplay;
 
 // Names the X display the probe tried, for a player who started the game
-// where none answers (a wrong DISPLAY, a login over ssh).
-void NoteNoDisplay(const char* sdlError)
+// where none answers (a wrong DISPLAY, a login over ssh), with SDL's own
+// reason where it gave one.
+void NoteNoDisplay(const std::string& sdlReason)
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    if (display == nullptr || *display == '\0') {
         gNoDisplay = "Cannot open a display: DISPLAY is not set.";
-    else
-        gNoDisplay = std::string("Cannot open the display \"") + display + "\".";
-    if (sdlError != nullptr && *sdlError != '\0')
-        gNoDisplay += std::string(" (") + sdlError + ")";
+        return;
+    }
+    gNoDisplay = std::string("Cannot open the display \"") + display + "\"";
+    if (!sdlReason.empty()) {
+        gNoDisplay += ": " + sdlReason;
+        // SDL's sentences end in a full stop or in nothing.
+        if (sdlReason.back() == '.')
+            return;
+    }
+    gNoDisplay += ".";
+}
+
+// SDL's video with the driver SDL chooses; false, video stopped again,
+// when that is no display anyone could see. why then receives SDL's reason,
+// left empty where SDL passed over its drivers to fall back to its
+// off-screen one by itself: what SDL says then is about the last driver it
+// passed over, whichever that was, not about the display.
+bool StartVideo(std::string& why)
+{
+    why.clear();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+// The reason SDL's X driver gives for the display DISPLAY names, asked of
+// that driver alone.
+std::string WhyNoXDisplay()
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    std::string why;
+    const bool started = StartVideo(why);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return why;
 }
 
 // Every mode switch frees and makes again the buffers of a screen's size,
@@ -81,14 +120,12 @@ bool DisplayAvailable()
     // Before anything of the display's driver runs: a shader cache on a full
     // disk would end the process at the first GL context.
     TurnShaderCacheOffOnAFullDisk();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        NoteNoDisplay(SDL_GetError());
-        return false;
-    }
-    // Without a display SDL falls back to its off-screen driver by itself.
-    if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        NoteNoDisplay(nullptr);
+    std::string why;
+    if (!StartVideo(why)) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (asked == nullptr || *asked == '\0')
+            why = WhyNoXDisplay();
+        NoteNoDisplay(why);
         return false;
     }
     // Kept for the process's life: the clipboard, cursors and surfaces need
