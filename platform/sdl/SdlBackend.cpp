@@ -15,9 +15,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <strings.h>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -77,17 +79,33 @@ bool StartVideo(std::string& why)
     return true;
 }
 
-// The reason SDL's X driver gives for the display DISPLAY names, asked of
-// that driver alone.
-std::string WhyNoXDisplay()
+// An X server started without -noreset (a bare Xvfb, say) resets itself
+// when its last client leaves, and closes unanswered a connection that
+// comes in that moment. On a display where no window manager stays
+// connected, a start right after the last program there ended (a crashed
+// run and its report killed together) meets that moment now and then, and
+// SDL passes over its X driver for its off-screen one. A connection made
+// once the reset is under way waits for the server to be back, so the X
+// driver is asked again, alone, for a while; a display that is not there at
+// all is named only after that while.
+constexpr std::chrono::milliseconds kServerResetWait{1000};
+constexpr std::chrono::milliseconds kServerResetPause{50};
+
+// SDL's video on its X driver, asked again over the server's reset; why
+// receives SDL's reason when it never opened.
+bool StartXVideo(std::string& why)
 {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    std::string why;
-    const bool started = StartVideo(why);
+    // Above SDL_VIDEODRIVER, which SDL sets over a lesser hint even where
+    // it is empty.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    const auto until = std::chrono::steady_clock::now() + kServerResetWait;
+    bool started = false;
+    do {
+        std::this_thread::sleep_for(kServerResetPause);
+        started = StartVideo(why);
+    } while (!started && std::chrono::steady_clock::now() < until);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (started)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return why;
+    return started;
 }
 
 // Every mode switch frees and makes again the buffers of a screen's size,
@@ -121,10 +139,12 @@ bool DisplayAvailable()
     // disk would end the process at the first GL context.
     TurnShaderCacheOffOnAFullDisk();
     std::string why;
-    if (!StartVideo(why)) {
-        const char* asked = std::getenv("SDL_VIDEODRIVER");
-        if (asked == nullptr || *asked == '\0')
-            why = WhyNoXDisplay();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    // Whether SDL's X driver was among those tried.
+    const bool triedX = display != nullptr && *display != '\0' &&
+                        (asked == nullptr || *asked == '\0' || strcasecmp(asked, "x11") == 0);
+    if (!StartVideo(why) && !(triedX && StartXVideo(why))) {
         NoteNoDisplay(why);
         return false;
     }
