@@ -15,9 +15,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <strings.h>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -39,16 +41,71 @@ bool gVideoHeld = false;
 std::string gNoDisplay;
 
 // Names the X display the probe tried, for a player who started the game
-// where none answers (a wrong DISPLAY, a login over ssh).
-void NoteNoDisplay(const char* sdlError)
+// where none answers (a wrong DISPLAY, a login over ssh), with SDL's own
+// reason where it gave one.
+void NoteNoDisplay(const std::string& sdlReason)
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    if (display == nullptr || *display == '\0') {
         gNoDisplay = "Cannot open a display: DISPLAY is not set.";
-    else
-        gNoDisplay = std::string("Cannot open the display \"") + display + "\".";
-    if (sdlError != nullptr && *sdlError != '\0')
-        gNoDisplay += std::string(" (") + sdlError + ")";
+        return;
+    }
+    gNoDisplay = std::string("Cannot open the display \"") + display + "\"";
+    if (!sdlReason.empty()) {
+        gNoDisplay += ": " + sdlReason;
+        // SDL's sentences end in a full stop or in nothing.
+        if (sdlReason.back() == '.')
+            return;
+    }
+    gNoDisplay += ".";
+}
+
+// SDL's video with the driver SDL chooses; false, video stopped again,
+// when that is no display anyone could see. why then receives SDL's reason,
+// left empty where SDL passed over its drivers to fall back to its
+// off-screen one by itself: what SDL says then is about the last driver it
+// passed over, whichever that was, not about the display.
+bool StartVideo(std::string& why)
+{
+    why.clear();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+// An X server started without -noreset (a bare Xvfb, say) resets itself
+// when its last client leaves, and closes unanswered a connection that
+// comes in that moment. On a display where no window manager stays
+// connected, a start right after the last program there ended (a crashed
+// run and its report killed together) meets that moment now and then, and
+// SDL passes over its X driver for its off-screen one. A connection made
+// once the reset is under way waits for the server to be back, so the X
+// driver is asked again, alone, for a while; a display that is not there at
+// all is named only after that while.
+constexpr std::chrono::milliseconds kServerResetWait{1000};
+constexpr std::chrono::milliseconds kServerResetPause{50};
+
+// SDL's video on its X driver, asked again over the server's reset; why
+// receives SDL's reason when it never opened.
+bool StartXVideo(std::string& why)
+{
+    // Above SDL_VIDEODRIVER, which SDL sets over a lesser hint even where
+    // it is empty.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    const auto until = std::chrono::steady_clock::now() + kServerResetWait;
+    bool started = false;
+    do {
+        std::this_thread::sleep_for(kServerResetPause);
+        started = StartVideo(why);
+    } while (!started && std::chrono::steady_clock::now() < until);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return started;
 }
 
 // Every mode switch frees and makes again the buffers of a screen's size,
@@ -81,14 +138,14 @@ bool DisplayAvailable()
     // Before anything of the display's driver runs: a shader cache on a full
     // disk would end the process at the first GL context.
     TurnShaderCacheOffOnAFullDisk();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        NoteNoDisplay(SDL_GetError());
-        return false;
-    }
-    // Without a display SDL falls back to its off-screen driver by itself.
-    if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() < 1) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        NoteNoDisplay(nullptr);
+    std::string why;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    // Whether SDL's X driver was among those tried.
+    const bool triedX = display != nullptr && *display != '\0' &&
+                        (asked == nullptr || *asked == '\0' || strcasecmp(asked, "x11") == 0);
+    if (!StartVideo(why) && !(triedX && StartXVideo(why))) {
+        NoteNoDisplay(why);
         return false;
     }
     // Kept for the process's life: the clipboard, cursors and surfaces need

@@ -100,6 +100,25 @@ bool ManagerSupports(Display* display, const XlibCalls& x, const char* name)
     }
 }
 
+// The Xlib of an SDL window on SDL's X driver with the window's display
+// and X window, where the library has every function named
+// (&XlibCalls::sync, ...); empty (no calls) for any other.
+struct XWindowCalls {
+    const XlibCalls* calls = nullptr;
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+template <typename... Calls>
+XWindowCalls XlibOfWindow(SDL_Window* window, Calls XlibCalls::*... needed)
+{
+    SDL_SysWMinfo info;
+    const XlibCalls* calls = SdlXlibFor(window, info);
+    if (calls == nullptr || !calls->Has(needed...))
+        return {};
+    return {calls, info.info.x11.display, info.info.x11.window};
+}
+
 // The frames a window manager answered (or the guess where it did not),
 // one per manager and kind of window: every window of a kind gets the same
 // frame, and a manager that does not answer costs its wait only once.
@@ -125,12 +144,11 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
 {
     const RectI guess = kGuessedWindowFrame;
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    const XlibCalls* calls = SdlXlibFor(window, info);
-    if (calls == nullptr || !CanAskManager(*calls) || !calls->Has(&XlibCalls::sendEvent, &XlibCalls::sync))
+    const XWindowCalls target = XlibOfWindow(window, &XlibCalls::sendEvent, &XlibCalls::sync);
+    if (target.calls == nullptr || !CanAskManager(*target.calls))
         return guess;
-    const XlibCalls& x = *calls;
-    Display* display = info.info.x11.display;
+    const XlibCalls& x = *target.calls;
+    Display* display = target.display;
     const Window manager = LiveManagerCheck(display, x);
     // Without a window manager nobody frames a window.
     if (manager == 0)
@@ -149,7 +167,7 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
     // Asked only of a manager that says it answers: one that does not know
     // the request never answers, and every box would wait for it.
     if (ManagerSupports(display, x, "_NET_REQUEST_FRAME_EXTENTS")) {
-        const Window xwindow = info.info.x11.window;
+        const Window xwindow = target.window;
         const Atom request = x.internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
         const Atom extents = x.internAtom(display, "_NET_FRAME_EXTENTS", False);
         // The window manager answers by setting the extents on the window,
@@ -197,14 +215,13 @@ RectI SdlFrameOfHiddenWindow(SDL_Window* window)
 bool SdlTakeKeyboard(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    const XlibCalls* x = SdlXlibFor(window, info);
-    if (x == nullptr)
-        return false;
+    const XWindowCalls target = XlibOfWindow(window, &XlibCalls::getFocus, &XlibCalls::setFocus,
+                                             &XlibCalls::getAttributes, &XlibCalls::sync);
     bool has = false;
-    if (x->Has(&XlibCalls::getFocus, &XlibCalls::setFocus, &XlibCalls::getAttributes, &XlibCalls::sync)) {
-        Display* display = info.info.x11.display;
-        const Window xwindow = info.info.x11.window;
+    if (target.calls != nullptr) {
+        const XlibCalls* x = target.calls;
+        Display* display = target.display;
+        const Window xwindow = target.window;
         Window focus = 0;
         int revert = 0;
         x->getFocus(display, &focus, &revert);
@@ -240,14 +257,13 @@ bool SdlTakeKeyboard(SDL_Window* window)
 bool SdlShowKeepingKeyboard(SDL_Window* window)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    const XlibCalls* x = SdlXlibFor(window, info);
-    if (x == nullptr || !x->Has(&XlibCalls::mapRaised, &XlibCalls::sync))
+    const XWindowCalls target = XlibOfWindow(window, &XlibCalls::mapRaised, &XlibCalls::sync);
+    if (target.calls == nullptr)
         return false;
     // Nobody redirects the map where no window manager runs: once the
     // server has it, the window is viewable.
-    x->mapRaised(info.info.x11.display, info.info.x11.window);
-    x->sync(info.info.x11.display, False);
+    target.calls->mapRaised(target.display, target.window);
+    target.calls->sync(target.display, False);
     return true;
 #else
     (void)window;

@@ -1,7 +1,7 @@
 // The game program started by a player where no display can be opened (a
 // DISPLAY where no X server answers, none at all over ssh) says so on
-// standard error, naming the display, and ends with status 1 rather than
-// running unseen. Headless stays where it is asked for: SDL's stand-in video
+// standard error, naming the display and giving SDL's reason, and ends with
+// status 1 rather than running unseen. Headless stays where it is asked for: SDL's stand-in video
 // drivers and a demo played back.
 //
 // Each run gets a clean environment and a folder holding only the layout
@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,24 +93,51 @@ protected:
         return run;
     }
 
+    // What SDL itself says when its driver of that name is asked for the
+    // display, in the game's surroundings (no Wayland server either), where
+    // it cannot open it.
+    std::string SdlRefusal(const char* driver, const std::string& display)
+    {
+        // This process's own video is no one's to stop.
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+            return "(SDL's video runs in the test)";
+        testutil::ScopedEnv named("DISPLAY", display.c_str());
+        testutil::ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+        testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", mFolder.Path().c_str());
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            return std::string("(SDL's ") + driver + " driver opened " + display + ")";
+        }
+        return SDL_GetError();
+    }
+
     testutil::TempFolder mFolder;
 };
 
 TEST_F(NoDisplayStart, ADisplayThatCannotBeOpenedIsNamedAndEndsTheRun)
 {
     const std::string display = UnusedDisplay();
+    const std::string x11 = SdlRefusal("x11", display);
+    const std::string wayland = SdlRefusal("wayland", display);
+    ASSERT_FALSE(x11.empty());
     struct Case {
         std::vector<std::string> environment;
         std::string message;
     } cases[] = {
-        {{"DISPLAY=" + display}, "Cannot open the display \"" + display + "\"."},
+        // SDL passes over its X driver there for a stand-in of its own;
+        // the reason is its X driver's.
+        {{"DISPLAY=" + display}, "Cannot open the display \"" + display + "\": " + x11 + "."},
+        {{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"}, "Cannot open the display \"" + display + "\": " + x11 + "."},
+        // A driver the player named is the one whose reason is given.
+        {{"DISPLAY=" + display, "SDL_VIDEODRIVER=wayland"},
+         "Cannot open the display \"" + display + "\": " + wayland + "."},
         {{}, "Cannot open a display: DISPLAY is not set."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const GameRun run = Run(c.environment, {});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("FATAL ERROR: " + c.message + "\n"), std::string::npos) << run.errors;
     }
 }
 
