@@ -42,6 +42,7 @@
 #include "platform/window/VirtualKeys.h"
 #include "tests/game/DrawnPicture.h"
 #include "tests/game/SampleTreeAppFixture.h"
+#include "world/Camera.h"
 #include "world/RandomSeed.h"
 #include "world/level/BonusInfo.h"
 #include "world/level/Layer.h"
@@ -366,14 +367,12 @@ std::vector<std::pair<char, WorldBox>> MessageInk(Zest::cGame& game, Zest::GameE
 // The message of a won level ("Level complete", or "Well done!" after the
 // last one, and "Press a key to go on") shows once the cat has stood in the
 // exit a while: the camera, no longer looking ahead, rests anywhere within
-// its dead zone around the cat (30 units across, 80 up and down), kept
-// inside the level. Wherever that is, the message's letters stand clear of
+// its dead zone around the cat, kept inside the level. Wherever that is, the message's letters stand clear of
 // everything the level draws but the sky: the collectables (with their
 // glow) and the pictures (ground, platforms). A platform or a coin behind
 // the words makes them hard to read.
 TEST_F(SampleSightsTest, TheMessageOfAWonLevelStandsClearOfWhatTheLevelDrawsAtItsExit)
 {
-    constexpr float kDeadZone[2] = {30.0f, 80.0f};
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Sights"));
     // The last point of the world map is the last level: "Well done!".
@@ -411,8 +410,8 @@ TEST_F(SampleSightsTest, TheMessageOfAWonLevelStandsClearOfWhatTheLevelDrawsAtIt
         const float doorLeft = exit->mPosition[0] + exit->mBoxOffset[0];
         const float doorRight = doorLeft + exit->mSize[0];
         const float catMiddle = exit->mPosition[1] + hero->mCollisionOffset[1] + hero->mCollisionSize[1] / 2.0f;
-        float lowest[2] = {doorLeft - kDeadZone[0], catMiddle - kDeadZone[1]};
-        float highest[2] = {doorRight + kDeadZone[0], catMiddle + kDeadZone[1]};
+        float lowest[2] = {doorLeft - cCamera::kDeadZone[0], catMiddle - cCamera::kDeadZone[1]};
+        float highest[2] = {doorRight + cCamera::kDeadZone[0], catMiddle + cCamera::kDeadZone[1]};
         game->mCamera.ClampToLevel(lowest);
         game->mCamera.ClampToLevel(highest);
         const float half[2] = {static_cast<float>(level.mScreenSize[0]) / 2.0f,
