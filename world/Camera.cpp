@@ -14,42 +14,47 @@ cLevel* LevelOf(const cContext* context)
     return context != nullptr ? context->mLevel : nullptr;
 }
 
-// The horizontal follow: dead zone of 30, quadratic catch-up to 130, and
-// beyond that a jump that leaves the camera trailing by exactly 130.
+// The horizontal follow: the dead zone, quadratic catch-up over 100 units
+// beyond it (to 130), and beyond that a jump that leaves the camera
+// trailing by exactly 130.
 float FollowX(float d)
 {
-    if (d < -130.0f)
-        return d + 130.0f;
-    if (d < -30.0f) {
-        float t = (d + 30.0f) / -100.0f;
-        return t * t * (d + 30.0f);
+    constexpr float kZone = cCamera::kDeadZone[0];
+    constexpr float kCatchUp = 100.0f;
+    if (d < -(kZone + kCatchUp))
+        return d + (kZone + kCatchUp);
+    if (d < -kZone) {
+        float t = (d + kZone) / -kCatchUp;
+        return t * t * (d + kZone);
     }
-    if (d <= 30.0f)
+    if (d <= kZone)
         return 0.0f;
-    if (d <= 130.0f) {
-        float t = (d - 30.0f) / 100.0f;
-        return t * t * (d - 30.0f);
+    if (d <= kZone + kCatchUp) {
+        float t = (d - kZone) / kCatchUp;
+        return t * t * (d - kZone);
     }
-    return d - 130.0f;
+    return d - (kZone + kCatchUp);
 }
 
-// The vertical follow: dead zone of 80, quadratic catch-up to 160 (where
-// it is continuous), trailing by 80 beyond.
+// The vertical follow: the dead zone, quadratic catch-up over as much again
+// (to 160, where it is continuous), trailing by the dead zone beyond.
 float FollowY(float d)
 {
-    if (d < -160.0f)
-        return d + 80.0f;
-    if (d < -80.0f) {
-        float t = (d + 80.0f) / -80.0f;
-        return t * t * (d + 80.0f);
+    constexpr float kZone = cCamera::kDeadZone[1];
+    constexpr float kCatchUp = kZone;
+    if (d < -(kZone + kCatchUp))
+        return d + kZone;
+    if (d < -kZone) {
+        float t = (d + kZone) / -kCatchUp;
+        return t * t * (d + kZone);
     }
-    if (d <= 80.0f)
+    if (d <= kZone)
         return 0.0f;
-    if (d <= 160.0f) {
-        float t = (d - 80.0f) / 80.0f;
-        return t * t * (d - 80.0f);
+    if (d <= kZone + kCatchUp) {
+        float t = (d - kZone) / kCatchUp;
+        return t * t * (d - kZone);
     }
-    return d - 80.0f;
+    return d - kZone;
 }
 
 float Damping(float difference)

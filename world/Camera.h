@@ -17,6 +17,10 @@ class cContext;
 
 class cCamera {
 public:
+    // How far the target may stray from the followed point, either way,
+    // before the camera moves: 30 units across, 80 up and down.
+    static constexpr float kDeadZone[2] = {30.0f, 80.0f};
+
     // Binds the camera to the context (whose level gives the bounds) and
     // places it at centre: no offset, no velocity, no target offset, no
     // shake; one step toward centre gives the view centre, which the level

@@ -168,6 +168,15 @@ Fetched FetchPlayerFile(const char* name, std::vector<uint8_t>& bytes)
     return plat::FileExists(name) ? Fetched::Unreadable : Fetched::Missing;
 }
 
+// What became of a player file the load could not read in full, in the
+// words both standard error and the player's box use.
+const char* WhatBecameOf(const PlayerFileCheck& check)
+{
+    if (check.state == PlayerFileState::KeptAside)
+        return check.someRead ? "could be read only in part" : "could not be read in full";
+    return "could not be read in full nor moved aside";
+}
+
 // Moves a file the load could not read in full out of the way of the next
 // write, so that the player's bytes stay on disk.
 void SetAside(const char* name, bool someRead, PlayerFileCheck& check)
@@ -177,24 +186,24 @@ void SetAside(const char* name, bool someRead, PlayerFileCheck& check)
     if (plat::MoveAside(name, &check.keptAs)) {
         check.state = PlayerFileState::KeptAside;
         check.keptAs = plat::WholePath(check.keptAs);
-        std::fprintf(stderr, "%s could not be read in full; it is kept as %s\n", check.path.c_str(),
+        std::fprintf(stderr, "%s %s; it is kept as %s\n", check.path.c_str(), WhatBecameOf(check),
                      check.keptAs.c_str());
     } else {
         check.state = PlayerFileState::Stuck;
-        std::fprintf(stderr, "%s could not be read in full nor moved aside; it is not written in this run\n",
-                     check.path.c_str());
+        std::fprintf(stderr, "%s %s; it is not written in this run\n", check.path.c_str(), WhatBecameOf(check));
     }
 }
 
 void TellOf(std::string& text, const PlayerFileCheck& check, const char* freshStart, const char* notSaved)
 {
     std::string line;
+    const std::string words = check.path + " " + WhatBecameOf(check);
     if (check.state == PlayerFileState::KeptAside && check.someRead)
-        line = check.path + " could be read only in part: the whole file is kept as " + check.keptAs + ".";
+        line = words + ": the whole file is kept as " + check.keptAs + ".";
     else if (check.state == PlayerFileState::KeptAside)
-        line = check.path + " could not be read: it is kept as " + check.keptAs + ", and " + freshStart + ".";
+        line = words + ": it is kept as " + check.keptAs + ", and " + freshStart + ".";
     else if (check.state == PlayerFileState::Stuck)
-        line = check.path + " could not be read nor moved aside: it is left as it is, and " + notSaved + ".";
+        line = words + ": it is left as it is, and " + notSaved + ".";
     if (line.empty())
         return;
     if (!text.empty())

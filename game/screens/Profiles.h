@@ -193,8 +193,9 @@ bool LoadHighScores();
 int32_t SubmitHighScore();
 
 // What the player is told of the player files the loads could not read,
-// one line each ("profile.dat could not be read: ..."); empty when there
-// is nothing to tell.
+// one line each ("profile.dat could not be read in full: ..."), in the
+// words standard error used at the load; empty when there is nothing to
+// tell.
 std::string UnreadPlayerFilesText();
 
 // The value in decimal with its digits grouped by "," in threes

@@ -20,13 +20,12 @@ constexpr int kSystemLineHeight = 26;
 constexpr int kSystemCharWidth = 10;
 constexpr int kSystemBoxExtraHeight = 120;
 constexpr int kSystemBoxExtraWidth = 80;
-// Our box: margins, the buttons and the field's least size.
+// Our box: margins, the buttons and the field's least width.
 constexpr int kMargin = 8;
 constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 8;
 constexpr int kLeastButtonWidth = 88;
 constexpr int kLeastFieldWidth = 320;
-constexpr int kLeastFieldHeight = 64;
 // The text's id, apart from any button's.
 constexpr int kBoxTextId = -1;
 
@@ -117,7 +116,8 @@ namespace {
 // once it has them): the field as wide as its longest line wants and as
 // tall as its lines are once wrapped at that width, the buttons in a row
 // under it, all of it with the frame inside the work area, centred there.
-// Only a text too tall for the work area scrolls.
+// Only a text too tall for the work area scrolls, and only its field has a
+// scroll bar, whose room its rows are then wrapped without.
 void LayOutButtonBox(FormModel& form, RectI workArea, RectI frame)
 {
     FormControl* field = form.Find(kBoxTextId);
@@ -146,13 +146,6 @@ void LayOutButtonBox(FormModel& form, RectI workArea, RectI frame)
         rowWidth = each * count + gaps;
     }
 
-    // What the border, the scroll bar and the text's margins take.
-    constexpr int kProbe = 1 << 20;
-    field->rect = FormRect(kMargin, kMargin, kProbe, kProbe);
-    const RectI probe = form.Inner(*field);
-    const int chromeWidth = kProbe - (probe.right - probe.left);
-    const int chromeHeight = kProbe - (probe.bottom - probe.top);
-
     int64_t longest = 0;
     const std::string_view text = field->text;
     for (size_t start = 0; start <= text.size();) {
@@ -163,14 +156,26 @@ void LayOutButtonBox(FormModel& form, RectI workArea, RectI frame)
         longest = std::max<int64_t>(longest, form.TextWidth(field->font, text.substr(start, shown - start)));
         start = end + 1;
     }
-    const int fieldWidth = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(longest + chromeWidth, rowWidth),
-                                                                std::min(kLeastFieldWidth, roomWidth - 2 * kMargin),
-                                                                std::max(1, roomWidth - 2 * kMargin)));
-    field->rect = FormRect(kMargin, kMargin, fieldWidth, kProbe);
-    const int64_t wantHeight = int64_t(form.LineCount(*field)) * form.LineHeight(field->font) + chromeHeight;
     const int heightLeft = roomHeight - 3 * kMargin - kButtonHeight;
-    const int fieldHeight = static_cast<int>(
-        std::clamp<int64_t>(wantHeight, std::min(kLeastFieldHeight, heightLeft), std::max(1, heightLeft)));
+    int fieldWidth = 0;
+    int64_t wantHeight = 0;
+    for (const bool scrollBar : {false, true}) {
+        // What the border, the text's margins and a scroll bar take.
+        constexpr int kProbe = 1 << 20;
+        field->scrollBar = scrollBar;
+        field->rect = FormRect(kMargin, kMargin, kProbe, kProbe);
+        const RectI probe = form.Inner(*field);
+        const int chromeWidth = kProbe - (probe.right - probe.left);
+        const int chromeHeight = kProbe - (probe.bottom - probe.top);
+        fieldWidth = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(longest + chromeWidth, rowWidth),
+                                                          std::min(kLeastFieldWidth, roomWidth - 2 * kMargin),
+                                                          std::max(1, roomWidth - 2 * kMargin)));
+        field->rect = FormRect(kMargin, kMargin, fieldWidth, kProbe);
+        wantHeight = int64_t(form.LineCount(*field)) * form.LineHeight(field->font) + chromeHeight;
+        if (wantHeight <= heightLeft)
+            break;
+    }
+    const int fieldHeight = static_cast<int>(std::clamp<int64_t>(wantHeight, 1, std::max(1, heightLeft)));
     field->rect = FormRect(kMargin, kMargin, fieldWidth, fieldHeight);
     field->topLine = 0;
 
@@ -205,7 +210,6 @@ FormModel MakeButtonBoxForm(std::string_view text, std::string_view caption, con
     FormModel form{std::string(caption), 1, 1};
     FormControl field = MakeFormControl(FormControlKind::Text, kBoxTextId, RectI{}, std::string(text), FormFont::Fixed);
     field.border = true;
-    field.scrollBar = true;
     form.Add(std::move(field));
     int focus = 0;
     for (size_t i = 0; i < count; ++i) {

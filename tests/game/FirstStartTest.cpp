@@ -137,8 +137,8 @@ TEST_F(FirstStart, AfterAnUnreadablePlayerFileTheNewPlayerIsWrittenBesideIt)
     Init();
     EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
     const std::string folder = std::filesystem::canonical(mTempDir).string();
-    EXPECT_EQ(plat::LastMessageBox().text, folder + "/profile.dat could not be read: it is kept as " + folder +
-                                               "/profile.dat.bad, and the game starts without players.");
+    EXPECT_EQ(plat::LastMessageBox().text, folder + "/profile.dat could not be read in full: it is kept as " +
+                                               folder + "/profile.dat.bad, and the game starts without players.");
     EXPECT_TRUE(gProfiles.empty());
     RunLoadingThread();
 

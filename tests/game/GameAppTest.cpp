@@ -207,9 +207,9 @@ TEST_P(UnreadablePlayerFiles, AreKeptAsideAndNamedOnceAndTheRunStartsAfresh)
     // Each file by its whole path, as it is on disk.
     const std::string folder = std::filesystem::canonical(mTempDir).string();
     EXPECT_EQ(plat::LastMessageBox().text,
-              folder + "/profile.dat could not be read: it is kept as " + folder +
+              folder + "/profile.dat could not be read in full: it is kept as " + folder +
                   "/profile.dat.bad, and the game starts without players.\n" + folder +
-                  "/highscore.dat could not be read: it is kept as " + folder +
+                  "/highscore.dat could not be read in full: it is kept as " + folder +
                   "/highscore.dat.bad, and the high scores start empty.");
     EXPECT_EQ(plat::LastMessageBox().caption, mApp->mTitle);
     EXPECT_TRUE(gProfiles.empty());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -593,6 +594,17 @@ Bytes CorpusFile(const std::string& relative)
     return bytes;
 }
 
+// Standard error tells of every file the player is told of in the same
+// words: each line told, up to its colon, is logged, then a semicolon.
+void ExpectLoggedAsTold(const std::string& log, const std::string& told)
+{
+    std::istringstream lines(told);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string words = line.substr(0, line.find(':'));
+        EXPECT_NE(log.find(words + ";"), std::string::npos) << "told: " << line << "\nlogged: " << log;
+    }
+}
+
 TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
 {
     const Bytes a = pw::NewProfileRecord("Anna"), b = pw::NewProfileRecord("Bert");
@@ -607,16 +619,16 @@ TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
         const char* told;  // the start of what the player is told, "" nothing
     } cases[] = {
         {"one player, record size 1700", CorpusFile("fuzz_profile/one_player_record_size_1700.dat"), {}, true,
-         "{folder}/profile.dat could not be read: it is kept as {folder}/profile.dat.bad, and the game starts "
-         "without players."},
+         "{folder}/profile.dat could not be read in full: it is kept as {folder}/profile.dat.bad, and the game "
+         "starts without players."},
         {"random bytes", CorpusFile("fuzz_profile/random_bytes.dat"), {}, true,
-         "{folder}/profile.dat could not be read: it is kept as {folder}/profile.dat.bad,"},
-        {"three bytes", Bytes{1, 2, 3}, {}, true, "{folder}/profile.dat could not be read:"},
+         "{folder}/profile.dat could not be read in full: it is kept as {folder}/profile.dat.bad,"},
+        {"three bytes", Bytes{1, 2, 3}, {}, true, "{folder}/profile.dat could not be read in full:"},
         {"count 0 and a record", Join({pw::ProfileHeader(0, "Anna"), a}), {}, true,
-         "{folder}/profile.dat could not be read:"},
+         "{folder}/profile.dat could not be read in full:"},
         {"five players cut in the first record", Bytes(five.begin(), five.begin() + 900), {}, true,
-         "{folder}/profile.dat could not be read: it is kept as {folder}/profile.dat.bad, and the game starts "
-         "without players."},
+         "{folder}/profile.dat could not be read in full: it is kept as {folder}/profile.dat.bad, and the game "
+         "starts without players."},
         {"count above the records", Join({pw::ProfileHeader(3, "Anna"), a, b}), {"Anna", "Bert"}, true,
          "{folder}/profile.dat could be read only in part: the whole file is kept as {folder}/profile.dat.bad."},
         {"a record beyond the count", Join({pw::ProfileHeader(1, "Anna"), a, b}), {"Anna"}, true,
@@ -634,11 +646,14 @@ TEST_F(Profiles, AProfileFileThatDoesNotReadInFullIsKeptAsideWhole)
             fs::remove(fs::path(mFolder) / name, ec);
         WriteFile("profile.dat", c.file);
 
+        testing::internal::CaptureStderr();
         EXPECT_EQ(LoadProfiles(), !c.players.empty()) << c.what;
+        const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ProfileNames(), c.players) << c.what;
         const std::string told = UnreadPlayerFilesText();
         EXPECT_EQ(told.rfind(InFolder(c.told), 0), 0u) << c.what << ": " << told;
         EXPECT_EQ(told.empty(), c.told[0] == '\0') << c.what << ": " << told;
+        ExpectLoggedAsTold(log, told);
         // The exit writes what was read or a file the game wrote itself, never
         // the nothing a damaged file gave.
         EXPECT_EQ(ProfilesWorthSaving(), !c.players.empty() || (!c.keptAside && !c.file.empty())) << c.what;
@@ -667,7 +682,7 @@ TEST_F(Profiles, EveryDamagedFileIsKeptBesideTheEarlierOnes)
 
     WriteFile("profile.dat", second);
     EXPECT_FALSE(LoadProfiles());
-    EXPECT_EQ(UnreadPlayerFilesText(), InFolder("{folder}/profile.dat could not be read: it is kept as "
+    EXPECT_EQ(UnreadPlayerFilesText(), InFolder("{folder}/profile.dat could not be read in full: it is kept as "
                                                 "{folder}/profile.dat.bad.2, and the game starts without players."));
     EXPECT_EQ(ReadFile("profile.dat.bad"), first);
     EXPECT_EQ(ReadFile("profile.dat.bad.2"), second);
@@ -691,16 +706,17 @@ TEST_F(Profiles, AFileThatCannotBeMovedAsideIsNeverWritten)
     EXPECT_EQ(gProfileFileCheck.state, PlayerFileState::Stuck);
     EXPECT_EQ(gHighScoreFileCheck.state, PlayerFileState::Stuck);
     EXPECT_EQ(UnreadPlayerFilesText(),
-              InFolder("{folder}/profile.dat could not be read nor moved aside: it is left as it is, and the players "
-                       "of this run are not saved.\n"
-                       "{folder}/highscore.dat could not be read nor moved aside: it is left as it is, and the high "
-                       "scores of this run are not saved."));
+              InFolder("{folder}/profile.dat could not be read in full nor moved aside: it is left as it is, and "
+                       "the players of this run are not saved.\n"
+                       "{folder}/highscore.dat could not be read in full nor moved aside: it is left as it is, and "
+                       "the high scores of this run are not saved."));
 
     ASSERT_TRUE(AddProfile("Anna"));
     gCurrentProfile->score = 100;
     EXPECT_FALSE(SaveProfiles());
     EXPECT_EQ(SubmitHighScore(), 1);  // in the table, not in the file
     const std::string log = testing::internal::GetCapturedStderr();
+    ExpectLoggedAsTold(log, UnreadPlayerFilesText());
     EXPECT_NE(log.find(InFolder("{folder}/profile.dat is not written")), std::string::npos) << log;
     EXPECT_NE(log.find(InFolder("{folder}/highscore.dat is not written")), std::string::npos) << log;
     EXPECT_EQ(ReadFile("profile.dat"), broken);
@@ -720,8 +736,8 @@ TEST_F(Profiles, AHighScoreFileOfAnotherSizeIsKeptAsideWholeBeforeTheNextEntry)
         {"cut after one entry", Bytes(table.begin(), table.begin() + 30), 300,
          "{folder}/highscore.dat could be read only in part: the whole file is kept as {folder}/highscore.dat.bad."},
         {"three bytes", Bytes{1, 2, 3}, 0,
-         "{folder}/highscore.dat could not be read: it is kept as {folder}/highscore.dat.bad, and the high scores "
-         "start empty."},
+         "{folder}/highscore.dat could not be read in full: it is kept as {folder}/highscore.dat.bad, and the high "
+         "scores start empty."},
         {"a tail after the table", Join({table, Bytes(60, 0x55)}), 300,
          "{folder}/highscore.dat could be read only in part:"},
     };
@@ -731,11 +747,15 @@ TEST_F(Profiles, AHighScoreFileOfAnotherSizeIsKeptAsideWholeBeforeTheNextEntry)
         for (const std::string& name : FolderNames())
             fs::remove(fs::path(mFolder) / name, ec);
         WriteFile("highscore.dat", c.file);
-        ASSERT_TRUE(LoadHighScores()) << c.what;
+        testing::internal::CaptureStderr();
+        const bool loaded = LoadHighScores();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded) << c.what;
         EXPECT_EQ(gHighScores[0].score, c.firstScore) << c.what;
         const std::string told = UnreadPlayerFilesText();
         EXPECT_EQ(told.rfind(InFolder(c.told), 0), 0u) << c.what << ": " << told;
         EXPECT_EQ(told.empty(), c.told[0] == '\0') << c.what << ": " << told;
+        ExpectLoggedAsTold(log, told);
 
         ASSERT_TRUE(AddProfile("Zoe"));
         gCurrentProfile->score = 1000;
@@ -904,7 +924,7 @@ TEST_F(Profiles, AHighScoreTableTheGameCannotHaveWrittenIsKeptAsideUnread)
             EXPECT_EQ(entry.score, 0u) << c.what;
             EXPECT_EQ(Name(entry.name), "") << c.what;
         }
-        EXPECT_EQ(UnreadPlayerFilesText(), InFolder("{folder}/highscore.dat could not be read: it is kept as "
+        EXPECT_EQ(UnreadPlayerFilesText(), InFolder("{folder}/highscore.dat could not be read in full: it is kept as "
                                                     "{folder}/highscore.dat.bad, and the high scores start empty."))
             << c.what;
         EXPECT_EQ(ReadFile("highscore.dat.bad"), c.file) << c.what;

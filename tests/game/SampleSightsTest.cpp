@@ -42,12 +42,14 @@
 #include "platform/window/VirtualKeys.h"
 #include "tests/game/DrawnPicture.h"
 #include "tests/game/SampleTreeAppFixture.h"
+#include "world/Camera.h"
 #include "world/RandomSeed.h"
 #include "world/level/BonusInfo.h"
 #include "world/level/Layer.h"
 #include "world/level/Level.h"
 #include "world/level/LevelCoin.h"
 #include "world/objects/Instance.h"
+#include "world/objects/ObjectFlags.h"
 #include "world/objects/Proto.h"
 #include "world/particles/ParticleSystem.h"
 #include "world/particles/ParticleType.h"
@@ -365,14 +367,12 @@ std::vector<std::pair<char, WorldBox>> MessageInk(Zest::cGame& game, Zest::GameE
 // The message of a won level ("Level complete", or "Well done!" after the
 // last one, and "Press a key to go on") shows once the cat has stood in the
 // exit a while: the camera, no longer looking ahead, rests anywhere within
-// its dead zone around the cat (30 units across, 80 up and down), kept
-// inside the level. Wherever that is, the message's letters stand clear of
+// its dead zone around the cat, kept inside the level. Wherever that is, the message's letters stand clear of
 // everything the level draws but the sky: the collectables (with their
 // glow) and the pictures (ground, platforms). A platform or a coin behind
 // the words makes them hard to read.
 TEST_F(SampleSightsTest, TheMessageOfAWonLevelStandsClearOfWhatTheLevelDrawsAtItsExit)
 {
-    constexpr float kDeadZone[2] = {30.0f, 80.0f};
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Sights"));
     // The last point of the world map is the last level: "Well done!".
@@ -410,8 +410,8 @@ TEST_F(SampleSightsTest, TheMessageOfAWonLevelStandsClearOfWhatTheLevelDrawsAtIt
         const float doorLeft = exit->mPosition[0] + exit->mBoxOffset[0];
         const float doorRight = doorLeft + exit->mSize[0];
         const float catMiddle = exit->mPosition[1] + hero->mCollisionOffset[1] + hero->mCollisionSize[1] / 2.0f;
-        float lowest[2] = {doorLeft - kDeadZone[0], catMiddle - kDeadZone[1]};
-        float highest[2] = {doorRight + kDeadZone[0], catMiddle + kDeadZone[1]};
+        float lowest[2] = {doorLeft - cCamera::kDeadZone[0], catMiddle - cCamera::kDeadZone[1]};
+        float highest[2] = {doorRight + cCamera::kDeadZone[0], catMiddle + cCamera::kDeadZone[1]};
         game->mCamera.ClampToLevel(lowest);
         game->mCamera.ClampToLevel(highest);
         const float half[2] = {static_cast<float>(level.mScreenSize[0]) / 2.0f,
@@ -728,7 +728,14 @@ struct LevelPictures {
         bool Has(float x, float y) const { return x >= left && x < right && y >= top && y < bottom; }
     };
     std::vector<Box> under;
-    std::vector<Box> overOpaque;  // whose pictures have no pixel one sees through
+    // Those drawn after the particles, with their pictures: a tiled one
+    // repeats from the level's origin, any other is stretched over its box.
+    struct Over {
+        Box box;
+        Zest::MemoryImage* picture;
+        bool tiled;
+    };
+    std::vector<Over> over;
 
     explicit LevelPictures(const cLevel& level)
     {
@@ -753,25 +760,42 @@ struct LevelPictures {
             const float left = object->mPosition[0] + object->mBoxOffset[0];
             const float top = object->mPosition[1] + object->mBoxOffset[1];
             const Box box{left, top, left + object->mSize[0], top + object->mSize[1]};
+            auto* pixels = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
             if (std::find(before.begin(), before.end(), object->mLayer) != before.end())
                 under.push_back(box);
-            else if (std::find(after.begin(), after.end(), object->mLayer) != after.end() &&
-                     Opaque(object->mProto->mImage))
-                overOpaque.push_back(box);
+            else if (std::find(after.begin(), after.end(), object->mLayer) != after.end() && pixels != nullptr &&
+                     pixels->GetBits() != nullptr && pixels->mWidth > 0 && pixels->mHeight > 0)
+                over.push_back({box, pixels, (object->mProto->mFlags & kProtoTiled) != 0});
         }
     }
 
-    static bool Opaque(Zest::Image* image)
+    // Whether a picture drawn over the particles has a pixel at the point
+    // that one does not see through.
+    bool Hidden(float x, float y) const
     {
-        auto* pixels = dynamic_cast<Zest::MemoryImage*>(image);
-        if (pixels == nullptr || pixels->GetBits() == nullptr)
-            return false;
-        const uint32_t* bits = pixels->GetBits();
-        for (int32_t i = 0; i < pixels->mWidth * pixels->mHeight; ++i) {
-            if ((bits[i] >> 24) != 255)
-                return false;
+        for (const Over& o : over) {
+            if (!o.box.Has(x, y))
+                continue;
+            const int32_t width = o.picture->mWidth;
+            const int32_t height = o.picture->mHeight;
+            int32_t u = 0;
+            int32_t v = 0;
+            if (o.tiled) {
+                u = static_cast<int32_t>(std::floor(x)) % width;
+                v = static_cast<int32_t>(std::floor(y)) % height;
+                u += u < 0 ? width : 0;
+                v += v < 0 ? height : 0;
+            } else {
+                u = std::min(width - 1, static_cast<int32_t>((x - o.box.left) / (o.box.right - o.box.left) *
+                                                             static_cast<float>(width)));
+                v = std::min(height - 1, static_cast<int32_t>((y - o.box.top) / (o.box.bottom - o.box.top) *
+                                                              static_cast<float>(height)));
+            }
+            if ((o.picture->GetBits()[static_cast<size_t>(v) * static_cast<size_t>(width) + static_cast<size_t>(u)] >>
+                 24) == 255)
+                return true;
         }
-        return true;
+        return false;
     }
 
     static bool In(const std::vector<Box>& boxes, float x, float y)
@@ -784,11 +808,11 @@ struct LevelPictures {
     }
 
     // Rock one sees at the point: more than margin units inside the ground
-    // every way, and no opaque picture drawn over the particles there.
+    // every way, and no picture drawn over the particles hiding it there.
     bool RockShows(float x, float y, float margin) const
     {
         return In(under, x, y) && In(under, x - margin, y) && In(under, x + margin, y) && In(under, x, y - margin) &&
-               In(under, x, y + margin) && !In(overOpaque, x, y);
+               In(under, x, y + margin) && !Hidden(x, y);
     }
 };
 

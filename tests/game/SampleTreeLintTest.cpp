@@ -55,6 +55,8 @@
 #include "world/collision/CollisionFile.h"
 #include "world/ImageCache.h"
 #include "world/objects/Instance.h"
+#include "world/objects/ObjectFlags.h"
+#include "world/objects/Proto.h"
 #include "world/IniReader.h"
 #include "world/level/Level.h"
 #include "world/ResourceIds.h"
@@ -889,6 +891,56 @@ TEST_F(SampleTreeLintTest, EveryPlatformTileKeepsItsTopAndBottomRowsClear)
         for (const int32_t row : {0, height - 1})
             EXPECT_EQ(InkInRow(tile->GetBits(), width, row), 0) << name << (row == 0 ? ", first" : ", last") << " row";
     }
+}
+
+// A tiled picture of a level repeats from the level's origin, drawn
+// filtered; where what it draws runs past the picture (repeated across),
+// the picture wraps round. At the box's top edge the tile's row above the
+// first row the box shows there shows through, at its bottom edge the row
+// below its last. A box no taller than its tile shows those rows nowhere
+// next to them (under a ground's grass lies its earth, under a platform's
+// planks its posts): they stay clear, or the one shows as a line along the
+// other. A box taller than its tile repeats it down, its last row above its
+// first anyway.
+TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
+    int boxes = 0;
+    for (const sampletreeapp::NumberedLevel& numbered : levels) {
+        std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
+        ASSERT_NE(game, nullptr) << numbered.path;
+        const cLevel& level = *game->mLevel;
+        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+            const cInstance* object = level.mObjects.items[i];
+            if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
+                continue;
+            auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
+            ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
+            const int32_t rows = object->mProto->mFrameCount > 0 ? object->mProto->mFrameCount : picture->mNumRows;
+            const int32_t tile = picture->GetHeight() / std::max(1, rows);
+            const auto height = static_cast<int32_t>(std::nearbyint(object->mSize[1]));
+            if (tile <= 0 || height > tile)
+                continue;
+            ++boxes;
+            const auto top = static_cast<int32_t>(std::nearbyint(object->mPosition[1] + object->mBoxOffset[1]));
+            const int32_t first = (top % tile + tile) % tile;
+            const int32_t cel = object->mProto->mFrame * tile;
+            const float left = object->mPosition[0] + object->mBoxOffset[0];
+            for (const auto& [edge, row] : {std::pair{"top", (first + tile - 1) % tile},
+                                            std::pair{"bottom", (first + height) % tile}}) {
+                EXPECT_EQ(InkInRow(picture->GetBits(), picture->GetWidth(), cel + row), 0)
+                    << numbered.path << ": " << object->mProto->mImageName << " over " << left << ", " << top << ", "
+                    << object->mSize[0] << " x " << height << " shows its row " << row << " at its " << edge
+                    << " edge";
+            }
+        }
+        game.reset();
+        gCurrentGame = nullptr;
+    }
+    EXPECT_GT(boxes, 0) << "no tiled picture of a level is as low as its tile";
 }
 
 // Every level, from its start, played as a new player plays it: standing

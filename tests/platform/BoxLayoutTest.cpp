@@ -56,6 +56,13 @@ void ExpectWholeTextInView(const FormModel& form, const std::string& text)
 
 const std::vector<plat::BoxButton> kBoxOk = {{plat::kIdOk, "OK", true, true}};
 
+// Fonts of a window, which measure otherwise than the form's own metrics.
+class MonoMetrics final : public plat::FormMetrics {
+public:
+    int CharWidth(plat::FormFont, uint32_t) override { return 7; }
+    int LineHeight(plat::FormFont) override { return 13; }
+};
+
 // A one-line text wider than the screen was given a box one row tall: four
 // of its 25 rows showed, and what failed was reached only by scrolling.
 TEST(BoxLayout, ABoxIsAsTallAsItsTextsWrappedRows)
@@ -72,6 +79,53 @@ TEST(BoxLayout, ABoxIsAsTallAsItsTextsWrappedRows)
                                               RectI{0, 0, 1024, 768});
     EXPECT_EQ(small.LineCount(BoxField(small)), 1);
     EXPECT_LE(small.ClientHeight(), 120);
+}
+
+// The box telling of a cut player file, a line naming two long paths, came
+// up with its one row in a field three rows tall beside an empty scroll
+// bar. A field is as tall as its rows, and only a field whose rows the
+// work area has no room for has a scroll bar.
+TEST(BoxLayout, AFieldIsAsTallAsItsRowsAndScrollsOnlyWhereTheyDoNotFit)
+{
+    const std::string folder = "/home/player/games/catgame-1.0/a_folder_name_that_goes_on_and_on_without_a_break";
+    const std::string cut = folder + "/profile.dat could not be read in full: it is kept as " + folder +
+                            "/profile.dat.bad, and the game starts without players.";
+    std::string tall;
+    for (int i = 0; i < 120; ++i)
+        tall += "line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        RectI area;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"a short line", "Could not write profile.dat.", RectI{0, 0, 1024, 768}, false},
+        {"a cut player file, on a wide screen", cut, RectI{0, 0, 1920, 1080}, false},
+        {"a cut player file, on a small screen", cut, RectI{0, 0, 800, 600}, false},
+        {"a folder path wider than the screen", testutil::UnsavedFileBoxText(), RectI{0, 0, 1024, 768}, false},
+        {"120 lines", tall, RectI{0, 0, 1024, 768}, true},
+    };
+    MonoMetrics mono;
+    for (const Case& c : cases) {
+        for (plat::FormMetrics* metrics : {static_cast<plat::FormMetrics*>(nullptr),
+                                           static_cast<plat::FormMetrics*>(&mono)}) {
+            SCOPED_TRACE(testing::Message() << c.what << (metrics == nullptr ? "" : ", in the window's fonts"));
+            FormModel form = plat::MakeButtonBoxForm(c.text, "Catgame", kBoxOk.data(), kBoxOk.size(), c.area);
+            form.SetMetrics(metrics);
+            form.onPlace(form, c.area, plat::kGuessedWindowFrame);
+            const FormControl& field = BoxField(form);
+            const RectI inner = form.Inner(field);
+            const int rows = form.LineCount(field);
+            EXPECT_EQ(field.scrollBar, c.scrolls) << rows << " rows";
+            if (c.scrolls) {
+                EXPECT_GT(rows, form.VisibleLines(field));
+            } else {
+                EXPECT_EQ(inner.bottom - inner.top, rows * form.LineHeight(field.font)) << rows << " rows";
+            }
+            form.SetMetrics(nullptr);
+        }
+    }
 }
 
 // A 120-line box on a 1024 x 768 screen under openbox had its client area
@@ -110,14 +164,7 @@ TEST(BoxLayout, TheWindowWithItsFrameLiesInTheWorkArea)
     }
 }
 
-// The window's fonts measure otherwise than the form's own metrics; the
-// window lays the box out again with them and with the frame it gets.
-class MonoMetrics final : public plat::FormMetrics {
-public:
-    int CharWidth(plat::FormFont, uint32_t) override { return 7; }
-    int LineHeight(plat::FormFont) override { return 13; }
-};
-
+// The window lays the box out again with its fonts and the frame it gets.
 TEST(BoxLayout, TheWindowLaysTheBoxOutAgainWithItsFontsAndFrame)
 {
     const std::string unsaved = testutil::UnsavedFileBoxText();

@@ -1,7 +1,7 @@
 // Boxes of ours in real windows, with and without a window manager: a box
 // of many lines lies wholly on the screen, frame and all; a box whose text
-// is one long line shows every row of it; a path in UTF-8 shows as
-// written. Each box is looked at from inside its own run (a timer of the
+// is one long line shows every row of it; a box whose rows fit is as tall
+// as they are, without a scroll bar; a path in UTF-8 shows as written. Each box is looked at from inside its own run (a timer of the
 // form, once the window manager has framed it) and then closed.
 #include <gtest/gtest.h>
 
@@ -43,6 +43,7 @@ struct Look {
     RectI outer;     // the window with its frame, on the screen
     int rows = 0;    // the text's rows, as the window's fonts wrap them
     int inView = 0;  // how many of them show at once
+    bool scrollBar = false;
     RectI inner;     // where the text's first row is drawn
     int lineHeight = 0;
     int width = 0;
@@ -65,6 +66,7 @@ Look ShowAndLook(const std::string& text, const std::string& caption)
         const FormControl& field = f.Controls()[0];
         look.rows = f.LineCount(field);
         look.inView = f.VisibleLines(field);
+        look.scrollBar = field.scrollBar;
         look.inner = f.Inner(field);
         look.lineHeight = f.LineHeight(field.font);
         int x = 0, y = 0, w = 0, h = 0;
@@ -122,6 +124,23 @@ TEST(BoxLayoutUnderX, AOneLineBoxShowsEveryRowOfItsReason)
     const RectI screen = Screen();
     EXPECT_LE(look.outer.bottom, screen.bottom);
     EXPECT_GE(look.outer.top, screen.top);
+}
+
+// The box telling of a cut player file showed its one row in a field three
+// rows tall, beside an empty scroll bar.
+TEST(BoxLayoutUnderX, ABoxOfAFewRowsIsAsTallAsTheyAreWithoutAScrollBar)
+{
+    const std::string folder = "/home/player/games/catgame-1.0/a_folder_name_that_goes_on_and_on_without_a_break";
+    const std::string cut = folder + "/profile.dat could not be read in full: it is kept as " + folder +
+                            "/profile.dat.bad, and the game starts without players.";
+    for (const std::string& text : {std::string("Could not write profile.dat."), cut}) {
+        SCOPED_TRACE(text);
+        const Look look = ShowAndLook(text, "catgame");
+        ASSERT_TRUE(look.seen) << "the box never showed";
+        EXPECT_FALSE(look.scrollBar) << look.rows << " rows";
+        EXPECT_EQ(look.inner.bottom - look.inner.top, look.rows * look.lineHeight) << look.rows << " rows";
+        EXPECT_EQ(look.inView, look.rows);
+    }
 }
 
 // A path in UTF-8 came up as Windows-1252 ("GrÃ¶ÃŸe"): its first row is

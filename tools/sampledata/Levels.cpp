@@ -55,19 +55,35 @@ Canvas SkyTile(Rgba top, Rgba bottom, Rgba sun)
     return c;
 }
 
-// A tile whose left and right edges meet when repeated.
+// Makes a row wholly see-through in the colour of the row beside it: drawn
+// filtered, the picture's edge then fades out in its own colour rather than
+// through black.
+void ClearRowIn(Canvas& c, int row, int beside)
+{
+    for (int x = 0; x < c.Width(); ++x) {
+        Rgba p = c.Get(x, beside);
+        p.a = 0;
+        c.Set(x, row, p);
+    }
+}
+
+// A tile whose left and right edges meet when repeated. Its first and
+// last rows stay clear (see kGroundTopRows): the grass starts on the
+// second row, the earth ends on the last but one.
 Canvas GroundTop(Rgba grass, Rgba grassDark, Rgba earth, Rgba earthDark)
 {
     Canvas c(64, 64);
-    c.VerticalGradient(0, 0, 64, 64, earth, earthDark);
-    c.VerticalGradient(0, 0, 64, 16, grass, grassDark);
+    c.VerticalGradient(0, 1, 64, kGroundTopRows - 1, earth, earthDark);
+    c.VerticalGradient(0, 1, 64, 16, grass, grassDark);
     // Blades hanging over the edge of the grass, spaced to repeat.
     for (int x = 0; x < 64; x += 8)
-        c.Triangle(float(x), 15, float(x + 8), 15, float(x + 4), 22, grassDark);
-    c.Line(0, 1, 64, 1, 2.0f, Mix(grass, RgbaOf(0xFFFFFF), 0.4f));
+        c.Triangle(float(x), 16, float(x + 8), 16, float(x + 4), 23, grassDark);
+    c.Line(0, 2, 64, 2, 2.0f, Mix(grass, RgbaOf(0xFFFFFF), 0.4f));
     // Stones in the earth.
-    c.Ellipse(16, 40, 5, 3, earthDark);
-    c.Ellipse(44, 52, 6, 4, earthDark);
+    c.Ellipse(16, 41, 5, 3, earthDark);
+    c.Ellipse(44, 53, 6, 4, earthDark);
+    ClearRowIn(c, 0, 1);
+    ClearRowIn(c, 63, 62);
     return c;
 }
 

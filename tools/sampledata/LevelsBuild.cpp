@@ -47,8 +47,9 @@ constexpr uint8_t kLineSolid = 0x01;
 constexpr uint8_t kLevelWater = 0x02;
 constexpr uint8_t kLevelWaterBelowZero = 0x01;
 
-// A ground block's top picture covers its first 64 units, its fill the rest.
-constexpr float kTopHeight = 64.0f;
+// A ground block's top picture covers its first units, as many as the top
+// tile has rows to show, its fill the rest.
+constexpr auto kTopHeight = static_cast<float>(kGroundTopRows);
 
 // Template pictures the object part draws (its ObjectPaths.h): the exit's
 // door (128 x 160), the exit flag's pole (16 x 128), a rung of a ladder.

@@ -74,7 +74,7 @@ public:
     // A picture stretched (or repeated, tiled) over a box, drawn in a layer.
     void Picture(const std::string& image, float x, float y, float w, float h, bool tiled, Layer layer = kPlayer);
     // A solid block of ground whose top is walkable: its picture (top image
-    // over the first 64 units, fill image below) and its outline.
+    // over the first kGroundTopRows units, fill image below) and its outline.
     void Block(const std::string& top, const std::string& fill, float x, float y, float w, float h);
     // A platform one can jump through from below: its picture and its top.
     void Platform(const std::string& image, float x, float y, float w);
@@ -141,6 +141,18 @@ void AddHudAndTutorial(SampleTree& tree);
 // "DATA\STORY": the characters, the story before a level, the scenes of the
 // intro, the diamonds and the ending, the three epilogues.
 void AddStory(SampleTree& tree);
+
+// A ground's top tile is 64 high; a block draws its first 63 rows over its
+// top and its fill below them. The tile is drawn filtered and, repeated
+// across, wrapped round: at the block's top edge the row above the first
+// it draws shows through, the tile's last, and at the bottom of what it
+// draws the row below, the same one. That row stays clear (the earth's
+// last row showed as a line along the top of the grass) and is drawn
+// nowhere else (there the sky would show between the grass and the earth).
+// The first row stays clear too: where a stretch of the ground keeps inside
+// the tile, it shows that row alone at the top, and the grass would look
+// otherwise there than beside it.
+inline constexpr int kGroundTopRows = 63;
 
 // Tile names.
 inline constexpr const char* kSky1 = "DATA\\DESIGN1\\sky.tga";

@@ -56,8 +56,9 @@ constexpr const char* kJumpadImage = "DATA\\OBJECTS\\JUMPAD\\island_ground.tga";
 constexpr const char* kForestJumpadImage = "DATA\\OBJECTS\\JUMPAD\\forest_ground.tga";
 // Still pictures for templates of animated objects (the first cel), when a
 // level wants one: a small coin 32 x 32, the checkpoint 64 x 96, the
-// tutorial cat 64 x 80, the dog 64 x 48, the fish 64 x 40, the bird 64 x 48,
-// the hero 64 x 64, the map point badge 48 x 48.
+// tutorial cat 80 x 80, the ground warriors 64 x 72, the fish 64 x 40, the
+// bird 64 x 48, the hero 80 x 100, the map point badge 40 x 40, the map cat
+// 48 x 52.
 constexpr const char* kCoinImage = "data\\objects\\bonus\\coin_small.tga";
 constexpr const char* kCheckpointImage = "DATA\\OBJECTS\\CHECKPOINT\\still.tga";
 constexpr const char* kTutorialImage = "DATA\\OBJECTS\\TUTORIAL\\still.tga";

@@ -1,6 +1,8 @@
 #include "ObjectsCommon.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace sampledata::objects {
 
@@ -18,26 +20,39 @@ void AnimationKeys(fixtures::IniWriter& ini, const std::string& image, int frame
         .Key("bbys", geometry.bbys);
 }
 
-Canvas Strip(const std::vector<Canvas>& cels)
+Canvas Strip(const std::string& image, const std::vector<Canvas>& cels)
 {
     if (cels.empty())
         return Canvas(1, 1);
     const int w = cels[0].Width();
     const int h = cels[0].Height();
-    Canvas strip(w, h * static_cast<int>(cels.size()));
-    for (size_t k = 0; k < cels.size(); ++k) {
-        strip.Copy(cels[k], 0, h * static_cast<int>(k));
-        // A cel is drawn filtered: at its top edge the row above it shows
-        // through, at its bottom edge the row below it. A figure cut by its
-        // cel's edge (a hanging tail, paws on the ground) would show as a
-        // dash over or under the figure of the next cel; the edge rows stay
-        // clear.
-        const Rgba clear{0, 0, 0, 0};
-        for (int x = 0; x < w; ++x) {
-            strip.Set(x, h * static_cast<int>(k), clear);
-            strip.Set(x, h * static_cast<int>(k) + h - 1, clear);
+    // A cel is drawn filtered: at its top edge the row above it in the
+    // strip shows through, at its bottom edge the row below it. Ink in a
+    // cel's first or last row would float as a dash over or under the
+    // figure of the cel next to it. Clearing those rows here would cut the
+    // figure instead (a hanging tail, paws on the ground); a drawing that
+    // reaches them is a generator bug, to be mended where the figure is
+    // drawn, by moving it in or making its cels taller. A lone cel has no
+    // neighbour to show.
+    bool reaches = false;
+    for (size_t k = 0; cels.size() > 1 && k < cels.size(); ++k) {
+        for (const int row : {0, h - 1}) {
+            int ink = 0;
+            for (int x = 0; x < w; ++x)
+                ink += cels[k].Get(x, row).a != 0;
+            if (ink == 0)
+                continue;
+            std::fprintf(stderr,
+                         "sampledata: \"%s\", cel %zu of %zu: the drawing reaches the cel's %s row (%d pixels)\n",
+                         image.c_str(), k + 1, cels.size(), row == 0 ? "first" : "last", ink);
+            reaches = true;
         }
     }
+    if (reaches)
+        std::abort();
+    Canvas strip(w, h * static_cast<int>(cels.size()));
+    for (size_t k = 0; k < cels.size(); ++k)
+        strip.Copy(cels[k], 0, h * static_cast<int>(k));
     return strip;
 }
 

@@ -36,9 +36,11 @@ void AnimationKeys(fixtures::IniWriter& ini, const std::string& image, int frame
                    const CelGeometry& geometry);
 
 // The cels stacked top to bottom, the way an animation image holds its
-// frames; every cel has the size of the first, and its first and last rows
-// are left clear (drawn filtered, a cel shows its neighbours' edge rows).
-Canvas Strip(const std::vector<Canvas>& cels);
+// frames, for the image of that name; every cel has the size of the first.
+// Drawn filtered, a cel shows its neighbours' edge rows: where there are
+// several, a cel whose drawing reaches its first or last row ends the
+// program, naming the image and the cel.
+Canvas Strip(const std::string& image, const std::vector<Canvas>& cels);
 
 void AddTga(SampleTree& tree, const std::string& path, const Canvas& canvas);
 void AddPng(SampleTree& tree, const std::string& path, const Canvas& canvas);

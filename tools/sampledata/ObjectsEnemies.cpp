@@ -29,14 +29,20 @@ using CelPainter = std::function<void(Canvas&, int, int)>;
 // --- ground warriors -------------------------------------------------------------
 // Warriors are drawn facing left: the game mirrors them when they walk right.
 
+// The 64 x 64 figure in a cel four rows higher above and below it: its
+// paws reach three rows below its frame, and a cel's first and last rows
+// stay clear (drawn filtered, they show over and under the cels next to it
+// in the strip). As much above as below, so that a warrior spinning about
+// its cel's middle spins about the figure's.
 constexpr int kWarriorCel = 64;
-constexpr CelGeometry kWarriorBox{-32, -64, -22, -42, 44, 42};
+constexpr int kWarriorMargin = 4;
+constexpr CelGeometry kWarriorBox{-32, -64 - kWarriorMargin, -22, -42, 44, 42};
 
 Canvas WarriorCel(const AnimalLook& look, const AnimalPose& pose)
 {
-    Canvas cel(kWarriorCel, kWarriorCel);
+    Canvas cel(kWarriorCel, kWarriorCel + 2 * kWarriorMargin);
     Pen pen(cel);
-    pen.SetPlacement(1.0f, pose.dx, pose.dy);
+    pen.SetPlacement(1.0f, pose.dx, pose.dy + static_cast<float>(kWarriorMargin));
     DrawAnimal(pen, look, pose);
     return cel.Mirrored();
 }
@@ -193,7 +199,7 @@ void AddWarrior(SampleTree& tree, const WarriorKind& kind)
         if (still.Width() == 0)
             still = cels[0];
         const std::string image = std::string(kind.folder) + animation.section + ".tga";
-        AddTga(tree, image, Strip(cels));
+        AddTga(tree, image, Strip(image, cels));
         ini.Section(animation.section);
         AnimationKeys(ini, image, animation.frames, animation.timeMs, kWarriorBox);
     }
@@ -401,7 +407,7 @@ void AddFish(SampleTree& tree, const FishKind& kind)
             AddTga(tree, kind.still, cels[0]);
         first = false;
         const std::string image = std::string(kind.folder) + kind.prefix + animation.section + ".tga";
-        AddTga(tree, image, Strip(cels));
+        AddTga(tree, image, Strip(image, cels));
         ini.Section(animation.section);
         AnimationKeys(ini, image, animation.frames, animation.timeMs, kind.box);
     }
@@ -507,7 +513,7 @@ void AddMapObjects(SampleTree& tree)
                 cels.push_back(cel);
             }
             const std::string image = folder + section + ".tga";
-            AddTga(tree, image, Strip(cels));
+            AddTga(tree, image, Strip(image, cels));
             ini.Section(section);
             AnimationKeys(ini, image, frames, timeMs, geometry);
             return cels[0];
@@ -523,14 +529,16 @@ void AddMapObjects(SampleTree& tree)
         });
         add("star_disable", 40, 40, 1, 1000, badgeBox,
             [](Canvas& c, int, int) { Badge(c, RgbaOf(0x404040), RgbaOf(0xA0A0A0), true, true, 0.0f); });
-        add("flag", 32, 20, 8, 800, CelGeometry{3, -60, 3, -60, 32, 20}, [](Canvas& c, int k, int n) {
+        // The cloth waves over the whole 20 rows of its box; its cels are a
+        // row higher above and below, which stay clear.
+        add("flag", 32, 22, 8, 800, CelGeometry{3, -61, 3, -60, 32, 20}, [](Canvas& c, int k, int n) {
             std::vector<float> xy;
             const float ph = Phase(k, n);
             for (int x = 0; x <= 30; x += 2)
-                xy.insert(xy.end(), {static_cast<float>(x), 2.0f + 2.0f * std::sin(ph + 0.25f * static_cast<float>(x)) *
+                xy.insert(xy.end(), {static_cast<float>(x), 3.0f + 2.0f * std::sin(ph + 0.25f * static_cast<float>(x)) *
                                                                   static_cast<float>(x) / 30.0f});
             for (int x = 30; x >= 0; x -= 2)
-                xy.insert(xy.end(), {static_cast<float>(x), 18.0f + 2.0f * std::sin(ph + 0.25f * static_cast<float>(x)) *
+                xy.insert(xy.end(), {static_cast<float>(x), 19.0f + 2.0f * std::sin(ph + 0.25f * static_cast<float>(x)) *
                                                                    static_cast<float>(x) / 30.0f});
             c.Polygon(xy, RgbaOf(0xE02030));
         });
@@ -552,19 +560,23 @@ void AddMapObjects(SampleTree& tree)
     // The small map cat, standing and walking; its feet at the position.
     {
         const std::string folder = "DATA\\OBJECTS\\MAP_HERO\\";
-        const CelGeometry geometry{-24, -46, -12, -30, 24, 30};
+        // The figure at 0.7 of its size, feet 46 rows down, in a cel two
+        // rows higher above and below it: the paws reach a row below its
+        // 48, and a cel's first and last rows stay clear.
+        constexpr int kMargin = 2;
+        const CelGeometry geometry{-24, -46 - kMargin, -12, -30, 24, 30};
         fixtures::IniWriter ini;
         auto add = [&](const char* section, int frames, int timeMs, const PoseAt& pose) {
             std::vector<Canvas> cels;
             for (int k = 0; k < frames; ++k) {
-                Canvas cel(48, 48);
+                Canvas cel(48, 48 + 2 * kMargin);
                 Pen pen(cel);
-                pen.SetPlacement(0.7f, 2.0f, 3.0f);
+                pen.SetPlacement(0.7f, 2.0f, 3.0f + static_cast<float>(kMargin));
                 DrawAnimal(pen, HeroLook(), pose(k, frames));
                 cels.push_back(cel);
             }
             const std::string image = folder + section + ".tga";
-            AddTga(tree, image, Strip(cels));
+            AddTga(tree, image, Strip(image, cels));
             ini.Section(section);
             AnimationKeys(ini, image, frames, timeMs, geometry);
             return cels[0];

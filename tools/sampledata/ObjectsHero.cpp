@@ -9,14 +9,18 @@ namespace sampledata::objects {
 
 namespace {
 
-constexpr int kCel = 80;
-// The 64 x 64 figure sits in the 80 x 80 cel with its feet four rows above
-// the bottom: the cels are stacked in one picture, and a filtered draw of
-// one cel takes in a little of the next cel's top row and of the one
-// before's bottom row, which must be empty, or the paws of one frame show
-// as dashes over the head of the next.
+// The 64 x 64 figure sits in a cel 80 wide and 100 high, its feet 14 rows
+// above the bottom: the cels are stacked in one picture, and a filtered
+// draw of one cel takes in a little of the next cel's top row and of the
+// one before's bottom row, which must be empty, or the paws of one frame
+// show as dashes over the head of the next. The tail of the cat on a
+// ladder or a rope, dying or cheering hangs up to 12 rows below its feet.
+// The cel reaches as far above the figure as below it: the double jump
+// turns the picture about the cel's middle.
+constexpr int kCelWidth = 80;
+constexpr int kCelHeight = 100;
 constexpr float kFigureX = 8.0f;
-constexpr float kFigureY = 12.0f;
+constexpr float kFigureY = 22.0f;
 
 // The position is between the paws, on the ground: the cel hangs above it,
 // centred, reaching the empty rows below the ground, and the box stands on
@@ -30,9 +34,9 @@ constexpr float kFigureY = 12.0f;
 // a standing cat's. Climbing and cheering it stands up, its head over its
 // hind paws: its box is the upright figure's, narrow enough to hang on a
 // rope ladder beside a wall.
-constexpr CelGeometry kBodyBox{-40, -76, -32, -48, 64, 48};
-constexpr CelGeometry kCrouchBox{-40, -76, -32, -30, 64, 30};
-constexpr CelGeometry kUprightBox{-40, -76, -18, -48, 36, 48};
+constexpr CelGeometry kBodyBox{-40, -86, -32, -48, 64, 48};
+constexpr CelGeometry kCrouchBox{-40, -86, -32, -30, 64, 30};
+constexpr CelGeometry kUprightBox{-40, -86, -18, -48, 36, 48};
 
 enum HeroBox { kBody, kCrouching, kUpright };
 
@@ -40,7 +44,7 @@ using PoseAt = std::function<AnimalPose(int frame, int frames)>;
 
 Canvas DrawCel(const AnimalLook& look, const AnimalPose& pose, bool flash)
 {
-    Canvas cel(kCel, kCel);
+    Canvas cel(kCelWidth, kCelHeight);
     Pen pen(cel);
     pen.SetPlacement(1.0f, kFigureX + pose.dx, kFigureY + pose.dy);
     DrawAnimal(pen, look, pose);
@@ -384,7 +388,7 @@ void AddHero(SampleTree& tree)
         for (int k = 0; k < animation.frames; ++k)
             cels.push_back(DrawCel(look, animation.pose(k, animation.frames), animation.flash && k % 2 == 0));
         const std::string image = std::string("data\\objects\\hero\\") + animation.section + ".tga";
-        AddTga(tree, image, Strip(cels));
+        AddTga(tree, image, Strip(image, cels));
         if (std::string(animation.section) == "stand")
             AddTga(tree, "data\\objects\\hero\\still.tga", cels[0]);
         ini.Section(animation.section);

@@ -96,6 +96,9 @@ struct BonusKind {
     int timeMs;
     CelPainter paint;
     bool glow = false;
+    // Rows of the cel above and below the 32 x 32 frame the others are
+    // drawn in, for a kind whose drawing reaches that frame's edge.
+    int margin = 0;
 };
 
 std::vector<BonusKind> BonusKinds()
@@ -186,16 +189,17 @@ std::vector<BonusKind> BonusKinds()
     kinds.push_back({"ice_boots", 0, "BONUS_ICE_BOOTS", 8, 1200, Pulsing([](Canvas& c, float s) {
                          Boot(c, s, RgbaOf(0x60B0F0), kWhite);
                      })});
+    // Swelling, the star reaches from the frame's first row to its last.
     kinds.push_back({"lucky_star", 100, "BONUS_STAR", 8, 1200,
                      [](Canvas& c, int k, int n) {
                          const float s = 1.0f + 0.1f * std::sin(2.0f * kPi * static_cast<float>(k) / static_cast<float>(n));
-                         c.Star(16, 17, 15 * s, 6.5f * s, RgbaOf(0xA06000));
-                         c.Star(16, 17, 13 * s, 5.6f * s, RgbaOf(0xFFC820));
-                         c.Star(16, 16, 6 * s, 2.6f * s, kGoldLight);
-                         c.Ellipse(13, 15, 1.3f, 2, RgbaOf(0x402000));
-                         c.Ellipse(19, 15, 1.3f, 2, RgbaOf(0x402000));
+                         c.Star(16, 18, 15 * s, 6.5f * s, RgbaOf(0xA06000));
+                         c.Star(16, 18, 13 * s, 5.6f * s, RgbaOf(0xFFC820));
+                         c.Star(16, 17, 6 * s, 2.6f * s, kGoldLight);
+                         c.Ellipse(13, 16, 1.3f, 2, RgbaOf(0x402000));
+                         c.Ellipse(19, 16, 1.3f, 2, RgbaOf(0x402000));
                      },
-                     true});
+                     true, 1});
     return kinds;
 }
 
@@ -211,7 +215,7 @@ Canvas GlowImage()
     return glow;
 }
 
-Canvas Cels(int w, int h, int frames, const CelPainter& paint)
+Canvas Cels(const std::string& image, int w, int h, int frames, const CelPainter& paint)
 {
     std::vector<Canvas> cels;
     for (int k = 0; k < frames; ++k) {
@@ -219,26 +223,27 @@ Canvas Cels(int w, int h, int frames, const CelPainter& paint)
         paint(cel, k, frames);
         cels.push_back(cel);
     }
-    return Strip(cels);
+    return Strip(image, cels);
 }
 
 // --- checkpoint ----------------------------------------------------------------------
 
 // A stone post with a lantern whose light goes from cold to warm; glow is
-// 0 (asleep) ... 1 (awake).
-void CheckpointCel(Canvas& c, float glow, float flicker)
+// 0 (asleep) ... 1 (awake). The post is 96 high, its foot on the last of
+// those rows, drawn `top` rows down the canvas.
+void CheckpointCel(Canvas& c, float glow, float flicker, float top = 0.0f)
 {
-    c.Rect(26, 40, 12, 54, RgbaOf(0x605040), 2.0f);
-    c.Rect(28, 42, 8, 50, RgbaOf(0x8A7560), 1.0f);
-    c.Rect(18, 88, 28, 8, RgbaOf(0x504030), 2.0f);
+    c.Rect(26, 40 + top, 12, 54, RgbaOf(0x605040), 2.0f);
+    c.Rect(28, 42 + top, 8, 50, RgbaOf(0x8A7560), 1.0f);
+    c.Rect(18, 88 + top, 28, 8, RgbaOf(0x504030), 2.0f);
     const Rgba cold = RgbaOf(0x405070);
     const Rgba warm = RgbaOf(0xFFD060);
     if (glow > 0.0f)
-        SoftSpot(c, 32, 24, 20.0f + 4.0f * flicker, Faded(warm, 0.5f * glow), 6);
-    c.Rect(20, 10, 24, 30, RgbaOf(0x303030), 4.0f);
-    c.Rect(23, 13, 18, 24, Mix(cold, warm, glow), 3.0f);
-    c.Triangle(16, 12, 48, 12, 32, 2, RgbaOf(0x303030));
-    c.Ellipse(32, 26, 4.0f + 2.0f * glow * (1.0f + flicker), 6.0f + 2.0f * glow, Mix(cold, kWhite, glow));
+        SoftSpot(c, 32, 24 + top, 20.0f + 4.0f * flicker, Faded(warm, 0.5f * glow), 6);
+    c.Rect(20, 10 + top, 24, 30, RgbaOf(0x303030), 4.0f);
+    c.Rect(23, 13 + top, 18, 24, Mix(cold, warm, glow), 3.0f);
+    c.Triangle(16, 12 + top, 48, 12 + top, 32, 2 + top, RgbaOf(0x303030));
+    c.Ellipse(32, 26 + top, 4.0f + 2.0f * glow * (1.0f + flicker), 6.0f + 2.0f * glow, Mix(cold, kWhite, glow));
 }
 
 // --- exit gate -----------------------------------------------------------------------
@@ -370,19 +375,19 @@ Canvas BlinkImage()
     return blink;
 }
 
-Canvas FlagCloth()
+Canvas FlagCloth(const std::string& image)
 {
-    return Cels(48, 32, 8, [](Canvas& c, int k, int n) {
+    return Cels(image, 48, 32, 8, [](Canvas& c, int k, int n) {
         std::vector<float> xy;
         const float ph = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
         for (int x = 0; x <= 46; x += 2)
-            xy.insert(xy.end(), {static_cast<float>(x), 3.0f + 3.0f * std::sin(ph + static_cast<float>(x) * 0.15f) *
+            xy.insert(xy.end(), {static_cast<float>(x), 4.0f + 3.0f * std::sin(ph + static_cast<float>(x) * 0.15f) *
                                                                static_cast<float>(x) / 46.0f});
         for (int x = 46; x >= 0; x -= 2)
-            xy.insert(xy.end(), {static_cast<float>(x), 27.0f + 3.0f * std::sin(ph + static_cast<float>(x) * 0.15f) *
+            xy.insert(xy.end(), {static_cast<float>(x), 28.0f + 3.0f * std::sin(ph + static_cast<float>(x) * 0.15f) *
                                                                 static_cast<float>(x) / 46.0f});
         c.Polygon(xy, RgbaOf(0xE02030));
-        c.Star(18, 15 + 2.0f * std::sin(ph + 2.7f) * 0.4f, 7, 3, RgbaOf(0xFFE040));
+        c.Star(18, 16 + 2.0f * std::sin(ph + 2.7f) * 0.4f, 7, 3, RgbaOf(0xFFE040));
     });
 }
 
@@ -415,25 +420,28 @@ Canvas TutorCel(const AnimalPose& pose)
     return cel;
 }
 
-Canvas TutorAnimation(int frames, const std::function<AnimalPose(int, int)>& pose)
+Canvas TutorAnimation(const std::string& image, int frames, const std::function<AnimalPose(int, int)>& pose)
 {
     std::vector<Canvas> cels;
     for (int k = 0; k < frames; ++k)
         cels.push_back(TutorCel(pose(k, frames)));
-    return Strip(cels);
+    return Strip(image, cels);
 }
 
 // --- jumpads -------------------------------------------------------------------------
 
-Canvas JumpadCel(Rgba top, Rgba stem, float squash)
+// The pad 96 x 32, its stem's foot on the last of those rows, with rows
+// added above and below it.
+Canvas JumpadCel(Rgba top, Rgba stem, float squash, int above = 0, int below = 0)
 {
-    Canvas c(96, 32);
-    c.Rect(40, 14, 16, 18, stem, 3.0f);
+    Canvas c(96, 32 + above + below);
+    const auto y = static_cast<float>(above);
+    c.Rect(40, 14 + y, 16, 18, stem, 3.0f);
     const float h = 14.0f * squash;
-    c.Ellipse(48, 16 - (1.0f - squash) * -4.0f, 46, h, Mix(top, RgbaOf(0x000000), 0.35f));
-    c.Ellipse(48, 15 - (1.0f - squash) * -4.0f, 44, h - 2.0f, top);
+    c.Ellipse(48, 16 + y - (1.0f - squash) * -4.0f, 46, h, Mix(top, RgbaOf(0x000000), 0.35f));
+    c.Ellipse(48, 15 + y - (1.0f - squash) * -4.0f, 44, h - 2.0f, top);
     for (int k = 0; k < 4; ++k)
-        c.Ellipse(20.0f + 18.0f * static_cast<float>(k), 12, 5, 3 * squash, Faded(kWhite, 0.7f));
+        c.Ellipse(20.0f + 18.0f * static_cast<float>(k), 12 + y, 5, 3 * squash, Faded(kWhite, 0.7f));
     return c;
 }
 
@@ -443,16 +451,22 @@ void AddJumpad(SampleTree& tree, const std::string& name, Rgba top, Rgba stem, c
     const std::string idle = folder + name + ".tga";
     const std::string active = folder + name + "_active.tga";
     AddTga(tree, idle, JumpadCel(top, stem, 1.0f));
+    // Stretched, the pad rises above the 32 rows; the active cels have room
+    // for it and a clear row at each end. Their bottom stays near the
+    // stem's foot: the pad's wobble moves its top, the more the higher.
+    constexpr int kAbove = 2;
+    constexpr int kBelow = 1;
     std::vector<Canvas> cels;
     for (float squash : {0.6f, 0.8f, 1.15f, 1.0f})
-        cels.push_back(JumpadCel(top, stem, squash));
-    AddTga(tree, active, Strip(cels));
+        cels.push_back(JumpadCel(top, stem, squash, kAbove, kBelow));
+    AddTga(tree, active, Strip(active, cels));
     const CelGeometry geometry{-48, -32, -48, -32, 96, 32};
+    const CelGeometry activeGeometry{-48, -32 - kAbove, -48, -32, 96, 32};
     fixtures::IniWriter ini;
     ini.Section("idle");
     AnimationKeys(ini, idle, 1, 1000, geometry);
     ini.Section("active");
-    AnimationKeys(ini, active, 4, 300, geometry);
+    AnimationKeys(ini, active, 4, 300, activeGeometry);
     ini.Section("offset").Key("skew", 0).Key("period", 0).Key("delta", 0.0f);
     ini.Section("options").Key("time", 500).Key("animate", 1).Key("sphere", 0).Key("destroy", 0).Key("sound", sound);
     ini.Section("deform").Key("period", 250).Key("delta", 0.12f);
@@ -613,9 +627,11 @@ void AddBonuses(SampleTree& tree)
     fixtures::IniWriter ini;
     for (const BonusKind& kind : BonusKinds()) {
         const std::string image = folder + kind.section + ".tga";
-        AddTga(tree, image, Cels(kBonusCel, kBonusCel, kind.frames, kind.paint));
+        AddTga(tree, image, Cels(image, kBonusCel, kBonusCel + 2 * kind.margin, kind.frames, kind.paint));
         ini.Section(kind.section).Key("score", kind.score).Key("sound", kind.sound).Key("destroy_time", 5000);
-        AnimationKeys(ini, image, kind.frames, kind.timeMs, kBonusGeometry);
+        CelGeometry geometry = kBonusGeometry;
+        geometry.spry -= kind.margin;
+        AnimationKeys(ini, image, kind.frames, kind.timeMs, geometry);
         if (kind.glow) {
             ini.Key("glow0", glow)
                 .Key("glow_rotate_period0", 6000)
@@ -639,22 +655,25 @@ void AddProps(SampleTree& tree)
     // Checkpoint: asleep, waking, and six ways of glowing once awake.
     {
         const std::string folder = "DATA\\OBJECTS\\CHECKPOINT\\";
-        const CelGeometry geometry{-32, -96, -16, -96, 32, 96};
+        // The post takes its cel's whole height; the cels have a clear row
+        // more above and below it.
+        constexpr int kMargin = 1;
+        const CelGeometry geometry{-32, -96 - kMargin, -16, -96, 32, 96};
         fixtures::IniWriter ini;
         auto add = [&](const std::string& section, int frames, int timeMs, const CelPainter& paint) {
             const std::string image = folder + section + ".tga";
-            AddTga(tree, image, Cels(64, 96, frames, paint));
+            AddTga(tree, image, Cels(image, 64, 96 + 2 * kMargin, frames, paint));
             ini.Section(section);
             AnimationKeys(ini, image, frames, timeMs, geometry);
         };
-        add("sleep", 4, 1600, [](Canvas& c, int, int) { CheckpointCel(c, 0.0f, 0.0f); });
+        add("sleep", 4, 1600, [](Canvas& c, int, int) { CheckpointCel(c, 0.0f, 0.0f, kMargin); });
         add("wake_up", 6, 600, [](Canvas& c, int k, int n) {
-            CheckpointCel(c, static_cast<float>(k + 1) / static_cast<float>(n), 0.0f);
+            CheckpointCel(c, static_cast<float>(k + 1) / static_cast<float>(n), 0.0f, kMargin);
         });
         for (int idle = 1; idle <= 6; ++idle)
             add("idle" + std::to_string(idle), 6, 600 + 100 * idle, [idle](Canvas& c, int k, int n) {
                 const float ph = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(n);
-                CheckpointCel(c, 1.0f, 0.3f * std::sin(ph * static_cast<float>(1 + idle % 3)));
+                CheckpointCel(c, 1.0f, 0.3f * std::sin(ph * static_cast<float>(1 + idle % 3)), kMargin);
             });
         Canvas still(64, 96);
         CheckpointCel(still, 0.0f, 0.0f);
@@ -674,7 +693,7 @@ void AddProps(SampleTree& tree)
         AddTga(tree, folder + "crystal.tga", CrystalImage());
         AddTga(tree, folder + "gate.tga", GateImage());
         AddTga(tree, folder + "blink.tga", BlinkImage());
-        AddTga(tree, folder + "flag.tga", FlagCloth());
+        AddTga(tree, folder + "flag.tga", FlagCloth(folder + "flag.tga"));
         Canvas pole(16, 128);
         pole.Rect(6, 4, 4, 124, RgbaOf(0x605850), 1.5f);
         pole.Ellipse(8, 5, 4.5f, 4.5f, kGold);
@@ -696,7 +715,9 @@ void AddProps(SampleTree& tree)
         ini.Section("gate").Key("x", 0).Key("y", 0).Key("image", folder + "gate.tga").Key("blink",
                                                                                         folder + "blink.tga");
         ini.Section("flag");
-        AnimationKeys(ini, folder + "flag.tga", 8, 800, CelGeometry{2, 4, 2, 4, 48, 32});
+        // The cloth is drawn a row down its cel, clear of the cel's first
+        // row, and so the cel hangs a row higher.
+        AnimationKeys(ini, folder + "flag.tga", 8, 800, CelGeometry{2, 3, 2, 4, 48, 32});
         tree.AddText(folder + "entrance.ini", ini.Text());
     }
 
@@ -708,7 +729,7 @@ void AddProps(SampleTree& tree)
         auto add = [&](const std::string& section, int frames, int timeMs,
                        const std::function<AnimalPose(int, int)>& pose) {
             const std::string image = folder + section + ".tga";
-            AddTga(tree, image, TutorAnimation(frames, pose));
+            AddTga(tree, image, TutorAnimation(image, frames, pose));
             ini.Section(section);
             AnimationKeys(ini, image, frames, timeMs, geometry);
         };
