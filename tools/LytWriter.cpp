@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/HexDigit.h"
+
 namespace lyttools {
 
 namespace {
@@ -306,17 +308,6 @@ private:
         }
     }
 
-    static int HexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     Token ReadString()
     {
         ++mAt;
@@ -342,8 +333,8 @@ private:
             case 'r': mValue += '\r'; break;
             case 't': mValue += '\t'; break;
             case 'x': {
-                const int high = mAt < mText.size() ? HexValue(mText[mAt]) : -1;
-                const int low = mAt + 1 < mText.size() ? HexValue(mText[mAt + 1]) : -1;
+                const int high = mAt < mText.size() ? base::HexDigitValue(mText[mAt]) : -1;
+                const int low = mAt + 1 < mText.size() ? base::HexDigitValue(mText[mAt + 1]) : -1;
                 if (high < 0 || low < 0) {
                     mValue = "\\x needs two hexadecimal digits";
                     return Token::Bad;
