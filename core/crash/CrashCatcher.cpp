@@ -279,7 +279,7 @@ void crashreport::ReportAfterTheFault(const plat::FaultRecord& record, ZestAppBa
     std::string reportFile;
     std::string unwritten;
     if (WriteCrashFile(report)) {
-        reportFile = plat::GetCurrentDirectory() + "/" + crashreport::kFileName;
+        reportFile = plat::WholePath(crashreport::kFileName);
     } else {
         unwritten = plat::FailedSaveReason(errno);
         std::fprintf(stderr, "%s could not be written (%s)\n", crashreport::kFileName, unwritten.c_str());

@@ -17,9 +17,6 @@ namespace {
 
 const char* const kRequestText = "Please help out by providing as much information as you can about this crash.";
 
-// The most of a report the report-only run reads from its input.
-constexpr size_t kInputReportLimit = 16 * 1024 * 1024;
-
 // The longest user text the details window keeps.
 constexpr size_t kUserTextLimit = 8191;
 

@@ -30,6 +30,9 @@ namespace Zest {
 
 namespace {
 
+// The most of a report the report-only run reads from its input.
+constexpr size_t kInputReportLimit = 16 * 1024 * 1024;
+
 // The three windows in turn; false when the first could not be shown. The
 // crashed run's watchdog counts until the first one shows, which is told
 // on shownDescriptor (none: -1).

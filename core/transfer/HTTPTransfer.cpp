@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/HexDigit.h"
 #include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
 #include "core/crash/CrashCatcher.h"
@@ -43,14 +44,8 @@ bool ParseChunkSize(const std::string& text, int64_t& out)
         return false;
     int64_t value = 0;
     for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = base::HexDigitValue(c);
+        if (digit < 0)
             return false;
         value = value * 16 + digit;
     }
