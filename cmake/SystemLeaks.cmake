@@ -1,8 +1,9 @@
-# The leak check's list of what the system's libraries leak is compiled into
-# the sanitized programs (LeakSanitizer asks every program for it through
-# __lsan_default_suppressions), so the checked game started by hand in a
-# window ends as cleanly as under the tests. Options given in LSAN_OPTIONS
-# still add to it.
+# The leak check's list of what the system's libraries leak, and the
+# sanitizer options every program needs beside the system's libraries, are
+# compiled into the sanitized programs (the runtime asks every program for
+# them through __lsan_default_suppressions and __asan_default_options), so
+# the checked game started by hand in a window ends as cleanly as under the
+# tests. Options given in LSAN_OPTIONS and ASAN_OPTIONS still add to them.
 set(CATGAME_SYSTEM_LEAKS_LIST ${CMAKE_SOURCE_DIR}/tools/system-leaks.supp)
 set(CATGAME_SYSTEM_LEAKS_SOURCE ${CMAKE_BINARY_DIR}/SystemLeaks.cpp)
 file(READ ${CATGAME_SYSTEM_LEAKS_LIST} CATGAME_SYSTEM_LEAKS)
@@ -12,6 +13,19 @@ file(CONFIGURE OUTPUT ${CATGAME_SYSTEM_LEAKS_SOURCE} CONTENT
 extern \"C\" const char* __lsan_default_suppressions()
 {
     return R\"leaks(@CATGAME_SYSTEM_LEAKS@)leaks\";
+}
+
+// The runtime follows each thread's blocks of a loaded library's
+// thread-local storage for the leak check, and takes a block that starts 16
+// bytes into a page for the layout of a C library before 2.19, reading its
+// bounds from the 16 bytes in front of it. Here those are the allocator's
+// own header, so the leak check at the end of about one run in a hundred
+// scanned from a small number and died (\"Tracer caught signal 11\"). The
+// blocks are the C library's allocations, which the check reaches from the
+// thread's static storage without that guess.
+extern \"C\" const char* __asan_default_options()
+{
+    return \"intercept_tls_get_addr=0\";
 }
 " @ONLY)
 
