@@ -111,41 +111,7 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU && Zest::GameFadeDone(); }, 1000));
     }
 
-    SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
 
-    // Where a point of the game's 800 x 600 picture is on the X screen: the
-    // picture scaled to fit the window and centred in it.
-    plat::PointI ScreenPoint(plat::PointI game) const
-    {
-        int left = 0, top = 0, width = 0, height = 0;
-        SDL_GetWindowPosition(NativeWindow(), &left, &top);
-        SDL_GetWindowSize(NativeWindow(), &width, &height);
-        const double scale = std::min(width / 800.0, height / 600.0);
-        return plat::PointI{left + static_cast<int>((width - 800.0 * scale) / 2.0 + (game.x + 0.5) * scale),
-                            top + static_cast<int>((height - 600.0 * scale) / 2.0 + (game.y + 0.5) * scale)};
-    }
-    void MoveTo(plat::PointI game)
-    {
-        const plat::PointI p = ScreenPoint(game);
-        mInput.MovePointer(p.x, p.y);
-    }
-    void ClickAt(plat::PointI game)
-    {
-        MoveTo(game);
-        PumpFor(50);
-        mInput.Button(1, true);
-        PumpFor(50);
-        mInput.Button(1, false);
-        PumpFor(50);
-    }
-    static plat::PointI Middle(const sObjectVector& objects, const char* name)
-    {
-        sObject* object = FindLytObject(name, objects);
-        EXPECT_NE(object, nullptr) << name;
-        if (object == nullptr)
-            return plat::PointI{};
-        return plat::PointI{object->mX + object->mWidth / 2, object->mY + object->mHeight / 2};
-    }
     const sObjectVector& MenuObjects() const
     {
         return dynamic_cast<Zest::CBaseMenu*>(mApp->mScreens[Zest::SLOT_MAIN_MENU])->mObjects;
@@ -277,14 +243,14 @@ TEST_F(XvfbWindowPlace, AKeyLetGoDuringAModeSwitchIsUpAfterIt)
         SCOPED_TRACE(key.name);
         // The keyboard follows the pointer where no window manager gives
         // it: the pointer on the window, wherever the mode puts it.
-        MoveTo(plat::PointI{400, 100});
+        MoveTo(mInput, plat::PointI{400, 100});
         PumpFor(100);
         mInput.Key(key.name, true);
         ASSERT_TRUE(PumpUntil([&] { return mApp->mWidgetManager->mKeyDown[key.vk]; }, 2000))
             << "the key did not reach the game";
         mApp->SwitchScreenMode(!mApp->mIsWindowed);
         mInput.Key(key.name, false);
-        MoveTo(plat::PointI{400, 100});
+        MoveTo(mInput, plat::PointI{400, 100});
         EXPECT_TRUE(PumpUntil([&] { return !mApp->mWidgetManager->mKeyDown[key.vk]; }, 2000))
             << "the key stayed down for the game";
         PumpFor(100);
@@ -309,7 +275,7 @@ TEST_F(XvfbWindowPlace, AltEnterAgainAsTheNewWindowAppearsSwitchesBack)
     for (int round = 0; round < kRounds; ++round) {
         // The keyboard follows the pointer where no window manager gives
         // it: the pointer on the window, wherever the mode puts it.
-        MoveTo(plat::PointI{400, 100});
+        MoveTo(mInput, plat::PointI{400, 100});
         ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }, 5000))
             << "the window has not the keyboard, round " << round;
         const bool startWindowed = mApp->mIsWindowed;
@@ -442,7 +408,7 @@ TEST_F(XvfbWindowPlace, AKeyHeldThroughAltEnterIsLetGoOnEveryLayout)
         mInput.LockGroup(c.group);
         // The keyboard follows the pointer where no window manager gives
         // it: the pointer on the window, wherever the mode puts it.
-        MoveTo(plat::PointI{400, 100});
+        MoveTo(mInput, plat::PointI{400, 100});
         ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
             << "the window has not the keyboard";
         // SDL's own look at the keyboard as the focus came, before the
@@ -462,7 +428,7 @@ TEST_F(XvfbWindowPlace, AKeyHeldThroughAltEnterIsLetGoOnEveryLayout)
         ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed != windowed; })) << "Alt+Enter did not switch";
         mInput.Key("Return", false);
         mInput.Key("Alt_L", false);
-        MoveTo(plat::PointI{400, 100});
+        MoveTo(mInput, plat::PointI{400, 100});
         ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
             << "the new window has not the keyboard";
         PumpFor(200);
@@ -513,7 +479,7 @@ TEST_F(XvfbWindowPlace, AltGrTypesTextAndIsNoAlt)
     KeyRecorder recorder;
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.name);
-        MoveTo(plat::PointI{400, 100});
+        MoveTo(mInput, plat::PointI{400, 100});
         ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
             << "the window has not the keyboard";
         // SDL's own look at the keyboard as the focus came, before the
@@ -552,7 +518,7 @@ TEST_F(XvfbWindowPlace, AltEnterWhereNoWindowFitsIsNoEnter)
     ASSERT_FALSE(mApp->mIsWindowed);
     ASSERT_TRUE(mApp->mForceFullscreen);
     // Where no window manager gives it, the keyboard follows the pointer.
-    MoveTo(plat::PointI{400, 100});
+    MoveTo(mInput, plat::PointI{400, 100});
     PumpFor(100);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "Enter let go first" : "Alt let go first");
@@ -571,7 +537,7 @@ TEST_F(XvfbWindowPlace, AltEnterWhereNoWindowFitsIsNoEnter)
     }
 
     ASSERT_EQ(CurrentScreen(), Zest::SLOT_MAIN_MENU);
-    ClickAt(Middle(MenuObjects(), "btnOptions"));
+    ClickAt(mInput, Middle(MenuObjects(), "btnOptions"));
     Zest::CBaseDialog* options = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         options = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_OPTIONS));
@@ -583,12 +549,12 @@ TEST_F(XvfbWindowPlace, AltEnterWhereNoWindowFitsIsNoEnter)
     EXPECT_FALSE(box->IsChecked());
     ASSERT_NE(gCurrentProfile, nullptr);
     const int storedChoice = gCurrentProfile->fullScreen;
-    ClickAt(Middle(options->mObjects, "btnChkScreen"));
+    ClickAt(mInput, Middle(options->mObjects, "btnChkScreen"));
     PumpFor(200);
     EXPECT_FALSE(box->IsChecked()) << "the box was ticked where no window can be had";
     EXPECT_EQ(gCurrentProfile->fullScreen, storedChoice) << "the player's stored choice changed";
     EXPECT_FALSE(mApp->mIsWindowed);
-    ClickAt(Middle(options->mObjects, "btnOk"));
+    ClickAt(mInput, Middle(options->mObjects, "btnOk"));
     ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(Zest::DIALOG_OPTIONS) == nullptr; }, 200));
 
     // A plain Enter still is the game's.

@@ -6,8 +6,10 @@
 // PrepareTree from SetUp and Restore from TearDown.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +42,7 @@
 #include "platform/device3d/Device3D.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/XInput.h"
 #include "tools/ProfileWriter.h"
 #include "world/WorldGlobals.h"
 
@@ -212,6 +215,53 @@ protected:
     }
     // Loop steps as the running game makes them, for ms of wall time.
     void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
+
+    SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
+
+    // Where a point of the game's 800 x 600 picture is on the X screen: the
+    // picture scaled to fit the window and centred in it.
+    plat::PointI ScreenPoint(plat::PointI game) const
+    {
+        int left = 0, top = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(NativeWindow(), &left, &top);
+        SDL_GetWindowSize(NativeWindow(), &width, &height);
+        const double scale = std::min(width / 800.0, height / 600.0);
+        const double offsetX = (width - 800.0 * scale) / 2.0;
+        const double offsetY = (height - 600.0 * scale) / 2.0;
+        return plat::PointI{left + static_cast<int>(offsetX + (game.x + 0.5) * scale),
+                            top + static_cast<int>(offsetY + (game.y + 0.5) * scale)};
+    }
+
+    // The middle of a named object of a screen's or dialog's layout.
+    static plat::PointI Middle(const sObjectVector& objects, const char* name)
+    {
+        sObject* object = FindLytObject(name, objects);
+        EXPECT_NE(object, nullptr) << name;
+        if (object == nullptr)
+            return plat::PointI{};
+        return plat::PointI{object->mX + object->mWidth / 2, object->mY + object->mHeight / 2};
+    }
+
+    void MoveTo(xinput::XInput& input, plat::PointI game)
+    {
+        const plat::PointI p = ScreenPoint(game);
+        input.MovePointer(p.x, p.y);
+    }
+
+    // Each half of the click is waited for until the game has it: the X
+    // server's events come in their own time (late on a loaded machine), and
+    // a test that runs updates alone after the click reads no more of them.
+    void ClickAt(xinput::XInput& input, plat::PointI game)
+    {
+        MoveTo(input, game);
+        PumpFor(50);
+        const auto leftDown = [&] { return (mApp->mWidgetManager->mActualDownButtons & 1) != 0; };
+        input.Button(1, true);
+        EXPECT_TRUE(PumpUntil(leftDown)) << "the press did not reach the game";
+        input.Button(1, false);
+        EXPECT_TRUE(PumpUntil([&] { return !leftDown(); })) << "the release did not reach the game";
+        PumpFor(50);
+    }
 
     std::unique_ptr<QuietGameApp> mApp;
     std::string mTempDir;

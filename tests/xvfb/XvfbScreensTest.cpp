@@ -281,7 +281,6 @@ protected:
 
     // --- real input --------------------------------------------------------
 
-    SDL_Window* NativeWindow() const { return static_cast<SDL_Window*>(mApp->mHWnd->native); }
 
     // On the GL device, the frames of the next updates are shown from the
     // card, with under a tenth of a frame's texels read back or sent each.
@@ -320,48 +319,12 @@ protected:
         EXPECT_EQ(height, screen.h);
     }
 
-    // Where a point of the game's 800 x 600 picture is on the X screen: the
-    // picture scaled to fit the window and centred in it.
-    plat::PointI ScreenPoint(int x, int y) const
-    {
-        int left = 0, top = 0, width = 0, height = 0;
-        SDL_GetWindowPosition(NativeWindow(), &left, &top);
-        SDL_GetWindowSize(NativeWindow(), &width, &height);
-        const double scale = std::min(width / 800.0, height / 600.0);
-        const double offsetX = (width - 800.0 * scale) / 2.0;
-        const double offsetY = (height - 600.0 * scale) / 2.0;
-        return plat::PointI{left + static_cast<int>(offsetX + (x + 0.5) * scale),
-                            top + static_cast<int>(offsetY + (y + 0.5) * scale)};
-    }
 
-    // The middle of a named object of a screen's or dialog's layout.
-    plat::PointI Middle(const sObjectVector& objects, const char* name)
-    {
-        sObject* object = FindLytObject(name, objects);
-        EXPECT_NE(object, nullptr) << name;
-        if (object == nullptr)
-            return plat::PointI{};
-        return plat::PointI{object->mX + object->mWidth / 2, object->mY + object->mHeight / 2};
-    }
     const sObjectVector& ScreenObjects(int slot) const
     {
         return dynamic_cast<Zest::CBaseMenu*>(mApp->mScreens[slot])->mObjects;
     }
 
-    void MoveTo(plat::PointI game)
-    {
-        const plat::PointI p = ScreenPoint(game.x, game.y);
-        mInput.MovePointer(p.x, p.y);
-    }
-    void ClickAt(plat::PointI game)
-    {
-        MoveTo(game);
-        PumpFor(50);
-        mInput.Button(1, true);
-        PumpFor(50);
-        mInput.Button(1, false);
-        PumpFor(50);
-    }
 
     // The window as it shows now, without drawing or presenting anything.
     Picture ReadShown()
@@ -694,7 +657,7 @@ TEST_F(XvfbScreens, TheGamesArrowFollowsThePointerWithItsTipOnIt)
     const plat::PointI places[2] = {{150, 250}, {580, 330}};
     Picture shots[2];
     for (int i = 0; i < 2; ++i) {
-        MoveTo(places[i]);
+        MoveTo(mInput, places[i]);
         ASSERT_TRUE(PumpUntil([&] {
             return mApp->mDDInterface->mCursorX == places[i].x && mApp->mDDInterface->mCursorY == places[i].y;
         })) << "the arrow did not reach " << places[i].x << "," << places[i].y;
@@ -729,7 +692,7 @@ TEST_F(XvfbScreens, ADragOnTheSoundBarChangesTheSavedVolume)
     PressKey(kKeyEnter);
     ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
 
-    ClickAt(Middle(ScreenObjects(Zest::SLOT_MAIN_MENU), "btnOptions"));
+    ClickAt(mInput, Middle(ScreenObjects(Zest::SLOT_MAIN_MENU), "btnOptions"));
     Zest::CBaseDialog* options = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         options = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_OPTIONS));
@@ -744,14 +707,14 @@ TEST_F(XvfbScreens, ADragOnTheSoundBarChangesTheSavedVolume)
     sObject* bar = FindLytObject("barSound", options->mObjects);
     ASSERT_NE(bar, nullptr);
     const int y = bar->mY + bar->mHeight / 2;
-    MoveTo(Middle(options->mObjects, "btnOk"));
+    MoveTo(mInput, Middle(options->mObjects, "btnOk"));
     PumpFor(50);
-    MoveTo(plat::PointI{bar->mX + bar->mWidth / 2, y});
+    MoveTo(mInput, plat::PointI{bar->mX + bar->mWidth / 2, y});
     PumpFor(50);
     mInput.Button(1, true);
     PumpFor(50);
     for (int step = 1; step <= 4; ++step) {
-        MoveTo(plat::PointI{bar->mX + bar->mWidth / 2 - step * bar->mWidth / 16, y});
+        MoveTo(mInput, plat::PointI{bar->mX + bar->mWidth / 2 - step * bar->mWidth / 16, y});
         PumpFor(30);
     }
     mInput.Button(1, false);
@@ -779,7 +742,7 @@ TEST_F(XvfbScreens, AltEnterOnTheLoadingScreenOnlySwitchesTheWindowMode)
     ASSERT_TRUE(mApp->mIsWindowed);
 
     // The keyboard follows the pointer where no window manager gives it.
-    MoveTo(plat::PointI{400, 100});
+    MoveTo(mInput, plat::PointI{400, 100});
     PumpFor(50);
     mInput.Key("Alt_L", true);
     PumpFor(30);
@@ -824,7 +787,7 @@ TEST_F(XvfbScreens, FullScreenWithoutAWindowManagerMapsAClickToWhatIsDrawn)
     EXPECT_EQ(shown.height, screen.h);
     WritePicture(mOutputDir + "/full-screen-loading.png", shown);
 
-    ClickAt(Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
+    ClickAt(mInput, Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
     EXPECT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU; }, 1000))
         << "the click did not reach \"Click to go on\"";
 }
@@ -842,7 +805,7 @@ TEST_F(XvfbScreens, WithoutAWindowManagerTheKeyboardComesBackAfterAPromptAndAtAC
     ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
     PressKey(kKeyEnter);
     ASSERT_TRUE(RunUntil([&] { return ScreenShown(Zest::SLOT_MAIN_MENU); }, 1000));
-    MoveTo(plat::PointI{400, 100});
+    MoveTo(mInput, plat::PointI{400, 100});
     PumpFor(100);
     auto keyReaches = [&] {
         mInput.Key("a", true);
@@ -871,7 +834,7 @@ TEST_F(XvfbScreens, WithoutAWindowManagerTheKeyboardComesBackAfterAPromptAndAtAC
 
     mInput.FocusNowhere();
     PumpFor(100);
-    ClickAt(plat::PointI{400, 100});
+    ClickAt(mInput, plat::PointI{400, 100});
     EXPECT_TRUE(keyReaches()) << "a click on the game's window did not bring the keyboard back";
 }
 
@@ -989,7 +952,7 @@ protected:
     // over, and the game reads the pointer there.
     void ArrowTo(plat::PointI place)
     {
-        MoveTo(place);
+        MoveTo(mInput, place);
         ASSERT_TRUE(PumpUntil([&] {
             int x = mApp->mDDInterface->mCursorX, y = mApp->mDDInterface->mCursorY;
             mApp->mWidgetManager->RemapMouse(x, y);
@@ -1065,7 +1028,7 @@ TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
     if (Gl())
         ExpectFramesFromTheCard("first start in full screen");
 
-    ClickAt(Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
+    ClickAt(mInput, Middle(ScreenObjects(Zest::SLOT_LOADING), "btnClickHere"));
     ASSERT_TRUE(RunUntil([&] { return CurrentScreen() == Zest::SLOT_MAIN_MENU; }, 1000))
         << "the click did not reach \"Click to go on\"";
 
@@ -1112,7 +1075,7 @@ TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
     Picture shots[2];
     plat::PointI screen[2];
     for (int i = 0; i < 2; ++i) {
-        screen[i] = ScreenPoint(places[i].x, places[i].y);
+        screen[i] = ScreenPoint(places[i]);
         ASSERT_NO_FATAL_FAILURE(ArrowTo(places[i]));
         shots[i] = PresentAndRead();
     }
@@ -1140,7 +1103,7 @@ TEST_P(XvfbShapes, AnyScreenWindowFullScreenWindowByClicksAndTwentySwitches)
     ASSERT_NO_FATAL_FAILURE(BootOnDevice());
     ASSERT_TRUE(mApp->mIsWindowed);
     ASSERT_NO_FATAL_FAILURE(ToMainMenuByEnter());
-    ClickAt(Middle(ScreenObjects(Zest::SLOT_MAIN_MENU), "btnOptions"));
+    ClickAt(mInput, Middle(ScreenObjects(Zest::SLOT_MAIN_MENU), "btnOptions"));
     Zest::CBaseDialog* options = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         options = dynamic_cast<Zest::CBaseDialog*>(mApp->FindDialog(Zest::DIALOG_OPTIONS));
@@ -1153,7 +1116,7 @@ TEST_P(XvfbShapes, AnyScreenWindowFullScreenWindowByClicksAndTwentySwitches)
 
     for (bool toWindow : {false, true}) {
         SCOPED_TRACE(toWindow ? "to a window" : "to full screen");
-        ClickAt(Middle(options->mObjects, "btnChkScreen"));
+        ClickAt(mInput, Middle(options->mObjects, "btnChkScreen"));
         ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed == toWindow; })) << "the click did not switch";
         PumpFor(200);
         EXPECT_EQ(box->IsChecked(), toWindow);
@@ -1162,7 +1125,7 @@ TEST_P(XvfbShapes, AnyScreenWindowFullScreenWindowByClicksAndTwentySwitches)
             ExpectWholePictureCentred(std::string("options-full-screen-") + (Gl() ? "gl" : "software"));
         }
     }
-    ClickAt(Middle(options->mObjects, "btnOk"));
+    ClickAt(mInput, Middle(options->mObjects, "btnOk"));
     EXPECT_TRUE(RunUntil([&] { return mApp->FindDialog(Zest::DIALOG_OPTIONS) == nullptr; }, 200))
         << "the click on OK did not close the dialog";
 
