@@ -45,7 +45,8 @@ xvfb-references: deps build/check/build.ninja
 
 bench: deps build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS)
-	for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
+	for b in build/bench/bench/bench_*; do [ -x "$$b" ] || continue; \
+		SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$$b" || exit 1; done
 
 # libFuzzer builds of every reader of outside files (clang), each then
 # fuzzed for FUZZ_SECONDS (tools/run-fuzzers): it starts from its seed

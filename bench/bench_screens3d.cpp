@@ -101,9 +101,9 @@ struct World : sampletreebench::TreeSession {
             Drain(true, into, frame);
     }
 
-    void Steps(int frames)
+    void Steps(int count)
     {
-        for (int n = 0; n < frames; ++n)
+        for (int n = 0; n < count; ++n)
             Frame();
         Drain(false);
     }
