@@ -17,12 +17,12 @@ extern \"C\" const char* __lsan_default_suppressions()
 
 // The runtime follows each thread's blocks of a loaded library's
 // thread-local storage for the leak check, and takes a block that starts 16
-// bytes into a page for the layout of a C library before 2.19, reading its
-// bounds from the 16 bytes in front of it. Here those are the allocator's
-// own header, so the leak check at the end of about one run in a hundred
-// scanned from a small number and died (\"Tracer caught signal 11\"). The
-// blocks are the C library's allocations, which the check reaches from the
-// thread's static storage without that guess.
+// bytes into a page for the layout of older C libraries (2.19 to 2.24),
+// reading its bounds from the 16 bytes in front of it. Here those are the
+// allocator's own header, so the leak check at the end of about one run in
+// a hundred scanned from a small number and died (\"Tracer caught signal
+// 11\"). The blocks are the C library's allocations, which the check
+// reaches from the thread's static storage without that guess.
 extern \"C\" const char* __asan_default_options()
 {
     return \"intercept_tls_get_addr=0\";
