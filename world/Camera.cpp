@@ -14,47 +14,41 @@ cLevel* LevelOf(const cContext* context)
     return context != nullptr ? context->mLevel : nullptr;
 }
 
-// The horizontal follow: the dead zone, quadratic catch-up over 100 units
-// beyond it (to 130), and beyond that a jump that leaves the camera
-// trailing by exactly 130.
+// The follow along one axis: nothing within the dead zone, a quadratic
+// catch-up over catchUp units beyond it, and past that the camera trailing
+// the target by trail.
+float Follow(float d, float zone, float catchUp, float trail)
+{
+    if (d < -(zone + catchUp))
+        return d + trail;
+    if (d < -zone) {
+        float t = (d + zone) / -catchUp;
+        return t * t * (d + zone);
+    }
+    if (d <= zone)
+        return 0.0f;
+    if (d <= zone + catchUp) {
+        float t = (d - zone) / catchUp;
+        return t * t * (d - zone);
+    }
+    return d - trail;
+}
+
+// Across: a catch-up over 100 units (to 130), and beyond it a jump that
+// leaves the camera trailing by exactly 130.
 float FollowX(float d)
 {
     constexpr float kZone = cCamera::kDeadZone[0];
     constexpr float kCatchUp = 100.0f;
-    if (d < -(kZone + kCatchUp))
-        return d + (kZone + kCatchUp);
-    if (d < -kZone) {
-        float t = (d + kZone) / -kCatchUp;
-        return t * t * (d + kZone);
-    }
-    if (d <= kZone)
-        return 0.0f;
-    if (d <= kZone + kCatchUp) {
-        float t = (d - kZone) / kCatchUp;
-        return t * t * (d - kZone);
-    }
-    return d - (kZone + kCatchUp);
+    return Follow(d, kZone, kCatchUp, kZone + kCatchUp);
 }
 
-// The vertical follow: the dead zone, quadratic catch-up over as much again
-// (to 160, where it is continuous), trailing by the dead zone beyond.
+// Up and down: a catch-up over as much again as the dead zone (to 160,
+// where it is continuous), trailing by the dead zone beyond.
 float FollowY(float d)
 {
     constexpr float kZone = cCamera::kDeadZone[1];
-    constexpr float kCatchUp = kZone;
-    if (d < -(kZone + kCatchUp))
-        return d + kZone;
-    if (d < -kZone) {
-        float t = (d + kZone) / -kCatchUp;
-        return t * t * (d + kZone);
-    }
-    if (d <= kZone)
-        return 0.0f;
-    if (d <= kZone + kCatchUp) {
-        float t = (d - kZone) / kCatchUp;
-        return t * t * (d - kZone);
-    }
-    return d - kZone;
+    return Follow(d, kZone, kZone, kZone);
 }
 
 float Damping(float difference)

@@ -38,8 +38,8 @@ struct Module {
     uintptr_t Address(uintptr_t value) const { return Holds(value, 1) ? value : value + bias; }
 };
 
-// The loadable segment of the module at base that holds the address: the
-// module's own program headers, read where the loader mapped them.
+// The loadable segment of the module that holds the address: the module's
+// own program headers, read where the loader mapped them at its start.
 void FindSegment(uintptr_t address, const Module& module, FaultAddress& out)
 {
     const uintptr_t base = module.start;
@@ -51,20 +51,7 @@ void FindSegment(uintptr_t address, const Module& module, FaultAddress& out)
     if (!module.Holds(base + header->e_phoff, static_cast<size_t>(header->e_phnum) * sizeof(ElfW(Phdr))))
         return;
     const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
-    // The segment that starts at file offset 0 is mapped at base; that gives
-    // the load bias whether or not the module is position-independent.
-    uintptr_t bias = 0;
-    bool haveBias = false;
-    for (int i = 0; i < header->e_phnum; ++i) {
-        if (headers[i].p_type == PT_LOAD && headers[i].p_offset == 0) {
-            bias = base - static_cast<uintptr_t>(headers[i].p_vaddr);
-            haveBias = true;
-            break;
-        }
-    }
-    if (!haveBias)
-        return;
-    const uintptr_t relative = address - bias;
+    const uintptr_t relative = address - module.bias;
     uint32_t segment = 0;
     for (int i = 0; i < header->e_phnum; ++i) {
         if (headers[i].p_type != PT_LOAD)
