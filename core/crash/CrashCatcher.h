@@ -5,10 +5,12 @@
 // can be replayed, and shows a window with the report whose buttons copy it
 // to the clipboard or, when a report server is configured, send it there.
 //
-// The report is written in two steps. Inside the fault only calls that are
-// safe in a signal handler run: the first line of the report without the
-// application's part goes to standard error, the whole of it to
-// "crash.txt", and a demo being recorded is closed and written. Only then
+// The report is written in steps. Inside the fault only calls that are
+// safe in a signal handler run: the first line of the report goes to
+// standard error (as far as it takes it without waiting), the report
+// without the stack to "crash.txt", then, once the stack is walked, the
+// whole of it without the application's part, and a demo being recorded
+// is closed and written. Only then
 // does anything that allocates, locks or shows a window run: the
 // application is told, its state is added and the file is written again,
 // and the window is shown. (The program's other threads are stopped from
@@ -36,8 +38,10 @@ bool InstallCrashCatcher();
 void RestoreExceptionFilter();
 
 // The handlers the platform calls inside the fault: the report's first
-// line to standard error as the fault is noticed, then the report.
+// line to standard error as the fault is noticed, what the fault alone
+// gives to "crash.txt" before the stack's walk, then the report.
 void CrashFirstLine(const plat::FaultRecord& record);
+void CrashBeforeTheWalk(const plat::FaultRecord& record);
 void CrashExceptionFilter(const plat::FaultRecord& record);
 
 // The name of a Windows exception code, or null when the table has none.

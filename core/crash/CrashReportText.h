@@ -63,6 +63,23 @@ void AddFirstLine(Text& out, const plat::FaultRecord& record)
     out.AddHex(record.where.address, kAddressDigits).Add(" in thread ").AddHex(record.threadId, 1).Add("\n");
 }
 
+// Where the stack is not whole, the report says so under what it has.
+template <class Text>
+void AddMissingStack(Text& out, const plat::FaultRecord& record)
+{
+    switch (record.walk) {
+    case plat::FaultRecord::Walk::Whole:
+        return;
+    case plat::FaultRecord::Walk::NotYet:
+        out.Add("(The rest of the stack is missing: the report ended before it was walked.)\n");
+        return;
+    case plat::FaultRecord::Walk::Stopped:
+        out.Add("(The rest of the stack is missing: its walk waited more than ");
+        out.AddDecimal(plat::kFaultStackWalkMilliseconds).Add(" ms, for a lock another thread holds.)\n");
+        return;
+    }
+}
+
 // The report without the application's part: the first line, the module
 // and logical address, the stack, the registers and the system.
 template <class Text>
@@ -86,6 +103,7 @@ void AddFaultReport(Text& out, const plat::FaultRecord& record)
         }
         out.Add("\n");
     }
+    AddMissingStack(out, record);
     out.Add("\n");
 
     if (record.registerCount > 0) {

@@ -81,20 +81,36 @@ void CrashFirstLine(const plat::FaultRecord& record)
     plat::WriteToStandardError(text.Data(), text.Size());
 }
 
+namespace {
+
+// The report without the application's part, as far as the record goes.
+void SaveFaultReport(const plat::FaultRecord& record)
+{
+    plat::FixedText text(gFaultText, sizeof gFaultText);
+    crashreport::AddFaultReport(text, record);
+    plat::CrashSafeFile file;
+    if (file.Open(crashreport::kTempName, crashreport::kFileName)) {
+        file.Write(text.Data(), text.Size());
+        file.Write("\n", 1);
+        file.Commit();
+    }
+}
+
+} // namespace
+
+void CrashBeforeTheWalk(const plat::FaultRecord& record)
+{
+    // Should the walk never end (a broken stack faults the unwinder), the
+    // file still holds the fault, where it was and the registers, and says
+    // that the stack is missing.
+    SaveFaultReport(record);
+}
+
 void CrashExceptionFilter(const plat::FaultRecord& record)
 {
     // First, inside the fault: the report without the application's part
     // to the file, and the demo being recorded.
-    plat::FixedText text(gFaultText, sizeof gFaultText);
-    crashreport::AddFaultReport(text, record);
-    {
-        plat::CrashSafeFile file;
-        if (file.Open(crashreport::kTempName, crashreport::kFileName)) {
-            file.Write(text.Data(), text.Size());
-            file.Write("\n", 1);
-            file.Commit();
-        }
-    }
+    SaveFaultReport(record);
 
     ZestAppBase* app = gCrashApp;
     bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
@@ -107,7 +123,7 @@ void CrashExceptionFilter(const plat::FaultRecord& record)
 
 bool InstallCrashCatcher()
 {
-    return plat::InstallFaultHandler(&CrashExceptionFilter, &CrashFirstLine);
+    return plat::InstallFaultHandler(&CrashExceptionFilter, &CrashFirstLine, &CrashBeforeTheWalk);
 }
 
 void RestoreExceptionFilter()

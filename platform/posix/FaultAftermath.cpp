@@ -60,6 +60,17 @@ int StopSignal()
         pause();
 }
 
+struct sigaction gStopSignalBefore{};
+bool gStopSignalSet = false;
+
+// Only a fault's stop stops a thread: the same signal from anywhere else
+// before one is passed over.
+void OnStopSignalBeforeAFault(int)
+{
+    if (gWatchdogArmed.load())
+        StayStopped(0);
+}
+
 // The kernel's id of a thread from its entry in /proc/self/task; 0 for
 // anything else.
 uint32_t ThreadOfEntry(const char* name)
@@ -182,6 +193,22 @@ void fault::StopOtherThreads(uint32_t self)
         struct timespec moment{0, 10 * 1000 * 1000};
         nanosleep(&moment, nullptr);
     }
+}
+
+void fault::QuietStopSignalUntilAFault()
+{
+    struct sigaction quiet{};
+    quiet.sa_handler = &OnStopSignalBeforeAFault;
+    quiet.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&quiet.sa_mask);
+    gStopSignalSet = sigaction(StopSignal(), &quiet, &gStopSignalBefore) == 0;
+}
+
+void fault::RestoreStopSignal()
+{
+    if (gStopSignalSet && !gWatchdogArmed.load())
+        sigaction(StopSignal(), &gStopSignalBefore, nullptr);
+    gStopSignalSet = false;
 }
 
 void FaultReportSaved()

@@ -1,17 +1,18 @@
 // The fault handler on a POSIX system, and the record it makes at the
-// fault: sigaction on an alternate stack, the stack from backtrace, names
-// from the modules' own dynamic symbol tables (FaultNames.cpp). What the
-// rest of the process does from the fault on is FaultAftermath.cpp. Only
-// calls that are safe inside a signal handler run before the callback;
-// backtrace is called once at installation so its unwinder is loaded by
-// then rather than inside the fault.
+// fault: sigaction on an alternate stack, the stack from the unwinder,
+// names from the modules' own dynamic symbol tables (FaultNames.cpp). What
+// the rest of the process does from the fault on is FaultAftermath.cpp.
+// Only calls that are safe inside a signal handler run before the
+// callbacks, and what may wait is bounded (FaultDeadline.cpp).
 #include "platform/system/FaultHandler.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
-#include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unwind.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -34,6 +35,7 @@ constexpr uintptr_t kStackOverflowReach = 64 * 1024;
 
 std::atomic<FaultCallback> gCallback{nullptr};
 std::atomic<FaultNoticeCallback> gNotice{nullptr};
+std::atomic<FaultCallback> gBeforeWalk{nullptr};
 // The kernel's id of the thread whose fault is being reported; 0 before the
 // first fault.
 std::atomic<uint32_t> gHandlingThread{0};
@@ -147,6 +149,71 @@ void LetNestedFaultsReachTheHandler()
         pause();
 }
 
+// The walk's raw addresses, innermost first: the handler's own frames,
+// then the interrupted code's.
+struct StackWalk {
+    static constexpr int kRoom = FaultRecord::kMaxFrames + 16;
+    uintptr_t addresses[kRoom];
+    volatile int count = 0;
+    volatile bool ended = false;
+};
+StackWalk gWalk;
+
+_Unwind_Reason_Code TakeFrame(struct _Unwind_Context* context, void* raw)
+{
+    auto& walk = *static_cast<StackWalk*>(raw);
+    if (walk.count >= StackWalk::kRoom)
+        return _URC_END_OF_STACK;
+    walk.addresses[walk.count] = static_cast<uintptr_t>(_Unwind_GetIP(context));
+    walk.count = walk.count + 1;
+    return _URC_NO_REASON;
+}
+
+void WalkTheStack(void* raw)
+{
+    auto& walk = *static_cast<StackWalk*>(raw);
+    _Unwind_Backtrace(&TakeFrame, &walk);
+    walk.ended = true;
+}
+
+// The stack from the faulting instruction outward, as far as the unwinder
+// gets within its time; each frame is named as it is kept.
+void AddTheStack(FaultRecord& record, uintptr_t pc)
+{
+    StackWalk& walk = gWalk;
+    walk.count = 0;
+    walk.ended = false;
+    fault::RunWithin(kFaultStackWalkMilliseconds, &WalkTheStack, &walk);
+    const int count = walk.count;
+    int first = -1;
+    for (int i = 0; i < count; ++i) {
+        if (walk.addresses[i] == pc) {
+            first = i;
+            break;
+        }
+    }
+    record.frameCount = 1;  // the faulting instruction, named already
+    if (first >= 0) {
+        for (int i = first + 1; i < count && record.frameCount < FaultRecord::kMaxFrames; ++i)
+            fault::NameAddress(walk.addresses[i], record.frames[record.frameCount++]);
+    }
+    // A walk that ended without reaching the interrupted code lost it:
+    // the faulting instruction alone is still worth naming.
+    record.walk = walk.ended ? FaultRecord::Walk::Whole : FaultRecord::Walk::Stopped;
+}
+
+// From the fault on, writing to a pipe whose reader has gone (standard
+// error, a report's reader) is an error on this thread, never the end of
+// the process by SIGPIPE. Held back here, the signal is not handed on: a
+// program started from here begins with no signal blocked.
+void HoldBackBrokenPipes()
+{
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+}
+
 void OnFault(int signal, siginfo_t* info, void* rawContext)
 {
     const uint32_t self = CurrentThreadNumber();
@@ -157,6 +224,7 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
             _exit(kFaultExitStatus);
         WaitForTheFirstReport();
     }
+    HoldBackBrokenPipes();
     // The watchdog first: it bounds everything after it, the stop too.
     fault::StartWatchdog();
     fault::EndOnRequestsAfterTheFault();
@@ -178,34 +246,16 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
     record.threadId = CurrentThreadNumber();
     record.where = FaultAddress{};
     record.where.address = state.pc;
+    record.frameCount = 0;
+    record.walk = FaultRecord::Walk::NotYet;
     if (FaultNoticeCallback notice = gNotice.load())
         notice(record);
 
+    // All that the fault alone gives, saved before the walk.
     fault::NameAddress(state.pc, record.where);
-    // The walk starts inside this handler; the report starts at the
-    // faulting instruction. The unwinder finds each frame's module the way
-    // the names do, without the loader's lock.
-    void* raw[FaultRecord::kMaxFrames + 16];
-    const int count = backtrace(raw, static_cast<int>(sizeof raw / sizeof raw[0]));
-    int first = -1;
-    for (int i = 0; i < count; ++i) {
-        if (reinterpret_cast<uintptr_t>(raw[i]) == state.pc) {
-            first = i;
-            break;
-        }
-    }
-    record.frameCount = 0;
-    if (first < 0) {
-        // The unwinder lost the interrupted code: the faulting instruction
-        // alone is still worth naming.
-        record.frames[record.frameCount++] = record.where;
-    } else {
-        for (int i = first; i < count && record.frameCount < FaultRecord::kMaxFrames; ++i)
-            fault::NameAddress(reinterpret_cast<uintptr_t>(raw[i]), record.frames[record.frameCount++]);
-    }
-
+    record.frames[0] = record.where;
+    record.frameCount = 1;
     ReadRegisters(context, record);
-
     struct utsname names{};
     if (uname(&names) == 0) {
         CopyField(record.systemName, names.sysname);
@@ -213,6 +263,10 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
         CopyField(record.systemVersion, names.version);
         CopyField(record.machine, names.machine);
     }
+    if (FaultCallback beforeWalk = gBeforeWalk.load())
+        beforeWalk(record);
+
+    AddTheStack(record, state.pc);
 
     if (FaultCallback callback = gCallback.load())
         callback(record);
@@ -221,6 +275,22 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
     // the process ends as after any other fatal error, on whichever thread
     // the fault was.
     _exit(kFaultExitStatus);
+}
+
+// A report written to standard error must reach standard error: a program
+// started with it closed would otherwise have it be whatever file it opened
+// first.
+void KeepStandardDescriptorsOpen()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int nothing = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (nothing >= 0 && nothing != fd) {
+            dup2(nothing, fd);
+            close(nothing);
+        }
+    }
 }
 
 } // namespace
@@ -259,16 +329,17 @@ uint32_t CurrentThreadNumber()
     return static_cast<uint32_t>(syscall(SYS_gettid));
 }
 
-bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice)
+bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, FaultCallback beforeWalk)
 {
     gCallback.store(callback);
     gNotice.store(notice);
+    gBeforeWalk.store(beforeWalk);
     if (gInstalled)
         return true;
-
-    // Loads the unwinder now, outside any fault.
-    void* warmUp[1];
-    backtrace(warmUp, 1);
+    KeepStandardDescriptorsOpen();
+    // Binds the unwinder's calls now, outside any fault.
+    StackWalk warmUp;
+    WalkTheStack(&warmUp);
 
     if (gAltStack == nullptr) {
         void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -297,6 +368,7 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice)
             return false;
         }
     }
+    fault::QuietStopSignalUntilAFault();
     gInstalled = true;
     return true;
 }
@@ -307,11 +379,13 @@ void RestoreFaultHandler()
         return;
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
+    fault::RestoreStopSignal();
     // The stack stays mapped: another thread may still be on it.
     sigaltstack(&gPreviousAltStack, nullptr);
     gInstalled = false;
     gCallback.store(nullptr);
     gNotice.store(nullptr);
+    gBeforeWalk.store(nullptr);
 }
 
 ThreadFaultStack::ThreadFaultStack()

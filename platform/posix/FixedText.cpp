@@ -1,11 +1,14 @@
 // The fault report's text writer: fixed buffers and write(2), nothing that
-// allocates or locks.
+// allocates or locks, and standard error written without waiting on it.
 #include "platform/system/FixedText.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <unistd.h>
+
+#include "platform/posix/FaultInternal.h"
 
 namespace plat {
 
@@ -62,17 +65,54 @@ FixedText& FixedText::AddDecimal(uint64_t value)
     return AddDigits(*this, value, 10, "0123456789", 0);
 }
 
+namespace {
+
+struct PendingWrite {
+    const char* data;
+    size_t size;
+};
+
+void WriteWhatItTakes(void* context)
+{
+    auto& pending = *static_cast<PendingWrite*>(context);
+    while (pending.size > 0) {
+        const ssize_t n = write(STDERR_FILENO, pending.data, pending.size);
+        if (n > 0) {
+            pending.data += n;
+            pending.size -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void WriteToStandardError(const char* data, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(STDERR_FILENO, data + done, size - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return;
+    // A pipe whose reader has gone is an error here, not the end of the
+    // process: the broken pipe's signal is held back on this thread and
+    // dropped again.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+
+    PendingWrite pending{data, size};
+    fault::RunWithin(kStandardErrorWaitMilliseconds, &WriteWhatItTakes, &pending);
+
+    if (!sigismember(&before, SIGPIPE)) {
+        if (!sigismember(&pendingBefore, SIGPIPE)) {
+            const struct timespec now{0, 0};
+            while (sigtimedwait(&brokenPipe, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 }
 

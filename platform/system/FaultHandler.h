@@ -8,7 +8,10 @@
 // inside a signal handler and take no lock another thread may hold (the
 // loader's included: a thread may be stopped inside dlopen), so a report
 // can be written to a file and to standard error (platform/system/FixedText.h)
-// before anything that could take a lock or allocate runs.
+// before anything that could take a lock or allocate runs. The one step
+// that may wait, the stack's walk (the unwinder locks its registered frame
+// tables), comes after what the fault alone gives is saved, and is cut
+// short after kFaultStackWalkMilliseconds.
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +48,14 @@ struct FaultRecord {
     static constexpr int kMaxFrames = 64;
     FaultAddress frames[kMaxFrames];  // from the faulting instruction outward
     int frameCount = 0;
+    // How far the stack was walked. Before the walk, and where it could not
+    // start, frames hold the faulting instruction alone.
+    enum class Walk : uint8_t {
+        NotYet,    // the walk comes after the record is first saved
+        Whole,     // every frame the unwinder found
+        Stopped,   // the walk waited longer than kFaultStackWalkMilliseconds
+    };
+    Walk walk = Walk::NotYet;
 
     static constexpr int kMaxRegisters = 40;
     FaultRegister registers[kMaxRegisters];
@@ -90,9 +101,19 @@ constexpr unsigned kFaultWatchdogSeconds = 5;
 // Called first, once the other threads are stopped, with the record's
 // signal, exception code, thread and faulting address filled in (the
 // address not yet named, the stack not yet walked): the report's first
-// word goes out before even the stack walk, which only a thread stopped
-// inside the unwinder's own registry could hold up.
+// word goes out before anything that could fault again or wait.
 using FaultNoticeCallback = void (*)(const FaultRecord& record);
+// Called next with all that the fault alone gives: the address named, the
+// registers, the system; the stack not walked yet (walk NotYet). What it
+// saves stands should the walk never end (the unwinder faults on a broken
+// stack, and a fault inside the report ends the process at once).
+//
+// The walk then waits for no lock longer than this: the unwinder takes a
+// lock of its own once any frame table is registered (a JIT compiler's,
+// as the GL driver's shader compiler registers them), and a thread
+// stopped while holding it would hold it for good. A walk cut so keeps the
+// frames it found (walk Stopped).
+constexpr unsigned kFaultStackWalkMilliseconds = 500;
 
 // The callback's report is saved (its steps that are safe in a signal
 // handler are done): a request to end that came meanwhile ends the process
@@ -116,7 +137,13 @@ void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds = kFau
 // Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT and
 // gives the calling thread an alternate stack; the actions that were there
 // before are kept. False when any of it could not be done.
-bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice = nullptr);
+//
+// It also makes sure the standard descriptors are open (on /dev/null where
+// they were closed), so that a report written to standard error never
+// lands in a file the program opened, and sets the signal that stops the
+// other threads at a fault to do nothing before one.
+bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice = nullptr,
+                         FaultCallback beforeWalk = nullptr);
 // Puts the kept actions back.
 void RestoreFaultHandler();
 

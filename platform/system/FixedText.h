@@ -26,6 +26,11 @@ private:
     size_t mSize = 0;
 };
 
+// Standard error as it is at a fault may be a terminal the player stopped
+// (Ctrl+S), a pipe that is full or whose reader has gone, a full disk or
+// nothing at all: what it does not take within this time is dropped, and a
+// reader gone is only an error (no SIGPIPE).
+constexpr unsigned kStandardErrorWaitMilliseconds = 200;
 // Files are written with platform/files/CrashSafeFile.h.
 void WriteToStandardError(const char* data, size_t size);
 

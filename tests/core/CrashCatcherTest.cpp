@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "core/transfer/HTTPTransfer.h"
@@ -24,6 +25,7 @@
 #include "platform/system/Thread.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/LocalHttpServer.h"
+#include "tests/core/UnwinderHeld.h"
 
 // Outside any anonymous namespace so the program exports them and the
 // report can name them. Each is a frame of its own in every build, and its
@@ -133,6 +135,7 @@ plat::FaultRecord SampleRecord()
     record.frames[1].segment = 3;
     record.frames[1].segmentOffset = 0xABC;
     record.frameCount = 2;
+    record.walk = plat::FaultRecord::Walk::Whole;
     record.registers[0] = {"RAX", 0x1, 16, false};
     record.registers[1] = {"RBX", 0xFF, 16, true};
     record.registers[2] = {"Flags", 0x246, 8, true};
@@ -336,7 +339,27 @@ TEST_F(CrashWindowTest, AFailedUploadOffersARetry)
 
 // ProtectedPageWhileAThreadIsInTheLoader: another thread sits inside
 // dlopen (the loader's lock taken) as the fault comes.
-enum class Fault { ProtectedPage, DivideByZero, Abort, StackOverflow, StackOverflowOnAThread, ProtectedPageWhileAThreadIsInTheLoader };
+// ...WhileAThreadHoldsTheUnwinder: another thread holds the lock the
+// unwinder takes over its registered frame tables.
+enum class Fault {
+    ProtectedPage,
+    DivideByZero,
+    Abort,
+    StackOverflow,
+    StackOverflowOnAThread,
+    ProtectedPageWhileAThreadIsInTheLoader,
+    ProtectedPageWhileAThreadHoldsTheUnwinder,
+};
+
+// What the crashed run's standard error is.
+enum class Err {
+    File,
+    StoppedTerminal,   // the player pressed Ctrl+S in it
+    FullPipe,          // nobody reads it just now
+    GoneReader,        // the pipe's reader has ended
+    Closed,            // the game was started with it closed
+    FullDisk,          // every write fails: no space
+};
 
 // Something sends the signal that stops the other threads at a fault to
 // the process as a whole while the report is being written; with every
@@ -356,6 +379,7 @@ struct ChildResult {
     int exitStatus = -1;  // what the child exited with; -1 when a signal ended it
     std::string crashFile;
     std::string standardError;
+    std::string otherFile;  // a file of the game's, opened before the fault
 };
 
 class CrashChildTest : public AppTest {
@@ -365,16 +389,26 @@ protected:
     // into "crash.dmo".
     ChildResult RunFault(Fault fault, bool withApp) { return RunFault(fault, withApp ? App::Plain : App::None); }
 
-    ChildResult RunFault(Fault fault, App withApp)
+    ChildResult RunFault(Fault fault, App withApp, Err err = Err::File)
     {
         const std::string errPath = mTempDir + "/stderr.txt";
+        const std::string otherPath = mTempDir + "/other.txt";
         // Nothing an earlier fault of the test left is taken for this one's.
         unlink((mTempDir + "/crash.txt").c_str());
+        unlink(otherPath.c_str());
+        StandardErrorEnds ends = MakeStandardError(err, errPath);
         std::fflush(nullptr);
         pid_t child = fork();
         if (child == 0) {
-            int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, STDERR_FILENO);
+            if (err == Err::Closed) {
+                close(STDERR_FILENO);
+            } else {
+                dup2(ends.child, STDERR_FILENO);
+            }
+            for (int end : {ends.child, ends.parent}) {
+                if (end > STDERR_FILENO)
+                    close(end);
+            }
             plat::SetMessageBoxQuiet(false);
             if (withApp != App::None) {
                 auto* app = withApp == App::SendingTheStopSignal ? new SendingTheStopSignalToTheProcess()
@@ -385,6 +419,14 @@ protected:
             }
             if (!Zest::InstallCrashCatcher())
                 _exit(90);
+            if (err != Err::File) {
+                // A report that waits on standard error for good ends
+                // with the watchdog: soon, for the test.
+                plat::SetFaultWatchdogSeconds(2);
+                // A file the game writes, opened once the catcher stands.
+                if (open(otherPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) < 0)
+                    _exit(94);
+            }
             switch (fault) {
             case Fault::ProtectedPage: CrashTestWriteToProtectedPage(); break;
             case Fault::DivideByZero: {
@@ -412,6 +454,11 @@ protected:
                 CrashTestWriteToProtectedPage();
                 break;
             }
+            case Fault::ProtectedPageWhileAThreadHoldsTheUnwinder:
+                if (!testsupport::HoldTheUnwindersLock())
+                    _exit(kNoUnwinderLock);
+                CrashTestWriteToProtectedPage();
+                break;
             }
             _exit(91);
         }
@@ -423,9 +470,82 @@ protected:
         else
             ADD_FAILURE() << "the child was ended by signal " << WTERMSIG(status);
         result.crashFile = ReadFile(mTempDir + "/crash.txt");
-        result.standardError = ReadFile(errPath);
+        result.standardError = err == Err::File ? ReadFile(errPath) : ReadWhatIsLeft(ends);
+        result.otherFile = ReadFile(otherPath);
+        for (int end : {ends.child, ends.parent}) {
+            if (end >= 0)
+                close(end);
+        }
         return result;
     }
+
+    // The child's end becomes its standard error; the test keeps the other.
+    struct StandardErrorEnds {
+        int child = -1;
+        int parent = -1;
+    };
+
+    static StandardErrorEnds MakeStandardError(Err err, const std::string& path)
+    {
+        StandardErrorEnds ends;
+        switch (err) {
+        case Err::File:
+            ends.child = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            break;
+        case Err::StoppedTerminal: {
+            ends.parent = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (ends.parent < 0 || grantpt(ends.parent) != 0 || unlockpt(ends.parent) != 0)
+                break;
+            ends.child = open(ptsname(ends.parent), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            // What Ctrl+S does to a terminal's output.
+            tcflow(ends.child, TCOOFF);
+            break;
+        }
+        case Err::FullPipe:
+        case Err::GoneReader: {
+            int made[2];
+            if (pipe2(made, O_CLOEXEC) != 0)
+                break;
+            ends.child = made[1];
+            ends.parent = made[0];
+            if (err == Err::GoneReader) {
+                close(ends.parent);
+                ends.parent = -1;
+                break;
+            }
+            fcntl(made[1], F_SETFL, O_NONBLOCK);
+            const std::string block(4096, 'x');
+            while (write(made[1], block.data(), block.size()) > 0) {
+            }
+            fcntl(made[1], F_SETFL, 0);
+            break;
+        }
+        case Err::Closed:
+            break;
+        case Err::FullDisk:
+            ends.child = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            break;
+        }
+        return ends;
+    }
+
+    // What the child left on its standard error that the test can still
+    // read; a terminal's output is let go first.
+    static std::string ReadWhatIsLeft(const StandardErrorEnds& ends)
+    {
+        if (ends.parent < 0)
+            return std::string();
+        if (ends.child >= 0 && isatty(ends.child))
+            tcflow(ends.child, TCOON);
+        fcntl(ends.parent, F_SETFL, O_NONBLOCK);
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; (n = read(ends.parent, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<size_t>(n));
+        return got;
+    }
+
+    static constexpr int kNoUnwinderLock = 95;
 };
 
 TEST_F(CrashChildTest, AnAccessViolationWritesTheWholeReport)
@@ -506,6 +626,60 @@ TEST_F(CrashChildTest, TheReportIsWholeWhateverAnotherThreadHolds)
         EXPECT_NE(child.crashFile.find(c.inTheFile), std::string::npos);
         // The box came: the report's steps after the file all ran.
         EXPECT_NE(child.standardError.find("[Copy Report] [Close Now]"), std::string::npos);
+    }
+}
+
+// A thread stopped while it holds the unwinder's lock holds it for good:
+// the file is written all the same, with the faulting instruction named
+// and the rest of the stack said to be missing, and the report goes on.
+TEST_F(CrashChildTest, TheReportIsWholeWhileAThreadHoldsTheUnwinder)
+{
+    ChildResult child = RunFault(Fault::ProtectedPageWhileAThreadHoldsTheUnwinder, App::Plain);
+    if (child.exitStatus == kNoUnwinderLock)
+        GTEST_SKIP() << "this unwinder looks frames up without a lock";
+    EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
+    const std::vector<std::string> lines = Lines(child.crashFile);
+    ASSERT_GE(lines.size(), 6u) << child.standardError;
+    EXPECT_EQ(child.standardError.rfind(lines[0] + "\n", 0), 0u) << child.standardError;
+    EXPECT_EQ(lines[4].substr(sizeof(void*) * 2 + 1).rfind("CrashTestWriteToProtectedPage()+", 0), 0u)
+        << child.crashFile;
+    EXPECT_EQ(lines[5], "(The rest of the stack is missing: its walk waited more than 500 ms, for a lock another "
+                        "thread holds.)");
+    EXPECT_NE(child.crashFile.find("\nRIP:"), std::string::npos);
+    EXPECT_NE(child.crashFile.find("\nProduct: CrashTest\n"), std::string::npos);
+    EXPECT_NE(child.standardError.find("[Copy Report] [Close Now]"), std::string::npos);
+}
+
+// Whatever standard error is, crash.txt is written whole and the run ends
+// with the crash's status; the first line goes wherever it can go without
+// waiting, and never into a file of the game's.
+TEST_F(CrashChildTest, TheReportIsWrittenWhateverStandardErrorIs)
+{
+    struct Case {
+        const char* name;
+        Err err;
+    };
+    const Case cases[] = {
+        {"a stopped terminal", Err::StoppedTerminal},
+        {"a full pipe", Err::FullPipe},
+        {"a pipe whose reader has gone", Err::GoneReader},
+        {"closed", Err::Closed},
+        {"a full disk", Err::FullDisk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult child = RunFault(Fault::ProtectedPage, App::Plain, c.err);
+        EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
+        EXPECT_EQ(child.otherFile, "");
+        const std::vector<std::string> lines = Lines(child.crashFile);
+        if (lines.size() < 5) {
+            ADD_FAILURE() << "crash.txt holds " << lines.size() << " lines";
+            continue;
+        }
+        EXPECT_EQ(lines[0].rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[4].substr(sizeof(void*) * 2 + 1).rfind("CrashTestWriteToProtectedPage()+", 0), 0u)
+            << child.crashFile;
+        EXPECT_NE(child.crashFile.find("\nProduct: CrashTest\n"), std::string::npos);
     }
 }
 

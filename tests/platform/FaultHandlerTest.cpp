@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Backend.h"
 #include "platform/posix/FaultInternal.h"
@@ -126,6 +129,35 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
     plat::fault::NameAddress(16, nowhere);
     EXPECT_EQ(nowhere.modulePath, nullptr);
     EXPECT_EQ(nowhere.symbol, nullptr);
+}
+
+void NoReport(const plat::FaultRecord&) {}
+
+// The signal that stops the other threads at a fault, sent from outside to
+// a game that has not faulted, to the process or to one of its threads:
+// nothing happens, where by the kernel's default it ended the game at once.
+TEST(FaultHandler, TheStopSignalDoesNothingBeforeAFault)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!plat::InstallFaultHandler(&NoReport))
+            _exit(90);
+        std::thread other([] {
+            struct timespec moment{0, 200 * 1000 * 1000};
+            while (nanosleep(&moment, &moment) != 0) {
+            }
+        });
+        kill(getpid(), SIGRTMIN + 3);
+        pthread_kill(other.native_handle(), SIGRTMIN + 3);
+        other.join();
+        plat::RestoreFaultHandler();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 class ButtonBoxes : public ::testing::Test {
