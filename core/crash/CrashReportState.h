@@ -17,6 +17,10 @@ namespace crashreport {
 inline constexpr const char* kFileName = "crash.txt";
 inline constexpr const char* kTempName = ".crash.txt.tmp";
 inline constexpr const char* kHeaderText = "An unexpected error has occured!";
+// Where the game's own part of the report (product, version, its state)
+// stands until it is written.
+inline constexpr const char* kApplicationPartMissing =
+    "(The game's own part of the report is missing: the report ended before it.)";
 
 // The last report and where it goes, shared by the windows and the upload
 // (which runs on a thread of its own) under the mutex.

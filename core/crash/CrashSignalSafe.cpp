@@ -84,10 +84,15 @@ void CrashFirstLine(const plat::FaultRecord& record)
 namespace {
 
 // The report without the application's part, as far as the record goes.
-void SaveFaultReport(const plat::FaultRecord& record)
+// Where the application's part is to follow, the file says it is missing
+// until it is written again with it: a step after this one may wait for
+// good on what the fault left taken (the heap), and the watchdog ends it.
+void SaveFaultReport(const plat::FaultRecord& record, bool applicationPartToCome)
 {
     plat::FixedText text(gFaultText, sizeof gFaultText);
     crashreport::AddFaultReport(text, record);
+    if (applicationPartToCome)
+        text.Add("\n").Add(crashreport::kApplicationPartMissing).Add("\n");
     plat::CrashSafeFile file;
     if (file.Open(crashreport::kTempName, crashreport::kFileName)) {
         file.Write(text.Data(), text.Size());
@@ -103,16 +108,16 @@ void CrashBeforeTheWalk(const plat::FaultRecord& record)
     // Should the walk never end (a broken stack faults the unwinder), the
     // file still holds the fault, where it was and the registers, and says
     // that the stack is missing.
-    SaveFaultReport(record);
+    SaveFaultReport(record, gCrashApp != nullptr);
 }
 
 void CrashExceptionFilter(const plat::FaultRecord& record)
 {
     // First, inside the fault: the report without the application's part
     // to the file, and the demo being recorded.
-    SaveFaultReport(record);
-
     ZestAppBase* app = gCrashApp;
+    SaveFaultReport(record, app != nullptr);
+
     bool demoClosed = app != nullptr && app->WriteDemoFileOnCrash();
     // What must outlive the process is on disk: a request to end may end
     // it from here on.

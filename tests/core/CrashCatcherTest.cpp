@@ -373,7 +373,18 @@ public:
     }
 };
 
-enum class App { None, Plain, SendingTheStopSignal };
+// The game's own part of the report waits for good, as it would on a heap
+// the fault left locked.
+class WaitingForGoodInItsPart : public Zest::ZestAppBase {
+public:
+    std::string GetCrashInfoText() override
+    {
+        for (;;)
+            pause();
+    }
+};
+
+enum class App { None, Plain, SendingTheStopSignal, WaitingForGood };
 
 struct ChildResult {
     int exitStatus = -1;  // what the child exited with; -1 when a signal ended it
@@ -411,18 +422,23 @@ protected:
             }
             plat::SetMessageBoxQuiet(false);
             if (withApp != App::None) {
-                auto* app = withApp == App::SendingTheStopSignal ? new SendingTheStopSignalToTheProcess()
-                                                                 : new Zest::ZestAppBase();
+                Zest::ZestAppBase* app = nullptr;
+                switch (withApp) {
+                case App::SendingTheStopSignal: app = new SendingTheStopSignalToTheProcess(); break;
+                case App::WaitingForGood: app = new WaitingForGoodInItsPart(); break;
+                default: app = new Zest::ZestAppBase(); break;
+                }
                 app->mProductName = "CrashTest";
                 app->mDemoFileName = mTempDir + "/crash.dmo";
                 app->mRecordingDemo = true;
             }
             if (!Zest::InstallCrashCatcher())
                 _exit(90);
-            if (err != Err::File) {
-                // A report that waits on standard error for good ends
-                // with the watchdog: soon, for the test.
+            // A report that waits for good ends with the watchdog: soon,
+            // for the test.
+            if (err != Err::File || withApp == App::WaitingForGood)
                 plat::SetFaultWatchdogSeconds(2);
+            if (err != Err::File) {
                 // A file the game writes, opened once the catcher stands.
                 if (open(otherPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) < 0)
                     _exit(94);
@@ -648,6 +664,22 @@ TEST_F(CrashChildTest, TheReportIsWholeWhileAThreadHoldsTheUnwinder)
     EXPECT_NE(child.crashFile.find("\nRIP:"), std::string::npos);
     EXPECT_NE(child.crashFile.find("\nProduct: CrashTest\n"), std::string::npos);
     EXPECT_NE(child.standardError.find("[Copy Report] [Close Now]"), std::string::npos);
+}
+
+// A step after the file that waits for good ends with the watchdog; the
+// file holds all that came before it and says what is missing.
+TEST_F(CrashChildTest, AStepThatWaitsForGoodLeavesTheFileSayingWhatIsMissing)
+{
+    ChildResult child = RunFault(Fault::ProtectedPage, App::WaitingForGood);
+    EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
+    const std::vector<std::string> lines = Lines(child.crashFile);
+    ASSERT_GE(lines.size(), 5u) << child.standardError;
+    // Named as the linker knows it: demangling comes after the file.
+    EXPECT_NE(lines[4].find("CrashTestWriteToProtectedPage"), std::string::npos) << child.crashFile;
+    EXPECT_NE(child.crashFile.find("\nRIP:"), std::string::npos);
+    const std::string missing = "(The game's own part of the report is missing: the report ended before it.)\n";
+    EXPECT_EQ(child.crashFile.substr(child.crashFile.size() - missing.size() - 1), missing + "\n");
+    EXPECT_EQ(child.crashFile.find("(The rest of the stack is missing"), std::string::npos);
 }
 
 // Whatever standard error is, crash.txt is written whole and the run ends
