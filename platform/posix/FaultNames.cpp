@@ -100,8 +100,8 @@ uint32_t CountFromGnuHash(const Module& module, uintptr_t table)
     return 0;
 }
 
-// The exported symbol whose extent holds the address, as dladdr chooses
-// it: a defined, global symbol (not thread-local), the nearest below.
+// The module's symbol table as its dynamic section gives it, and the
+// symbol in it that holds the address.
 void FindSymbol(uintptr_t address, const Module& module, const ElfW(Dyn)* dynamic, FaultAddress& out)
 {
     uintptr_t symbols = 0;
@@ -133,29 +133,40 @@ void FindSymbol(uintptr_t address, const Module& module, const ElfW(Dyn)* dynami
         count = reinterpret_cast<const uint32_t*>(sysvHash)[1];
     if (count == 0 || count > kMostSymbols || !module.Holds(symbols, static_cast<size_t>(count) * sizeof(ElfW(Sym))))
         return;
-    const auto* table = reinterpret_cast<const ElfW(Sym)*>(symbols);
+    fault::SymbolTable table;
+    table.symbols = reinterpret_cast<const ElfW(Sym)*>(symbols);
+    table.count = count;
+    table.strings = reinterpret_cast<const char*>(strings);
+    table.stringsSize = stringsSize;
+    table.bias = module.bias;
+    fault::NameSymbol(address, table, out);
+}
+
+} // namespace
+
+// A defined, global symbol (not thread-local), the nearest below.
+void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress& out)
+{
     const ElfW(Sym)* best = nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const ElfW(Sym)& symbol = table[i];
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const ElfW(Sym)& symbol = table.symbols[i];
         // A symbol's binding is its info's high four bits, its type the low
         // four, in 32-bit and 64-bit tables alike.
         if (symbol.st_shndx == SHN_UNDEF || symbol.st_value == 0 || (symbol.st_info >> 4) == STB_LOCAL ||
             (symbol.st_info & 0xF) == STT_TLS)
             continue;
-        const uintptr_t start = module.bias + static_cast<uintptr_t>(symbol.st_value);
+        const uintptr_t start = table.bias + static_cast<uintptr_t>(symbol.st_value);
         const auto size = static_cast<uintptr_t>(symbol.st_size);
         if (address < start || (size == 0 ? address != start : address - start >= size))
             continue;
         if (best == nullptr || best->st_value < symbol.st_value)
             best = &symbol;
     }
-    if (best == nullptr || best->st_name >= stringsSize)
+    if (best == nullptr || best->st_name >= table.stringsSize)
         return;
-    out.symbol = reinterpret_cast<const char*>(strings + best->st_name);
-    out.symbolOffset = address - (module.bias + static_cast<uintptr_t>(best->st_value));
+    out.symbol = table.strings + best->st_name;
+    out.symbolOffset = address - (table.bias + static_cast<uintptr_t>(best->st_value));
 }
-
-} // namespace
 
 void fault::NameAddress(uintptr_t address, FaultAddress& out)
 {
