@@ -144,7 +144,11 @@ void FindSymbol(uintptr_t address, const Module& module, const ElfW(Dyn)* dynami
 
 } // namespace
 
-// A defined, global symbol (not thread-local), the nearest below.
+// A defined, global symbol (not thread-local), the nearest below. Its name
+// must end inside the string table: what lies past the table's end is not
+// the module's, and the report would read on until some zero byte or a
+// second fault. Such a symbol is passed over, as one whose name starts past
+// the end is, and an alias at the same place stands for it.
 void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress& out)
 {
     const ElfW(Sym)* best = nullptr;
@@ -159,10 +163,14 @@ void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress
         const auto size = static_cast<uintptr_t>(symbol.st_size);
         if (address < start || (size == 0 ? address != start : address - start >= size))
             continue;
-        if (best == nullptr || best->st_value < symbol.st_value)
-            best = &symbol;
+        if (best != nullptr && best->st_value >= symbol.st_value)
+            continue;
+        if (symbol.st_name >= table.stringsSize ||
+            std::memchr(table.strings + symbol.st_name, '\0', table.stringsSize - symbol.st_name) == nullptr)
+            continue;
+        best = &symbol;
     }
-    if (best == nullptr || best->st_name >= table.stringsSize)
+    if (best == nullptr)
         return;
     out.symbol = table.strings + best->st_name;
     out.symbolOffset = address - (table.bias + static_cast<uintptr_t>(best->st_value));

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,66 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
     plat::fault::NameAddress(16, nowhere);
     EXPECT_EQ(nowhere.modulePath, nullptr);
     EXPECT_EQ(nowhere.symbol, nullptr);
+}
+
+// A symbol's name is read only as far as its module's string table goes
+// (the size its dynamic section gives): a name that runs past the end
+// names nothing, and an alias with a whole name at the same place stands
+// for it. The tables are made here, with the string table on the heap at
+// exactly its size, so a read past it is caught.
+TEST(FaultHandler, SymbolNamesAreReadOnlyWithinTheStringTable)
+{
+    // "\0whole\0also\0cut" without the final zero: "cut" runs to the end.
+    const char text[] = "\0whole\0also\0cut";
+    constexpr uint32_t kWhole = 1, kAlso = 7, kCut = 12;
+    constexpr uintptr_t kBias = 0x40000;
+    auto function = [](uint32_t name, uintptr_t value) {
+        ElfW(Sym) symbol{};
+        symbol.st_name = name;
+        symbol.st_info = (STB_GLOBAL << 4) | STT_FUNC;
+        symbol.st_shndx = 12;
+        symbol.st_value = value;
+        symbol.st_size = 0x10;
+        return symbol;
+    };
+    const ElfW(Sym) symbols[] = {
+        ElfW(Sym){}, function(kWhole, 0x100), function(kCut, 0x200), function(kCut, 0x300), function(kAlso, 0x300),
+    };
+    struct Case {
+        uintptr_t address;   // from the bias
+        size_t stringsSize;  // as the dynamic section gives it
+        const char* name;    // null: none
+    };
+    const Case cases[] = {
+        {0x104, sizeof text - 1, "whole"},
+        {0x204, sizeof text - 1, nullptr},  // runs past the end
+        {0x204, sizeof text, "cut"},        // ends on the table's last byte
+        {0x304, sizeof text - 1, "also"},   // the alias stands for it
+        {0x104, kWhole + 6, "whole"},
+        {0x104, kWhole + 5, nullptr},
+        {0x104, kWhole, nullptr},  // starts past the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.address) + " in a table of " + std::to_string(c.stringsSize));
+        const std::unique_ptr<char[]> strings(new char[c.stringsSize]);
+        std::memcpy(strings.get(), text, c.stringsSize);
+        plat::fault::SymbolTable table;
+        table.symbols = symbols;
+        table.count = static_cast<uint32_t>(std::size(symbols));
+        table.strings = strings.get();
+        table.stringsSize = c.stringsSize;
+        table.bias = kBias;
+        plat::FaultAddress named;
+        plat::fault::NameSymbol(kBias + c.address, table, named);
+        if (c.name == nullptr) {
+            EXPECT_EQ(static_cast<const void*>(named.symbol), nullptr);
+            continue;
+        }
+        const char* end = strings.get() + c.stringsSize;
+        ASSERT_TRUE(named.symbol >= strings.get() && named.symbol < end);
+        EXPECT_EQ(std::string(named.symbol, strnlen(named.symbol, static_cast<size_t>(end - named.symbol))), c.name);
+        EXPECT_EQ(named.symbolOffset, 4u);
+    }
 }
 
 class ButtonBoxes : public ::testing::Test {
