@@ -74,10 +74,23 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
 
 // The names a fault's addresses get without the loader's lock are those
 // dladdr gives with it: in the program, in shared libraries (relocated
-// tables) and in the vDSO (tables left as linked), at a symbol's start, in
-// its middle, and where no exported symbol covers the address.
+// tables) and in the vDSO (tables left as linked), in a library with only
+// the old hash table, at a symbol's start, in its middle, and where no
+// exported symbol covers the address.
 TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
 {
+    void* sysv = dlopen(CATGAME_SYSV_HASH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(sysv, nullptr) << dlerror();
+    struct link_map* sysvMap = nullptr;
+    ASSERT_EQ(dlinfo(sysv, RTLD_DI_LINKMAP, &sysvMap), 0);
+    bool oldHash = false;
+    bool gnuHash = false;
+    for (const ElfW(Dyn)* entry = sysvMap->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        oldHash = oldHash || entry->d_tag == DT_HASH;
+        gnuHash = gnuHash || entry->d_tag == DT_GNU_HASH;
+    }
+    ASSERT_TRUE(oldHash && !gnuHash) << "the stand-in library was linked with the GNU hash table";
+
     std::vector<uintptr_t> addresses = {
         reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal),
         reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal) + 5,
@@ -87,6 +100,15 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
         reinterpret_cast<uintptr_t>(&dlopen) + 1,
         reinterpret_cast<uintptr_t>(&typeid(std::string)),
     };
+    for (const char* name : {"SysvHashFirst", "SysvHashSecond", "SysvHashTable"}) {
+        const auto place = reinterpret_cast<uintptr_t>(dlsym(sysv, name));
+        ASSERT_NE(place, 0u) << name;
+        addresses.push_back(place);
+        addresses.push_back(place + 2);
+    }
+    const auto hiddenAddress = reinterpret_cast<void* (*)()>(dlsym(sysv, "SysvHashHiddenAddress"));
+    ASSERT_NE(hiddenAddress, nullptr);
+    addresses.push_back(reinterpret_cast<uintptr_t>(hiddenAddress()) + 1);
     if (void* vdso = reinterpret_cast<void*>(getauxval(AT_SYSINFO_EHDR))) {
         addresses.push_back(reinterpret_cast<uintptr_t>(vdso) + 0x40);
         for (const char* library : {"linux-vdso.so.1", "linux-vdso64.so.1", "linux-vdso.so"}) {
@@ -128,6 +150,7 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
     plat::fault::NameAddress(16, nowhere);
     EXPECT_EQ(nowhere.modulePath, nullptr);
     EXPECT_EQ(nowhere.symbol, nullptr);
+    dlclose(sysv);
 }
 
 // A symbol's name is read only as far as its module's string table goes
