@@ -144,11 +144,14 @@ void FindSymbol(uintptr_t address, const Module& module, const ElfW(Dyn)* dynami
 
 } // namespace
 
-// A defined, global symbol (not thread-local), the nearest below. Its name
-// must end inside the string table: what lies past the table's end is not
-// the module's, and the report would read on until some zero byte or a
-// second fault. Such a symbol is passed over, as one whose name starts past
-// the end is, and an alias at the same place stands for it.
+// A defined, global symbol (not thread-local), the nearest below. An
+// absolute symbol is passed over: its value is a number the linker was
+// given, which the loader does not move by the module's bias, so it names
+// no place in the module (dladdr passes it over too). A name must end
+// inside the string table: what lies past the table's end is not the
+// module's, and the report would read on until some zero byte or a second
+// fault. Such a symbol is passed over, as one whose name starts past the
+// end is, and an alias at the same place stands for it.
 void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress& out)
 {
     const ElfW(Sym)* best = nullptr;
@@ -156,8 +159,8 @@ void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress
         const ElfW(Sym)& symbol = table.symbols[i];
         // A symbol's binding is its info's high four bits, its type the low
         // four, in 32-bit and 64-bit tables alike.
-        if (symbol.st_shndx == SHN_UNDEF || symbol.st_value == 0 || (symbol.st_info >> 4) == STB_LOCAL ||
-            (symbol.st_info & 0xF) == STT_TLS)
+        if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx == SHN_ABS || symbol.st_value == 0 ||
+            (symbol.st_info >> 4) == STB_LOCAL || (symbol.st_info & 0xF) == STT_TLS)
             continue;
         const uintptr_t start = table.bias + static_cast<uintptr_t>(symbol.st_value);
         const auto size = static_cast<uintptr_t>(symbol.st_size);

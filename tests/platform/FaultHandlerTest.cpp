@@ -75,8 +75,9 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
 // The names a fault's addresses get without the loader's lock are those
 // dladdr gives with it: in the program, in shared libraries (relocated
 // tables) and in the vDSO (tables left as linked), in a library with only
-// the old hash table, at a symbol's start, in its middle, and where no
-// exported symbol covers the address.
+// the old hash table, at a symbol's start, in its middle, where no exported
+// symbol covers the address, and where an absolute symbol's value would
+// fall were it moved with the library.
 TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
 {
     void* sysv = dlopen(CATGAME_SYSV_HASH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -100,6 +101,8 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
         reinterpret_cast<uintptr_t>(&dlopen) + 1,
         reinterpret_cast<uintptr_t>(&typeid(std::string)),
     };
+    // Two bytes into SysvHashSecond is where the library's absolute symbol
+    // would fall, were it moved with the library (tests/CMakeLists.txt).
     for (const char* name : {"SysvHashFirst", "SysvHashSecond", "SysvHashTable"}) {
         const auto place = reinterpret_cast<uintptr_t>(dlsym(sysv, name));
         ASSERT_NE(place, 0u) << name;
