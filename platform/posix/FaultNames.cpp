@@ -5,12 +5,15 @@
 // it (a sound driver's thread opening its plug-ins): the report would never
 // come. _dl_find_object finds the module without a lock, and the symbol
 // search below reads only memory.
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <unistd.h>
 
 #include "platform/posix/FaultInternal.h"
 
@@ -21,6 +24,12 @@ namespace {
 // Bounds on what a damaged table could make the search walk.
 constexpr size_t kMostDynamicEntries = 4096;
 constexpr uint32_t kMostSymbols = 1u << 22;
+
+// The main program's whole path as the kernel knows it, read before any
+// fault (nothing may allocate at it).
+char gProgramPath[PATH_MAX];
+std::atomic_flag gProgramPathTaken = ATOMIC_FLAG_INIT;
+std::atomic<bool> gProgramPathKnown{false};
 
 // One module as _dl_find_object gives it: where it is mapped, and its load
 // bias.
@@ -179,6 +188,18 @@ void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress
     out.symbolOffset = address - (table.bias + static_cast<uintptr_t>(best->st_value));
 }
 
+void fault::RememberProgramPath()
+{
+    if (gProgramPathTaken.test_and_set())
+        return;
+    const ssize_t length = readlink("/proc/self/exe", gProgramPath, sizeof gProgramPath);
+    // A path cut short by the buffer would name another file.
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof gProgramPath)
+        return;
+    gProgramPath[length] = '\0';
+    gProgramPathKnown.store(true, std::memory_order_release);
+}
+
 void fault::NameAddress(uintptr_t address, FaultAddress& out)
 {
     out = FaultAddress{};
@@ -191,9 +212,13 @@ void fault::NameAddress(uintptr_t address, FaultAddress& out)
     module.start = reinterpret_cast<uintptr_t>(found.dlfo_map_start);
     module.end = reinterpret_cast<uintptr_t>(found.dlfo_map_end);
     module.bias = static_cast<uintptr_t>(map->l_addr);
-    // The loader gives the main program no name; dladdr names it as it was
-    // started.
-    out.modulePath = map->l_name != nullptr && map->l_name[0] != '\0' ? map->l_name : program_invocation_name;
+    // The loader gives the main program no name; dladdr names it by argv[0].
+    if (map->l_name != nullptr && map->l_name[0] != '\0')
+        out.modulePath = map->l_name;
+    else if (gProgramPathKnown.load(std::memory_order_acquire))
+        out.modulePath = gProgramPath;
+    else
+        out.modulePath = program_invocation_name;
     FindSegment(address, module, out);
     if (map->l_ld != nullptr)
         FindSymbol(address, module, map->l_ld, out);

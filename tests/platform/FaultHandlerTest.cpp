@@ -6,7 +6,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -15,7 +17,10 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <spawn.h>
 #include <sys/auxv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Backend.h"
 #include "platform/posix/FaultInternal.h"
@@ -72,6 +77,16 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
     EXPECT_EQ(text.Size(), 7u);
 }
 
+// The main program's whole path, wherever the program has gone since its
+// start and whatever argv[0] it was given: the file that is running.
+void ExpectTheProgramsWholePath(const char* path)
+{
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path[0], '/') << path;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe", error)) << path;
+}
+
 // The names a fault's addresses get without the loader's lock are those
 // dladdr gives with it: in the program, in shared libraries (relocated
 // tables) and in the vDSO (tables left as linked), in a library with only
@@ -80,6 +95,7 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
 // fall were it moved with the library.
 TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
 {
+    plat::fault::RememberProgramPath();
     void* sysv = dlopen(CATGAME_SYSV_HASH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(sysv, nullptr) << dlerror();
     struct link_map* sysvMap = nullptr;
@@ -134,7 +150,12 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
         plat::fault::NameAddress(address, named);
         EXPECT_EQ(named.address, address);
         ASSERT_NE(named.modulePath, nullptr);
-        EXPECT_STREQ(named.modulePath, info.dli_fname);
+        // dladdr names the main program by argv[0], the fault by its whole
+        // path.
+        if (std::strcmp(info.dli_fname, program_invocation_name) == 0)
+            ExpectTheProgramsWholePath(named.modulePath);
+        else
+            EXPECT_STREQ(named.modulePath, info.dli_fname);
         const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
         const bool covered = info.dli_sname != nullptr && symbol != nullptr &&
                              address - reinterpret_cast<uintptr_t>(info.dli_saddr) <
@@ -154,6 +175,48 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
     EXPECT_EQ(nowhere.modulePath, nullptr);
     EXPECT_EQ(nowhere.symbol, nullptr);
     dlclose(sysv);
+}
+
+// A program started by a relative argv[0] names itself by its whole path at
+// a fault, even once it has left the folder it was started in: this test
+// starts its own program again from the program's folder as "./NAME", and
+// that child changes to another folder before it names an address of its
+// own.
+TEST(FaultHandler, TheProgramStartedByARelativeNameIsNamedByItsWholePath)
+{
+    if (std::getenv("CATGAME_FAULT_NAMES_CHILD") != nullptr) {
+        ASSERT_EQ(chdir("/"), 0);
+        plat::fault::RememberProgramPath();
+        plat::FaultAddress named;
+        plat::fault::NameAddress(reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal), named);
+        ExpectTheProgramsWholePath(named.modulePath);
+        return;
+    }
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string relative = "./" + self.filename().string();
+    std::string filter = std::string("--gtest_filter=") + testing::UnitTest::GetInstance()->current_test_suite()->name() +
+                         "." + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string brief = "--gtest_brief=1";
+    char* argv[] = {relative.data(), filter.data(), brief.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    env.emplace_back("CATGAME_FAULT_NAMES_CHILD=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    ASSERT_EQ(posix_spawn_file_actions_addchdir_np(&actions, self.parent_path().c_str()), 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child ended with status " << status << " (its output is above)";
 }
 
 // A symbol's name is read only as far as its module's string table goes
