@@ -3,7 +3,11 @@
 // (FaultHandler.cpp), the names of its addresses (FaultNames.cpp), and what
 // the rest of the process does from the fault on (FaultAftermath.cpp). For
 // platform/posix alone; everything here is safe inside a signal handler.
+#include <cstddef>
 #include <cstdint>
+
+#include <elf.h>
+#include <link.h>
 
 #include "platform/system/FaultHandler.h"
 
@@ -34,5 +38,23 @@ bool RunWithin(unsigned milliseconds, void (*step)(void*), void* context);
 // Names an address from the loaded modules' own tables without the
 // loader's lock, which a stopped thread may hold (it was inside dlopen).
 void NameAddress(uintptr_t address, FaultAddress& out);
+// Reads the main program's whole path once, before any fault, for
+// NameAddress: argv[0] may be relative to a folder the program has left
+// since, or any word at all. Until it is called, or where it cannot read
+// the path, the main program is named by argv[0].
+void RememberProgramPath();
+
+// A module's dynamic symbol table, its string table and its load bias, as
+// its dynamic section gives them, each checked to lie in the module.
+struct SymbolTable {
+    const ElfW(Sym)* symbols = nullptr;
+    uint32_t count = 0;
+    const char* strings = nullptr;
+    size_t stringsSize = 0;
+    uintptr_t bias = 0;
+};
+// Names the address by the table's exported symbol whose extent holds it,
+// as dladdr chooses it; leaves the symbol null when none does.
+void NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress& out);
 
 } // namespace plat::fault

@@ -5,12 +5,15 @@
 // it (a sound driver's thread opening its plug-ins): the report would never
 // come. _dl_find_object finds the module without a lock, and the symbol
 // search below reads only memory.
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <unistd.h>
 
 #include "platform/posix/FaultInternal.h"
 
@@ -21,6 +24,12 @@ namespace {
 // Bounds on what a damaged table could make the search walk.
 constexpr size_t kMostDynamicEntries = 4096;
 constexpr uint32_t kMostSymbols = 1u << 22;
+
+// The main program's whole path as the kernel knows it, read before any
+// fault (nothing may allocate at it).
+char gProgramPath[PATH_MAX];
+std::atomic_flag gProgramPathTaken = ATOMIC_FLAG_INIT;
+std::atomic<bool> gProgramPathKnown{false};
 
 // One module as _dl_find_object gives it: where it is mapped, and its load
 // bias.
@@ -100,8 +109,8 @@ uint32_t CountFromGnuHash(const Module& module, uintptr_t table)
     return 0;
 }
 
-// The exported symbol whose extent holds the address, as dladdr chooses
-// it: a defined, global symbol (not thread-local), the nearest below.
+// The module's symbol table as its dynamic section gives it, and the
+// symbol in it that holds the address.
 void FindSymbol(uintptr_t address, const Module& module, const ElfW(Dyn)* dynamic, FaultAddress& out)
 {
     uintptr_t symbols = 0;
@@ -133,29 +142,63 @@ void FindSymbol(uintptr_t address, const Module& module, const ElfW(Dyn)* dynami
         count = reinterpret_cast<const uint32_t*>(sysvHash)[1];
     if (count == 0 || count > kMostSymbols || !module.Holds(symbols, static_cast<size_t>(count) * sizeof(ElfW(Sym))))
         return;
-    const auto* table = reinterpret_cast<const ElfW(Sym)*>(symbols);
-    const ElfW(Sym)* best = nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        const ElfW(Sym)& symbol = table[i];
-        // A symbol's binding is its info's high four bits, its type the low
-        // four, in 32-bit and 64-bit tables alike.
-        if (symbol.st_shndx == SHN_UNDEF || symbol.st_value == 0 || (symbol.st_info >> 4) == STB_LOCAL ||
-            (symbol.st_info & 0xF) == STT_TLS)
-            continue;
-        const uintptr_t start = module.bias + static_cast<uintptr_t>(symbol.st_value);
-        const auto size = static_cast<uintptr_t>(symbol.st_size);
-        if (address < start || (size == 0 ? address != start : address - start >= size))
-            continue;
-        if (best == nullptr || best->st_value < symbol.st_value)
-            best = &symbol;
-    }
-    if (best == nullptr || best->st_name >= stringsSize)
-        return;
-    out.symbol = reinterpret_cast<const char*>(strings + best->st_name);
-    out.symbolOffset = address - (module.bias + static_cast<uintptr_t>(best->st_value));
+    fault::SymbolTable table;
+    table.symbols = reinterpret_cast<const ElfW(Sym)*>(symbols);
+    table.count = count;
+    table.strings = reinterpret_cast<const char*>(strings);
+    table.stringsSize = stringsSize;
+    table.bias = module.bias;
+    fault::NameSymbol(address, table, out);
 }
 
 } // namespace
+
+// A defined, global symbol (not thread-local), the nearest below. An
+// absolute symbol is passed over: its value is a number the linker was
+// given, which the loader does not move by the module's bias, so it names
+// no place in the module (dladdr passes it over too). A name must end
+// inside the string table: what lies past the table's end is not the
+// module's, and the report would read on until some zero byte or a second
+// fault. Such a symbol is passed over, as one whose name starts past the
+// end is, and an alias at the same place stands for it.
+void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress& out)
+{
+    const ElfW(Sym)* best = nullptr;
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const ElfW(Sym)& symbol = table.symbols[i];
+        // A symbol's binding is its info's high four bits, its type the low
+        // four, in 32-bit and 64-bit tables alike.
+        if (symbol.st_shndx == SHN_UNDEF || symbol.st_shndx == SHN_ABS || symbol.st_value == 0 ||
+            (symbol.st_info >> 4) == STB_LOCAL || (symbol.st_info & 0xF) == STT_TLS)
+            continue;
+        const uintptr_t start = table.bias + static_cast<uintptr_t>(symbol.st_value);
+        const auto size = static_cast<uintptr_t>(symbol.st_size);
+        if (address < start || (size == 0 ? address != start : address - start >= size))
+            continue;
+        if (best != nullptr && best->st_value >= symbol.st_value)
+            continue;
+        if (symbol.st_name >= table.stringsSize ||
+            std::memchr(table.strings + symbol.st_name, '\0', table.stringsSize - symbol.st_name) == nullptr)
+            continue;
+        best = &symbol;
+    }
+    if (best == nullptr)
+        return;
+    out.symbol = table.strings + best->st_name;
+    out.symbolOffset = address - (table.bias + static_cast<uintptr_t>(best->st_value));
+}
+
+void fault::RememberProgramPath()
+{
+    if (gProgramPathTaken.test_and_set())
+        return;
+    const ssize_t length = readlink("/proc/self/exe", gProgramPath, sizeof gProgramPath);
+    // A path cut short by the buffer would name another file.
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof gProgramPath)
+        return;
+    gProgramPath[length] = '\0';
+    gProgramPathKnown.store(true, std::memory_order_release);
+}
 
 void fault::NameAddress(uintptr_t address, FaultAddress& out)
 {
@@ -169,9 +212,13 @@ void fault::NameAddress(uintptr_t address, FaultAddress& out)
     module.start = reinterpret_cast<uintptr_t>(found.dlfo_map_start);
     module.end = reinterpret_cast<uintptr_t>(found.dlfo_map_end);
     module.bias = static_cast<uintptr_t>(map->l_addr);
-    // The loader gives the main program no name; dladdr names it as it was
-    // started.
-    out.modulePath = map->l_name != nullptr && map->l_name[0] != '\0' ? map->l_name : program_invocation_name;
+    // The loader gives the main program no name; dladdr names it by argv[0].
+    if (map->l_name != nullptr && map->l_name[0] != '\0')
+        out.modulePath = map->l_name;
+    else if (gProgramPathKnown.load(std::memory_order_acquire))
+        out.modulePath = gProgramPath;
+    else
+        out.modulePath = program_invocation_name;
     FindSegment(address, module, out);
     if (map->l_ld != nullptr)
         FindSymbol(address, module, map->l_ld, out);

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <spawn.h>
 #include <sys/auxv.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,12 +78,37 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
     EXPECT_EQ(text.Size(), 7u);
 }
 
+// The main program's whole path, wherever the program has gone since its
+// start and whatever argv[0] it was given: the file that is running.
+void ExpectTheProgramsWholePath(const char* path)
+{
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path[0], '/') << path;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe", error)) << path;
+}
+
 // The names a fault's addresses get without the loader's lock are those
 // dladdr gives with it: in the program, in shared libraries (relocated
-// tables) and in the vDSO (tables left as linked), at a symbol's start, in
-// its middle, and where no exported symbol covers the address.
+// tables) and in the vDSO (tables left as linked), in a library with only
+// the old hash table, at a symbol's start, in its middle, where no exported
+// symbol covers the address, and where an absolute symbol's value would
+// fall were it moved with the library.
 TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
 {
+    plat::fault::RememberProgramPath();
+    void* sysv = dlopen(CATGAME_SYSV_HASH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(sysv, nullptr) << dlerror();
+    struct link_map* sysvMap = nullptr;
+    ASSERT_EQ(dlinfo(sysv, RTLD_DI_LINKMAP, &sysvMap), 0);
+    bool oldHash = false;
+    bool gnuHash = false;
+    for (const ElfW(Dyn)* entry = sysvMap->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        oldHash = oldHash || entry->d_tag == DT_HASH;
+        gnuHash = gnuHash || entry->d_tag == DT_GNU_HASH;
+    }
+    ASSERT_TRUE(oldHash && !gnuHash) << "the stand-in library was linked with the GNU hash table";
+
     std::vector<uintptr_t> addresses = {
         reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal),
         reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal) + 5,
@@ -88,6 +118,17 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
         reinterpret_cast<uintptr_t>(&dlopen) + 1,
         reinterpret_cast<uintptr_t>(&typeid(std::string)),
     };
+    // Two bytes into SysvHashSecond is where the library's absolute symbol
+    // would fall, were it moved with the library (tests/CMakeLists.txt).
+    for (const char* name : {"SysvHashFirst", "SysvHashSecond", "SysvHashTable"}) {
+        const auto place = reinterpret_cast<uintptr_t>(dlsym(sysv, name));
+        ASSERT_NE(place, 0u) << name;
+        addresses.push_back(place);
+        addresses.push_back(place + 2);
+    }
+    const auto hiddenAddress = reinterpret_cast<void* (*)()>(dlsym(sysv, "SysvHashHiddenAddress"));
+    ASSERT_NE(hiddenAddress, nullptr);
+    addresses.push_back(reinterpret_cast<uintptr_t>(hiddenAddress()) + 1);
     if (void* vdso = reinterpret_cast<void*>(getauxval(AT_SYSINFO_EHDR))) {
         addresses.push_back(reinterpret_cast<uintptr_t>(vdso) + 0x40);
         for (const char* library : {"linux-vdso.so.1", "linux-vdso64.so.1", "linux-vdso.so"}) {
@@ -110,7 +151,12 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
         plat::fault::NameAddress(address, named);
         EXPECT_EQ(named.address, address);
         ASSERT_NE(named.modulePath, nullptr);
-        EXPECT_STREQ(named.modulePath, info.dli_fname);
+        // dladdr names the main program by argv[0], the fault by its whole
+        // path.
+        if (std::strcmp(info.dli_fname, program_invocation_name) == 0)
+            ExpectTheProgramsWholePath(named.modulePath);
+        else
+            EXPECT_STREQ(named.modulePath, info.dli_fname);
         const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
         const bool covered = info.dli_sname != nullptr && symbol != nullptr &&
                              address - reinterpret_cast<uintptr_t>(info.dli_saddr) <
@@ -129,6 +175,109 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
     plat::fault::NameAddress(16, nowhere);
     EXPECT_EQ(nowhere.modulePath, nullptr);
     EXPECT_EQ(nowhere.symbol, nullptr);
+    dlclose(sysv);
+}
+
+// A program started by a relative argv[0] names itself by its whole path at
+// a fault, even once it has left the folder it was started in: this test
+// starts its own program again from the program's folder as "./NAME", and
+// that child changes to another folder before it names an address of its
+// own.
+TEST(FaultHandler, TheProgramStartedByARelativeNameIsNamedByItsWholePath)
+{
+    if (std::getenv("CATGAME_FAULT_NAMES_CHILD") != nullptr) {
+        ASSERT_EQ(chdir("/"), 0);
+        plat::fault::RememberProgramPath();
+        plat::FaultAddress named;
+        plat::fault::NameAddress(reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal), named);
+        ExpectTheProgramsWholePath(named.modulePath);
+        return;
+    }
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string relative = "./" + self.filename().string();
+    std::string filter = std::string("--gtest_filter=") + testing::UnitTest::GetInstance()->current_test_suite()->name() +
+                         "." + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string brief = "--gtest_brief=1";
+    char* argv[] = {relative.data(), filter.data(), brief.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    env.emplace_back("CATGAME_FAULT_NAMES_CHILD=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    ASSERT_EQ(posix_spawn_file_actions_addchdir_np(&actions, self.parent_path().c_str()), 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child ended with status " << status << " (its output is above)";
+}
+
+// A symbol's name is read only as far as its module's string table goes
+// (the size its dynamic section gives): a name that runs past the end
+// names nothing, and an alias with a whole name at the same place stands
+// for it. The tables are made here, with the string table on the heap at
+// exactly its size, so a read past it is caught.
+TEST(FaultHandler, SymbolNamesAreReadOnlyWithinTheStringTable)
+{
+    // "\0whole\0also\0cut" without the final zero: "cut" runs to the end.
+    const char text[] = "\0whole\0also\0cut";
+    constexpr uint32_t kWhole = 1, kAlso = 7, kCut = 12;
+    constexpr uintptr_t kBias = 0x40000;
+    auto function = [](uint32_t name, uintptr_t value) {
+        ElfW(Sym) symbol{};
+        symbol.st_name = name;
+        symbol.st_info = (STB_GLOBAL << 4) | STT_FUNC;
+        symbol.st_shndx = 12;
+        symbol.st_value = value;
+        symbol.st_size = 0x10;
+        return symbol;
+    };
+    const ElfW(Sym) symbols[] = {
+        ElfW(Sym){}, function(kWhole, 0x100), function(kCut, 0x200), function(kCut, 0x300), function(kAlso, 0x300),
+    };
+    struct Case {
+        uintptr_t address;   // from the bias
+        size_t stringsSize;  // as the dynamic section gives it
+        const char* name;    // null: none
+    };
+    const Case cases[] = {
+        {0x104, sizeof text - 1, "whole"},
+        {0x204, sizeof text - 1, nullptr},  // runs past the end
+        {0x204, sizeof text, "cut"},        // ends on the table's last byte
+        {0x304, sizeof text - 1, "also"},   // the alias stands for it
+        {0x104, kWhole + 6, "whole"},
+        {0x104, kWhole + 5, nullptr},
+        {0x104, kWhole, nullptr},  // starts past the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.address) + " in a table of " + std::to_string(c.stringsSize));
+        const std::unique_ptr<char[]> strings(new char[c.stringsSize]);
+        std::memcpy(strings.get(), text, c.stringsSize);
+        plat::fault::SymbolTable table;
+        table.symbols = symbols;
+        table.count = static_cast<uint32_t>(std::size(symbols));
+        table.strings = strings.get();
+        table.stringsSize = c.stringsSize;
+        table.bias = kBias;
+        plat::FaultAddress named;
+        plat::fault::NameSymbol(kBias + c.address, table, named);
+        if (c.name == nullptr) {
+            EXPECT_EQ(static_cast<const void*>(named.symbol), nullptr);
+            continue;
+        }
+        const char* end = strings.get() + c.stringsSize;
+        ASSERT_TRUE(named.symbol >= strings.get() && named.symbol < end);
+        EXPECT_EQ(std::string(named.symbol, strnlen(named.symbol, static_cast<size_t>(end - named.symbol))), c.name);
+        EXPECT_EQ(named.symbolOffset, 4u);
+    }
 }
 
 void NoReport(const plat::FaultRecord&) {}
