@@ -337,6 +337,8 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
     if (gInstalled)
         return true;
     KeepStandardDescriptorsOpen();
+    // Before the working folder changes, and outside any fault.
+    fault::RememberProgramPath();
     // Binds the unwinder's calls now, outside any fault.
     StackWalk warmUp;
     WalkTheStack(&warmUp);
