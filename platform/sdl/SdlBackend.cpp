@@ -2,6 +2,7 @@
 // and opener, surfaces shown in SDL windows and SDL audio.
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlBoxes.h"
+#include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlXOwnership.h"
 
 #include "platform/audio/AudioMixer.h"
@@ -95,16 +96,13 @@ constexpr std::chrono::milliseconds kServerResetPause{50};
 // receives SDL's reason when it never opened.
 bool StartXVideo(std::string& why)
 {
-    // Above SDL_VIDEODRIVER, which SDL sets over a lesser hint even where
-    // it is empty.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    const SdlVideoDriverNamed x11("x11");
     const auto until = std::chrono::steady_clock::now() + kServerResetWait;
     bool started = false;
     do {
         std::this_thread::sleep_for(kServerResetPause);
         started = StartVideo(why);
     } while (!started && std::chrono::steady_clock::now() < until);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     return started;
 }
 
