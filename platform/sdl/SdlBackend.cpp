@@ -4,6 +4,7 @@
 #include "platform/sdl/SdlBoxes.h"
 #include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/SdlXServerProbe.h"
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/Backend.h"
@@ -87,10 +88,13 @@ bool StartVideo(std::string& why)
 // run and its report killed together) meets that moment now and then, and
 // SDL passes over its X driver for its off-screen one. A connection made
 // once the reset is under way waits for the server to be back, so the X
-// driver is asked again, alone, for a while; a display that is not there at
-// all is named only after that while.
+// driver is asked again, alone, for a while, where a server is there to
+// take a connection at all; where none is, the start says so at once.
 constexpr std::chrono::milliseconds kServerResetWait{1000};
 constexpr std::chrono::milliseconds kServerResetPause{50};
+
+// What the player reads where DISPLAY names a display no X server serves.
+constexpr const char* kNoXServer = "no X server is running there.";
 
 // SDL's video on its X driver, asked again over the server's reset; why
 // receives SDL's reason when it never opened.
@@ -142,9 +146,17 @@ bool DisplayAvailable()
     // Whether SDL's X driver was among those tried.
     const bool triedX = display != nullptr && *display != '\0' &&
                         (asked == nullptr || *asked == '\0' || strcasecmp(asked, "x11") == 0);
-    if (!StartVideo(why) && !(triedX && StartXVideo(why))) {
-        NoteNoDisplay(why);
-        return false;
+    if (!StartVideo(why)) {
+        // Asked after SDL's own try, so that this connection is not the one
+        // a resetting server closes.
+        if (triedX && ProbeXServer(ParseXDisplayName(display)) == XServerAnswer::NoServer) {
+            NoteNoDisplay(kNoXServer);
+            return false;
+        }
+        if (!(triedX && StartXVideo(why))) {
+            NoteNoDisplay(why);
+            return false;
+        }
     }
     // Kept for the process's life: the clipboard, cursors and surfaces need
     // SDL's video running even while no window system exists.
