@@ -20,7 +20,7 @@
 // program doing the bare geometry of as many bodies: each tick every body
 // moves on a sine wave along its stretch and its box is tested against the
 // view, the floor line and a target box (SDL_HasIntersectionF,
-// SDL_IntersectFRectAndLine). The table at the end gives each scene's cost
+// SDL_IntersectFRectAndLine; before SDL 2.0.22 their whole-pixel forms). The table at the end gives each scene's cost
 // per object and tick (the level with them less the level without them,
 // over their number), SDL's cost per body and tick, and their ratio. The
 // goal is that an enemy's whole tick (state, wave, probes, animation,
@@ -376,6 +376,44 @@ void RunScene(benchmark::State& state, const Population& population)
 
 // --- SDL's yardstick ------------------------------------------------------------------
 
+// SDL's tests of a box against a box and against a line. Before SDL 2.0.22
+// SDL has them for whole-pixel rectangles only, and there the yardstick
+// takes those, the boxes rounded to pixels: the same work on integers.
+#if SDL_VERSION_ATLEAST(2, 0, 22) && !defined(CATGAME_SDL_FALLBACKS)
+bool SdlBoxesMeet(const SDL_FRect& a, const SDL_FRect& b)
+{
+    return SDL_HasIntersectionF(&a, &b);
+}
+
+bool SdlBoxMeetsLine(const SDL_FRect& box, float x1, float y1, float x2, float y2)
+{
+    return SDL_IntersectFRectAndLine(&box, &x1, &y1, &x2, &y2);
+}
+#else
+SDL_Rect SdlPixelBox(const SDL_FRect& box)
+{
+    return SDL_Rect{static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)),
+                    static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h))};
+}
+
+bool SdlBoxesMeet(const SDL_FRect& a, const SDL_FRect& b)
+{
+    const SDL_Rect pa = SdlPixelBox(a);
+    const SDL_Rect pb = SdlPixelBox(b);
+    return SDL_HasIntersection(&pa, &pb);
+}
+
+bool SdlBoxMeetsLine(const SDL_FRect& box, float x1, float y1, float x2, float y2)
+{
+    const SDL_Rect pixels = SdlPixelBox(box);
+    int ix1 = static_cast<int>(std::lround(x1));
+    int iy1 = static_cast<int>(std::lround(y1));
+    int ix2 = static_cast<int>(std::lround(x2));
+    int iy2 = static_cast<int>(std::lround(y2));
+    return SDL_IntersectRectAndLine(&pixels, &ix1, &iy1, &ix2, &iy2);
+}
+#endif
+
 // Bodies moving on sine waves along their stretches, their boxes tested
 // each tick against the view, the floor line and a target box.
 class SdlBodies {
@@ -409,13 +447,9 @@ public:
                 body.velocity = -body.velocity;
             body.box.x = x - 14.0f;
             body.box.y = body.baseY + body.amplitude * std::sin(body.phase * 3.1415927f / body.halfPeriod) - 14.0f;
-            float x1 = -1000.0f;
-            float y1 = 0.0f;
-            float x2 = 1000.0f;
-            float y2 = 0.0f;
-            mHits += SDL_HasIntersectionF(&body.box, &view) ? 1 : 0;
-            mHits += SDL_IntersectFRectAndLine(&body.box, &x1, &y1, &x2, &y2) ? 1 : 0;
-            mHits += SDL_HasIntersectionF(&body.box, &target) ? 1 : 0;
+            mHits += SdlBoxesMeet(body.box, view) ? 1 : 0;
+            mHits += SdlBoxMeetsLine(body.box, -1000.0f, 0.0f, 1000.0f, 0.0f) ? 1 : 0;
+            mHits += SdlBoxesMeet(body.box, target) ? 1 : 0;
         }
     }
 

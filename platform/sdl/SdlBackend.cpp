@@ -2,7 +2,9 @@
 // and opener, surfaces shown in SDL windows and SDL audio.
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlBoxes.h"
+#include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/SdlXServerProbe.h"
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/Backend.h"
@@ -86,25 +88,25 @@ bool StartVideo(std::string& why)
 // run and its report killed together) meets that moment now and then, and
 // SDL passes over its X driver for its off-screen one. A connection made
 // once the reset is under way waits for the server to be back, so the X
-// driver is asked again, alone, for a while; a display that is not there at
-// all is named only after that while.
+// driver is asked again, alone, for a while, where a server is there to
+// take a connection at all; where none is, the start says so at once.
 constexpr std::chrono::milliseconds kServerResetWait{1000};
 constexpr std::chrono::milliseconds kServerResetPause{50};
+
+// What the player reads where DISPLAY names a display no X server serves.
+constexpr const char* kNoXServer = "no X server is running there.";
 
 // SDL's video on its X driver, asked again over the server's reset; why
 // receives SDL's reason when it never opened.
 bool StartXVideo(std::string& why)
 {
-    // Above SDL_VIDEODRIVER, which SDL sets over a lesser hint even where
-    // it is empty.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    const SdlVideoDriverNamed x11("x11");
     const auto until = std::chrono::steady_clock::now() + kServerResetWait;
     bool started = false;
     do {
         std::this_thread::sleep_for(kServerResetPause);
         started = StartVideo(why);
     } while (!started && std::chrono::steady_clock::now() < until);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     return started;
 }
 
@@ -144,9 +146,17 @@ bool DisplayAvailable()
     // Whether SDL's X driver was among those tried.
     const bool triedX = display != nullptr && *display != '\0' &&
                         (asked == nullptr || *asked == '\0' || strcasecmp(asked, "x11") == 0);
-    if (!StartVideo(why) && !(triedX && StartXVideo(why))) {
-        NoteNoDisplay(why);
-        return false;
+    if (!StartVideo(why)) {
+        // Asked after SDL's own try, so that this connection is not the one
+        // a resetting server closes.
+        if (triedX && ProbeXServer(ParseXDisplayName(display)) == XServerAnswer::NoServer) {
+            NoteNoDisplay(kNoXServer);
+            return false;
+        }
+        if (!(triedX && StartXVideo(why))) {
+            NoteNoDisplay(why);
+            return false;
+        }
     }
     // Kept for the process's life: the clipboard, cursors and surfaces need
     // SDL's video running even while no window system exists.

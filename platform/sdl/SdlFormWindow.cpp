@@ -14,6 +14,7 @@
 // which closes the form and is kept as a request to end the program
 // (platform/window/QuitRequest.h).
 #include "platform/sdl/SdlBoxes.h"
+#include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlWindowManager.h"
 #include "platform/sdl/SdlWindowSystem.h"
 #include "platform/sdl/SdlXKeyboard.h"
@@ -433,8 +434,7 @@ bool RunSdlForm(FormModel& form)
     int x = 0;
     int y = 0;
     screenPlace(x, y);
-    const SDL_Point at{x, y};
-    const int display = SDL_GetPointDisplayIndex(&at);
+    const int display = SdlDisplayUnderPoint(x, y);
     SDL_Rect usable;
     const bool haveArea = SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0;
     const RectI area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};

@@ -6,6 +6,7 @@
 #include "platform/gl/GlDevice3D.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlKeyMessages.h"
+#include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlWindowManager.h"
 #include "platform/sdl/SdlXKeyboard.h"
@@ -601,7 +602,7 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
         return nullptr;
     // A closed window is a WM_CLOSE for the application to act on, not a
     // second quit request on top of it.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SdlTakeWindowClosesAsCloses();
     // The click that activates the window reaches it too, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

@@ -1,8 +1,10 @@
 // The game program started by a player where no display can be opened (a
-// DISPLAY where no X server answers, none at all over ssh) says so on
-// standard error, naming the display and giving SDL's reason, and ends with
-// status 1 rather than running unseen. Headless stays where it is asked for: SDL's stand-in video
-// drivers and a demo played back.
+// DISPLAY where no X server runs, none at all over ssh) says so on standard
+// error, naming the display and why, and ends with status 1 rather than
+// running unseen; where no server is there at all it says so at once, not
+// after the second in which a server resetting itself is asked again.
+// Headless stays where it is asked for: SDL's stand-in video drivers and a
+// demo played back.
 //
 // Each run gets a clean environment and a folder holding only the layout
 // file: a program that goes on past the display stops at its missing data.
@@ -15,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,6 +41,7 @@ std::string UnusedDisplay()
 struct GameRun {
     int status = -1;
     std::string errors;
+    std::chrono::milliseconds took{0};
 };
 
 class NoDisplayStart : public ::testing::Test {
@@ -79,6 +83,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t child = 0;
+        const auto start = std::chrono::steady_clock::now();
         const int spawned = posix_spawn(&child, CATGAME_PROGRAM, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         GameRun run;
@@ -89,6 +94,7 @@ protected:
         int status = 0;
         if (waitpid(child, &status, 0) == child && WIFEXITED(status))
             run.status = WEXITSTATUS(status);
+        run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         run.errors = testutil::ReadText(errorsFile);
         return run;
     }
@@ -117,17 +123,18 @@ protected:
 TEST_F(NoDisplayStart, ADisplayThatCannotBeOpenedIsNamedAndEndsTheRun)
 {
     const std::string display = UnusedDisplay();
-    const std::string x11 = SdlRefusal("x11", display);
     const std::string wayland = SdlRefusal("wayland", display);
-    ASSERT_FALSE(x11.empty());
+    const std::string noServer = "Cannot open the display \"" + display + "\": no X server is running there.";
     struct Case {
         std::vector<std::string> environment;
         std::string message;
     } cases[] = {
         // SDL passes over its X driver there for a stand-in of its own;
-        // the reason is its X driver's.
-        {{"DISPLAY=" + display}, "Cannot open the display \"" + display + "\": " + x11 + "."},
-        {{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"}, "Cannot open the display \"" + display + "\": " + x11 + "."},
+        // nothing listens where the display's server would.
+        {{"DISPLAY=" + display}, noServer},
+        {{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"}, noServer},
+        {{"DISPLAY=unix" + display + ".0"},
+         "Cannot open the display \"unix" + display + ".0\": no X server is running there."},
         // A driver the player named is the one whose reason is given.
         {{"DISPLAY=" + display, "SDL_VIDEODRIVER=wayland"},
          "Cannot open the display \"" + display + "\": " + wayland + "."},
@@ -138,6 +145,10 @@ TEST_F(NoDisplayStart, ADisplayThatCannotBeOpenedIsNamedAndEndsTheRun)
         const GameRun run = Run(c.environment, {});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.errors.find("FATAL ERROR: " + c.message + "\n"), std::string::npos) << run.errors;
+        // The whole run, the checked program's start and end included, is
+        // well within the second a resetting server is given; the player's
+        // build says it in some tens of milliseconds.
+        EXPECT_LT(run.took.count(), 1000) << "the start waited before it said so";
     }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/SystemVersion.h"
 #include "media/fonts/ImageFont.h"
 #include "media/fonts/SysFont.h"
 #include "media/images/DisplayImageHooks.h"
@@ -345,7 +344,8 @@ TEST_F(ResourceLoadTest, FontsOfEveryKind)
     EXPECT_EQ(sys->mHFont->GetPixelSize(), 16);
     EXPECT_EQ(sys->mHFont->GetDesc().weight, plat::kFontWeightBold);
     EXPECT_TRUE(sys->mDrawShadow);
-    EXPECT_EQ(sys->mSimulateBold, Zest::IsWin9x());
+    // The face draws its own bold; none is drawn twice over.
+    EXPECT_FALSE(sys->mSimulateBold);
 
     auto* legacy = dynamic_cast<Zest::ImageFont*>(Manager().GetFontOrThrow("legacy"));
     ASSERT_NE(legacy, nullptr);

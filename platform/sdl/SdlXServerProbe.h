@@ -1,0 +1,38 @@
+#pragma once
+// Whether an X server is there at all where DISPLAY points: a start that
+// finds none says so at once, and only a server that is there (one
+// resetting itself, say) is asked again.
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Where an X client goes for a display name, [protocol/][host]:number[.screen]:
+//   ":0", ":0.1"        this machine: its local sockets, then TCP to itself
+//   "unix:0", "unix/:0" this machine's local sockets alone
+//   "host:0", "tcp/host:0", "[::1]:0"   TCP to host, port 6000 + number
+//   "/path/to/socket:0" the socket at that path (launchd's style)
+// Anything else (DECnet's "host::0", a name without a number) is Unknown.
+struct XDisplayName {
+    enum class Kind { Unknown, Local, LocalSocketsOnly, Tcp, SocketPath };
+    Kind kind = Kind::Unknown;
+    int number = -1;
+    std::string host;  // Tcp
+    std::string path;  // SocketPath
+};
+XDisplayName ParseXDisplayName(std::string_view display);
+
+// Local displays listen on the abstract socket "@/tmp/.X11-unix/X<number>"
+// and on the file of that name.
+std::string XLocalSocketPath(int number);
+
+enum class XServerAnswer {
+    Listens,   // a connection was taken (a server that then closes it is still there)
+    NoServer,  // every way to the display was refused or has no socket
+    Unknown,   // cannot be told without waiting (a host that does not answer, a name not understood)
+};
+// Connects where an X client would and closes again at once, without a
+// word of X; waits at most some 200 ms on a host that does not answer.
+XServerAnswer ProbeXServer(const XDisplayName& display);
+
+} // namespace plat

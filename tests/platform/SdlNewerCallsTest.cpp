@@ -1,0 +1,196 @@
+// What a newer SDL does better, and the fallbacks that do it where the game
+// is built on an older one: the display under a point from the displays'
+// bounds, a video driver asked for and then let go, a window's close that is
+// not a request to end as well. The fallbacks are built on every SDL, so
+// they are tried here whatever SDL the tests are built with.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/SdlNewerCalls.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+using plat::RectI;
+
+TEST(DisplayUnderPoint, TheDisplayHoldingThePointElseTheNearest)
+{
+    // Full HD with a second one to its right; a smaller one above the first
+    // (its left part) and one to the left of everything, in negative
+    // coordinates.
+    const std::vector<RectI> sideBySide = {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
+    const std::vector<RectI> stacked = {{0, 0, 1280, 1024}, {0, 1024, 1920, 2104}};
+    const std::vector<RectI> leftOfPrimary = {{-1280, 0, 0, 1024}, {0, 0, 1920, 1080}};
+    // Two with a gap of 101 columns between them (the second begins at 201).
+    const std::vector<RectI> apart = {{0, 0, 100, 100}, {201, 0, 301, 100}};
+    // A mirror shows the same pixels on two displays.
+    const std::vector<RectI> mirrored = {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}};
+    struct Case {
+        const char* name;
+        const std::vector<RectI>* displays;
+        int x, y;
+        int display;
+    };
+    const std::vector<RectI> none;
+    const Case cases[] = {
+        {"no displays", &none, 10, 10, -1},
+        {"the first's top left pixel", &sideBySide, 0, 0, 0},
+        {"the first's last column", &sideBySide, 1919, 500, 0},
+        {"the second's first column", &sideBySide, 1920, 500, 1},
+        {"the second's bottom right pixel", &sideBySide, 3839, 1079, 1},
+        {"left of both", &sideBySide, -50, 500, 0},
+        {"right of both", &sideBySide, 4000, 100, 1},
+        {"below the first", &sideBySide, 1900, 2000, 0},
+        {"below the second", &sideBySide, 1930, 2000, 1},
+        {"on the seam's row under both", &sideBySide, 1919, 1080, 0},
+        {"right of the smaller, nearer to it", &stacked, 1500, 500, 0},
+        {"right of the smaller, nearer the wider below", &stacked, 1500, 1000, 1},
+        {"the wider's own part", &stacked, 1500, 1500, 1},
+        {"the first row of the lower one", &stacked, 100, 1024, 1},
+        {"just left of the primary", &leftOfPrimary, -1, 10, 0},
+        {"the primary's first column", &leftOfPrimary, 0, 10, 1},
+        {"as near to both: the first", &apart, 150, 50, 0},
+        {"one nearer to the second", &apart, 151, 50, 1},
+        {"a mirrored point", &mirrored, 100, 100, 0},
+        {"far off, past any sum of squares in 32 bits", &sideBySide, -2000000000, -2000000000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::DisplayUnderPoint(*c.displays, c.x, c.y), c.display);
+    }
+}
+
+// SDL's video on the tests' driver (SDL_VIDEODRIVER, dummy), started and
+// stopped by the test; nothing where the program runs it already.
+class SdlVideoOfTheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "SDL's video runs in the test program already";
+    }
+};
+
+TEST_F(SdlVideoOfTheTest, TheDisplayUnderAPointFromSdlsBounds)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_GE(SDL_GetNumVideoDisplays(), 1);
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+    const SDL_Point points[] = {{bounds.x, bounds.y},
+                                {bounds.x + bounds.w - 1, bounds.y + bounds.h - 1},
+                                {bounds.x + bounds.w + 500, bounds.y - 500}};
+    for (const SDL_Point& p : points) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(plat::SdlDisplayUnderPointFromBounds(p.x, p.y), 0);
+        EXPECT_EQ(plat::SdlDisplayUnderPoint(p.x, p.y), 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(plat::SdlDisplayUnderPointFromBounds(0, 0), -1) << "without video there is no display";
+}
+
+// The driver SDL's video starts on, as the game starts it.
+std::string StartedDriver()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return std::string("(none: ") + SDL_GetError() + ")";
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return driver;
+}
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "(unset)";
+}
+
+TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
+{
+    struct Case {
+        const char* name;
+        plat::SdlDriverNaming way;
+    };
+    const Case ways[] = {{"the hint", plat::SdlDriverNaming::Hint},
+                         {"the environment", plat::SdlDriverNaming::Environment}};
+    for (const char* environment : {"dummy", "offscreen"}) {
+        testutil::ScopedEnv driver("SDL_VIDEODRIVER", environment);
+        const std::string other = std::string(environment) == "dummy" ? "offscreen" : "dummy";
+        for (const Case& c : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", SDL_VIDEODRIVER=" + environment);
+            {
+                const plat::SdlVideoDriverNamed named(other.c_str(), c.way);
+                EXPECT_EQ(StartedDriver(), other);
+                EXPECT_EQ(StartedDriver(), other) << "a second start";
+            }
+            EXPECT_EQ(StartedDriver(), environment);
+            EXPECT_EQ(Environment("SDL_VIDEODRIVER"), environment);
+        }
+    }
+    // Unset, it stays unset.
+    testutil::ScopedEnv unset("SDL_VIDEODRIVER", nullptr);
+    for (const Case& c : ways) {
+        SCOPED_TRACE(c.name);
+        {
+            const plat::SdlVideoDriverNamed named("dummy", c.way);
+            EXPECT_EQ(StartedDriver(), "dummy");
+        }
+        EXPECT_EQ(Environment("SDL_VIDEODRIVER"), "(unset)");
+        EXPECT_EQ(SDL_GetHint("SDL_VIDEODRIVER"), nullptr);
+    }
+}
+
+// The events SDL sends as the last window closes, before SDL 2.0.22 and
+// after it by default: the window's close, then a quit.
+TEST(SdlQuitAfterClose, TheQuitThatFollowsAClosesIsDroppedAQuitAloneComes)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = 1;
+    SDL_Event shown = close;
+    shown.window.event = SDL_WINDOWEVENT_SHOWN;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> sent;
+        bool quitComes;
+    };
+    const Case cases[] = {
+        {"the last window's close", {close, quit}, false},
+        {"a quit alone (a signal)", {quit}, true},
+        {"a quit after another window event", {shown, quit}, true},
+        {"a quit after a close and a move", {close, motion, quit}, true},
+        {"a close, its quit, a quit of its own", {close, quit, quit}, true},
+    };
+    SDL_Event waiting{};
+    waiting.type = SDL_USEREVENT;
+    ASSERT_EQ(SDL_PushEvent(&waiting), 1);
+    plat::SdlDropQuitAfterClose(true);
+    EXPECT_TRUE(SDL_HasEvent(SDL_USEREVENT)) << "an event that waited as the filter came was lost";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (SDL_Event e : c.sent)
+            SDL_PushEvent(&e);
+        EXPECT_EQ(SDL_HasEvent(SDL_QUIT), c.quitComes);
+        EXPECT_EQ(SDL_HasEvent(SDL_WINDOWEVENT), c.sent.front().type == SDL_WINDOWEVENT);
+    }
+    plat::SdlDropQuitAfterClose(false);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_PushEvent(&close);
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE(SDL_HasEvent(SDL_QUIT)) << "let go, SDL's events are as they were";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+} // namespace

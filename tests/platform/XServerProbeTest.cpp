@@ -1,0 +1,206 @@
+// Where DISPLAY sends an X client, and whether a server takes connections
+// there: a start where none does says so at once instead of asking SDL again
+// for a second. The servers here are sockets of the test's own, listening
+// where an X server would for a display number no server here uses.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl/SdlXServerProbe.h"
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+using plat::XDisplayName;
+using plat::XServerAnswer;
+using Kind = plat::XDisplayName::Kind;
+
+const char* KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Unknown: return "unknown";
+    case Kind::Local: return "local";
+    case Kind::LocalSocketsOnly: return "local sockets only";
+    case Kind::Tcp: return "tcp";
+    case Kind::SocketPath: return "socket path";
+    }
+    return "?";
+}
+
+const char* AnswerName(XServerAnswer answer)
+{
+    switch (answer) {
+    case XServerAnswer::Listens: return "listens";
+    case XServerAnswer::NoServer: return "no server";
+    case XServerAnswer::Unknown: return "unknown";
+    }
+    return "?";
+}
+
+TEST(XDisplayName, WhereEachFormOfDisplaySendsTheClient)
+{
+    struct Case {
+        const char* display;
+        Kind kind;
+        int number;
+        const char* where;  // the host or the socket's path
+    };
+    const Case cases[] = {
+        {":0", Kind::Local, 0, ""},
+        {":0.1", Kind::Local, 0, ""},
+        {":76", Kind::Local, 76, ""},
+        {"unix:3", Kind::LocalSocketsOnly, 3, ""},
+        {"unix/:3.0", Kind::LocalSocketsOnly, 3, ""},
+        // ssh's forwarded display.
+        {"localhost:10.0", Kind::Tcp, 10, "localhost"},
+        {"games.example.org:2", Kind::Tcp, 2, "games.example.org"},
+        {"tcp/games.example.org:2", Kind::Tcp, 2, "games.example.org"},
+        {"tcp/:1", Kind::Tcp, 1, "localhost"},
+        {"192.168.1.5:0", Kind::Tcp, 0, "192.168.1.5"},
+        {"[::1]:4", Kind::Tcp, 4, "::1"},
+        {"inet6/[::1]:4", Kind::Tcp, 4, "::1"},
+        {"/private/tmp/com.apple.launchd.x/org.xquartz:0", Kind::SocketPath, 0,
+         "/private/tmp/com.apple.launchd.x/org.xquartz"},
+        // DECnet, and what names no display.
+        {"vax::0", Kind::Unknown, -1, ""},
+        {"decnet/vax:0", Kind::Unknown, -1, ""},
+        {"", Kind::Unknown, -1, ""},
+        {":", Kind::Unknown, -1, ""},
+        {"0", Kind::Unknown, -1, ""},
+        {":x", Kind::Unknown, -1, ""},
+        {":0.", Kind::Unknown, -1, ""},
+        {":0.a", Kind::Unknown, -1, ""},
+        {":-1", Kind::Unknown, -1, ""},
+        {"host:", Kind::Unknown, -1, ""},
+        {":99999999999", Kind::Unknown, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("DISPLAY=\"") + c.display + "\"");
+        const XDisplayName name = plat::ParseXDisplayName(c.display);
+        EXPECT_STREQ(KindName(name.kind), KindName(c.kind));
+        EXPECT_EQ(name.number, c.number);
+        EXPECT_EQ(name.kind == Kind::SocketPath ? name.path : name.host, c.where);
+    }
+}
+
+// A listening socket of the test's own; -1 where it could not listen.
+int Listen(const sockaddr* address, socklen_t length)
+{
+    const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    if (address->sa_family == AF_INET)
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, address, length) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ListenAtPath(const std::string& path, bool abstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t start = abstract ? 1 : 0;
+    std::memcpy(address.sun_path + start, path.data(), path.size());
+    return Listen(reinterpret_cast<const sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + (abstract ? 0 : 1)));
+}
+
+int ListenOnLoopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return Listen(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+TEST(XServerProbe, ASocketPathWithAListenerAndWithout)
+{
+    testutil::TempFolder folder;
+    const std::string path = folder / "org.x:0";
+    const XDisplayName name = plat::ParseXDisplayName(path + ":0");
+    ASSERT_EQ(name.path, path);
+    EXPECT_STREQ(AnswerName(plat::ProbeXServer(name)), "no server") << "no socket there";
+    const int listener = ListenAtPath(path, false);
+    ASSERT_GE(listener, 0);
+    EXPECT_STREQ(AnswerName(plat::ProbeXServer(name)), "listens");
+    // A server gone, its socket file left behind.
+    close(listener);
+    EXPECT_STREQ(AnswerName(plat::ProbeXServer(name)), "no server");
+}
+
+// A display number for which nothing listens on this machine, and the
+// test's own listener on its abstract name: X servers on Linux listen there
+// beside the socket file, and clients look there first.
+TEST(XServerProbe, ALocalDisplayWithAListenerAndWithout)
+{
+    int number = -1;
+    int abstract = -1;
+    for (int n = 3000; n < 3100 && abstract < 0; ++n) {
+        const int port = ListenOnLoopback(6000 + n);
+        if (port < 0 || access(plat::XLocalSocketPath(n).c_str(), F_OK) == 0) {
+            if (port >= 0)
+                close(port);
+            continue;
+        }
+        close(port);
+        abstract = ListenAtPath(plat::XLocalSocketPath(n), true);
+        number = n;
+    }
+    ASSERT_GE(abstract, 0) << "no free display number";
+    const std::string display = ":" + std::to_string(number);
+    for (const std::string& form : {display, display + ".0", "unix" + display}) {
+        SCOPED_TRACE(form);
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(form))), "listens");
+    }
+    close(abstract);
+    for (const std::string& form : {display, display + ".0", "unix" + display}) {
+        SCOPED_TRACE(form);
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(form))), "no server");
+    }
+}
+
+// ":N" reaches a server on this machine's TCP port 6000 + N too, as an X
+// client tries it last; "host:N" only there.
+TEST(XServerProbe, ADisplayOverTcpWithAListenerAndWithout)
+{
+    int number = -1;
+    int listener = -1;
+    for (int n = 3100; n < 3200 && listener < 0; ++n) {
+        if (access(plat::XLocalSocketPath(n).c_str(), F_OK) == 0)
+            continue;
+        listener = ListenOnLoopback(6000 + n);
+        number = n;
+    }
+    ASSERT_GE(listener, 0) << "no free port";
+    const std::string n = std::to_string(number);
+    for (const std::string& form : {"127.0.0.1:" + n, "localhost:" + n + ".0", ":" + n, "tcp/:" + n}) {
+        SCOPED_TRACE(form);
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(form))), "listens");
+    }
+    EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName("unix:" + n))), "no server")
+        << "the local sockets alone";
+    close(listener);
+    for (const std::string& form : {"127.0.0.1:" + n, ":" + n}) {
+        SCOPED_TRACE(form);
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(form))), "no server");
+    }
+}
+
+TEST(XServerProbe, ANameNotUnderstoodIsNoAnswer)
+{
+    EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName("vax::0"))), "unknown");
+}
+
+} // namespace
