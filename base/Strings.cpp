@@ -17,8 +17,9 @@ unsigned char Folded(char c) { return static_cast<unsigned char>(base::AsciiLowe
 
 } // namespace
 
-// Case folding is the platform's ('A' ... 'Z' only), so names compare the
-// same in the framework as in the file resolver and the settings store.
+// Case folding is AsciiCase.h's ('A' ... 'Z' only, never the locale's), the
+// one the file resolver, the settings store and the archive fold with, so
+// names compare the same in the framework as there.
 std::string ToLowerCase(std::string_view text) { return base::AsciiLowerCopy(text); }
 
 std::string ToUpperCase(std::string_view text) { return base::AsciiUpperCopy(text); }

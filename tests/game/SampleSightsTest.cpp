@@ -3,13 +3,16 @@
 // holds; the words at the end of a bonus level say how it ended; the words
 // over a won level stand clear of what the level draws at its exit; the
 // story scenes show one caption at a time; the open exit shows its passage
-// and its crystal; the cat's bubbles never show over the rock.
+// and its crystal; the cat's bubbles never show over the rock; the pool's
+// water darkens with depth without a band.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -604,6 +607,18 @@ std::vector<uint32_t> DrawnFrame(Zest::ZestAppBase& app, Zest::cGame& game, int3
     return pixels;
 }
 
+// Drawing puts the screen in the widget manager (DrawnFrame); it leaves
+// before the screen goes, whatever ends the test.
+struct DrawnScreenLeaves {
+    Zest::WidgetManager* manager;
+    Zest::cGame* screen;
+    ~DrawnScreenLeaves()
+    {
+        if (manager->HasWidget(screen))
+            manager->RemoveWidget(screen);
+    }
+};
+
 int ChannelSum(uint32_t rgb)
 {
     return static_cast<int>((rgb >> 16) & 255u) + static_cast<int>((rgb >> 8) & 255u) + static_cast<int>(rgb & 255u);
@@ -619,17 +634,7 @@ TEST_F(SampleSightsTest, TheOpenExitShowsItsPassageAndItsCrystal)
     ASSERT_TRUE(AddProfile("Sights"));
     std::unique_ptr<Zest::cGame> game = sampletreeapp::LevelScreen(mApp, "DATA\\MAPS\\map1-1.map", 1, 1);
     ASSERT_NE(game, nullptr);
-    // Drawing puts the screen in the widget manager; it leaves before the
-    // screen goes, whatever ends the test.
-    struct Detach {
-        Zest::WidgetManager* manager;
-        Zest::cGame* screen;
-        ~Detach()
-        {
-            if (manager->HasWidget(screen))
-                manager->RemoveWidget(screen);
-        }
-    } detach{mApp->mWidgetManager, game.get()};
+    const DrawnScreenLeaves detach{mApp->mWidgetManager, game.get()};
     cLevel& level = *game->mLevel;
     cEntrance* exit = nullptr;
     for (uint32_t i = 0; i < level.mObjects.count; ++i) {
@@ -941,6 +946,75 @@ TEST_F(SampleSightsTest, NoBubbleShowsOverTheRock)
         }
     }
     game.reset();
+    gCurrentGame = nullptr;
+}
+
+// The pool of 2-1 drawn on the screen as the player sees it, the cat in its
+// middle: its water darkens from the surface down to the floor, and
+// shades without a band. The water's shade in a row is the lower quartile
+// of the row's pixels across the pool: its own shade under the ripples,
+// which only lighten it, and under the cat, the fish and the coins, which
+// take little of any row. No step from one row to the next is more than
+// four times the typical step and more than two levels a channel above it
+// (as the lint over the repeated pictures holds each picture), where the
+// tile's gradient once started light again under its darkest row every 64
+// pixels.
+TEST_F(SampleSightsTest, ThePoolShadesWithDepthWithoutBands)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Sights"));
+    std::unique_ptr<Zest::cGame> game = sampletreeapp::LevelScreen(mApp, "DATA\\MAPS\\map2-1.map", 2, 1);
+    ASSERT_NE(game, nullptr);
+    const DrawnScreenLeaves detach{mApp->mWidgetManager, game.get()};
+    cLevel& level = *game->mLevel;
+    auto* hero = dynamic_cast<cHero*>(level.FindHero());
+    ASSERT_NE(hero, nullptr);
+    constexpr float kFloor = 192.0f;
+    hero->mPosition[0] = 0.0f;
+    hero->mPosition[1] = kFloor - 20.0f;
+    for (int update = 0; update < 200; ++update)
+        game->Update();
+    int32_t width = 0;
+    int32_t height = 0;
+    const std::vector<uint32_t> frame = DrawnFrame(*mApp, *game, width, height);
+    ASSERT_FALSE(frame.empty()) << "no frame";
+    // The water between the walls and from the surface to the floor, on the
+    // screen, a few pixels in from its edges.
+    using sampletreeapp::kPoolWall;
+    const auto toScreenX = [&](float x) { return static_cast<int32_t>(std::lround(x - level.mView[0])); };
+    const auto toScreenY = [&](float y) { return static_cast<int32_t>(std::lround(y - level.mView[1])); };
+    const int32_t left = std::max(0, toScreenX(-kPoolWall) + 4);
+    const int32_t right = std::min(width, toScreenX(kPoolWall) - 4);
+    const int32_t top = std::max(0, toScreenY(0.0f) + 2);
+    const int32_t bottom = std::min(height, toScreenY(kFloor) - 2);
+    ASSERT_GT(right - left, 400) << "the pool is not in view across";
+    ASSERT_GT(bottom - top, 150) << "the pool is not in view down to its floor";
+    std::vector<int> rows;
+    for (int32_t y = top; y < bottom; ++y) {
+        std::vector<int> sums;
+        for (int32_t x = left; x < right; ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            sums.push_back(ChannelSum(frame[at]));
+        }
+        const auto quartile = sums.begin() + static_cast<std::ptrdiff_t>(sums.size() / 4);
+        std::nth_element(sums.begin(), quartile, sums.end());
+        rows.push_back(*quartile);
+    }
+    std::vector<int> steps;
+    for (size_t k = 0; k + 1 < rows.size(); ++k)
+        steps.push_back(std::abs(rows[k + 1] - rows[k]));
+    std::vector<int> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const int typical = sorted[sorted.size() / 2];
+    constexpr int kTimesTypical = 4;
+    constexpr int kAboveTypical = 3 * 2;  // two levels in each of the three channels
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_LE(steps[k], kTimesTypical * typical + kAboveTypical)
+            << "a band across the pool between screen rows " << top + static_cast<int32_t>(k) << " and "
+            << top + static_cast<int32_t>(k) + 1 << ": the water steps by " << steps[k]
+            << " (over its three channels) where it typically steps by " << typical;
+    }
+    EXPECT_LT(rows.back(), rows.front()) << "the water is no darker at the pool's floor than under its surface";
     gCurrentGame = nullptr;
 }
 

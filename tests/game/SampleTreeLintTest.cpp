@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -941,6 +942,175 @@ TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
         gCurrentGame = nullptr;
     }
     EXPECT_GT(boxes, 0) << "no tiled picture of a level is as low as its tile";
+}
+
+// How far apart two pixels of a picture look where it is drawn, over a dark
+// ground and over a light one alike: the largest change of a channel,
+// blended by its alpha over black and over white, 0 ... 255. A wholly
+// see-through pixel's colour counts for nothing; how see-through it is
+// counts for as much of the ground as it lets show.
+float ShownDifference(uint32_t p, uint32_t q)
+{
+    const float pa = static_cast<float>(p >> 24) / 255.0f;
+    const float qa = static_cast<float>(q >> 24) / 255.0f;
+    float most = 0.0f;
+    for (const int shift : {16, 8, 0}) {
+        const float overBlack =
+            static_cast<float>((p >> shift) & 0xFFu) * pa - static_cast<float>((q >> shift) & 0xFFu) * qa;
+        const float overWhite = overBlack + 255.0f * (qa - pa);
+        most = std::max({most, std::fabs(overBlack), std::fabs(overWhite)});
+    }
+    return most;
+}
+
+// One cel of a tiled picture: the tile a level repeats over a box.
+struct RepeatedCel {
+    const uint32_t* bits = nullptr;
+    int32_t stride = 0;  // the picture's width
+    int32_t top = 0;     // the cel's first row in the picture
+    int32_t width = 0;
+    int32_t height = 0;
+
+    uint32_t At(int32_t x, int32_t y) const
+    {
+        return bits[static_cast<size_t>(top + y) * static_cast<size_t>(stride) + static_cast<size_t>(x)];
+    }
+
+    // The mean shown difference between two rows (across: false) or two
+    // columns (across: true) of the cel, along the lines of the other
+    // direction given.
+    float Step(bool across, int32_t a, int32_t b, const std::vector<int32_t>& along) const
+    {
+        float sum = 0.0f;
+        for (const int32_t k : along)
+            sum += across ? ShownDifference(At(a, k), At(b, k)) : ShownDifference(At(k, a), At(k, b));
+        return along.empty() ? 0.0f : sum / static_cast<float>(along.size());
+    }
+};
+
+// The lines of a cel count lines long that a box shows from first on, span
+// lines long: all of them once it spans the cel, else those it covers,
+// wrapped round.
+std::vector<int32_t> ShownLines(int32_t first, int32_t span, int32_t count)
+{
+    std::vector<int32_t> lines;
+    for (int32_t k = 0; k < std::min(span, count); ++k)
+        lines.push_back((first + k) % count);
+    return lines;
+}
+
+// Where a repeated picture meets its own repetition, its last row lies on
+// its first (repeated down) or its last column beside its first (repeated
+// across). A picture that shades there, as a gradient does, shows a hard
+// line once every tile: a band. The step across the seam is measured as
+// every step between neighbouring lines of the picture is, the mean along
+// the lines of how far their pixels look apart (ShownDifference), over the
+// part of the lines the box shows, and held to the picture's typical step,
+// the median of its own steps between neighbouring lines: a gradient's
+// step per line, which the few lines a drawing crosses (ripples, stones,
+// blades of grass) do not move. A seam is a step more than four times the
+// typical one and more than two levels (of 255) above it. A picture that
+// shades smoothly never steps so far between two of its lines; a gradient
+// rounded to whole levels steps by one or two now and then, and a flat
+// picture (typical step 0) may differ by a level at its edges, which no eye
+// takes for a line. The seams this was made for stepped far beyond it: the
+// water's 65 where its gradient stepped 1.3, the grass's 144 (its earth's
+// last row on its first) where it stepped 1.
+constexpr float kSeamTimesTypical = 4.0f;
+constexpr float kSeamAboveTypical = 2.0f;
+
+// The step where the cel's last row meets its first (across: its last
+// column its first), and its typical step between neighbouring lines, both
+// along the lines given.
+struct SeamSteps {
+    float seam = 0.0f;
+    float typical = 0.0f;
+};
+SeamSteps MeasureSeam(const RepeatedCel& cel, bool across, const std::vector<int32_t>& along)
+{
+    const int32_t count = across ? cel.width : cel.height;
+    std::vector<float> steps;
+    for (int32_t k = 0; k + 1 < count; ++k)
+        steps.push_back(cel.Step(across, k, k + 1, along));
+    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+    std::nth_element(steps.begin(), middle, steps.end());
+    return {cel.Step(across, count - 1, 0, along), *middle};
+}
+
+// Every picture a level repeats, a tiled box (the ground's tops and fills,
+// the platforms, the water, the pools' faces: the sky and the other
+// pictures are stretched, and layers do not wrap), shows no seam where it
+// meets its own repetition: inside its box, where the box runs past the
+// tile, and at the box's edges where they fall on the tile's, since the
+// display, repeating the picture, wraps round and its filter takes in the
+// row or column beyond the edge (so the grass showed its earth's last row
+// as a line along its top).
+TEST_F(SampleTreeLintTest, EveryRepeatedPictureOfALevelMeetsItsRepetitionWithoutASeam)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::vector<sampletreeapp::NumberedLevel> levels;
+    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
+    std::set<std::string> reported;
+    int meetings = 0;
+    for (const sampletreeapp::NumberedLevel& numbered : levels) {
+        std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
+        ASSERT_NE(game, nullptr) << numbered.path;
+        const cLevel& level = *game->mLevel;
+        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+            const cInstance* object = level.mObjects.items[i];
+            if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
+                continue;
+            auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
+            ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
+            ASSERT_NE(picture->GetBits(), nullptr) << object->mProto->mImageName;
+            const int32_t rows = object->mProto->mFrameCount > 0 ? object->mProto->mFrameCount : picture->mNumRows;
+            RepeatedCel cel;
+            cel.bits = picture->GetBits();
+            cel.stride = picture->GetWidth();
+            cel.width = picture->GetCelWidth();
+            cel.height = picture->GetHeight() / std::max(1, rows);
+            cel.top = object->mProto->mFrame * cel.height;
+            if (cel.width < 2 || cel.height < 2)
+                continue;
+            // The box as the drawing cuts it: its first column and row in
+            // the tile, counted from the level's origin, and its size.
+            const auto left = static_cast<int32_t>(std::nearbyint(object->mPosition[0] + object->mBoxOffset[0]));
+            const auto top = static_cast<int32_t>(std::nearbyint(object->mPosition[1] + object->mBoxOffset[1]));
+            const int32_t firstColumn = (left % cel.width + cel.width) % cel.width;
+            const int32_t firstRow = (top % cel.height + cel.height) % cel.height;
+            const auto width = static_cast<int32_t>(std::nearbyint(object->mSize[0]));
+            const auto height = static_cast<int32_t>(std::nearbyint(object->mSize[1]));
+            const bool runsAcross = firstColumn + width > cel.width;
+            const bool runsDown = firstRow + height > cel.height;
+            if (width <= 0 || height <= 0 || !(runsAcross || runsDown))
+                continue;
+            for (const bool across : {false, true}) {
+                const int32_t first = across ? firstColumn : firstRow;
+                const int32_t span = across ? width : height;
+                const int32_t count = across ? cel.width : cel.height;
+                const bool meets = first + span > count || first == 0 || (first + span) % count == 0;
+                if (!meets)
+                    continue;
+                ++meetings;
+                const std::vector<int32_t> along =
+                    across ? ShownLines(firstRow, height, cel.height) : ShownLines(firstColumn, width, cel.width);
+                const SeamSteps steps = MeasureSeam(cel, across, along);
+                const std::string what =
+                    numbered.path + ": " + object->mProto->mImageName + (across ? ", across" : ", down");
+                if (steps.seam <= kSeamTimesTypical * steps.typical + kSeamAboveTypical ||
+                    !reported.insert(what).second)
+                    continue;
+                ADD_FAILURE() << what << ": repeated over " << left << ", " << top << ", " << width << " x " << height
+                              << ", its last " << (across ? "column meets its first" : "row meets its first")
+                              << " with a step of " << steps.seam << " where its own steps are typically "
+                              << steps.typical;
+            }
+        }
+        game.reset();
+        gCurrentGame = nullptr;
+    }
+    EXPECT_GT(meetings, 0) << "no picture of a level meets its repetition";
 }
 
 // Every level, from its start, played as a new player plays it: standing

@@ -27,6 +27,9 @@
 // Tiled pictures repeat from the level's origin, not from their own corner:
 // every ground's top stands on a multiple of its tile's height (64) and
 // every platform's on a multiple of 32, so that the grass is at the top.
+#include <algorithm>
+#include <cmath>
+
 #include "LevelsCommon.h"
 
 namespace sampledata {
@@ -141,12 +144,52 @@ Canvas BeamEnd(int width, Rgba wood, Rgba woodDark)
     return c;
 }
 
+// Pool water just under its surface and at the pool's floor.
+constexpr Rgba kShallowWater = RgbaOf(0x3A8FD8, 120);
+constexpr Rgba kDeepWater = RgbaOf(0x1A4F98, 170);
+
+// The water tile's one shade: channel by channel the larger of the shallow
+// and the deep water's, since a tint can only darken it and clear it.
+Rgba WaterShade()
+{
+    return Rgba{std::max(kShallowWater.r, kDeepWater.r), std::max(kShallowWater.g, kDeepWater.g),
+                std::max(kShallowWater.b, kDeepWater.b), std::max(kShallowWater.a, kDeepWater.a)};
+}
+
+// The tint (a factor of 255 a channel) that turns the water's shade into c.
+Rgba WaterTint(Rgba c)
+{
+    const Rgba shade = WaterShade();
+    auto factor = [](uint8_t wanted, uint8_t has) {
+        return static_cast<uint8_t>(std::min(255L, std::lround(255.0f * wanted / static_cast<float>(has))));
+    };
+    return Rgba{factor(c.r, shade.r), factor(c.g, shade.g), factor(c.b, shade.b), factor(c.a, shade.a)};
+}
+
+// The water repeats down the pool as well as across it, so its tile holds
+// no depth: one shade, and ripples of light, each a wave the tile's width
+// long, four down it (about rows 8, 24, 40 and 56), each a quarter wave on
+// from the one above, so that the tile's last row runs on into its first
+// and its last column into its first. The water darkens with depth
+// through the picture's tint over the whole pool (ShadedPicture): a
+// gradient inside the tile would start light again under its darkest row,
+// a band every 64 pixels.
 Canvas WaterTile()
 {
-    Canvas c(64, 64);
-    c.VerticalGradient(0, 0, 64, 64, RgbaOf(0x3A8FD8, 120), RgbaOf(0x1A4F98, 170));
-    for (int y = 8; y < 64; y += 16)
-        c.Curve(0, float(y), 32, float(y - 4), 64, float(y), 1.5f, 1.5f, RgbaOf(0xBFE4FF, 60));
+    constexpr int kSize = 64;
+    constexpr float kTurn = 6.2831853f;
+    const Rgba shade = WaterShade();
+    const Rgba light = RgbaOf(0xBFE4FF, shade.a);
+    Canvas c(kSize, kSize);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSize;
+            const float v = (static_cast<float>(y) + 0.5f) / kSize;
+            const float ripple = 4.0f * v - 0.5f + 0.16f * std::sin(kTurn * (u + v));
+            const float crest = std::pow(std::fabs(std::cos(kTurn / 2.0f * ripple)), 24.0f);
+            c.Set(x, y, Mix(shade, light, 0.35f * crest));
+        }
+    }
     return c;
 }
 
@@ -314,7 +357,9 @@ void Level21(SampleTree& tree)
     b.CoinRow(600.0f, kShore - 30.0f, 3, 60.0f, kCoinBig);
     b.Exit(1130.0f, kShore);
     b.Hero(-1050.0f, kShore);
-    b.Picture(kWater2, -400.0f, 0.0f, 800.0f, kPoolFloor, true, LevelBuilder::kFront);
+    // Light under the surface, darker down to the floor.
+    b.ShadedPicture(kWater2, -400.0f, 0.0f, 800.0f, kPoolFloor, true, LevelBuilder::kFront, WaterTint(kShallowWater),
+                    WaterTint(kDeepWater));
     b.AddTo(tree, "DATA\\MAPS\\map2-1.map");
 }
 

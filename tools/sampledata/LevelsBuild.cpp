@@ -145,8 +145,21 @@ void LevelBuilder::Sky(const std::string& image)
 
 void LevelBuilder::Picture(const std::string& image, float x, float y, float w, float h, bool tiled, Layer layer)
 {
+    ShadedPicture(image, x, y, w, h, tiled, layer, RgbaOf(0xFFFFFF), RgbaOf(0xFFFFFF));
+}
+
+void LevelBuilder::ShadedPicture(const std::string& image, float x, float y, float w, float h, bool tiled,
+                                 Layer layer, Rgba top, Rgba bottom)
+{
     leveltools::ObjectChunk chunk;
     chunk.templateIndex = TemplateFor(kTypePlain, image, tiled);
+    for (int k = 0; k < 4; ++k) {
+        const Rgba tint = k < 2 ? top : bottom;  // top-left, top-right, bottom-right, bottom-left
+        chunk.corners[k].red = tint.r;
+        chunk.corners[k].green = tint.g;
+        chunk.corners[k].blue = tint.b;
+        chunk.corners[k].alpha = tint.a;
+    }
     chunk.properties = At(x, y);
     Box(chunk.properties, 0.0f, 0.0f, w, h);
     mFile.objects.push_back(std::move(chunk));

@@ -73,6 +73,12 @@ public:
     void Sky(const std::string& image);
     // A picture stretched (or repeated, tiled) over a box, drawn in a layer.
     void Picture(const std::string& image, float x, float y, float w, float h, bool tiled, Layer layer = kPlayer);
+    // The same, its colour and alpha multiplied by a tint (255 keeps a
+    // channel) that runs from top along the box's top edge to bottom along
+    // its bottom edge: the tints are the box's corner colours, which the
+    // display blends over the whole box, whatever it repeats inside it.
+    void ShadedPicture(const std::string& image, float x, float y, float w, float h, bool tiled, Layer layer,
+                       Rgba top, Rgba bottom);
     // A solid block of ground whose top is walkable: its picture (top image
     // over the first kGroundTopRows units, fill image below) and its outline.
     void Block(const std::string& top, const std::string& fill, float x, float y, float w, float h);

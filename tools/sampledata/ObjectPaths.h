@@ -57,8 +57,7 @@ constexpr const char* kForestJumpadImage = "DATA\\OBJECTS\\JUMPAD\\forest_ground
 // Still pictures for templates of animated objects (the first cel), when a
 // level wants one: a small coin 32 x 32, the checkpoint 64 x 96, the
 // tutorial cat 80 x 80, the ground warriors 64 x 72, the fish 64 x 40, the
-// bird 64 x 48, the hero 80 x 100, the map point badge 40 x 40, the map cat
-// 48 x 52.
+// bird 64 x 48, the map point badge 40 x 40, the map cat 48 x 52.
 constexpr const char* kCoinImage = "data\\objects\\bonus\\coin_small.tga";
 constexpr const char* kCheckpointImage = "DATA\\OBJECTS\\CHECKPOINT\\still.tga";
 constexpr const char* kTutorialImage = "DATA\\OBJECTS\\TUTORIAL\\still.tga";
@@ -68,7 +67,6 @@ constexpr const char* kHedgehogImage = "data\\objects\\hedgehog\\still.tga";
 constexpr const char* kFishImage = "data\\objects\\fish\\still.tga";
 constexpr const char* kJumpFishImage = "data\\objects\\fish\\jump_still.tga";
 constexpr const char* kBirdImage = "data\\objects\\fly_bird\\still.tga";
-constexpr const char* kHeroImage = "data\\objects\\hero\\still.tga";
 constexpr const char* kMapPointImage = "DATA\\OBJECTS\\MAP_POINT\\still.tga";
 constexpr const char* kMapHeroImage = "DATA\\OBJECTS\\MAP_HERO\\still.tga";
 

@@ -15,8 +15,10 @@ namespace {
 // one before's bottom row, which must be empty, or the paws of one frame
 // show as dashes over the head of the next. The tail of the cat on a
 // ladder or a rope, dying or cheering hangs up to 12 rows below its feet.
-// The cel reaches as far above the figure as below it: the double jump
-// turns the picture about the cel's middle.
+// The cel reaches 22 rows above the figure and 14 below it. The double
+// jump turns the picture about the cel's middle (row 50), so the cat
+// balled up in it (rows 34 to 76) turns about a point 5 rows above its
+// own middle.
 constexpr int kCelWidth = 80;
 constexpr int kCelHeight = 100;
 constexpr float kFigureX = 8.0f;

@@ -406,7 +406,9 @@ AnimalLook TutorLook()
 
 Canvas TutorCel(const AnimalPose& pose)
 {
-    // Drawn as the hero's cels are: the bottom rows stay empty.
+    // The 64 x 64 figure 12 rows down an 80 x 80 cel, its feet 4 rows above
+    // the bottom: the cel's edge rows stay empty, or a filtered draw shows
+    // the neighbouring cel's edge over the head or under the feet.
     Canvas cel(80, 80);
     Pen pen(cel);
     pen.SetPlacement(1.0f, 8.0f + pose.dx, 12.0f + pose.dy);
