@@ -3,9 +3,10 @@
 // folder (the player's files left out, so a run never writes into the
 // build's tree), the whole application booted on it headless with a clock
 // that skips its sleeps, the loop stepped until a condition holds, a key
-// sent as the window sends it, and the yardstick SDL runs beside the
-// start: the same tree's files read, its waves loaded and its pictures made
-// into surfaces of the screen's format.
+// sent as the window sends it, and the yardstick the public libraries run
+// beside the start: the same tree's files read, its waves, TGA, PNG and
+// JPEG pictures decoded (SDL, libpng, libjpeg) and the same frames composed
+// (pixman, from the start's recorded device calls).
 //
 // The tree's folder comes from the compile definition CATGAME_SAMPLE_TREE.
 #pragma once
@@ -13,21 +14,31 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+// libjpeg's header wants FILE and size_t declared before it.
+#include <jpeglib.h>
+#include <png.h>
+
 #include "bench/BenchHeadless.h"
+#include "bench/DeviceCallReplay.h"
+#include "bench/StartClock.h"
 #include "core/app/ZestAppBase.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/Profiles.h"
 #include "game/screens/ScreenSlots.h"
 #include "game/ui/LytFile.h"
+#include "platform/device3d/Device3D.h"
 #include "platform/system/Clock.h"
 #include "platform/files/Files.h"
 #include "platform/files/Settings.h"
@@ -107,12 +118,13 @@ inline std::unique_ptr<Zest::GameApp> Boot(const std::string& folder)
 }
 
 // A benchmark's session on the tree: the headless platform in a private
-// folder holding a copy of the tree, a clock that skips sleeps and the
+// folder holding a copy of the tree, a clock that skips sleeps (but for
+// the main thread's beside the loading thread, bench/StartClock.h) and the
 // game's screens registered; the application, once booted, is taken down
 // with every global the session set.
 struct TreeSession {
     std::string folder;
-    plat::TestClock clock{1000};
+    benchclock::StartClock clock{1000};
     std::unique_ptr<Zest::GameApp> app;
 
     explicit TreeSession(const std::string& name)
@@ -140,14 +152,19 @@ struct TreeSession {
 
 // Steps the loop until pred holds, at most limit steps; aborts when it
 // does not (the benchmark would measure something else).
+// A step's hook (the recording of the start's device calls) runs after each.
+using AfterStep = std::function<void()>;
+
 template <class Pred>
-void StepUntil(Zest::GameApp& app, Pred pred, int limit, const char* what)
+void StepUntil(Zest::GameApp& app, Pred pred, int limit, const char* what, const AfterStep& after = {})
 {
     for (int n = 0; !pred(); ++n) {
         if (n == limit || !app.RunLoopStep(nullptr)) {
             std::fprintf(stderr, "the game on the sample tree never reached %s\n", what);
             std::abort();
         }
+        if (after)
+            after();
     }
 }
 
@@ -168,32 +185,69 @@ inline bool ScreenShown(const Zest::GameApp& app, int slot)
 
 // From nothing to the loading screen's offer to continue: the splash, the
 // loading screen, the fonts and the loading thread through the tree.
-inline void RunToTheOffer(Zest::GameApp& app)
+inline void RunToTheOffer(Zest::GameApp& app, const AfterStep& after = {})
 {
     StepUntil(app, [] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 20000,
-              "the loading screen's offer to continue");
+              "the loading screen's offer to continue", after);
 }
 
-// On from the offer to the main menu's first drawn frame: Enter taken at
-// once, the fade to the menu, one frame with the menu in it.
-inline void ContinueToTheMainMenu(Zest::GameApp& app)
+// On from the offer to the main menu's first presented frame: Enter taken
+// at once, the fade to the menu, the first frame with the menu in it.
+inline void ContinueToTheMainMenu(Zest::GameApp& app, const AfterStep& after = {})
 {
     PressKey(app, 13);
-    StepUntil(app, [&] { return app.mScreens[Zest::SLOT_MAIN_MENU] != nullptr; }, 1000, "the main menu");
-    if (!app.RunLoopStep(nullptr))
-        std::abort();
+    StepUntil(app, [&] { return app.mScreens[Zest::SLOT_MAIN_MENU] != nullptr; }, 1000, "the main menu", after);
+    const int32_t presented = app.mDrawCount;
+    StepUntil(app, [&] { return app.mDrawCount != presented; }, 100, "the main menu's first frame", after);
 }
 
-// --- SDL's yardstick ------------------------------------------------------------
-// Every file of the tree read through SDL's file streams, every wave
-// loaded with SDL_LoadWAV and every uncompressed TGA picture made into a
-// surface and converted to the screen's format: the plain part of what the
-// start does with the same data (SDL decodes neither PNG, JPEG, Ogg nor
-// fonts without add-ons; those files are only read).
+// --- the same frames, for pixman --------------------------------------------------
+// The start run once more, untimed, with every call the 3-D device gets
+// recorded (the start-up 3-D test's among them), each draw's texture
+// copied while it lives: pixman then composes the same draws, and the
+// frames presented are counted.
+struct RecordedStart {
+    std::unique_ptr<devicereplay::Frame> frames;
+    int32_t presents = 0;
+};
+
+inline RecordedStart RecordStart(const std::string& folder, bool toTheMainMenu, int width, int height)
+{
+    RecordedStart recorded;
+    recorded.frames = std::make_unique<devicereplay::Frame>(width, height);
+    ResetGame();
+    if (toTheMainMenu)
+        WritePlayer();
+    plat::SetDevice3DRecording(true, true);
+    const AfterStep keep = [&] { recorded.frames->Add(plat::TakeDevice3DCalls(), true); };
+    auto app = Boot(folder);
+    keep();
+    RunToTheOffer(*app, keep);
+    if (toTheMainMenu)
+        ContinueToTheMainMenu(*app, keep);
+    recorded.presents = app->mDrawCount;
+    plat::SetDevice3DRecording(false, true);
+    keep();
+    app.reset();
+    plat::TakeDevice3DCalls();
+    ResetGame();
+    return recorded;
+}
+
+// --- the libraries' yardstick -----------------------------------------------------
+// The floor of the start's loading: every file of the tree read once
+// through SDL's file streams, and from those bytes every wave decoded
+// (SDL_LoadWAV), every uncompressed TGA picture made into a surface of the
+// screen's format (SDL), every PNG (libpng) and JPEG (libjpeg) picture
+// decoded to 32-bit pixels. Ogg music and the fonts' descriptions are only
+// read: the music plays on its own thread, and no public library reads
+// our font descriptions.
 struct TreeFiles {
     std::vector<std::string> all;
     std::vector<std::string> waves;
     std::vector<std::string> tgas;
+    std::vector<std::string> pngs;
+    std::vector<std::string> jpegs;
 };
 
 inline TreeFiles ListTree(const std::string& folder)
@@ -212,6 +266,10 @@ inline TreeFiles ListTree(const std::string& folder)
             files.waves.push_back(path);
         else if (ext == ".tga")
             files.tgas.push_back(path);
+        else if (ext == ".png")
+            files.pngs.push_back(path);
+        else if (ext == ".jpg" || ext == ".jpeg")
+            files.jpegs.push_back(path);
     }
     return files;
 }
@@ -232,11 +290,60 @@ inline std::vector<uint8_t> SdlReadAll(const std::string& path)
     return bytes;
 }
 
-// One load of the tree by SDL; returns the surfaces and waves it made, to
-// be freed outside the timing.
-struct SdlLoad {
+// libpng's simple reader, to B, G, R, A bytes (the screen's word order).
+inline bool DecodePng(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& pixels)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(PNG_IMAGE_SIZE(image) / 4);
+    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// libjpeg(-turbo) from memory, to B, G, R, A bytes.
+inline bool DecodeJpeg(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& pixels)
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(common->err)->jump, 1);
+    };
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    pixels.resize(static_cast<size_t>(info.output_width) * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() + static_cast<size_t>(info.output_scanline) *
+                                                                      info.output_width);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// One load of the tree by the libraries; what it made is freed outside
+// the timing.
+struct LibraryLoad {
     std::vector<SDL_Surface*> surfaces;
     std::vector<uint8_t*> waves;
+    std::vector<std::vector<uint32_t>> pictures;
     size_t bytes = 0;
 
     void Free()
@@ -247,22 +354,29 @@ struct SdlLoad {
             SDL_FreeWAV(w);
         surfaces.clear();
         waves.clear();
+        pictures.clear();
     }
 };
 
-inline void SdlLoadTree(const TreeFiles& files, SDL_PixelFormat* screenFormat, SdlLoad& out)
+inline void LoadTreeWithLibraries(const TreeFiles& files, SDL_PixelFormat* screenFormat, LibraryLoad& out)
 {
-    for (const std::string& path : files.all)
-        out.bytes += SdlReadAll(path).size();
+    std::map<std::string, std::vector<uint8_t>> read;
+    for (const std::string& path : files.all) {
+        std::vector<uint8_t>& bytes = read[path];
+        bytes = SdlReadAll(path);
+        out.bytes += bytes.size();
+    }
     for (const std::string& path : files.waves) {
+        const std::vector<uint8_t>& bytes = read[path];
         SDL_AudioSpec spec;
         uint8_t* buffer = nullptr;
         uint32_t length = 0;
-        if (SDL_LoadWAV(path.c_str(), &spec, &buffer, &length) != nullptr)
+        if (SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &spec, &buffer,
+                           &length) != nullptr)
             out.waves.push_back(buffer);
     }
     for (const std::string& path : files.tgas) {
-        std::vector<uint8_t> tga = SdlReadAll(path);
+        std::vector<uint8_t>& tga = read[path];
         if (tga.size() < 18 || tga[2] != 2)
             continue;
         const int width = tga[12] | tga[13] << 8;
@@ -280,6 +394,26 @@ inline void SdlLoadTree(const TreeFiles& files, SDL_PixelFormat* screenFormat, S
         out.surfaces.push_back(SDL_ConvertSurface(raw, screenFormat, 0));
         SDL_FreeSurface(raw);
     }
+    for (const std::string& path : files.pngs) {
+        std::vector<uint32_t> pixels;
+        if (DecodePng(read[path], pixels))
+            out.pictures.push_back(std::move(pixels));
+    }
+    for (const std::string& path : files.jpegs) {
+        std::vector<uint32_t> pixels;
+        if (DecodeJpeg(read[path], pixels))
+            out.pictures.push_back(std::move(pixels));
+    }
+}
+
+// pixman composing the recorded start's draws, and each presented frame
+// copied once into a window-sized surface as SDL presents a software frame.
+inline void ComposeTheSameFrames(RecordedStart& start, SDL_Surface* window, int width, int height)
+{
+    start.frames->Replay();
+    for (int32_t n = 0; n < start.presents; ++n)
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, start.frames->Bits(), width * 4,
+                          window->format->format, window->pixels, window->pitch);
 }
 
 } // namespace sampletreebench

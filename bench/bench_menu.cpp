@@ -15,17 +15,17 @@
 //   on a copy of the tree, the splash, the loading screen with the fonts
 //   and the loading thread through every sound and picture of the tree,
 //   continuing with Enter as soon as the loading screen offers it, the
-//   fade and the first frame with the menu. The loop runs on a clock that
-//   skips its sleeps, so what is measured is work, not pacing. Beside it,
-//   SDL reads every file of the same tree, loads its waves and makes its
-//   TGA pictures into surfaces of the screen's format.
+//   fade and the first frame with the menu. The loop's sleeps skip ahead
+//   but for the main thread's beside the loading thread, which rest for
+//   real as in the game (bench/StartClock.h): what is measured is the work
+//   and the loading, not the pacing. Beside it, the public libraries do
+//   the same work: SDL reads every file of the tree once and decodes its
+//   waves and TGA pictures, libpng and libjpeg its PNG and JPEG pictures,
+//   pixman composes the frames the start drew (from its 3-D device's
+//   recorded calls) and SDL copies each presented one into a window-sized
+//   surface (bench/SampleTreeBench.h).
 //
-// Goals, as the ratio of our time to the public library's, printed at the
-// end: the menu frame within 3 times pixman's composing (we also update
-// the sprites, steer the swarm and rasterise the meshes in software), the
-// start within 6 times SDL's plain loading (we also run the display's
-// start-up 3-D test on the software device, decode the PNG and JPEG
-// pictures, render the fonts, open the music and run the fades).
+// The goals, each with its reason, stand in the table at the end.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -398,6 +398,8 @@ void BM_StartToTheMainMenusFirstFrame(benchmark::State& state)
     MenuWorld& world = Menu();
     // The menu's application goes first: one game at a time.
     world.app.reset();
+    int32_t frames = 0;
+    int32_t updates = 0;
     for (auto _ : state) {
         state.PauseTiming();
         sampletreebench::ResetGame();
@@ -409,62 +411,115 @@ void BM_StartToTheMainMenusFirstFrame(benchmark::State& state)
         state.PauseTiming();
         if (Zest::MainMenuScreen() == nullptr)
             std::abort();
+        frames = app->mDrawCount;
+        updates = app->mUpdateCount;
         app.reset();
         state.ResumeTiming();
     }
     sampletreebench::ResetGame();
+    state.counters["frames"] = frames;
+    state.counters["updates"] = updates;
 }
 BENCHMARK(BM_StartToTheMainMenusFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SdlLoadsTheSameTree(benchmark::State& state)
+void BM_LibrariesLoadAndComposeTheSameStart(benchmark::State& state)
 {
     MenuWorld& world = Menu();
+    world.app.reset();
     const sampletreebench::TreeFiles files = sampletreebench::ListTree(world.folder);
+    sampletreebench::RecordedStart start = sampletreebench::RecordStart(world.folder, true, kWidth, kHeight);
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    size_t surfaces = 0;
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     for (auto _ : state) {
-        sampletreebench::SdlLoad load;
-        sampletreebench::SdlLoadTree(files, format, load);
+        sampletreebench::LibraryLoad load;
+        sampletreebench::LoadTreeWithLibraries(files, format, load);
+        sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
         state.PauseTiming();
-        surfaces = load.surfaces.size();
         load.Free();
         state.ResumeTiming();
     }
+    SDL_FreeSurface(window);
     SDL_FreeFormat(format);
     state.counters["files"] = static_cast<double>(files.all.size());
-    state.counters["surfaces"] = static_cast<double>(surfaces);
+    state.counters["frames"] = start.presents;
+    state.counters["draws"] = static_cast<double>(start.frames->DrawCount());
 }
-BENCHMARK(BM_SdlLoadsTheSameTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibrariesLoadAndComposeTheSameStart)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's count of frames beside its time.
+class StartReporter : public framereplay::FrameReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto counted = run.counters.find("frames");
+            if (counted != run.counters.end())
+                frames[run.benchmark_name()] = counted->second.value;
+        }
+        FrameReporter::ReportRuns(runs);
+    }
+    double FramesOf(const std::string& name) const
+    {
+        for (const auto& [run, count] : frames)
+            if (run == name || run.rfind(name + "/", 0) == 0)
+                return count;
+        return 0;
+    }
+    std::map<std::string, double> frames;  // presented in one iteration
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    framereplay::FrameReporter reporter;
+    StartReporter reporter;
     if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
     MenuWorldSlot().reset();
+    // Each goal is a ratio to the library doing the same work in the same
+    // run: past it, a step of ours has grown. For the start, what the
+    // player waits for stands beside it, the bound its work is to stay
+    // within; on a machine busy with other work that bound may pass while
+    // the ratio holds.
     struct Pair {
         const char* work;
         const char* ours;
         const char* theirs;
         const char* library;
         double goal;
+        bool framesWait;  // the player's bound: 10 ms for each frame ours presented
     };
     const Pair pairs[] = {
-        {"main-menu frame, every decoration", "BM_MainMenuFrame", "BM_PixmanComposesTheSameMenuFrame", "pixman", 3.0},
-        {"start to the main menu's 1st frame", "BM_StartToTheMainMenusFirstFrame", "BM_SdlLoadsTheSameTree", "SDL",
-         6.0},
+        // We also update the sprites, steer the swarm and rasterise the
+        // meshes in software, where pixman only composes.
+        {"main-menu frame, every decoration", "BM_MainMenuFrame", "BM_PixmanComposesTheSameMenuFrame", "pixman", 3.0,
+         false},
+        // The libraries read and decode the same tree and compose the same
+        // frames; ours adds the resource manager, palettes, uploads, font
+        // descriptions, the start-up 3-D test and a rasteriser that is not
+        // pixman's: ratio 0.8 to 1.8 measured on a shared machine, past 2.5
+        // one of those has grown by half. The player watches the fades,
+        // 10 ms a frame: work that fits in them on one core is never
+        // waited for.
+        {"start to the main menu's 1st frame", "BM_StartToTheMainMenusFirstFrame",
+         "BM_LibrariesLoadAndComposeTheSameStart", "SDL, libpng, libjpeg, pixman", 2.5, true},
     };
-    std::printf("\n%-38s %14s %14s %8s %6s\n", "work", "ours us", "theirs us", "ratio", "goal");
+    std::printf("\n%-38s %12s %12s %7s %5s %8s %12s\n", "work", "ours us", "theirs us", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
         const double ours = reporter.At(p.ours);
         const double theirs = reporter.At(p.theirs);
         if (ours < 0 || theirs <= 0)
             continue;
         const double ratio = ours / theirs;
-        std::printf("%-38s %14.1f %14.1f %8.2f %6.1f %s (%s)\n", p.work, ours, theirs, ratio, p.goal,
-                    ratio <= p.goal ? "met" : "not met", p.library);
+        std::printf("%-38s %12.1f %12.1f %7.2f %5.1f %8s", p.work, ours, theirs, ratio, p.goal,
+                    ratio <= p.goal ? "met" : "not met");
+        if (p.framesWait) {
+            const double wait = reporter.FramesOf(p.ours) * 10000.0;
+            std::printf(" %12.0f %s", wait, ours <= wait ? "within" : "over");
+        } else {
+            std::printf(" %12s", "");
+        }
+        std::printf(" (%s)\n", p.library);
     }
     return 0;
 }

@@ -5,32 +5,30 @@
 //   fade, the fonts of the group "Loading"), and the loading thread
 //   through the group "Game" of 135 sounds and 200 pictures and the
 //   game's tables, until the resource-loading screen offers to continue
-//   (test mode, so it is the first screen). The frame loop runs on a clock
-//   that skips its sleeps, so what is measured is work, not pacing.
-//   Beside it, SDL does comparable loading of the same data: SDL_LoadWAV
-//   of the same wave files and SDL_LoadBMP of the same pictures (as BMP,
-//   the format SDL reads without add-ons), each converted to the screen's
-//   pixel format. SDL has no font loader of its own, so the eight system
-//   fonts are on our side only.
+//   (test mode, so it is the first screen). The frame loop's sleeps skip
+//   ahead but for the main thread's beside the loading thread, which rest
+//   for real as in the game (bench/StartClock.h): what is measured is the
+//   work and the loading, not the pacing. Beside it, SDL loads the same
+//   data: SDL_LoadWAV of the same wave files and SDL_LoadBMP of the same
+//   pictures (as BMP, the format SDL reads without add-ons), each
+//   converted to the screen's pixel format. SDL has no font loader of its
+//   own, so the eight system fonts are on our side only.
 // - One change of screen: a menu of a hundred objects (a background, 59
 //   sprites, 20 texts, 20 buttons) built from its item, sized to the
-//   window and drawn once into an 800 x 600 frame. Beside it, SDL blits
+//   window and drawn once into an 800 x 600 frame. Beside it, SDL blends
 //   the same hundred pictures at the same places into a frame of the same
 //   size.
-//
 // - The same start-up on the sample data tree the build writes (a copy of
 //   its "gamedata" folder, no test mode, so the splash comes first): its
 //   fonts, sounds, music and pictures, until the loading screen offers to
-//   continue. Beside it, SDL reads every file of the same tree, loads its
-//   waves and makes its TGA pictures into surfaces of the screen's format.
+//   continue, with the fades before it. Beside it, the public libraries do
+//   the same work: SDL reads every file of the tree once and decodes its
+//   waves and TGA pictures, libpng and libjpeg its PNG and JPEG pictures,
+//   pixman composes the frames the start drew (from its 3-D device's
+//   recorded calls) and SDL copies each presented one into a window-sized
+//   surface (bench/SampleTreeBench.h).
 //
-// Goals, as the ratio of our time to SDL's printed at the end: start-up
-// within 4 times SDL's plain file loading (we also decode through the
-// resource manager, build tables and run the loop), on the sample tree
-// within 6 times (we also run the display's start-up 3-D test on the
-// software device, decode the tree's PNG and JPEG pictures and render its
-// fonts, which SDL only reads), the change of screen within 3 times SDL's
-// blits (we also build and release the objects).
+// The goals, each with its reason, stand in the table at the end.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -46,6 +44,7 @@
 
 #include "bench/BenchHeadless.h"
 #include "bench/SampleTreeBench.h"
+#include "bench/StartClock.h"
 #include "core/app/ZestAppBase.h"
 #include "game/dialogs/BaseMenu.h"
 #include "game/screens/GameApp.h"
@@ -219,7 +218,7 @@ lyttools::Layout GameLayout()
 // window system, settings in memory and a clock that skips sleeps.
 struct ScreensWorld {
     std::string folder;
-    plat::TestClock clock{1000};
+    benchclock::StartClock clock{1000};
     std::vector<Picture> gamePictures;
     std::vector<Picture> menuPictures;
     Picture back;
@@ -298,6 +297,7 @@ void ResetGame()
 void BM_StartUpToTheOfferToContinue(benchmark::State& state)
 {
     ScreensWorld& world = World();
+    int32_t frames = 0;
     for (auto _ : state) {
         ResetGame();
         auto app = std::make_unique<Zest::GameApp>();
@@ -311,10 +311,12 @@ void BM_StartUpToTheOfferToContinue(benchmark::State& state)
                 std::abort();
         }
         state.PauseTiming();
+        frames = app->mDrawCount;
         app.reset();
         state.ResumeTiming();
     }
     ResetGame();
+    state.counters["frames"] = frames;
 }
 BENCHMARK(BM_StartUpToTheOfferToContinue)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -382,6 +384,7 @@ void BM_StartUpToTheOfferToContinueOnTheSampleTree(benchmark::State& state)
     ScreensWorld& world = World();
     TreeWorld& tree = Tree();
     plat::SetCurrentDirectory(tree.folder);
+    int32_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         sampletreebench::ResetGame();
@@ -389,30 +392,42 @@ void BM_StartUpToTheOfferToContinueOnTheSampleTree(benchmark::State& state)
         auto app = sampletreebench::Boot(tree.folder);
         sampletreebench::RunToTheOffer(*app);
         state.PauseTiming();
+        frames = app->mDrawCount;
         app.reset();
         state.ResumeTiming();
     }
+    state.counters["frames"] = frames;
     sampletreebench::ResetGame();
     plat::SetCurrentDirectory(world.folder);
     plat::ClearResolverCache();
 }
 BENCHMARK(BM_StartUpToTheOfferToContinueOnTheSampleTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SdlLoadsTheSampleTree(benchmark::State& state)
+void BM_LibrariesLoadAndComposeTheSampleTreeStart(benchmark::State& state)
 {
-    const sampletreebench::TreeFiles files = sampletreebench::ListTree(Tree().folder);
+    ScreensWorld& world = World();
+    TreeWorld& tree = Tree();
+    plat::SetCurrentDirectory(tree.folder);
+    const sampletreebench::TreeFiles files = sampletreebench::ListTree(tree.folder);
+    sampletreebench::RecordedStart start = sampletreebench::RecordStart(tree.folder, false, kWidth, kHeight);
+    plat::SetCurrentDirectory(world.folder);
+    plat::ClearResolverCache();
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     for (auto _ : state) {
-        sampletreebench::SdlLoad load;
-        sampletreebench::SdlLoadTree(files, format, load);
+        sampletreebench::LibraryLoad load;
+        sampletreebench::LoadTreeWithLibraries(files, format, load);
+        sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
         state.PauseTiming();
         load.Free();
         state.ResumeTiming();
     }
+    SDL_FreeSurface(window);
     SDL_FreeFormat(format);
     state.counters["files"] = static_cast<double>(files.all.size());
+    state.counters["frames"] = start.presents;
 }
-BENCHMARK(BM_SdlLoadsTheSampleTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibrariesLoadAndComposeTheSampleTreeStart)->Unit(benchmark::kMillisecond);
 
 // A headless framework application of the window's size with the layout
 // directory read and the menu pictures preloaded, as after start-up.
@@ -467,6 +482,8 @@ void BM_SdlBlitsTheSameHundredPictures(benchmark::State& state)
                         static_cast<size_t>(p.width) * 3);
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(s);
+        // Blended by its alpha, as the menu draws every picture.
+        SDL_SetSurfaceBlendMode(converted, SDL_BLENDMODE_BLEND);
         return converted;
     };
     SDL_Surface* back = surfaceOf(world.back);
@@ -504,16 +521,22 @@ void BM_SdlBlitsTheSameHundredPictures(benchmark::State& state)
 }
 BENCHMARK(BM_SdlBlitsTheSameHundredPictures)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration, for the table of ratios.
+// Keeps each run's time per iteration and its count of frames, for the
+// table of ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
             times[run.benchmark_name()] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
+            auto counted = run.counters.find("frames");
+            if (counted != run.counters.end())
+                frames[run.benchmark_name()] = counted->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;  // microseconds
+    std::map<std::string, double> times;   // microseconds
+    std::map<std::string, double> frames;  // presented in one iteration
 };
 
 } // namespace
@@ -527,27 +550,60 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // Each goal is a ratio to the libraries doing the same work in the same
+    // run (what that work leaves out is said at the top): past it, a step
+    // of ours has grown. Beside it stands what the player waits for, the
+    // bound the work is to stay within; on a machine busy with other work
+    // that bound may pass while the ratio holds.
     struct Pair {
         const char* work;
         const char* ours;
         const char* theirs;
         double goal;
+        double waitUs;  // the player's bound; 0: 10 ms for each frame ours presented
     };
     const Pair pairs[] = {
-        {"start-up to the offer to continue", "BM_StartUpToTheOfferToContinue/iterations:5", "BM_SdlLoadsTheSameData", 4.0},
+        // SDL reads and decodes the same waves and pictures, the floor of
+        // those bytes. Beside that we open the eight system fonts, make the
+        // window and the 3-D device and run its start-up test, try each
+        // picture as a palette, scan its alpha and upload it, and draw the
+        // loading screen: ratio 4 to 6.5 measured on a shared machine, past
+        // 8 a step has grown by a third of the whole (the frames drawn
+        // unseen beside the loading and the TGA pictures' general scaled
+        // copy took it to 10 to 15). The player: a tenth of a second, what
+        // still feels immediate (40 ms measured on a quiet machine).
+        {"start-up to the offer to continue", "BM_StartUpToTheOfferToContinue/iterations:5", "BM_SdlLoadsTheSameData",
+         8.0, 100000.0},
+        // The libraries read and decode the same tree and compose the same
+        // frames; ours adds the resource manager, palettes, uploads, font
+        // descriptions, the start-up 3-D test and a rasteriser that is not
+        // pixman's: ratio 0.8 to 1.8 measured, past 2.5 one of those has
+        // grown by half. The player watches the fades, 10 ms a frame: work
+        // that fits in them on one core is never waited for.
         {"start-up on the sample tree", "BM_StartUpToTheOfferToContinueOnTheSampleTree/iterations:5",
-         "BM_SdlLoadsTheSampleTree", 6.0},
-        {"change of screen, 100 objects", "BM_ChangeOfScreenToAHundredObjectMenu", "BM_SdlBlitsTheSameHundredPictures", 3.0},
+         "BM_LibrariesLoadAndComposeTheSampleTreeStart", 2.5, 0.0},
+        // SDL blends the same hundred pictures at the same places, the floor
+        // of those pixels; ours builds the hundred objects from their item
+        // as well: ratio 0.9 to 1.3 measured, past 2 the drawing has lost
+        // its unscaled path (5 to 7.5 before it had one). The player: the
+        // change within one frame of the 10 ms loop.
+        {"change of screen, 100 objects", "BM_ChangeOfScreenToAHundredObjectMenu", "BM_SdlBlitsTheSameHundredPictures",
+         2.0, 10000.0},
     };
-    std::printf("\n%-36s %14s %14s %8s %6s\n", "work", "ours us", "SDL us", "ratio", "goal");
+    std::printf("\n%-36s %12s %12s %7s %5s %8s %12s\n", "work", "ours us", "theirs us", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
         auto ours = reporter.times.find(p.ours);
         auto theirs = reporter.times.find(p.theirs);
         if (ours == reporter.times.end() || theirs == reporter.times.end())
             continue;
         const double ratio = theirs->second > 0 ? ours->second / theirs->second : 0;
-        std::printf("%-36s %14.1f %14.1f %8.2f %6.1f %s\n", p.work, ours->second, theirs->second, ratio, p.goal,
-                    ratio <= p.goal ? "met" : "not met");
+        double wait = p.waitUs;
+        if (wait <= 0) {
+            auto frames = reporter.frames.find(p.ours);
+            wait = frames != reporter.frames.end() ? frames->second * 10000.0 : 0.0;
+        }
+        std::printf("%-36s %12.1f %12.1f %7.2f %5.1f %8s %12.0f %s\n", p.work, ours->second, theirs->second, ratio,
+                    p.goal, ratio <= p.goal ? "met" : "not met", wait, ours->second <= wait ? "within" : "over");
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZEST_LEAK_CHECKS 1
@@ -97,7 +99,7 @@ struct FaceMatch {
 // The best face fontconfig has for the family. With exactOnly, a face is
 // taken only when it carries the family's name or is one of the Liberation
 // faces fontconfig sets in for the Windows faces of the same metrics.
-bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly, FaceMatch& out)
+bool AskFontConfig(const std::string& family, bool bold, bool italic, bool exactOnly, FaceMatch& out)
 {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr)
@@ -145,6 +147,29 @@ bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly
     }
     FcPatternDestroy(match);
     return accepted;
+}
+
+// The same, asked of fontconfig once per process for each question: its
+// configuration is read once (FontConfigReady) and never again, so the
+// answer cannot change, and a game makes many fonts of one face (each size
+// and style a font of its own). Only called with the font lock held.
+bool MatchFace(const std::string& family, bool bold, bool italic, bool exactOnly, FaceMatch& out)
+{
+    struct Answer {
+        bool found = false;
+        FaceMatch match;
+    };
+    static std::map<std::tuple<std::string, bool, bool, bool>, Answer> answers;
+    auto key = std::make_tuple(family, bold, italic, exactOnly);
+    auto it = answers.find(key);
+    if (it == answers.end()) {
+        Answer answer;
+        answer.found = AskFontConfig(family, bold, italic, exactOnly, answer.match);
+        it = answers.emplace(std::move(key), std::move(answer)).first;
+    }
+    if (it->second.found)
+        out = it->second.match;
+    return it->second.found;
 }
 
 // Font units to pixels at the em size, rounded half away from zero.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "base/DebugPrint.h"
 #include "platform/files/Files.h"
@@ -23,28 +24,6 @@ FileBuffer gIniCache;
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
-}
-
-// Makes the cached file the one at iniPath; false when it has no data. A path
-// that failed to load is tried again on the next request.
-bool LoadCached(const char* iniPath)
-{
-    if (gIniCache.path != iniPath) {
-        gIniCache.data.clear();
-        gIniCache.data.shrink_to_fit();
-        gIniCache.size = 0;
-    }
-    if (gIniCache.path != iniPath || gIniCache.size == 0) {
-        gIniCache.path = iniPath;
-        LoadWholeFile(gIniCache);
-    }
-    return gIniCache.size != 0;
-}
-
-std::string_view CachedText()
-{
-    return std::string_view(reinterpret_cast<const char*>(gIniCache.data.data()),
-                            static_cast<size_t>(gIniCache.size));
 }
 
 // Walks the bracketed names in file order: the counter counts every byte
@@ -74,6 +53,57 @@ void WalkSections(std::string_view text, Visit visit)
             counter = 0;
         }
     }
+}
+
+// The cached file's bracketed names in file order, as WalkSections finds
+// them: a table reads many keys of one file, and each read would otherwise
+// walk the whole text again for its section.
+struct SectionName {
+    int32_t start;
+    int32_t length;
+    int32_t after;
+};
+std::vector<SectionName> gIniSections;
+
+std::string_view CachedText()
+{
+    return std::string_view(reinterpret_cast<const char*>(gIniCache.data.data()),
+                            static_cast<size_t>(gIniCache.size));
+}
+
+// Makes the cached file the one at iniPath; false when it has no data. A path
+// that failed to load is tried again on the next request.
+bool LoadCached(const char* iniPath)
+{
+    if (gIniCache.path != iniPath) {
+        gIniCache.data.clear();
+        gIniCache.data.shrink_to_fit();
+        gIniCache.size = 0;
+        gIniSections.clear();
+    }
+    if (gIniCache.path != iniPath || gIniCache.size == 0) {
+        gIniCache.path = iniPath;
+        gIniSections.clear();
+        if (LoadWholeFile(gIniCache)) {
+            WalkSections(CachedText(), [](int32_t start, int32_t length, int32_t after) {
+                gIniSections.push_back({start, length, after});
+                return false;
+            });
+        }
+    }
+    return gIniCache.size != 0;
+}
+
+// IniFindSection over the cached file, from its table of names.
+int32_t FindCachedSection(const char* name)
+{
+    const std::string_view text = CachedText();
+    const size_t length = std::strlen(name);
+    for (const SectionName& section : gIniSections) {
+        if (static_cast<size_t>(section.length) == length && IniMatchName(name, section.length, text.data() + section.start))
+            return section.after;
+    }
+    return -1;
 }
 
 } // namespace
@@ -162,7 +192,7 @@ bool IniReadString(const char* iniPath, const char* section, const char* key, ch
     if (!LoadCached(iniPath))
         return false;
     const std::string_view text = CachedText();
-    const int32_t body = IniFindSection(text, section);
+    const int32_t body = FindCachedSection(section);
     if (body < 0)
         return false;
     int32_t p = IniFindKey(text, body, key);
@@ -260,6 +290,7 @@ void IniFreeCache()
 {
     std::lock_guard<std::mutex> lock(gIniLock);
     gIniCache = FileBuffer();
+    gIniSections.clear();
 }
 
 void ResetIniReaderGlobals()

@@ -508,6 +508,7 @@ public:
 
     uint32_t mLastPresentTime = 0;
     uint32_t mNextPresentTime = 0;
+    uint32_t mLastDrawWork = 0;  // ms the last frame's drawing took
     int32_t mStepMode = 0;
     int32_t mCursorKind = 0;
     SoundManager* mSoundManager = nullptr;

@@ -280,10 +280,20 @@ bool ZestAppBase::DrawFrame()
     }
 
     if (!mIdlePause && mWidgetManager != nullptr) {
+        // While the loading thread works, presents are spaced out
+        // (mNextPresentTime, below). A frame drawn before then, even taking
+        // as long as the last one did, would be drawn over unseen: it is
+        // left undrawn, its widgets stay dirty, and the frame that is
+        // presented draws them. The loading thread gets that time.
+        if (static_cast<int32_t>(start + mLastDrawWork - mNextPresentTime) < 0) {
+            mUpdatedSinceDraw = false;
+            return false;
+        }
         mIsDrawing = true;
         bool drew = mWidgetManager->DrawScreen();
         mIsDrawing = false;
         uint32_t now = plat::GetTicks();
+        mLastDrawWork = now - start;
         bool due = drew || now - mLastPresentTime >= 1000 || mForcePresent;
         if (due && static_cast<int32_t>(now - mNextPresentTime) >= 0) {
             ++mDrawCount;

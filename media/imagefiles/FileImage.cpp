@@ -354,6 +354,62 @@ void cTGAImage::ReduceColors(int bits0, int bits1, int bits2)
     }
 }
 
+bool cTGAImage::CopyToArgb(uint32_t* dest) const
+{
+    if (mData.empty() || !dest)
+        return false;
+    const size_t width = size_t(GetWidth());
+    const size_t height = size_t(GetHeight());
+    const size_t bytesPerPixel = mBitsPerPixel / 8;
+    const size_t rowBytes = width * bytesPerPixel;
+    const uint8_t* pixels = mData.data() + mPixelOffset;
+    const uint8_t* palette = Palette();
+    // The colours of the 8-bit entries once, as words.
+    uint32_t entries[256];
+    if (mBitsPerPixel == 8) {
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* e = palette + i * 3;
+            entries[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+        }
+    }
+    const bool rightToLeft = IsRightToLeft();
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + (IsTopFirst() ? y : height - 1 - y) * rowBytes;
+        uint32_t* out = dest + y * width;
+        // Right to left: the row is written from its end backwards.
+        const ptrdiff_t step = rightToLeft ? -1 : 1;
+        uint32_t* o = rightToLeft ? out + width - 1 : out;
+        switch (mBitsPerPixel) {
+        case 8:
+            for (size_t x = 0; x < width; ++x, o += step)
+                *o = entries[row[x]];
+            break;
+        case 16:
+            // 5-bit fields widened as the copies widen them: shifted up by 3.
+            for (size_t x = 0; x < width; ++x, o += step) {
+                const uint32_t v = uint32_t(row[x * 2]) | uint32_t(row[x * 2 + 1]) << 8;
+                *o = 0xFF000000u | ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
+            }
+            break;
+        case 24:
+            for (size_t x = 0; x < width; ++x, o += step) {
+                const uint8_t* p = row + x * 3;
+                *o = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+            break;
+        case 32:
+            for (size_t x = 0; x < width; ++x, o += step) {
+                const uint8_t* p = row + x * 4;
+                *o = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 int cTGAImage::HasBlackPixels()
 {
     if (mData.empty() || mBitsPerPixel != 8)

@@ -77,6 +77,11 @@ public:
     void ReduceColors(int bits0, int bits1, int bits2) override;
     // 8-bit images: 1 when some pixel's palette colour is black.
     int HasBlackPixels() override;
+    // The whole picture, unscaled, into width * height words 0xAARRGGBB,
+    // top row first, left to right: what CopyColor and then CopyAlpha (32-bit)
+    // write into four-byte pixels, with an alpha of 255 for the other
+    // depths, in one pass per pixel. False when nothing is loaded.
+    bool CopyToArgb(uint32_t* dest) const;
 
     int GetWidth() const { return mWidth < 0 ? -mWidth : mWidth; }
     int GetHeight() const { return mHeight < 0 ? -mHeight : mHeight; }

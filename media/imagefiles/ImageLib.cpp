@@ -46,25 +46,8 @@ std::unique_ptr<Image> ReadTGA(std::string_view fileName)
     auto image = std::make_unique<Image>();
     if (!image->Create(tga->GetWidth(), tga->GetHeight()))
         return nullptr;
-    FileImageBlit blit;
-    blit.srcWidth = image->mWidth;
-    blit.srcHeight = image->mHeight;
-    blit.dest = reinterpret_cast<uint8_t*>(image->GetBits());
-    blit.destWidth = image->mWidth;
-    blit.destHeight = image->mHeight;
-    blit.destBytesPerPixel = 4;
-    blit.destStride = image->mWidth * 4;
-    if (tga->CopyColor(blit, 8, 8, 8, 8, 16, 8, 0, 24) != 0)
+    if (!tga->CopyToArgb(image->GetBits()))
         return nullptr;
-    if (tga->GetBitsPerPixel() == 32) {
-        if (tga->CopyAlpha(blit, 8, 24) != 0)
-            return nullptr;
-    } else {
-        uint32_t* bits = image->GetBits();
-        size_t count = size_t(image->mWidth) * size_t(image->mHeight);
-        for (size_t i = 0; i < count; ++i)
-            bits[i] |= 0xFF000000u;
-    }
     return image;
 }
 

@@ -505,6 +505,12 @@ bool BuildPalette(const uint32_t* bits, uint8_t* indices, int32_t width, int32_t
     size_t count = PixelCount(width, height);
     for (size_t i = 0; i < count; ++i) {
         uint32_t value = bits[i];
+        // Pictures come in runs of one colour (a clear border, a flat
+        // fill): a pixel like the one before takes its index at once.
+        if (i > 0 && value == bits[i - 1]) {
+            indices[i] = indices[i - 1];
+            continue;
+        }
         int32_t low = 0;
         int32_t high = known;
         while (low < high) {

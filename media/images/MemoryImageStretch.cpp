@@ -346,6 +346,85 @@ void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
         row[j] = LayCell(row[j], cells + j * kSums);
 }
 
+// Pixels laid as LayCells lays cells that hold them at full weight: there
+// each channel is a cell's top 16 bits, so the lanes below are LayCells'
+// lanes, filled from the pixels themselves.
+inline uint32_t LayPixel(uint32_t d, uint32_t p)
+{
+    const uint32_t cell[kSums] = {B(p) << 16, G(p) << 16, R(p) << 16, A(p) << 16};
+    return LayCell(d, cell);
+}
+
+#ifdef ZEST_LAY_AVX2
+// Four pixels over four, in the lanes of LayCellsAvx2, left unpacked.
+__attribute__((target("avx2"))) inline __m256i LayFourPixels(__m128i source, __m128i bytes)
+{
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    __m256i f = _mm256_cvtepu8_epi16(source);
+    __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(f, 0xFF), 0xFF);
+    __m256i d = _mm256_cvtepu8_epi16(bytes);
+    __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), t);
+    __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8),
+                                      _mm256_srli_epi16(_mm256_mullo_epi16(t, f), 8));
+    __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), t);
+    __m256i alpha = _mm256_add_epi16(
+        d, _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8));
+    __m256i blended = _mm256_blendv_epi8(colour, alpha, alphaLanes);
+    return _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(t, _mm256_setzero_si256()));
+}
+
+// Eight pixels at a time.
+__attribute__((target("avx2"))) size_t LayPixelsAvx2(uint32_t* row, const uint32_t* pixels, size_t count)
+{
+    size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + j));
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
+        __m256i low = LayFourPixels(_mm256_castsi256_si128(source), _mm256_castsi256_si128(bytes));
+        __m256i high = LayFourPixels(_mm256_extracti128_si256(source, 1), _mm256_extracti128_si256(bytes, 1));
+        // The pack works within halves (pixels 0-1, 4-5, 2-3, 6-7): put
+        // the eight back in order.
+        __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + j), out);
+    }
+    return j;
+}
+#endif
+
+void LayPixels(uint32_t* row, const uint32_t* pixels, size_t count)
+{
+    size_t j = 0;
+#ifdef ZEST_LAY_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        j = LayPixelsAvx2(row, pixels, count);
+#endif
+#ifdef __SSE2__
+    // Two pixels at a time, in the lanes of LayCells.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (; j + 2 <= count; j += 2) {
+        __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)), zero);
+        __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
+        __m128i d = _mm_unpacklo_epi8(bytes, zero);
+        __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), t);
+        __m128i colour = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, keep), 8),
+                                       _mm_srli_epi16(_mm_mullo_epi16(t, f), 8));
+        __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), t);
+        __m128i alpha =
+            _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8));
+        __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+        __m128i out = _mm_packus_epi16(blended, zero);
+        __m128i untouched = _mm_packs_epi16(_mm_cmpeq_epi16(t, zero), zero);
+        out = _mm_or_si128(_mm_and_si128(untouched, bytes), _mm_andnot_si128(untouched, out));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), out);
+    }
+#endif
+    for (; j < count; ++j)
+        row[j] = LayPixel(row[j], pixels[j]);
+}
+
 // The filtered stretch's working lists, kept from call to call by each
 // thread so that a stream of small sprites does not allocate.
 struct FilterScratch {
@@ -354,6 +433,29 @@ struct FilterScratch {
     std::vector<int32_t> pairColumn;
     std::vector<uint32_t> pairWeight, kept[2], sums, snapshot;
 };
+
+// A stretch to the source's own size, from whole source lines inside the
+// picture: each cell then holds one pixel at full weight (257 across, 256
+// down, 65792 in all, whose top 16 bits give the channel back), so the
+// pixels are laid as such cells, without the taps.
+void LayUnscaled(uint32_t* bits, int32_t width, int32_t height, const uint32_t* pixels, int32_t pixelsWidth,
+                 const Rect& destRect, int32_t srcX, int32_t srcY)
+{
+    int32_t first, end;
+    ColumnsInside(destRect.mX, destRect.mWidth, width, first, end);
+    if (first >= end)
+        return;
+    const size_t count = static_cast<size_t>(end - first);
+    for (int32_t i = 0; i < destRect.mHeight; ++i) {
+        const int32_t y = destRect.mY + i;
+        if (y < 0 || y >= height)
+            continue;
+        const uint32_t* line = pixels + static_cast<size_t>(srcY + i) * static_cast<size_t>(pixelsWidth) +
+                               static_cast<size_t>(srcX + first);
+        uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(destRect.mX + first);
+        LayPixels(row, line, count);
+    }
+}
 
 } // namespace
 
@@ -379,6 +481,14 @@ void MemoryImage::StretchBltFiltered(Image* src, const Rect& destRect, const Rec
     const int32_t rowEnd = std::min<int64_t>(static_cast<int64_t>(rowBase) + numRows, source.mHeight);
     if (numRows <= 0 || colBegin >= colEnd || rowBegin >= rowEnd)
         return;
+
+    if (image != this && source.mBits != nullptr && srcRect.mWidth == kw && srcRect.mHeight == kh &&
+        srcRect.mX == floorX && srcRect.mY == floorY && colBase >= 0 && rowBase >= 0 &&
+        static_cast<int64_t>(colBase) + kw <= source.mWidth && static_cast<int64_t>(rowBase) + kh <= source.mHeight) {
+        LayUnscaled(GetBits(), mWidth, mHeight, source.mBits, source.mWidth, destRect, colBase, rowBase);
+        OnBitsChanged();
+        return;
+    }
 
     // Horizontal taps (weights of 257), the same for every source row.
     thread_local FilterScratch scratch;

@@ -408,12 +408,9 @@ bool DSoundManager::LoadSound(int id, const std::string& name)
         return true;
 
     std::string cache = CacheFileName(name);
-    if (!cache.empty()) {
-        if (LoadRIFFSound(id, cache)) {
-            mFileNames[size_t(id)] = name;
-            return true;
-        }
-        MakeDirectories(GetFileDirectory(cache));
+    if (!cache.empty() && LoadRIFFSound(id, cache)) {
+        mFileNames[size_t(id)] = name;
+        return true;
     }
     if (LoadRIFFSound(id, name + ".wav")) {
         mFileNames[size_t(id)] = name;
@@ -432,6 +429,10 @@ bool DSoundManager::LoadSound(int id, const std::string& name)
     for (const Form& form : forms) {
         std::string source = name + form.extension;
         if ((this->*form.load)(id, source)) {
+            // Only a decoded sound is cached: its folder is made for it,
+            // not for every wave the game loads as it is.
+            if (!cache.empty())
+                MakeDirectories(GetFileDirectory(cache));
             WriteCachedSound(cache, id, source);
             mFileNames[size_t(id)] = name;
             return true;
@@ -515,8 +516,13 @@ bool DSoundManager::LoadRIFFSound(int id, const std::string& fileName)
                 if (lock.IsLocked()) {
                     read = file.ReadAt(body, lock.Data(), bytes);
                     file.Close();
-                    for (uint32_t i = 0; i < bytes; ++i)
-                        lock.Data()[i] ^= scramble;
+                    // Only the cache files are scrambled; a plain wave is
+                    // left as read.
+                    if (scramble != 0) {
+                        uint8_t* data = lock.Data();
+                        for (uint32_t i = 0; i < bytes; ++i)
+                            data[i] ^= scramble;
+                    }
                     unlocked = lock.Unlock();
                 }
             }

@@ -219,6 +219,48 @@ TEST_F(FrameLoopTest, LoadingThreadSpacesPresentsAndYieldsTheMainThread)
     EXPECT_EQ(mApp->GetLoadingProgress(), 1.0);
 }
 
+// A widget that asks to be drawn again at every update and counts how
+// often it is.
+class DrawnEveryUpdate : public Zest::Widget {
+public:
+    int mDrawn = 0;
+    void Update() override
+    {
+        Zest::Widget::Update();
+        MarkDirty();
+    }
+    void Draw(Zest::Graphics*) override { ++mDrawn; }
+};
+
+TEST_F(FrameLoopTest, WhileLoadingOnlyThePresentedFramesAreDrawn)
+{
+    DrawnEveryUpdate widget;
+    widget.Resize(0, 0, 16, 16);
+    mApp->mWidgetManager->AddWidget(&widget);
+    mApp->StartLoadingThread();
+    const int32_t presentsBefore = mApp->mDrawCount;
+    const int32_t updatesBefore = mApp->mUpdateCount;
+    RunFor(1000);
+    const int32_t presents = mApp->mDrawCount - presentsBefore;
+    // A present at most every 50 ms, an update every 10: the frames between
+    // would be drawn over unseen.
+    ASSERT_GE(presents, 2);
+    ASSERT_GE(mApp->mUpdateCount - updatesBefore, 4 * presents);
+    EXPECT_EQ(widget.mDrawn, presents);
+
+    // Loaded, every frame is presented and drawn again.
+    mApp->mReleaseLoading = true;
+    while (!mApp->mLoadingThreadCompleted)
+        std::this_thread::yield();
+    RunFor(50);
+    const int32_t drawn = widget.mDrawn;
+    const int32_t presented = mApp->mDrawCount;
+    RunFor(100);
+    EXPECT_EQ(widget.mDrawn - drawn, mApp->mDrawCount - presented);
+    EXPECT_GE(mApp->mDrawCount - presented, 9);
+    mApp->mWidgetManager->RemoveWidget(&widget);
+}
+
 TEST_F(FrameLoopTest, ShutdownFromAnotherThreadEndsTheLoopAtTheNextStep)
 {
     FinishLoading();

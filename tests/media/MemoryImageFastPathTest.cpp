@@ -428,6 +428,32 @@ TEST(MemoryImageFastPathTest, StretchesMatchTheFormulaOnRandomPictures)
     }
 }
 
+// A stretch to the source's own size, whole lines of the source, is laid
+// pixel for pixel; rows of every length the vector loops split up, over
+// destinations of every alpha, clipped and reaching past the image.
+TEST(MemoryImageFastPathTest, UnscaledFilteredStretchesMatchTheFormula)
+{
+    std::mt19937 rng(1717);
+    std::uniform_int_distribution<int32_t> width(1, 41), height(1, 9), place(-20, 30), offset(0, 6);
+    for (int round = 0; round < 300; ++round) {
+        PixelGrid src = RandomPixels(rng, width(rng) + 6, height(rng) + 6, round % 3 == 0 ? 100 : 40, 20);
+        PixelGrid dest = RandomPixels(rng, 48, 24, round % 2 == 0 ? 100 : 50, 20);
+        const int32_t w = std::min(width(rng), src.w);
+        const int32_t h = std::min(height(rng), src.h);
+        const Rect S(std::min(offset(rng), src.w - w), std::min(offset(rng), src.h - h), w, h);
+        const Rect D(place(rng), place(rng) / 2, w, h);
+        const Rect clip = round % 4 == 0 ? Rect(3, 2, 30, 15) : Rect(0, 0, 1000, 1000);
+        auto srcImage = ImageOf(src);
+        auto destImage = ImageOf(dest);
+        destImage->StretchBlt(srcImage.get(), D, S, clip, Color::White, Zest::DRAWMODE_NORMAL, false);
+        Rect K;
+        RectD Sd;
+        if (Zest::ClipStretchRects(D, K, S, clip.Intersection(Rect(0, 0, dest.w, dest.h)), Sd))
+            FilteredStretch(dest, src, AfterLast(*srcImage), K, Sd);
+        ExpectSamePicture(dest, *destImage, "unscaled filtered", round);
+    }
+}
+
 // The workers called straight, as the display image does, with fractional
 // source rectangles and destinations reaching past the image.
 TEST(MemoryImageFastPathTest, StretchWorkersMatchTheFormulaOnFractionalRectangles)

@@ -152,8 +152,9 @@ TEST_F(SoundManagerTest, WavFilesOfEveryShape)
         EXPECT_EQ(mManager->mDataSizes[size_t(id)], int(c.data.size())) << c.what;
         ++id;
     }
-    // A WAV file is never cached.
+    // A WAV file is never cached, nor is a cache folder made for it.
     EXPECT_FALSE(plat::FileExists(CachePath("snd/shape")));
+    EXPECT_FALSE(plat::DirectoryExists(mFolder / "appdata/cached"));
 }
 
 TEST_F(SoundManagerTest, CorruptWavFilesFail)

@@ -1,0 +1,41 @@
+#pragma once
+// The clock the start-up benchmarks run the game on. Its sleeps skip ahead,
+// as a test clock's do, so the fades' and the frame loop's pacing is not
+// measured, only the work between the sleeps. Not while the loading thread
+// works, though: there a sleep of the main thread rests for real, until its
+// time is up or the loading is done, as the game's main thread rests beside
+// its loading thread. Skipping those sleeps would let the main thread draw
+// and present a frame for every millisecond or so of the loading instead of
+// one every 50 ms, taking the processor from the loading on a machine with
+// few cores, and the count of such frames would follow the machine's load.
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "game/screens/GameApp.h"
+#include "platform/system/Clock.h"
+
+namespace benchclock {
+
+class StartClock : public plat::TestClock {
+public:
+    // Made on the thread that runs the game's loop.
+    explicit StartClock(uint32_t start) : TestClock(start), mMainThread(std::this_thread::get_id()) {}
+
+    void Sleep(uint32_t ms) override
+    {
+        const Zest::GameApp* app = Zest::gGameApp;
+        if (app != nullptr && ms > 0 && std::this_thread::get_id() == mMainThread) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (app->mLoadingThreadStarted.load() && !app->mLoadingThreadCompleted.load() &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        TestClock::Sleep(ms);
+    }
+
+private:
+    std::thread::id mMainThread;
+};
+
+} // namespace benchclock
