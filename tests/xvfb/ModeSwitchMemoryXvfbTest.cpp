@@ -118,12 +118,37 @@ protected:
     pid_t mChild = 0;
 };
 
-// Twenty switches keep the memory the game had before them within 10 MB,
-// and do not creep: what the full-screen game holds over the second ten
-// switches is, reading for reading, what it held over the first ten. (The
-// heap keeps up to 8 MB of free space at its top, as much as the GL driver's
-// buffers of one frame, so a single reading moves by that much.) Before the
-// mend the screen-sized buffers' holes raised the game by 8 MB at a time.
+// How far a full-screen reading of a game whose memory stands still may lie
+// from another, as the allocator the game runs on holds free memory.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps nothing free for later (the quarantine is
+// off, and blocks of a megabyte or more have mappings of their own, given
+// back when freed): the readings of twenty switches lie within about 2 MB
+// of each other. A single reading caught while a frame's buffers are out
+// moves by a few megabytes; the middle of five readings does not.
+constexpr long kReadingSpreadKb = 10 * 1024;
+constexpr long kMiddleRiseKb = 4 * 1024;
+#else
+// glibc's (a player's build): the main heap gives back its top only once
+// more than 8 MB is free there (the trim threshold the SDL back end sets),
+// and keeps about 3 MB more free in blocks below the top. With the GL device
+// the free space at the top grows by a megabyte or two a switch, so the
+// heap climbs from about 32 MB to about 42 MB at full HD within five to
+// forty switches and stays there, or drops back once the top passes 8 MB:
+// it levels off at what the game uses plus those 11 MB. Over two hundred
+// switches the full-screen game read 195.0 to 205.6 MB, never more, with
+// Mesa's draw threads and without. The climb is slow, so all of the second
+// ten may stand that much above the first: both bounds are those 11 MB and
+// the 1 MB within which a reading settles.
+constexpr long kReadingSpreadKb = 12 * 1024;
+constexpr long kMiddleRiseKb = 12 * 1024;
+#endif
+
+// Twenty switches keep the memory the game had before them within the
+// allocator's spread, and do not creep: what the full-screen game holds
+// over the second ten switches is, reading for reading, what it held over
+// the first ten. Before the mend the screen-sized buffers' holes raised the
+// game by 8 MB at a time.
 TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
 {
     bool full = false;
@@ -136,7 +161,7 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
     const long before = SettledKb();
     std::vector<long> firstTen;
     std::vector<long> secondTen;
-    long after = before;
+    long highest = before;
     for (int i = 1; i <= 20; ++i) {
         ASSERT_TRUE(Switch()) << "switch " << i << " did not happen";
         const long now = SettledKb();
@@ -144,7 +169,7 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
         if (i % 2 != 0)
             continue;
         (i <= 10 ? firstTen : secondTen).push_back(now);
-        after = now;
+        highest = std::max(highest, now);
     }
     // The middle reading of each five: one reading caught while the
     // allocator holds a few megabytes more or less moves neither, where a
@@ -155,12 +180,12 @@ TEST_P(XvfbModeSwitchMemory, TwentySwitchesKeepTheMemoryWhereItWas)
     };
     const long firstMiddle = middle(firstTen);
     const long secondMiddle = middle(secondTen);
-    std::fprintf(stderr, "before %ld kB, after twenty %ld kB; in full screen: %ld kB, then %ld kB\n", before, after,
-                 firstMiddle, secondMiddle);
-    EXPECT_LT(after - before, 10 * 1024) << "twenty switches kept " << (after - before) << " kB";
-    EXPECT_LT(secondMiddle - firstMiddle, 4 * 1024) << "the memory in full screen rose by "
-                                                    << (secondMiddle - firstMiddle)
-                                                    << " kB from the first ten switches to the second";
+    std::fprintf(stderr, "before %ld kB, at most %ld kB in full screen; middle of each ten: %ld kB, then %ld kB\n",
+                 before, highest, firstMiddle, secondMiddle);
+    EXPECT_LT(highest - before, kReadingSpreadKb) << "twenty switches kept " << (highest - before) << " kB";
+    EXPECT_LT(secondMiddle - firstMiddle, kMiddleRiseKb) << "the memory in full screen rose by "
+                                                         << (secondMiddle - firstMiddle)
+                                                         << " kB from the first ten switches to the second";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, XvfbModeSwitchMemory, ::testing::Values(true, false),
