@@ -306,6 +306,31 @@ __attribute__((target("avx2"))) size_t LayCellsAvx2(uint32_t* row, const uint32_
 }
 #endif
 
+#ifdef __SSE2__
+// Two pixels laid over the two at row, their channels f in 16-bit lanes
+// (alpha in the top lane of each): every product stays below 65536, and
+// x / 255 for x up to 255 * 255 is (x + 1 + (x >> 8)) >> 8.
+inline __m128i LayTwo(__m128i f, const uint32_t* row)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    __m128i d = _mm_unpacklo_epi8(bytes, zero);
+    __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), t);
+    __m128i colour = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, keep), 8),
+                                   _mm_srli_epi16(_mm_mullo_epi16(t, f), 8));
+    __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), t);
+    __m128i alpha =
+        _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8));
+    __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+    __m128i out = _mm_packus_epi16(blended, zero);
+    __m128i untouched = _mm_packs_epi16(_mm_cmpeq_epi16(t, zero), zero);
+    out = _mm_or_si128(_mm_and_si128(untouched, bytes), _mm_andnot_si128(untouched, out));
+    return out;
+}
+#endif
+
 // Lays filtered cells (sums in units of 65536) over a row of pixels.
 void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
 {
@@ -316,30 +341,14 @@ void LayCells(uint32_t* row, const uint32_t* cells, size_t count)
         j = LayCellsAvx2(row, cells, count);
 #endif
 #ifdef __SSE2__
-    // Two pixels at a time in 16-bit lanes: every product stays below
-    // 65536, and x / 255 for x up to 255 * 255 is (x + 1 + (x >> 8)) >> 8.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    // Two pixels at a time.
     for (; j + 2 <= count; j += 2) {
         __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j * kSums));
         __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + (j + 1) * kSums));
         // Sums of 65536 and more saturate to 32767 in the pack, then to 255.
         __m128i f = _mm_min_epi16(_mm_packs_epi32(_mm_srli_epi32(s0, 16), _mm_srli_epi32(s1, 16)),
                                   _mm_set1_epi16(255));
-        __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
-        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
-        __m128i d = _mm_unpacklo_epi8(bytes, zero);
-        __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), t);
-        __m128i colour = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, keep), 8),
-                                       _mm_srli_epi16(_mm_mullo_epi16(t, f), 8));
-        __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), t);
-        __m128i alpha =
-            _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8));
-        __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
-        __m128i out = _mm_packus_epi16(blended, zero);
-        __m128i untouched = _mm_packs_epi16(_mm_cmpeq_epi16(t, zero), zero);
-        out = _mm_or_si128(_mm_and_si128(untouched, bytes), _mm_andnot_si128(untouched, out));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), out);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), LayTwo(f, row + j));
     }
 #endif
     for (; j < count; ++j)
@@ -401,24 +410,9 @@ void LayPixels(uint32_t* row, const uint32_t* pixels, size_t count)
 #endif
 #ifdef __SSE2__
     // Two pixels at a time, in the lanes of LayCells.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     for (; j + 2 <= count; j += 2) {
-        __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)), zero);
-        __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(f, 0xFF), 0xFF);
-        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
-        __m128i d = _mm_unpacklo_epi8(bytes, zero);
-        __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), t);
-        __m128i colour = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, keep), 8),
-                                       _mm_srli_epi16(_mm_mullo_epi16(t, f), 8));
-        __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), t);
-        __m128i alpha =
-            _mm_add_epi16(d, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8));
-        __m128i blended = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
-        __m128i out = _mm_packus_epi16(blended, zero);
-        __m128i untouched = _mm_packs_epi16(_mm_cmpeq_epi16(t, zero), zero);
-        out = _mm_or_si128(_mm_and_si128(untouched, bytes), _mm_andnot_si128(untouched, out));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), out);
+        __m128i f = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), LayTwo(f, row + j));
     }
 #endif
     for (; j < count; ++j)

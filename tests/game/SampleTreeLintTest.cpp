@@ -289,6 +289,31 @@ protected:
         return files;
     }
 
+    // Calls visit(level, object, picture) for each tiled box of every
+    // numbered level, the level's game screen up while it runs.
+    template <class Visit>
+    void ForEachTiledPicture(Visit visit)
+    {
+        std::vector<sampletreeapp::NumberedLevel> levels;
+        ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
+        for (const sampletreeapp::NumberedLevel& numbered : levels) {
+            std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
+            ASSERT_NE(game, nullptr) << numbered.path;
+            const cLevel& level = *game->mLevel;
+            for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+                const cInstance* object = level.mObjects.items[i];
+                if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
+                    continue;
+                auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
+                ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
+                ASSERT_NE(picture->GetBits(), nullptr) << object->mProto->mImageName;
+                visit(numbered, *object, *picture);
+            }
+            game.reset();
+            gCurrentGame = nullptr;
+        }
+    }
+
     // The layout's text table has a non-empty text for the key.
     static bool HasText(const std::string& key)
     {
@@ -907,40 +932,27 @@ TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Lint"));
-    std::vector<sampletreeapp::NumberedLevel> levels;
-    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
     int boxes = 0;
-    for (const sampletreeapp::NumberedLevel& numbered : levels) {
-        std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
-        ASSERT_NE(game, nullptr) << numbered.path;
-        const cLevel& level = *game->mLevel;
-        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
-            const cInstance* object = level.mObjects.items[i];
-            if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
-                continue;
-            auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
-            ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
-            const int32_t rows = object->mProto->mFrameCount > 0 ? object->mProto->mFrameCount : picture->mNumRows;
-            const int32_t tile = picture->GetHeight() / std::max(1, rows);
-            const auto height = static_cast<int32_t>(std::nearbyint(object->mSize[1]));
-            if (tile <= 0 || height > tile)
-                continue;
-            ++boxes;
-            const auto top = static_cast<int32_t>(std::nearbyint(object->mPosition[1] + object->mBoxOffset[1]));
-            const int32_t first = (top % tile + tile) % tile;
-            const int32_t cel = object->mProto->mFrame * tile;
-            const float left = object->mPosition[0] + object->mBoxOffset[0];
-            for (const auto& [edge, row] : {std::pair{"top", (first + tile - 1) % tile},
-                                            std::pair{"bottom", (first + height) % tile}}) {
-                EXPECT_EQ(InkInRow(picture->GetBits(), picture->GetWidth(), cel + row), 0)
-                    << numbered.path << ": " << object->mProto->mImageName << " over " << left << ", " << top << ", "
-                    << object->mSize[0] << " x " << height << " shows its row " << row << " at its " << edge
-                    << " edge";
-            }
+    ForEachTiledPicture([&](const sampletreeapp::NumberedLevel& numbered, const cInstance& object,
+                            Zest::MemoryImage& picture) {
+        const int32_t rows = object.mProto->mFrameCount > 0 ? object.mProto->mFrameCount : picture.mNumRows;
+        const int32_t tile = picture.GetHeight() / std::max(1, rows);
+        const auto height = static_cast<int32_t>(std::nearbyint(object.mSize[1]));
+        if (tile <= 0 || height > tile)
+            return;
+        ++boxes;
+        const auto top = static_cast<int32_t>(std::nearbyint(object.mPosition[1] + object.mBoxOffset[1]));
+        const int32_t first = (top % tile + tile) % tile;
+        const int32_t cel = object.mProto->mFrame * tile;
+        const float left = object.mPosition[0] + object.mBoxOffset[0];
+        for (const auto& [edge, row] : {std::pair{"top", (first + tile - 1) % tile},
+                                        std::pair{"bottom", (first + height) % tile}}) {
+            EXPECT_EQ(InkInRow(picture.GetBits(), picture.GetWidth(), cel + row), 0)
+                << numbered.path << ": " << object.mProto->mImageName << " over " << left << ", " << top << ", "
+                << object.mSize[0] << " x " << height << " shows its row " << row << " at its " << edge
+                << " edge";
         }
-        game.reset();
-        gCurrentGame = nullptr;
-    }
+    });
     EXPECT_GT(boxes, 0) << "no tiled picture of a level is as low as its tile";
 }
 
@@ -1049,67 +1061,53 @@ TEST_F(SampleTreeLintTest, EveryRepeatedPictureOfALevelMeetsItsRepetitionWithout
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Lint"));
-    std::vector<sampletreeapp::NumberedLevel> levels;
-    ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
     std::set<std::string> reported;
     int meetings = 0;
-    for (const sampletreeapp::NumberedLevel& numbered : levels) {
-        std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
-        ASSERT_NE(game, nullptr) << numbered.path;
-        const cLevel& level = *game->mLevel;
-        for (uint32_t i = 0; i < level.mObjects.count; ++i) {
-            const cInstance* object = level.mObjects.items[i];
-            if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
+    ForEachTiledPicture([&](const sampletreeapp::NumberedLevel& numbered, const cInstance& object,
+                            Zest::MemoryImage& picture) {
+        const int32_t rows = object.mProto->mFrameCount > 0 ? object.mProto->mFrameCount : picture.mNumRows;
+        RepeatedCel cel;
+        cel.bits = picture.GetBits();
+        cel.stride = picture.GetWidth();
+        cel.width = picture.GetCelWidth();
+        cel.height = picture.GetHeight() / std::max(1, rows);
+        cel.top = object.mProto->mFrame * cel.height;
+        if (cel.width < 2 || cel.height < 2)
+            return;
+        // The box as the drawing cuts it: its first column and row in
+        // the tile, counted from the level's origin, and its size.
+        const auto left = static_cast<int32_t>(std::nearbyint(object.mPosition[0] + object.mBoxOffset[0]));
+        const auto top = static_cast<int32_t>(std::nearbyint(object.mPosition[1] + object.mBoxOffset[1]));
+        const int32_t firstColumn = (left % cel.width + cel.width) % cel.width;
+        const int32_t firstRow = (top % cel.height + cel.height) % cel.height;
+        const auto width = static_cast<int32_t>(std::nearbyint(object.mSize[0]));
+        const auto height = static_cast<int32_t>(std::nearbyint(object.mSize[1]));
+        const bool runsAcross = firstColumn + width > cel.width;
+        const bool runsDown = firstRow + height > cel.height;
+        if (width <= 0 || height <= 0 || !(runsAcross || runsDown))
+            return;
+        for (const bool across : {false, true}) {
+            const int32_t first = across ? firstColumn : firstRow;
+            const int32_t span = across ? width : height;
+            const int32_t count = across ? cel.width : cel.height;
+            const bool meets = first + span > count || first == 0 || (first + span) % count == 0;
+            if (!meets)
                 continue;
-            auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
-            ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
-            ASSERT_NE(picture->GetBits(), nullptr) << object->mProto->mImageName;
-            const int32_t rows = object->mProto->mFrameCount > 0 ? object->mProto->mFrameCount : picture->mNumRows;
-            RepeatedCel cel;
-            cel.bits = picture->GetBits();
-            cel.stride = picture->GetWidth();
-            cel.width = picture->GetCelWidth();
-            cel.height = picture->GetHeight() / std::max(1, rows);
-            cel.top = object->mProto->mFrame * cel.height;
-            if (cel.width < 2 || cel.height < 2)
+            ++meetings;
+            const std::vector<int32_t> along =
+                across ? ShownLines(firstRow, height, cel.height) : ShownLines(firstColumn, width, cel.width);
+            const SeamSteps steps = MeasureSeam(cel, across, along);
+            const std::string what =
+                numbered.path + ": " + object.mProto->mImageName + (across ? ", across" : ", down");
+            if (steps.seam <= kSeamTimesTypical * steps.typical + kSeamAboveTypical ||
+                !reported.insert(what).second)
                 continue;
-            // The box as the drawing cuts it: its first column and row in
-            // the tile, counted from the level's origin, and its size.
-            const auto left = static_cast<int32_t>(std::nearbyint(object->mPosition[0] + object->mBoxOffset[0]));
-            const auto top = static_cast<int32_t>(std::nearbyint(object->mPosition[1] + object->mBoxOffset[1]));
-            const int32_t firstColumn = (left % cel.width + cel.width) % cel.width;
-            const int32_t firstRow = (top % cel.height + cel.height) % cel.height;
-            const auto width = static_cast<int32_t>(std::nearbyint(object->mSize[0]));
-            const auto height = static_cast<int32_t>(std::nearbyint(object->mSize[1]));
-            const bool runsAcross = firstColumn + width > cel.width;
-            const bool runsDown = firstRow + height > cel.height;
-            if (width <= 0 || height <= 0 || !(runsAcross || runsDown))
-                continue;
-            for (const bool across : {false, true}) {
-                const int32_t first = across ? firstColumn : firstRow;
-                const int32_t span = across ? width : height;
-                const int32_t count = across ? cel.width : cel.height;
-                const bool meets = first + span > count || first == 0 || (first + span) % count == 0;
-                if (!meets)
-                    continue;
-                ++meetings;
-                const std::vector<int32_t> along =
-                    across ? ShownLines(firstRow, height, cel.height) : ShownLines(firstColumn, width, cel.width);
-                const SeamSteps steps = MeasureSeam(cel, across, along);
-                const std::string what =
-                    numbered.path + ": " + object->mProto->mImageName + (across ? ", across" : ", down");
-                if (steps.seam <= kSeamTimesTypical * steps.typical + kSeamAboveTypical ||
-                    !reported.insert(what).second)
-                    continue;
-                ADD_FAILURE() << what << ": repeated over " << left << ", " << top << ", " << width << " x " << height
-                              << ", its last " << (across ? "column meets its first" : "row meets its first")
-                              << " with a step of " << steps.seam << " where its own steps are typically "
-                              << steps.typical;
-            }
+            ADD_FAILURE() << what << ": repeated over " << left << ", " << top << ", " << width << " x " << height
+                          << ", its last " << (across ? "column meets its first" : "row meets its first")
+                          << " with a step of " << steps.seam << " where its own steps are typically "
+                          << steps.typical;
         }
-        game.reset();
-        gCurrentGame = nullptr;
-    }
+    });
     EXPECT_GT(meetings, 0) << "no picture of a level meets its repetition";
 }
 
