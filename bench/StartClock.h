@@ -14,18 +14,18 @@
 
 #include "game/screens/GameApp.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
 
 namespace benchclock {
 
 class StartClock : public plat::TestClock {
 public:
-    // Made on the thread that runs the game's loop.
-    explicit StartClock(uint32_t start) : TestClock(start), mMainThread(std::this_thread::get_id()) {}
+    explicit StartClock(uint32_t start) : TestClock(start) {}
 
     void Sleep(uint32_t ms) override
     {
         const Zest::GameApp* app = Zest::gGameApp;
-        if (app != nullptr && ms > 0 && std::this_thread::get_id() == mMainThread) {
+        if (app != nullptr && ms > 0 && plat::IsMainThread()) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             while (app->mLoadingThreadStarted.load() && !app->mLoadingThreadCompleted.load() &&
                    std::chrono::steady_clock::now() < until)
@@ -33,9 +33,6 @@ public:
         }
         TestClock::Sleep(ms);
     }
-
-private:
-    std::thread::id mMainThread;
 };
 
 } // namespace benchclock

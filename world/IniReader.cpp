@@ -79,7 +79,6 @@ bool LoadCached(const char* iniPath)
         gIniCache.data.clear();
         gIniCache.data.shrink_to_fit();
         gIniCache.size = 0;
-        gIniSections.clear();
     }
     if (gIniCache.path != iniPath || gIniCache.size == 0) {
         gIniCache.path = iniPath;
@@ -97,10 +96,9 @@ bool LoadCached(const char* iniPath)
 // IniFindSection over the cached file, from its table of names.
 int32_t FindCachedSection(const char* name)
 {
-    const std::string_view text = CachedText();
-    const size_t length = std::strlen(name);
+    const char* text = CachedText().data();
     for (const SectionName& section : gIniSections) {
-        if (static_cast<size_t>(section.length) == length && IniMatchName(name, section.length, text.data() + section.start))
+        if (IniMatchName(name, section.length, text + section.start))
             return section.after;
     }
     return -1;

@@ -274,11 +274,27 @@ inline uint32_t LayCell(uint32_t d, const uint32_t* c)
 }
 
 #ifdef ZEST_LAY_AVX2
-// Four cells at a time: the same lanes as below, twice as wide.
+// Four source pixels, their channels f in 16-bit lanes (alpha in the top
+// lane of each), over the four of bytes: the lanes of LayTwo below, twice
+// as wide, left unpacked.
+__attribute__((target("avx2"))) inline __m256i LayFour(__m256i f, __m128i bytes)
+{
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(f, 0xFF), 0xFF);
+    __m256i d = _mm256_cvtepu8_epi16(bytes);
+    __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), t);
+    __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8),
+                                      _mm256_srli_epi16(_mm256_mullo_epi16(t, f), 8));
+    __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), t);
+    __m256i alpha = _mm256_add_epi16(
+        d, _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8));
+    __m256i blended = _mm256_blendv_epi8(colour, alpha, alphaLanes);
+    return _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(t, _mm256_setzero_si256()));
+}
+
+// Four cells at a time.
 __attribute__((target("avx2"))) size_t LayCellsAvx2(uint32_t* row, const uint32_t* cells, size_t count)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
     size_t j = 0;
     for (; j + 4 <= count; j += 4) {
         __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + j * kSums));
@@ -288,18 +304,9 @@ __attribute__((target("avx2"))) size_t LayCellsAvx2(uint32_t* row, const uint32_
         __m256i f = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srli_epi32(s0, 16), _mm256_srli_epi32(s1, 16)),
                                              0xD8);
         f = _mm256_min_epi16(f, _mm256_set1_epi16(255));
-        __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(f, 0xFF), 0xFF);
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
-        __m256i d = _mm256_cvtepu8_epi16(bytes);
-        __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), t);
-        __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8),
-                                          _mm256_srli_epi16(_mm256_mullo_epi16(t, f), 8));
-        __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), t);
-        __m256i alpha = _mm256_add_epi16(
-            d, _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8));
-        __m256i blended = _mm256_blendv_epi8(colour, alpha, alphaLanes);
-        blended = _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(t, zero));
-        __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, zero), 0xD8);
+        __m256i blended = LayFour(f, bytes);
+        __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, _mm256_setzero_si256()), 0xD8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm256_castsi256_si128(out));
     }
     return j;
@@ -365,23 +372,6 @@ inline uint32_t LayPixel(uint32_t d, uint32_t p)
 }
 
 #ifdef ZEST_LAY_AVX2
-// Four pixels over four, in the lanes of LayCellsAvx2, left unpacked.
-__attribute__((target("avx2"))) inline __m256i LayFourPixels(__m128i source, __m128i bytes)
-{
-    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-    __m256i f = _mm256_cvtepu8_epi16(source);
-    __m256i t = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(f, 0xFF), 0xFF);
-    __m256i d = _mm256_cvtepu8_epi16(bytes);
-    __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(256), t);
-    __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8),
-                                      _mm256_srli_epi16(_mm256_mullo_epi16(t, f), 8));
-    __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), d), t);
-    __m256i alpha = _mm256_add_epi16(
-        d, _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8));
-    __m256i blended = _mm256_blendv_epi8(colour, alpha, alphaLanes);
-    return _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(t, _mm256_setzero_si256()));
-}
-
 // Eight pixels at a time.
 __attribute__((target("avx2"))) size_t LayPixelsAvx2(uint32_t* row, const uint32_t* pixels, size_t count)
 {
@@ -389,8 +379,9 @@ __attribute__((target("avx2"))) size_t LayPixelsAvx2(uint32_t* row, const uint32
     for (; j + 8 <= count; j += 8) {
         __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + j));
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j));
-        __m256i low = LayFourPixels(_mm256_castsi256_si128(source), _mm256_castsi256_si128(bytes));
-        __m256i high = LayFourPixels(_mm256_extracti128_si256(source, 1), _mm256_extracti128_si256(bytes, 1));
+        __m256i low = LayFour(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(source)), _mm256_castsi256_si128(bytes));
+        __m256i high =
+            LayFour(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(source, 1)), _mm256_extracti128_si256(bytes, 1));
         // The pack works within halves (pixels 0-1, 4-5, 2-3, 6-7): put
         // the eight back in order.
         __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);

@@ -3,7 +3,6 @@
 #include "platform/system/FixedText.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <unistd.h>
@@ -92,28 +91,8 @@ void WriteWhatItTakes(void* context)
 
 void WriteToStandardError(const char* data, size_t size)
 {
-    // A pipe whose reader has gone is an error here, not the end of the
-    // process: the broken pipe's signal is held back on this thread and
-    // dropped again.
-    sigset_t brokenPipe;
-    sigemptyset(&brokenPipe);
-    sigaddset(&brokenPipe, SIGPIPE);
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
-    sigset_t pendingBefore;
-    sigpending(&pendingBefore);
-
     PendingWrite pending{data, size};
     fault::RunWithin(kStandardErrorWaitMilliseconds, &WriteWhatItTakes, &pending);
-
-    if (!sigismember(&before, SIGPIPE)) {
-        if (!sigismember(&pendingBefore, SIGPIPE)) {
-            const struct timespec now{0, 0};
-            while (sigtimedwait(&brokenPipe, nullptr, &now) == SIGPIPE) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
 }
 
 } // namespace plat

@@ -1,6 +1,6 @@
 // The build-time choices between a newer SDL's call and our fallback. Each
 // choice names the SDL version that brought the call, so that
-// tools/check-imports (the test imports_oldest_versions) finds the newer
+// tools/check-imports (the test oldest_versions) finds the newer
 // call only where the older SDL does without it.
 #include "platform/sdl/SdlNewerCalls.h"
 

@@ -28,8 +28,9 @@ private:
 
 // Standard error as it is at a fault may be a terminal the player stopped
 // (Ctrl+S), a pipe that is full or whose reader has gone, a full disk or
-// nothing at all: what it does not take within this time is dropped, and a
-// reader gone is only an error (no SIGPIPE).
+// nothing at all: what it does not take within this time is dropped. (A
+// reader gone is only an error there: the fault handler holds SIGPIPE back
+// on the reporting thread from the fault on.)
 constexpr unsigned kStandardErrorWaitMilliseconds = 200;
 // Files are written with platform/files/CrashSafeFile.h.
 void WriteToStandardError(const char* data, size_t size);
