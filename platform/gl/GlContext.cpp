@@ -9,7 +9,7 @@
 
 #include <dlfcn.h>
 
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 
 #include <cctype>
 #include <cstdio>

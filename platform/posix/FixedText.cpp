@@ -1,13 +1,8 @@
-// The fault report's text writer: fixed buffers and write(2), nothing that
-// allocates or locks, and standard error written without waiting on it.
+// The fault report's text writer: fixed buffers, nothing that allocates or
+// locks.
 #include "platform/system/FixedText.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
-
-#include "platform/posix/FaultInternal.h"
 
 namespace plat {
 
@@ -62,37 +57,6 @@ FixedText& FixedText::AddLowerHex(uint64_t value)
 FixedText& FixedText::AddDecimal(uint64_t value)
 {
     return AddDigits(*this, value, 10, "0123456789", 0);
-}
-
-namespace {
-
-struct PendingWrite {
-    const char* data;
-    size_t size;
-};
-
-void WriteWhatItTakes(void* context)
-{
-    auto& pending = *static_cast<PendingWrite*>(context);
-    while (pending.size > 0) {
-        const ssize_t n = write(STDERR_FILENO, pending.data, pending.size);
-        if (n > 0) {
-            pending.data += n;
-            pending.size -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
-}
-
-} // namespace
-
-void WriteToStandardError(const char* data, size_t size)
-{
-    PendingWrite pending{data, size};
-    fault::RunWithin(kStandardErrorWaitMilliseconds, &WriteWhatItTakes, &pending);
 }
 
 } // namespace plat

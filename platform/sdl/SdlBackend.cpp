@@ -3,8 +3,8 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlBoxes.h"
 #include "platform/sdl/SdlNewerCalls.h"
-#include "platform/sdl/SdlXOwnership.h"
-#include "platform/sdl/SdlXServerProbe.h"
+#include "platform/sdl/x11/XOwnership.h"
+#include "platform/sdl/x11/XServerProbe.h"
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/Backend.h"

@@ -17,7 +17,7 @@
 #include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlWindowManager.h"
 #include "platform/sdl/SdlWindowSystem.h"
-#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/x11/XKeyboard.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/x11/XKeyboard.h"
 #include "platform/window/KeyStateMemory.h"
 #include "platform/window/Window.h"
 

@@ -4,9 +4,9 @@
 // window covers the screen itself, which an X server without a window
 // manager lets any window do.
 #include "platform/sdl/SdlWindowManager.h"
-#include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/x11/XOwnership.h"
 
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 #include "platform/window/FormWindow.h"
 
 #include <SDL.h>

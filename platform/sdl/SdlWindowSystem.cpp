@@ -9,8 +9,8 @@
 #include "platform/sdl/SdlNewerCalls.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlWindowManager.h"
-#include "platform/sdl/SdlXKeyboard.h"
-#include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/x11/XKeyboard.h"
+#include "platform/sdl/x11/XOwnership.h"
 #include "platform/surface/Surface.h"
 #include "platform/system/Thread.h"
 #include "platform/window/PointerPlaceMemory.h"
@@ -18,7 +18,7 @@
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/WindowCommon.h"
 // Xlib's names (None, Window, Status...) after every header of ours.
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 
 #include <SDL.h>
 

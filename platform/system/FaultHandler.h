@@ -164,6 +164,15 @@ private:
     int mPreviousFlags = 0;
 };
 
+// Standard error as it is at a fault may be a terminal the player stopped
+// (Ctrl+S), a pipe that is full or whose reader has gone, a full disk or
+// nothing at all: what it does not take within this time is dropped. (A
+// reader gone is only an error there: the fault handler holds SIGPIPE back
+// on the reporting thread from the fault on.)
+constexpr unsigned kStandardErrorWaitMilliseconds = 200;
+// Files are written with platform/files/CrashSafeFile.h.
+void WriteToStandardError(const char* data, size_t size);
+
 // The Windows exception code of a signal with its si_code; stackOverflow
 // marks a bad access at the stack pointer.
 uint32_t ExceptionCodeForSignal(int signal, int signalCode, bool stackOverflow);

@@ -26,13 +26,4 @@ private:
     size_t mSize = 0;
 };
 
-// Standard error as it is at a fault may be a terminal the player stopped
-// (Ctrl+S), a pipe that is full or whose reader has gone, a full disk or
-// nothing at all: what it does not take within this time is dropped. (A
-// reader gone is only an error there: the fault handler holds SIGPIPE back
-// on the reporting thread from the fault on.)
-constexpr unsigned kStandardErrorWaitMilliseconds = 200;
-// Files are written with platform/files/CrashSafeFile.h.
-void WriteToStandardError(const char* data, size_t size);
-
 } // namespace plat

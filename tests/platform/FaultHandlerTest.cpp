@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "platform/Backend.h"
-#include "platform/posix/FaultInternal.h"
+#include "platform/posix/fault/FaultInternal.h"
 #include "platform/window/MessageBox.h"
 
 namespace {

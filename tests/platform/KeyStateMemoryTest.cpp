@@ -11,7 +11,7 @@
 
 #include "platform/window/VirtualKeys.h"
 #include "platform/window/KeyStateMemory.h"
-#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/x11/XKeyboard.h"
 
 namespace keystatememorytest {
 

@@ -8,7 +8,7 @@
 // the files after it.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/x11/XKeyboard.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

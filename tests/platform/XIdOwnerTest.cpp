@@ -5,7 +5,7 @@
 // the first client's base 0x200000, the server's own resources under 0.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/x11/XOwnership.h"
 
 namespace {
 

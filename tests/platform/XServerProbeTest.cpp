@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl/SdlXServerProbe.h"
+#include "platform/sdl/x11/XServerProbe.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // the server said the keyboard changed.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/x11/XKeyboard.h"
 #include "tests/xvfb/XInput.h"
 
 #include <SDL.h>

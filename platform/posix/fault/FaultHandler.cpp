@@ -19,7 +19,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/posix/FaultInternal.h"
+#include "platform/posix/fault/FaultInternal.h"
 
 namespace plat {
 

@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/posix/FaultInternal.h"
+#include "platform/posix/fault/FaultInternal.h"
 
 namespace plat {
 

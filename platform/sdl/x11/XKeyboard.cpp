@@ -1,9 +1,9 @@
 // The X server's keyboard beside SDL's: its own key events and its word of
 // the keys held, what those need of the keyboard, and whether a key is held
 // now.
-#include "platform/sdl/SdlXKeyboard.h"
+#include "platform/sdl/x11/XKeyboard.h"
 
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

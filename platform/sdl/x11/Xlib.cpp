@@ -1,4 +1,4 @@
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL.h>

@@ -7,13 +7,13 @@
 // on; an error about a resource of our own, about None or about one of the
 // server's (the root window, the default colour map) comes from a bad call
 // of ours, and still takes SDL's way.
-#include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/x11/XOwnership.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 
 #include <SDL_syswm.h>
 

@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/FaultInternal.h"
+#include "platform/posix/fault/FaultInternal.h"
 #include "platform/system/FaultHandler.h"
 
 namespace plat {

@@ -5,11 +5,11 @@
 // its connection's lock or waiting for a reply nobody reads. This takes a
 // connection of its own, so nothing of SDL's is involved; Xlib is the one
 // SDL loaded.
-#include "platform/sdl/SdlXOwnership.h"
+#include "platform/sdl/x11/XOwnership.h"
 
 #include <SDL.h>
 
-#include "platform/sdl/SdlXlib.h"
+#include "platform/sdl/x11/Xlib.h"
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,5 @@
 // Whether an X server is there where DISPLAY points, told from its sockets.
-#include "platform/sdl/SdlXServerProbe.h"
+#include "platform/sdl/x11/XServerProbe.h"
 
 #include <cerrno>
 #include <cstddef>

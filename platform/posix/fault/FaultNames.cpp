@@ -15,7 +15,7 @@
 #include <link.h>
 #include <unistd.h>
 
-#include "platform/posix/FaultInternal.h"
+#include "platform/posix/fault/FaultInternal.h"
 
 namespace plat {
 
