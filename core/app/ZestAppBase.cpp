@@ -31,6 +31,7 @@
 #include "platform/surface/Surface.h"
 #include "platform/system/FaultHandler.h"
 #include "platform/files/Files.h"
+#include "platform/window/FailedSaveBox.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Process.h"
 #include "raster/TriangleDispatch.h"
@@ -201,6 +202,9 @@ void ZestAppBase::Init()
         return;
     if (!mQuitSignals)
         mQuitSignals = std::make_unique<plat::QuitSignalCatcher>();
+    // A save that fails from here on is shown to the player, who does not
+    // read the terminal.
+    plat::TellFailedSavesInBoxes();
 
     // Standing in for the DirectX check: the video back end must start. The
     // window system falls back to the headless one, so this only fails when

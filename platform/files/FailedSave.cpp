@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/files/Files.h"
-#include "platform/window/MessageBox.h"
 
 namespace plat {
 
@@ -17,7 +16,15 @@ std::set<std::string, std::less<>> gTold;
 // The files and reasons already logged: a store written at every change
 // fails at every change, and the same line again says nothing new.
 std::set<std::pair<std::string, std::string>> gLogged;
+// Who shows the player the text; read and set under gToldMutex.
+FailedSaveTeller gTeller = nullptr;
 } // namespace
+
+void SetFailedSaveTeller(FailedSaveTeller teller)
+{
+    std::lock_guard<std::mutex> lock(gToldMutex);
+    gTeller = teller;
+}
 
 void TellFailedSave(std::string_view file, std::string_view reason)
 {
@@ -30,21 +37,23 @@ void TellFailedSave(std::string_view file, std::string_view reason)
     const bool kept = FileExists(name);
     bool newFile = false;
     bool newReason = false;
+    FailedSaveTeller teller = nullptr;
     {
         std::lock_guard<std::mutex> lock(gToldMutex);
         newFile = gTold.insert(name).second;
         newReason = gLogged.emplace(name, why).second;
+        teller = gTeller;
     }
     if (newReason)
         std::fprintf(stderr, "%s could not be written (%s); %s\n", name.c_str(), why.c_str(),
                      kept ? "the previous file is kept" : "nothing is saved");
-    if (!newFile)
+    if (!newFile || teller == nullptr)
         return;
     const std::string text = name + " could not be written: " + why + ".\n\n" +
                              (kept ? "The file that was there before is kept as it was; what changed in this run is "
                                      "not saved in it."
                                    : "What changed in this run is not saved.");
-    ShowMessageBox(text, "Could Not Save", kMbOk | kMbIconWarning);
+    teller(text);
 }
 
 std::string FailedSaveReason(int error)

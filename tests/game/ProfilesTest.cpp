@@ -13,6 +13,7 @@
 
 #include "game/screens/Profiles.h"
 #include "platform/files/FailedSave.h"
+#include "platform/window/FailedSaveBox.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "tools/ProfileWriter.h"
@@ -491,6 +492,7 @@ TEST_F(Profiles, AFailedSaveIsToldToThePlayerOncePerFile)
         boxes.emplace_back(text);
         return plat::kIdOk;
     });
+    plat::TellFailedSavesInBoxes();
     plat::ResetFailedSaves();
     WriteFile("highscore.dat", pw::HighScoreTable({{"Anna", 900}}));
     ASSERT_TRUE(LoadHighScores());
@@ -530,6 +532,7 @@ TEST_F(Profiles, TheFailedSaveBoxNamesTheWholePathAndKeepsOnlyAFileThatWasThere)
         boxes.emplace_back(text);
         return plat::kIdOk;
     });
+    plat::TellFailedSavesInBoxes();
     // "Größe Ωμέγα 猫のゲーム", as the system spells it.
     const char* const scripts = "Gr\xC3\xB6\xC3\x9F" "e \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 "
                                 "\xE7\x8C\xAB\xE3\x81\xAE\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files/FailedSave.h"
+#include "platform/window/FailedSaveBox.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "platform/files/Settings.h"
@@ -27,6 +28,7 @@ TEST(FailedSaveLog, TwentySixFailedWritesOfOneFileLogOneLine)
     testutil::TempFolder tmp;
     plat::SetMessageBoxQuiet(true);
     plat::SetMessageBoxHandler([](std::string_view, std::string_view, uint32_t) { return plat::kIdOk; });
+    plat::TellFailedSavesInBoxes();
     plat::ResetFailedSaves();
     testing::internal::CaptureStderr();
 
@@ -49,6 +51,33 @@ TEST(FailedSaveLog, TwentySixFailedWritesOfOneFileLogOneLine)
     EXPECT_EQ(CountOf(log, path + " could not be written (No space left on device)"), 1u) << log;
     EXPECT_EQ(CountOf(log, path + " could not be written (Permission denied)"), 1u) << log;
     EXPECT_EQ(boxes, 1);
+}
+
+// The file layer only reports: a box comes from the layer that set a teller.
+TEST(FailedSaveLog, TheBoxComesFromTheTellerTheLayerAboveSet)
+{
+    testutil::TempFolder tmp;
+    plat::SetMessageBoxQuiet(true);
+    plat::SetMessageBoxHandler([](std::string_view, std::string_view, uint32_t) { return plat::kIdOk; });
+    testing::internal::CaptureStderr();
+    const int boxesBefore = plat::MessageBoxCount();
+
+    plat::ResetFailedSaves();
+    plat::SetFailedSaveTeller(nullptr);
+    plat::TellFailedSave(tmp / "profile.dat", "No space left on device");
+    const int withoutTeller = plat::MessageBoxCount() - boxesBefore;
+
+    plat::ResetFailedSaves();
+    plat::TellFailedSavesInBoxes();
+    plat::TellFailedSave(tmp / "profile.dat", "No space left on device");
+    const int withTeller = plat::MessageBoxCount() - boxesBefore - withoutTeller;
+
+    const std::string log = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHandler(nullptr);
+    plat::ResetFailedSaves();
+    EXPECT_EQ(withoutTeller, 0);
+    EXPECT_EQ(withTeller, 1);
+    EXPECT_EQ(CountOf(log, "profile.dat could not be written (No space left on device)"), 2u) << log;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/files/FailedSave.h"
+#include "platform/window/FailedSaveBox.h"
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "platform/files/Settings.h"
@@ -239,6 +240,7 @@ TEST_F(FileSettings, AFailedSaveIsToldInABoxOncePerFile)
         boxes.push_back({std::string(caption), std::string(text), style, plat::kIdOk});
         return plat::kIdOk;
     });
+    plat::TellFailedSavesInBoxes();
     plat::ResetFailedSaves();
     testing::internal::CaptureStderr();
 
