@@ -21,6 +21,7 @@ HTTPTransfer gHTTPTransfer;
 namespace {
 
 std::atomic<int32_t> gNextTransferId{0};
+std::atomic<HTTPTransfer::AbortHook> gAbortHook{nullptr};
 
 int32_t TakeTransferId()
 {
@@ -74,6 +75,11 @@ void HTTPTransfer::ResetIdCounter()
     gNextTransferId.store(0);
 }
 
+void HTTPTransfer::SetAbortHook(AbortHook hook)
+{
+    gAbortHook.store(hook);
+}
+
 HTTPTransfer::HTTPTransfer()
 {
     mTransferId = TakeTransferId();
@@ -103,6 +109,8 @@ int32_t HTTPTransfer::GetResultCode()
 void HTTPTransfer::Abort()
 {
     mStop.store(true);
+    if (AbortHook hook = gAbortHook.load())
+        hook(*this);
     mAborted.store(true);
 }
 

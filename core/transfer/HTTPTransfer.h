@@ -62,6 +62,11 @@ public:
 
     // Tests: transfer ids count from 0 again, as in a new process.
     static void ResetIdCounter();
+    // Tests: Abort calls this on the aborting thread once it has told the
+    // worker to stop, so a test can let the worker end right there, as it
+    // may when that thread is held up; nullptr takes it away.
+    using AbortHook = void (*)(HTTPTransfer&);
+    static void SetAbortHook(AbortHook hook);
 
 private:
     void SetResult(int32_t code);
