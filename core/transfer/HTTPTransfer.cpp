@@ -108,10 +108,13 @@ int32_t HTTPTransfer::GetResultCode()
 
 void HTTPTransfer::Abort()
 {
+    // Marked aborted before the stop: a worker that stops on this request,
+    // started or not, must find it an abort already, or it ends as done with
+    // nothing or half a body received.
+    mAborted.store(true);
     mStop.store(true);
     if (AbortHook hook = gAbortHook.load())
         hook(*this);
-    mAborted.store(true);
 }
 
 void HTTPTransfer::Reset()
@@ -263,6 +266,8 @@ void HTTPTransfer::Run()
         ReceiveResponse();
 
     mSocket.Close();
+    // A stop that came from Abort is seen marked aborted here (Abort marks
+    // first); an abort later than this finds the transfer already ended.
     if (mAborted.load()) {
         mResult.store(HTTP_RESULT_ABORTED);
     } else {

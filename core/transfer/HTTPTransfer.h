@@ -44,6 +44,8 @@ public:
     // report server address.
     void SendRequest(const std::string& request);
     int32_t GetResultCode();
+    // Any thread: a transfer that has not ended by then ends aborted, at
+    // whatever step its worker was, started or not.
     void Abort();
     // Back to idle; waits for a running worker first.
     void Reset();
