@@ -161,11 +161,17 @@ TEST_F(HttpTransferTest, AbortWinsWhileTheServerKeepsSilent)
 
 TEST_F(HttpTransferTest, AbortRightAfterTheStartEndsAborted)
 {
-    LocalHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, LocalHttpServer::After::Close});
+    // The answer waits for the abort: a server that answered at once could
+    // finish the transfer while this thread is held up before the abort, and
+    // a finished transfer rightly stays done. An abort that went missing
+    // still shows, as the answer then completes the transfer.
+    LocalHttpServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, LocalHttpServer::After::Close, true});
     Zest::SetCrashReportAddress(server.Address());
     Zest::HTTPTransfer transfer;
     transfer.SendRequest(kRequest);
     transfer.Abort();
+    server.Go();
     EXPECT_EQ(WaitForResult(transfer), Zest::HTTP_RESULT_ABORTED);
 }
 
