@@ -21,6 +21,7 @@ HTTPTransfer gHTTPTransfer;
 namespace {
 
 std::atomic<int32_t> gNextTransferId{0};
+std::atomic<HTTPTransfer::AbortHook> gAbortHook{nullptr};
 
 int32_t TakeTransferId()
 {
@@ -74,6 +75,11 @@ void HTTPTransfer::ResetIdCounter()
     gNextTransferId.store(0);
 }
 
+void HTTPTransfer::SetAbortHook(AbortHook hook)
+{
+    gAbortHook.store(hook);
+}
+
 HTTPTransfer::HTTPTransfer()
 {
     mTransferId = TakeTransferId();
@@ -102,8 +108,13 @@ int32_t HTTPTransfer::GetResultCode()
 
 void HTTPTransfer::Abort()
 {
-    mStop.store(true);
+    // Marked aborted before the stop: a worker that stops on this request,
+    // started or not, must find it an abort already, or it ends as done with
+    // nothing or half a body received.
     mAborted.store(true);
+    mStop.store(true);
+    if (AbortHook hook = gAbortHook.load())
+        hook(*this);
 }
 
 void HTTPTransfer::Reset()
@@ -255,6 +266,8 @@ void HTTPTransfer::Run()
         ReceiveResponse();
 
     mSocket.Close();
+    // A stop that came from Abort is seen marked aborted here (Abort marks
+    // first); an abort later than this finds the transfer already ended.
     if (mAborted.load()) {
         mResult.store(HTTP_RESULT_ABORTED);
     } else {

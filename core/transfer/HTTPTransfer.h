@@ -44,6 +44,8 @@ public:
     // report server address.
     void SendRequest(const std::string& request);
     int32_t GetResultCode();
+    // Any thread: a transfer that has not ended by then ends aborted, at
+    // whatever step its worker was, started or not.
     void Abort();
     // Back to idle; waits for a running worker first.
     void Reset();
@@ -62,6 +64,11 @@ public:
 
     // Tests: transfer ids count from 0 again, as in a new process.
     static void ResetIdCounter();
+    // Tests: Abort calls this on the aborting thread once it has told the
+    // worker to stop, so a test can let the worker end right there, as it
+    // may when that thread is held up; nullptr takes it away.
+    using AbortHook = void (*)(HTTPTransfer&);
+    static void SetAbortHook(AbortHook hook);
 
 private:
     void SetResult(int32_t code);

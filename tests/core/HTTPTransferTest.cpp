@@ -161,12 +161,44 @@ TEST_F(HttpTransferTest, AbortWinsWhileTheServerKeepsSilent)
 
 TEST_F(HttpTransferTest, AbortRightAfterTheStartEndsAborted)
 {
-    LocalHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, LocalHttpServer::After::Close});
+    // The answer waits for the abort: a server that answered at once could
+    // finish the transfer while this thread is held up before the abort, and
+    // a finished transfer rightly stays done. An abort that went missing
+    // still shows, as the answer then completes the transfer.
+    LocalHttpServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0, LocalHttpServer::After::Close, true});
     Zest::SetCrashReportAddress(server.Address());
     Zest::HTTPTransfer transfer;
     transfer.SendRequest(kRequest);
     transfer.Abort();
+    server.Go();
     EXPECT_EQ(WaitForResult(transfer), Zest::HTTP_RESULT_ABORTED);
+}
+
+// Sets the abort hook for one test and takes it away again, also when the
+// test fails.
+class AbortHookScope {
+public:
+    explicit AbortHookScope(Zest::HTTPTransfer::AbortHook hook) { Zest::HTTPTransfer::SetAbortHook(hook); }
+    ~AbortHookScope() { Zest::HTTPTransfer::SetAbortHook(nullptr); }
+    AbortHookScope(const AbortHookScope&) = delete;
+    AbortHookScope& operator=(const AbortHookScope&) = delete;
+};
+
+TEST_F(HttpTransferTest, AWorkerStoppedByAnAbortEndsAbortedWhileTheAbortIsUnderWay)
+{
+    // The server never answers, so only the abort's stop ends the worker;
+    // the hook lets it end before Abort returns, whether it had started by
+    // then or not, as when the aborting thread is held up inside Abort.
+    LocalHttpServer server({"", 0, LocalHttpServer::After::HoldUntilPeer});
+    Zest::SetCrashReportAddress(server.Address());
+    Zest::HTTPTransfer transfer;
+    transfer.SendRequest(kRequest);
+    {
+        AbortHookScope hook([](Zest::HTTPTransfer& aborted) { aborted.WaitForThread(); });
+        transfer.Abort();
+    }
+    EXPECT_EQ(transfer.GetResultCode(), Zest::HTTP_RESULT_ABORTED);
 }
 
 TEST_F(HttpTransferTest, ResetWaitsForTheWorkerAndGoesIdle)
