@@ -2,7 +2,10 @@
 // records every draw that reaches it (fills, copies, stretched, turned and
 // transformed pictures, with colour and mode), and pixman composing the
 // same draws onto a frame of the same size, so a frame benchmark can put
-// its time beside the public library's for the same pixels.
+// its time beside the public library's for the same pixels. A draw ours
+// filters (a picture at a place between pixels, a turned one, a filtered
+// stretch or transform) pixman filters too, bilinearly; the others it
+// samples at the nearest pixel, as ours does.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@ struct DrawCall {
     Rect src;       // source rectangle
     Color color;
     int mode = 0;
+    bool filtered = false;  // ours mixes neighbouring source pixels
     float x = 0;
     float y = 0;
     double angle = 0;
@@ -60,23 +64,26 @@ public:
     }
     void Blt(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color, Zest::DrawMode mode) override
     {
-        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode);
+        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode, false);
     }
+    // Ours draws a picture at a place between pixels bilinearly (the turned
+    // picture's path at no angle).
     void BltF(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
               Zest::DrawMode mode) override
     {
-        Copy(src, x, y, s, color, mode);
+        Copy(src, x, y, s, color, mode, true);
     }
     void BltMirror(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color,
                    Zest::DrawMode mode) override
     {
-        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode);
+        Copy(src, static_cast<float>(x), static_cast<float>(y), s, color, mode, false);
     }
     void BltRotated(Zest::Image* src, float x, float y, const Rect& s, const Rect&, const Color& color,
                     Zest::DrawMode mode, double angle, float cx, float cy) override
     {
         DrawCall c;
         c.kind = DrawCall::Rotated;
+        c.filtered = true;  // bilinear, as ours turns pictures
         c.source = src;
         c.src = s;
         c.color = color;
@@ -89,10 +96,11 @@ public:
         calls.push_back(c);
     }
     void StretchBlt(Zest::Image* src, const Rect& d, const Rect& s, const Rect&, const Color& color,
-                    Zest::DrawMode mode, bool) override
+                    Zest::DrawMode mode, bool fast) override
     {
         DrawCall c;
         c.kind = DrawCall::Stretched;
+        c.filtered = !fast;
         c.source = src;
         c.dest = d;
         c.src = s;
@@ -106,10 +114,11 @@ public:
         StretchBlt(src, d, s, clip, color, mode, fast);
     }
     void BltTransformed(Zest::Image* src, float x, float y, const Zest::Matrix3& m, const Rect&, const Color& color,
-                        Zest::DrawMode mode, const Rect& s, bool) override
+                        Zest::DrawMode mode, const Rect& s, bool bilinear) override
     {
         DrawCall c;
         c.kind = DrawCall::Transformed;
+        c.filtered = bilinear;
         c.source = src;
         c.src = s;
         c.color = color;
@@ -123,10 +132,12 @@ public:
     std::vector<DrawCall> calls;
 
 private:
-    void Copy(Zest::Image* src, float x, float y, const Rect& s, const Color& color, Zest::DrawMode mode)
+    void Copy(Zest::Image* src, float x, float y, const Rect& s, const Color& color, Zest::DrawMode mode,
+              bool filtered)
     {
         DrawCall c;
         c.kind = DrawCall::Copy;
+        c.filtered = filtered;
         c.source = src;
         c.x = x;
         c.y = y;
@@ -194,17 +205,33 @@ inline void Replay(PixmanFrame& p)
             const pixman_color_t colour = pixside::PixmanColor(c.color);
             mask = pixman_image_create_solid_fill(&colour);
         }
+        const pixman_filter_t filter = c.filtered ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST;
         switch (c.kind) {
         case DrawCall::Copy:
-            pixman_image_composite32(op, src, mask, p.frame, c.src.mX, c.src.mY, 0, 0, static_cast<int>(c.x),
-                                     static_cast<int>(c.y), c.src.mWidth, c.src.mHeight);
+            if (!c.filtered) {
+                pixman_image_composite32(op, src, mask, p.frame, c.src.mX, c.src.mY, 0, 0, static_cast<int>(c.x),
+                                         static_cast<int>(c.y), c.src.mWidth, c.src.mHeight);
+                break;
+            }
+            {
+                // Moved by the place's fraction, over the frame's pixels it
+                // reaches.
+                pixside::SetTransform(src, 1, 0, c.src.mX - c.x, 0, 1, c.src.mY - c.y);
+                pixman_image_set_filter(src, filter, nullptr, 0);
+                const int left = static_cast<int>(std::floor(c.x));
+                const int top = static_cast<int>(std::floor(c.y));
+                pixman_image_composite32(op, src, mask, p.frame, left, top, 0, 0, left, top,
+                                         static_cast<int>(std::ceil(c.x + c.src.mWidth)) - left,
+                                         static_cast<int>(std::ceil(c.y + c.src.mHeight)) - top);
+                pixman_image_set_transform(src, nullptr);
+            }
             break;
         case DrawCall::Stretched: {
             // Destination to source: scale about the corners.
             const double sx = static_cast<double>(c.src.mWidth) / std::max(1, c.dest.mWidth);
             const double sy = static_cast<double>(c.src.mHeight) / std::max(1, c.dest.mHeight);
             pixside::SetTransform(src, sx, 0, c.src.mX - sx * c.dest.mX, 0, sy, c.src.mY - sy * c.dest.mY);
-            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_set_filter(src, filter, nullptr, 0);
             pixman_image_composite32(op, src, mask, p.frame, c.dest.mX, c.dest.mY, 0, 0, c.dest.mX, c.dest.mY,
                                      c.dest.mWidth, c.dest.mHeight);
             pixman_image_set_transform(src, nullptr);
@@ -245,7 +272,7 @@ inline void Replay(PixmanFrame& p)
                 ty = c.src.mY + c.src.mHeight / 2.0 - (d * ox + e * oy);
             }
             pixside::SetTransform(src, a, b, tx, d, e, ty);
-            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_set_filter(src, filter, nullptr, 0);
             // Only the box the source's corners reach on the frame.
             const double det = a * e - b * d;
             const double inv = std::fabs(det) > 1e-9 ? 1.0 / det : 0.0;

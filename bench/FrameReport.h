@@ -1,10 +1,14 @@
 // The closing lines of a frame benchmark want each run's time per frame in
 // microseconds: the "frame" counter where a run steps several frames an
-// iteration, the run's own time otherwise.
+// iteration, the run's own time otherwise; and its counters, where a run
+// times ours and a library's work in turns (TurnClock).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
+            for (const auto& [counter, value] : run.counters)
+                counters[run.benchmark_name()][counter] = value.value;
             auto frame = run.counters.find("frame");
             if (frame != run.counters.end())
                 perFrame[run.benchmark_name()] = frame->second.value * 1e6;  // seconds to microseconds
@@ -42,7 +48,59 @@ public:
         return -1.0;
     }
 
+    // A counter of the run found as At finds it; -1 where none ran.
+    double CounterOf(const std::string& name, const std::string& counter) const
+    {
+        for (const auto& [run, values] : counters) {
+            if (run != name && run.rfind(name + "/", 0) != 0)
+                continue;
+            auto found = values.find(counter);
+            return found != values.end() ? found->second : -1.0;
+        }
+        return -1.0;
+    }
+
     std::map<std::string, double> perFrame;  // microseconds
+    std::map<std::string, std::map<std::string, double>> counters;
+};
+
+// One of two works timed in turns with the other, each turn alone, in real
+// time and in the processor time of the thread: on a shared machine
+// whatever else runs falls on both works alike, so the ratio of the two
+// holds where either time alone swings with the machine's load, and
+// processor time leaves out the turns the thread waited for a core.
+class TurnClock {
+public:
+    template <class Work>
+    void operator()(Work&& work)
+    {
+        const auto realStart = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadSeconds();
+        work();
+        mCpu += ThreadSeconds() - cpuStart;
+        mReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+        ++mTurns;
+    }
+    // Microseconds a turn.
+    double RealUs() const { return mTurns > 0 ? mReal * 1e6 / static_cast<double>(mTurns) : 0.0; }
+    double CpuUs() const { return mTurns > 0 ? mCpu * 1e6 / static_cast<double>(mTurns) : 0.0; }
+    // As the run's counters "<name> us" and "<name> cpu".
+    void Report(benchmark::State& state, const std::string& name) const
+    {
+        state.counters[name + " us"] = RealUs();
+        state.counters[name + " cpu"] = CpuUs();
+    }
+
+private:
+    static double ThreadSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double mReal = 0;
+    double mCpu = 0;
+    int64_t mTurns = 0;
 };
 
 // Runs the benchmarks the command line picks through the reporter; false

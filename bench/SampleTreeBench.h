@@ -201,6 +201,46 @@ inline void ContinueToTheMainMenu(Zest::GameApp& app, const AfterStep& after = {
     StepUntil(app, [&] { return app.mDrawCount != presented; }, 100, "the main menu's first frame", after);
 }
 
+// --- what the player waits for -------------------------------------------------
+// A start shows the player its fades whatever our speed: that wait is the
+// game's, and work that fits in it is never waited for. One fade, counted
+// on the game's own fade widget (CFade) at the loop's 10 ms step, in
+// microseconds: out to black from the clear screen, or in from black. The
+// sample tree has no splash pictures, so the splash hands over to the
+// loading screen at once, under black. Counted with no application, the
+// fade's global level put back after.
+inline double FadeWaitUs(bool out)
+{
+    constexpr double kStepUs = 10000.0;
+    Zest::GameApp* const app = Zest::gGameApp;
+    const int32_t level = Zest::gFadeAlpha;
+    Zest::gGameApp = nullptr;
+    Zest::CFade fade(-1, -1);
+    const int32_t state = out ? Zest::FADE_OUT : Zest::FADE_IN;
+    fade.mState = state;
+    Zest::gFadeAlpha = out ? 0 : 255;
+    int updates = 0;
+    for (; fade.mState == state && updates < 100000; ++updates)
+        fade.Update();
+    Zest::gFadeAlpha = level;
+    Zest::gGameApp = app;
+    return updates * kStepUs;
+}
+
+// To the loading screen's offer to continue: its fade in.
+inline double OfferWaitUs()
+{
+    return FadeWaitUs(false);
+}
+
+// To the main menu's first frame, Enter pressed at the offer: the loading
+// screen's fade in, then its fade out, at whose end the menu is made and
+// drawn.
+inline double MainMenuWaitUs()
+{
+    return FadeWaitUs(false) + FadeWaitUs(true);
+}
+
 // --- the same frames, for pixman --------------------------------------------------
 // The start run once more, untimed, with every call the 3-D device gets
 // recorded (the start-up 3-D test's among them), each draw's texture

@@ -464,10 +464,13 @@ int main(int argc, char** argv)
             std::printf("  pixman composing the same draws: %.1f us; our whole frame / pixman's draws = %.2f, "
                         "our draw / pixman's = %.2f\n",
                         pixman, frame / pixman, draw > 0 ? draw / pixman : 0.0);
-            // Goal: a whole frame within 12 times pixman's drawing of it.
-            // pixman replays the rotated quads with nearest-pixel sampling,
-            // our software drawing filters them, hence the wide margin.
-            std::printf("  goal: whole frame / pixman <= 12: %s\n", frame / pixman <= 12.0 ? "met" : "not met");
+            // Goal: a whole frame within 4 times pixman's drawing of it.
+            // Pixman filters the turned and placed pictures where ours
+            // filters them (bench/FrameReplay.h); ours also updates the
+            // points, the cat, the counters and the particles: ratio 1.5
+            // to 2.6 measured on a shared machine, the two timed apart;
+            // past 4 a step has grown by half.
+            std::printf("  goal: whole frame / pixman <= 4: %s\n", frame / pixman <= 4.0 ? "met" : "not met");
         }
     }
     return 0;

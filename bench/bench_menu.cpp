@@ -446,33 +446,11 @@ void BM_LibrariesLoadAndComposeTheSameStart(benchmark::State& state)
 }
 BENCHMARK(BM_LibrariesLoadAndComposeTheSameStart)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's count of frames beside its time.
-class StartReporter : public framereplay::FrameReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto counted = run.counters.find("frames");
-            if (counted != run.counters.end())
-                frames[run.benchmark_name()] = counted->second.value;
-        }
-        FrameReporter::ReportRuns(runs);
-    }
-    double FramesOf(const std::string& name) const
-    {
-        for (const auto& [run, count] : frames)
-            if (run == name || run.rfind(name + "/", 0) == 0)
-                return count;
-        return 0;
-    }
-    std::map<std::string, double> frames;  // presented in one iteration
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    StartReporter reporter;
+    framereplay::FrameReporter reporter;
     if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
     MenuWorldSlot().reset();
@@ -487,22 +465,27 @@ int main(int argc, char** argv)
         const char* theirs;
         const char* library;
         double goal;
-        bool framesWait;  // the player's bound: 10 ms for each frame ours presented
+        double waitUs;  // the player's bound; 0: none
     };
     const Pair pairs[] = {
         // We also update the sprites, steer the swarm and rasterise the
-        // meshes in software, where pixman only composes.
+        // meshes in software, where pixman only composes (filtering where
+        // ours filters): ratio 1.6 to 2.1 measured on a shared machine,
+        // past 3 a step has grown by two fifths.
         {"main-menu frame, every decoration", "BM_MainMenuFrame", "BM_PixmanComposesTheSameMenuFrame", "pixman", 3.0,
-         false},
+         0.0},
         // The libraries read and decode the same tree and compose the same
         // frames; ours adds the resource manager, palettes, uploads, font
         // descriptions, the start-up 3-D test and a rasteriser that is not
         // pixman's: ratio 0.8 to 1.8 measured on a shared machine, past 2.5
-        // one of those has grown by half. The player watches the fades,
-        // 10 ms a frame: work that fits in them on one core is never
-        // waited for.
+        // one of those has grown by half. The player watches the game's
+        // fades whatever our speed, the loading screen's fade in and, Enter
+        // pressed at the offer, its fade out (1020 ms, counted on the
+        // game's fade, bench/SampleTreeBench.h): work that fits in them is
+        // never waited for, and a slower start does not lengthen them.
         {"start to the main menu's 1st frame", "BM_StartToTheMainMenusFirstFrame",
-         "BM_LibrariesLoadAndComposeTheSameStart", "SDL, libpng, libjpeg, pixman", 2.5, true},
+         "BM_LibrariesLoadAndComposeTheSameStart", "SDL, libpng, libjpeg, pixman", 2.5,
+         sampletreebench::MainMenuWaitUs()},
     };
     std::printf("\n%-38s %12s %12s %7s %5s %8s %12s\n", "work", "ours us", "theirs us", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
@@ -513,9 +496,8 @@ int main(int argc, char** argv)
         const double ratio = ours / theirs;
         std::printf("%-38s %12.1f %12.1f %7.2f %5.1f %8s", p.work, ours, theirs, ratio, p.goal,
                     ratio <= p.goal ? "met" : "not met");
-        if (p.framesWait) {
-            const double wait = reporter.FramesOf(p.ours) * 10000.0;
-            std::printf(" %12.0f %s", wait, ours <= wait ? "within" : "over");
+        if (p.waitUs > 0) {
+            std::printf(" %12.0f %s", p.waitUs, ours <= p.waitUs ? "within" : "over");
         } else {
             std::printf(" %12s", "");
         }

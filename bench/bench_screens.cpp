@@ -521,22 +521,16 @@ void BM_SdlBlitsTheSameHundredPictures(benchmark::State& state)
 }
 BENCHMARK(BM_SdlBlitsTheSameHundredPictures)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration and its count of frames, for the
-// table of ratios.
+// Keeps each run's time per iteration, for the table of ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs) {
+        for (const Run& run : runs)
             times[run.benchmark_name()] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-            auto counted = run.counters.find("frames");
-            if (counted != run.counters.end())
-                frames[run.benchmark_name()] = counted->second.value;
-        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;   // microseconds
-    std::map<std::string, double> frames;  // presented in one iteration
+    std::map<std::string, double> times;  // microseconds
 };
 
 } // namespace
@@ -560,7 +554,7 @@ int main(int argc, char** argv)
         const char* ours;
         const char* theirs;
         double goal;
-        double waitUs;  // the player's bound; 0: 10 ms for each frame ours presented
+        double waitUs;  // the player's bound
     };
     const Pair pairs[] = {
         // SDL reads and decodes the same waves and pictures, the floor of
@@ -578,10 +572,12 @@ int main(int argc, char** argv)
         // frames; ours adds the resource manager, palettes, uploads, font
         // descriptions, the start-up 3-D test and a rasteriser that is not
         // pixman's: ratio 0.8 to 1.8 measured, past 2.5 one of those has
-        // grown by half. The player watches the fades, 10 ms a frame: work
-        // that fits in them on one core is never waited for.
+        // grown by half. The player watches the loading screen's fade in
+        // whatever our speed (510 ms, counted on the game's fade,
+        // bench/SampleTreeBench.h): work that fits in it is never waited
+        // for, and a slower start does not lengthen it.
         {"start-up on the sample tree", "BM_StartUpToTheOfferToContinueOnTheSampleTree/iterations:5",
-         "BM_LibrariesLoadAndComposeTheSampleTreeStart", 2.5, 0.0},
+         "BM_LibrariesLoadAndComposeTheSampleTreeStart", 2.5, sampletreebench::OfferWaitUs()},
         // SDL blends the same hundred pictures at the same places, the floor
         // of those pixels; ours builds the hundred objects from their item
         // as well: ratio 0.9 to 1.3 measured, past 2 the drawing has lost
@@ -597,11 +593,7 @@ int main(int argc, char** argv)
         if (ours == reporter.times.end() || theirs == reporter.times.end())
             continue;
         const double ratio = theirs->second > 0 ? ours->second / theirs->second : 0;
-        double wait = p.waitUs;
-        if (wait <= 0) {
-            auto frames = reporter.frames.find(p.ours);
-            wait = frames != reporter.frames.end() ? frames->second * 10000.0 : 0.0;
-        }
+        const double wait = p.waitUs;
         std::printf("%-36s %12.1f %12.1f %7.2f %5.1f %8s %12.0f %s\n", p.work, ours->second, theirs->second, ratio,
                     p.goal, ratio <= p.goal ? "met" : "not met", wait, ours->second <= wait ? "within" : "over");
     }
