@@ -1148,6 +1148,74 @@ TEST_F(SampleTreeLintTest, EveryRepeatedPictureOfALevelMeetsItsRepetitionWithout
     EXPECT_GT(meetings, 0) << "no picture of a level meets its repetition";
 }
 
+// Where a level goes on from one picture to another in one layer over the
+// same stretch, the two are one surface drawn in two tiles: a ground's top
+// tile over its fill, and the same again in the strips of a pool's walls
+// drawn over the bubbles. The picture above (or on the left) meets the one
+// below (on the right) without a seam, held to the rule a picture's meeting
+// with its own repetition is held to: the step from the last row the upper
+// box shows to the first row the lower one shows (from the last column to
+// the first), measured along the stretch, against the larger typical step
+// of the two pictures (a seam less sharp than a step of either picture's
+// own is no line). It was made for the top tiles' earth, which darkened to
+// its last row over a fill that started light again, a line through the
+// ground of every level: a step of 28 (32 in the sand over the rock) where
+// the two pictures stepped by 1.1 (2). Boxes of different layers are different things laid over each other (the
+// water over a pool's floor), whose edge is meant to show.
+TEST_F(SampleTreeLintTest, EveryPictureOfALevelMeetsThePictureGoingOnFromItWithoutASeam)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::set<std::string> reported;
+    int meetings = 0;
+    std::string levelPath;
+    std::vector<TiledBox> boxes;  // the level's so far, while it is up
+    ForEachTiledPicture([&](const sampletreeapp::NumberedLevel& numbered, const cInstance& object,
+                            Zest::MemoryImage& picture) {
+        if (numbered.path != levelPath) {
+            levelPath = numbered.path;
+            boxes.clear();
+        }
+        const TiledBox box = TiledBoxOf(object, picture);
+        if (box.cel.width < 2 || box.cel.height < 2 || box.width <= 0 || box.height <= 0)
+            return;
+        for (const TiledBox& other : boxes) {
+            for (const bool across : {false, true}) {
+                for (const bool otherFirst : {false, true}) {
+                    const TiledBox& a = otherFirst ? other : box;  // above, or on the left
+                    const TiledBox& b = otherFirst ? box : other;
+                    const bool meets =
+                        a.layer == b.layer &&
+                        (across ? a.left + a.width == b.left && a.top == b.top && a.height == b.height
+                                : a.top + a.height == b.top && a.left == b.left && a.width == b.width);
+                    if (!meets)
+                        continue;
+                    ++meetings;
+                    const int32_t from = across ? a.top : a.left;
+                    const int32_t span = across ? a.height : a.width;
+                    float sum = 0.0f;
+                    for (int32_t k = from; k < from + span; ++k) {
+                        sum += across ? ShownDifference(a.ShownAt(b.left - 1, k), b.ShownAt(b.left, k))
+                                      : ShownDifference(a.ShownAt(k, b.top - 1), b.ShownAt(k, b.top));
+                    }
+                    const float step = sum / static_cast<float>(span);
+                    const float typical = std::max(TypicalStep(a.cel, across, a.ShownAlong(across)),
+                                                   TypicalStep(b.cel, across, b.ShownAlong(across)));
+                    const std::string what = numbered.path + ": " + a.image + (across ? " beside " : " over ") +
+                                             b.image;
+                    if (!IsSeam(step, typical) || !reported.insert(what).second)
+                        continue;
+                    ADD_FAILURE() << what << ": " << a.Text() << (across ? " meets on its right " : " meets under it ")
+                                  << b.Text() << " with a step of " << step << " where their own steps are typically "
+                                  << typical << " at most";
+                }
+            }
+        }
+        boxes.push_back(box);
+    });
+    EXPECT_GT(meetings, 0) << "no picture of a level goes on into another";
+}
+
 // Every level, from its start, played as a new player plays it: standing
 // where it starts for a while (the first look at the level), then running
 // right (into a ditch, against a wall, wherever the running ends), with and
