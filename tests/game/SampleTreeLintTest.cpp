@@ -1031,14 +1031,9 @@ std::vector<int32_t> ShownLines(int32_t first, int32_t span, int32_t count)
 constexpr float kSeamTimesTypical = 4.0f;
 constexpr float kSeamAboveTypical = 2.0f;
 
-// The step where the cel's last row meets its first (across: its last
-// column its first), and its typical step between neighbouring lines, both
-// along the lines given.
-struct SeamSteps {
-    float seam = 0.0f;
-    float typical = 0.0f;
-};
-SeamSteps MeasureSeam(const RepeatedCel& cel, bool across, const std::vector<int32_t>& along)
+// The cel's typical step between neighbouring lines (rows, across: false;
+// columns, across: true), along the lines given: the median of its steps.
+float TypicalStep(const RepeatedCel& cel, bool across, const std::vector<int32_t>& along)
 {
     const int32_t count = across ? cel.width : cel.height;
     std::vector<float> steps;
@@ -1046,7 +1041,64 @@ SeamSteps MeasureSeam(const RepeatedCel& cel, bool across, const std::vector<int
         steps.push_back(cel.Step(across, k, k + 1, along));
     const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
     std::nth_element(steps.begin(), middle, steps.end());
-    return {cel.Step(across, count - 1, 0, along), *middle};
+    return *middle;
+}
+
+// A step across a meeting of lines whose pictures typically step by typical
+// between their own neighbouring lines shows as a seam.
+bool IsSeam(float step, float typical)
+{
+    return step > kSeamTimesTypical * typical + kSeamAboveTypical;
+}
+
+// A tiled box of a level as the drawing cuts it: the cel it repeats, its
+// layer, and its place and size in whole units. Its first column and row in
+// the cel count from the level's origin, where the repetition starts.
+struct TiledBox {
+    std::string image;
+    const cLayer* layer = nullptr;
+    RepeatedCel cel;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    int32_t FirstColumn() const { return (left % cel.width + cel.width) % cel.width; }
+    int32_t FirstRow() const { return (top % cel.height + cel.height) % cel.height; }
+    // The lines along which a meeting of the cel's columns (across: true)
+    // or of its rows is seen: the rows, or the columns, that the box shows.
+    std::vector<int32_t> ShownAlong(bool across) const
+    {
+        return across ? ShownLines(FirstRow(), height, cel.height) : ShownLines(FirstColumn(), width, cel.width);
+    }
+    // The pixel the box shows at a point of the level.
+    uint32_t ShownAt(int32_t x, int32_t y) const
+    {
+        return cel.At((x % cel.width + cel.width) % cel.width, (y % cel.height + cel.height) % cel.height);
+    }
+    std::string Text() const
+    {
+        return image + " over " + std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(width) +
+               " x " + std::to_string(height);
+    }
+};
+
+TiledBox TiledBoxOf(const cInstance& object, Zest::MemoryImage& picture)
+{
+    const int32_t rows = object.mProto->mFrameCount > 0 ? object.mProto->mFrameCount : picture.mNumRows;
+    TiledBox box;
+    box.image = object.mProto->mImageName;
+    box.layer = object.mLayer;
+    box.cel.bits = picture.GetBits();
+    box.cel.stride = picture.GetWidth();
+    box.cel.width = picture.GetCelWidth();
+    box.cel.height = picture.GetHeight() / std::max(1, rows);
+    box.cel.top = object.mProto->mFrame * box.cel.height;
+    box.left = static_cast<int32_t>(std::nearbyint(object.mPosition[0] + object.mBoxOffset[0]));
+    box.top = static_cast<int32_t>(std::nearbyint(object.mPosition[1] + object.mBoxOffset[1]));
+    box.width = static_cast<int32_t>(std::nearbyint(object.mSize[0]));
+    box.height = static_cast<int32_t>(std::nearbyint(object.mSize[1]));
+    return box;
 }
 
 // Every picture a level repeats, a tiled box (the ground's tops and fills,
@@ -1065,50 +1117,103 @@ TEST_F(SampleTreeLintTest, EveryRepeatedPictureOfALevelMeetsItsRepetitionWithout
     int meetings = 0;
     ForEachTiledPicture([&](const sampletreeapp::NumberedLevel& numbered, const cInstance& object,
                             Zest::MemoryImage& picture) {
-        const int32_t rows = object.mProto->mFrameCount > 0 ? object.mProto->mFrameCount : picture.mNumRows;
-        RepeatedCel cel;
-        cel.bits = picture.GetBits();
-        cel.stride = picture.GetWidth();
-        cel.width = picture.GetCelWidth();
-        cel.height = picture.GetHeight() / std::max(1, rows);
-        cel.top = object.mProto->mFrame * cel.height;
+        const TiledBox box = TiledBoxOf(object, picture);
+        const RepeatedCel& cel = box.cel;
         if (cel.width < 2 || cel.height < 2)
             return;
-        // The box as the drawing cuts it: its first column and row in
-        // the tile, counted from the level's origin, and its size.
-        const auto left = static_cast<int32_t>(std::nearbyint(object.mPosition[0] + object.mBoxOffset[0]));
-        const auto top = static_cast<int32_t>(std::nearbyint(object.mPosition[1] + object.mBoxOffset[1]));
-        const int32_t firstColumn = (left % cel.width + cel.width) % cel.width;
-        const int32_t firstRow = (top % cel.height + cel.height) % cel.height;
-        const auto width = static_cast<int32_t>(std::nearbyint(object.mSize[0]));
-        const auto height = static_cast<int32_t>(std::nearbyint(object.mSize[1]));
-        const bool runsAcross = firstColumn + width > cel.width;
-        const bool runsDown = firstRow + height > cel.height;
-        if (width <= 0 || height <= 0 || !(runsAcross || runsDown))
+        const bool runsAcross = box.FirstColumn() + box.width > cel.width;
+        const bool runsDown = box.FirstRow() + box.height > cel.height;
+        if (box.width <= 0 || box.height <= 0 || !(runsAcross || runsDown))
             return;
         for (const bool across : {false, true}) {
-            const int32_t first = across ? firstColumn : firstRow;
-            const int32_t span = across ? width : height;
+            const int32_t first = across ? box.FirstColumn() : box.FirstRow();
+            const int32_t span = across ? box.width : box.height;
             const int32_t count = across ? cel.width : cel.height;
             const bool meets = first + span > count || first == 0 || (first + span) % count == 0;
             if (!meets)
                 continue;
             ++meetings;
-            const std::vector<int32_t> along =
-                across ? ShownLines(firstRow, height, cel.height) : ShownLines(firstColumn, width, cel.width);
-            const SeamSteps steps = MeasureSeam(cel, across, along);
-            const std::string what =
-                numbered.path + ": " + object.mProto->mImageName + (across ? ", across" : ", down");
-            if (steps.seam <= kSeamTimesTypical * steps.typical + kSeamAboveTypical ||
-                !reported.insert(what).second)
+            const std::vector<int32_t> along = box.ShownAlong(across);
+            const float seam = cel.Step(across, count - 1, 0, along);
+            const float typical = TypicalStep(cel, across, along);
+            const std::string what = numbered.path + ": " + box.image + (across ? ", across" : ", down");
+            if (!IsSeam(seam, typical) || !reported.insert(what).second)
                 continue;
-            ADD_FAILURE() << what << ": repeated over " << left << ", " << top << ", " << width << " x " << height
-                          << ", its last " << (across ? "column meets its first" : "row meets its first")
-                          << " with a step of " << steps.seam << " where its own steps are typically "
-                          << steps.typical;
+            ADD_FAILURE() << what << ": repeated over " << box.left << ", " << box.top << ", " << box.width << " x "
+                          << box.height << ", its last "
+                          << (across ? "column meets its first" : "row meets its first") << " with a step of "
+                          << seam << " where its own steps are typically " << typical;
         }
     });
     EXPECT_GT(meetings, 0) << "no picture of a level meets its repetition";
+}
+
+// Where a level goes on from one picture to another in one layer over the
+// same stretch, the two are one surface drawn in two tiles: a ground's top
+// tile over its fill, and the same again in the strips of a pool's walls
+// drawn over the bubbles. The picture above (or on the left) meets the one
+// below (on the right) without a seam, held to the rule a picture's meeting
+// with its own repetition is held to: the step from the last row the upper
+// box shows to the first row the lower one shows (from the last column to
+// the first), measured along the stretch, against the larger typical step
+// of the two pictures (a seam less sharp than a step of either picture's
+// own is no line). It was made for the top tiles' earth, which darkened to
+// its last row over a fill that started light again, a line through the
+// ground of every level: a step of 28 (32 in the sand over the rock) where
+// the two pictures stepped by 1.1 (2). Boxes of different layers are different things laid over each other (the
+// water over a pool's floor), whose edge is meant to show.
+TEST_F(SampleTreeLintTest, EveryPictureOfALevelMeetsThePictureGoingOnFromItWithoutASeam)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    std::set<std::string> reported;
+    int meetings = 0;
+    std::string levelPath;
+    std::vector<TiledBox> boxes;  // the level's so far, while it is up
+    ForEachTiledPicture([&](const sampletreeapp::NumberedLevel& numbered, const cInstance& object,
+                            Zest::MemoryImage& picture) {
+        if (numbered.path != levelPath) {
+            levelPath = numbered.path;
+            boxes.clear();
+        }
+        const TiledBox box = TiledBoxOf(object, picture);
+        if (box.cel.width < 2 || box.cel.height < 2 || box.width <= 0 || box.height <= 0)
+            return;
+        for (const TiledBox& other : boxes) {
+            for (const bool across : {false, true}) {
+                for (const bool otherFirst : {false, true}) {
+                    const TiledBox& a = otherFirst ? other : box;  // above, or on the left
+                    const TiledBox& b = otherFirst ? box : other;
+                    const bool meets =
+                        a.layer == b.layer &&
+                        (across ? a.left + a.width == b.left && a.top == b.top && a.height == b.height
+                                : a.top + a.height == b.top && a.left == b.left && a.width == b.width);
+                    if (!meets)
+                        continue;
+                    ++meetings;
+                    const int32_t from = across ? a.top : a.left;
+                    const int32_t span = across ? a.height : a.width;
+                    float sum = 0.0f;
+                    for (int32_t k = from; k < from + span; ++k) {
+                        sum += across ? ShownDifference(a.ShownAt(b.left - 1, k), b.ShownAt(b.left, k))
+                                      : ShownDifference(a.ShownAt(k, b.top - 1), b.ShownAt(k, b.top));
+                    }
+                    const float step = sum / static_cast<float>(span);
+                    const float typical = std::max(TypicalStep(a.cel, across, a.ShownAlong(across)),
+                                                   TypicalStep(b.cel, across, b.ShownAlong(across)));
+                    const std::string what = numbered.path + ": " + a.image + (across ? " beside " : " over ") +
+                                             b.image;
+                    if (!IsSeam(step, typical) || !reported.insert(what).second)
+                        continue;
+                    ADD_FAILURE() << what << ": " << a.Text() << (across ? " meets on its right " : " meets under it ")
+                                  << b.Text() << " with a step of " << step << " where their own steps are typically "
+                                  << typical << " at most";
+                }
+            }
+        }
+        boxes.push_back(box);
+    });
+    EXPECT_GT(meetings, 0) << "no picture of a level goes on into another";
 }
 
 // Every level, from its start, played as a new player plays it: standing

@@ -72,24 +72,30 @@ void ClearRowIn(Canvas& c, int row, int beside)
 
 // A tile whose left and right edges meet when repeated. Its first and
 // last rows stay clear (see kGroundTopRows): the grass starts on the
-// second row, the earth ends on the last but one.
-Canvas GroundTop(Rgba grass, Rgba grassDark, Rgba earth, Rgba earthDark)
+// second row, the earth ends on the last but one. The earth runs from
+// under the grass into below, the colour of the fill's first row under
+// the tile (FillUnderTop), so that the ground goes on into its fill
+// without a line: earth darker than the fill where it starts shows as
+// one across the whole level.
+Canvas GroundTop(Rgba grass, Rgba grassDark, Rgba earth, Rgba stone, Rgba below)
 {
     Canvas c(64, 64);
-    c.VerticalGradient(0, 1, 64, kGroundTopRows - 1, earth, earthDark);
+    c.VerticalGradient(0, 1, 64, kGroundTopRows - 1, earth, below);
     c.VerticalGradient(0, 1, 64, 16, grass, grassDark);
     // Blades hanging over the edge of the grass, spaced to repeat.
     for (int x = 0; x < 64; x += 8)
         c.Triangle(float(x), 16, float(x + 8), 16, float(x + 4), 23, grassDark);
     c.Line(0, 2, 64, 2, 2.0f, Mix(grass, RgbaOf(0xFFFFFF), 0.4f));
     // Stones in the earth.
-    c.Ellipse(16, 41, 5, 3, earthDark);
-    c.Ellipse(44, 53, 6, 4, earthDark);
+    c.Ellipse(16, 41, 5, 3, stone);
+    c.Ellipse(44, 53, 6, 4, stone);
     ClearRowIn(c, 0, 1);
     ClearRowIn(c, 63, 62);
     return c;
 }
 
+// Light at its first and last rows, so that it meets its repetition, dark
+// between them.
 Canvas GroundFill(Rgba earth, Rgba earthDark)
 {
     Canvas c(64, 64);
@@ -100,6 +106,14 @@ Canvas GroundFill(Rgba earth, Rgba earthDark)
     c.Ellipse(40, 30, 7, 4, Mix(earthDark, RgbaOf(0), 0.2f));
     c.Ellipse(24, 52, 4, 3, Mix(earth, RgbaOf(0xFFFFFF), 0.15f));
     return c;
+}
+
+// The fill's colour where a block shows it first, under its top tile's last
+// row: the fill repeats from the level's origin and every ground's top
+// stands on a multiple of 64, so that is the row kGroundTopRows down.
+Rgba FillUnderTop(const Canvas& fill)
+{
+    return fill.Get(0, kGroundTopRows % fill.Height());
 }
 
 Canvas PlatformTile(Rgba wood, Rgba woodDark)
@@ -423,12 +437,16 @@ void Level23(SampleTree& tree)
 void AddTiles(SampleTree& tree)
 {
     AddTga(tree, kSky1, SkyTile(RgbaOf(0x4A90E2), RgbaOf(0xCDE8FF), RgbaOf(0xFFF3A0)));
-    AddTga(tree, kGrass1, GroundTop(RgbaOf(0x6CC24A), RgbaOf(0x3E8E2A), RgbaOf(0x9A6B3F), RgbaOf(0x6E4A2A)));
-    AddTga(tree, kEarth1, GroundFill(RgbaOf(0x8A5E36), RgbaOf(0x6E4A2A)));
+    const Canvas earth1 = GroundFill(RgbaOf(0x8A5E36), RgbaOf(0x6E4A2A));
+    AddTga(tree, kGrass1,
+           GroundTop(RgbaOf(0x6CC24A), RgbaOf(0x3E8E2A), RgbaOf(0x9A6B3F), RgbaOf(0x6E4A2A), FillUnderTop(earth1)));
+    AddTga(tree, kEarth1, earth1);
     AddTga(tree, kPlatform1, PlatformTile(RgbaOf(0xB07A45), RgbaOf(0x6B4423)));
     AddTga(tree, kSky2, SkyTile(RgbaOf(0x6A4A9C), RgbaOf(0xF6B27A), RgbaOf(0xFFD070)));
-    AddTga(tree, kSand2, GroundTop(RgbaOf(0xF0D58C), RgbaOf(0xD4AE5E), RgbaOf(0xA98A6A), RgbaOf(0x7D6450)));
-    AddTga(tree, kRock2, GroundFill(RgbaOf(0x9A8270), RgbaOf(0x6F5C50)));
+    const Canvas rock2 = GroundFill(RgbaOf(0x9A8270), RgbaOf(0x6F5C50));
+    AddTga(tree, kSand2,
+           GroundTop(RgbaOf(0xF0D58C), RgbaOf(0xD4AE5E), RgbaOf(0xA98A6A), RgbaOf(0x7D6450), FillUnderTop(rock2)));
+    AddTga(tree, kRock2, rock2);
     AddTga(tree, kPlatform2, PlatformTile(RgbaOf(0xA0A0A8), RgbaOf(0x5A5A66)));
     AddTga(tree, kWater2, WaterTile());
     const int beam = static_cast<int>(kLadderFromWall + kBeamPastRope);
