@@ -25,6 +25,7 @@ using Kind = plat::XDisplayName::Kind;
 const char* KindName(Kind kind)
 {
     switch (kind) {
+    case Kind::NotADisplayName: return "not a display name";
     case Kind::Unknown: return "unknown";
     case Kind::Local: return "local";
     case Kind::LocalSocketsOnly: return "local sockets only";
@@ -68,18 +69,32 @@ TEST(XDisplayName, WhereEachFormOfDisplaySendsTheClient)
         {"inet6/[::1]:4", Kind::Tcp, 4, "::1"},
         {"/private/tmp/com.apple.launchd.x/org.xquartz:0", Kind::SocketPath, 0,
          "/private/tmp/com.apple.launchd.x/org.xquartz"},
-        // DECnet, and what names no display.
+        // Numbers as Xlib reads them.
+        {": 2", Kind::Local, 2, ""},
+        {":+2.+0", Kind::Local, 2, ""},
+        // What an X client reads but that leads nowhere followed here:
+        // DECnet, and protocols other than TCP and the local sockets.
         {"vax::0", Kind::Unknown, -1, ""},
+        {"::0", Kind::Unknown, -1, ""},
         {"decnet/vax:0", Kind::Unknown, -1, ""},
-        {"", Kind::Unknown, -1, ""},
-        {":", Kind::Unknown, -1, ""},
-        {"0", Kind::Unknown, -1, ""},
-        {":x", Kind::Unknown, -1, ""},
-        {":0.", Kind::Unknown, -1, ""},
-        {":0.a", Kind::Unknown, -1, ""},
-        {":-1", Kind::Unknown, -1, ""},
-        {"host:", Kind::Unknown, -1, ""},
-        {":99999999999", Kind::Unknown, -1, ""},
+        {"host/unix:0", Kind::Unknown, -1, ""},
+        // What names no display at all.
+        {"", Kind::NotADisplayName, -1, ""},
+        {"abc", Kind::NotADisplayName, -1, ""},
+        {"tcp/abc", Kind::NotADisplayName, -1, ""},
+        {"0", Kind::NotADisplayName, -1, ""},
+        {":", Kind::NotADisplayName, -1, ""},
+        {"host:", Kind::NotADisplayName, -1, ""},
+        {"::bad", Kind::NotADisplayName, -1, ""},
+        {":x", Kind::NotADisplayName, -1, ""},
+        {":0x", Kind::NotADisplayName, -1, ""},
+        {":0 ", Kind::NotADisplayName, -1, ""},
+        {":0.", Kind::NotADisplayName, -1, ""},
+        {":0.a", Kind::NotADisplayName, -1, ""},
+        {":0.0.0", Kind::NotADisplayName, -1, ""},
+        {":-1", Kind::NotADisplayName, -1, ""},
+        {":99999999999", Kind::NotADisplayName, -1, ""},
+        {"unix/", Kind::NotADisplayName, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("DISPLAY=\"") + c.display + "\"");
@@ -200,7 +215,10 @@ TEST(XServerProbe, ADisplayOverTcpWithAListenerAndWithout)
 
 TEST(XServerProbe, ANameNotUnderstoodIsNoAnswer)
 {
-    EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName("vax::0"))), "unknown");
+    for (const char* display : {"vax::0", "abc"}) {
+        SCOPED_TRACE(display);
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(display))), "unknown");
+    }
 }
 
 } // namespace

@@ -18,9 +18,14 @@ namespace plat {
 
 namespace {
 
-// A display or screen number: decimal digits alone.
+// A display or screen number as Xlib reads one (strtoul's way): blanks and
+// a plus sign may stand before the digits, which end the text.
 bool ReadNumber(std::string_view text, int& number)
 {
+    while (!text.empty() && std::strchr(" \t\n\v\f\r", text.front()) != nullptr)
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
     if (text.empty() || text.size() > 6)
         return false;
     number = 0;
@@ -122,17 +127,10 @@ std::string XLocalSocketPath(int number)
 XDisplayName ParseXDisplayName(std::string_view display)
 {
     XDisplayName name;
-    bool tcp = false;
-    bool local = false;
     // The protocol before a slash, unless the name is a path.
+    std::string_view protocol;
     if (const size_t slash = display.find('/'); slash != std::string_view::npos && slash > 0) {
-        const std::string_view protocol = display.substr(0, slash);
-        if (protocol == "tcp" || protocol == "inet" || protocol == "inet6")
-            tcp = true;
-        else if (protocol == "unix")
-            local = true;
-        else
-            return name;
+        protocol = display.substr(0, slash);
         display.remove_prefix(slash + 1);
     }
     const size_t colon = display.rfind(':');
@@ -149,6 +147,12 @@ XDisplayName ParseXDisplayName(std::string_view display)
     }
     int number = 0;
     if (!ReadNumber(rest, number))
+        return name;
+    // A display name from here on, if not always one we can follow.
+    name.kind = XDisplayName::Kind::Unknown;
+    const bool tcp = protocol == "tcp" || protocol == "inet" || protocol == "inet6";
+    const bool local = protocol == "unix";
+    if (!protocol.empty() && !tcp && !local)
         return name;
     // DECnet's "host::0" is a world of its own.
     if (!host.empty() && host.back() == ':')
@@ -176,6 +180,7 @@ XServerAnswer ProbeXServer(const XDisplayName& display)
 {
     std::vector<Reach> reaches;
     switch (display.kind) {
+    case XDisplayName::Kind::NotADisplayName:
     case XDisplayName::Kind::Unknown:
         return XServerAnswer::Unknown;
     case XDisplayName::Kind::SocketPath:

@@ -1,7 +1,7 @@
 #pragma once
 // Whether an X server is there at all where DISPLAY points: a start that
-// finds none says so at once, and only a server that is there (one
-// resetting itself, say) is asked again.
+// finds none, or a DISPLAY that names no display, says so at once, and only
+// a server that is there (one resetting itself, say) is asked again.
 #include <string>
 #include <string_view>
 
@@ -12,10 +12,15 @@ namespace plat {
 //   "unix:0", "unix/:0" this machine's local sockets alone
 //   "host:0", "tcp/host:0", "[::1]:0"   TCP to host, port 6000 + number
 //   "/path/to/socket:0" the socket at that path (launchd's style)
-// Anything else (DECnet's "host::0", a name without a number) is Unknown.
+// A name an X client reads but that leads nowhere we follow (DECnet's
+// "host::0", another protocol, "host/unix:0" among them) is Unknown. One an
+// X client cannot read at all is NotADisplayName: no colon, no number of up
+// to six digits after the last colon, anything but ".screen" after it. The
+// numbers are read as Xlib reads them, blanks and a plus sign before the
+// digits allowed.
 struct XDisplayName {
-    enum class Kind { Unknown, Local, LocalSocketsOnly, Tcp, SocketPath };
-    Kind kind = Kind::Unknown;
+    enum class Kind { NotADisplayName, Unknown, Local, LocalSocketsOnly, Tcp, SocketPath };
+    Kind kind = Kind::NotADisplayName;
     int number = -1;
     std::string host;  // Tcp
     std::string path;  // SocketPath
