@@ -2,8 +2,12 @@
 // Whether an X server is there at all where DISPLAY points: a start that
 // finds none, or a DISPLAY that names no display, says so at once, and only
 // a server that is there (one resetting itself, say) is asked again.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/socket.h>
 
 namespace plat {
 
@@ -31,13 +35,26 @@ XDisplayName ParseXDisplayName(std::string_view display);
 // and on the file of that name.
 std::string XLocalSocketPath(int number);
 
+// One address a host's name stands for, as connect() takes it.
+struct XHostAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+// A host's addresses for a port, none where the name is not known. The
+// system's (getaddrinfo) is the probe's own; a test's stands in for a name
+// server that does not answer.
+using XHostLookup = std::function<std::vector<XHostAddress>(const std::string& host, int port)>;
+std::vector<XHostAddress> LookUpXHost(const std::string& host, int port);
+
 enum class XServerAnswer {
     Listens,   // a connection was taken (a server that then closes it is still there)
     NoServer,  // every way to the display was refused or has no socket
-    Unknown,   // cannot be told without waiting (a host that does not answer, a name not understood)
+    Unknown,   // cannot be told without waiting (a host or a name server that does not answer, a name not understood)
 };
 // Connects where an X client would and closes again at once, without a
-// word of X; waits at most some 200 ms on a host that does not answer.
-XServerAnswer ProbeXServer(const XDisplayName& display);
+// word of X. The whole probe waits at most some 200 ms, the host's lookup
+// included: what has not answered by then is Unknown, and a lookup still
+// under way finishes alone on a thread of its own.
+XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp = LookUpXHost);
 
 } // namespace plat
