@@ -93,8 +93,11 @@ bool StartVideo(std::string& why)
 constexpr std::chrono::milliseconds kServerResetWait{1000};
 constexpr std::chrono::milliseconds kServerResetPause{50};
 
-// What the player reads where DISPLAY names a display no X server serves.
+// What the player reads where DISPLAY names a display no X server serves,
+// and where it names none at all (Xlib gives up on it at once, and nothing
+// is there to ask again).
 constexpr const char* kNoXServer = "no X server is running there.";
+constexpr const char* kNotADisplayName = "that is not a display name ([host]:number[.screen], as in \":0\").";
 
 // SDL's video on its X driver, asked again over the server's reset; why
 // receives SDL's reason when it never opened.
@@ -149,9 +152,16 @@ bool DisplayAvailable()
     if (!StartVideo(why)) {
         // Asked after SDL's own try, so that this connection is not the one
         // a resetting server closes.
-        if (triedX && ProbeXServer(ParseXDisplayName(display)) == XServerAnswer::NoServer) {
-            NoteNoDisplay(kNoXServer);
-            return false;
+        if (triedX) {
+            const XDisplayName name = ParseXDisplayName(display);
+            if (name.kind == XDisplayName::Kind::NotADisplayName) {
+                NoteNoDisplay(kNotADisplayName);
+                return false;
+            }
+            if (ProbeXServer(name) == XServerAnswer::NoServer) {
+                NoteNoDisplay(kNoXServer);
+                return false;
+            }
         }
         if (!(triedX && StartXVideo(why))) {
             NoteNoDisplay(why);

@@ -1,8 +1,9 @@
 // The game program started by a player where no display can be opened (a
 // DISPLAY where no X server runs, none at all over ssh) says so on standard
 // error, naming the display and why, and ends with status 1 rather than
-// running unseen; where no server is there at all it says so at once, not
-// after the second in which a server resetting itself is asked again.
+// running unseen; where no server is there at all, or DISPLAY names no
+// display, it says so at once, not after the second in which a server
+// resetting itself is asked again.
 // Headless stays where it is asked for: SDL's stand-in video drivers and a
 // demo played back.
 //
@@ -116,6 +117,12 @@ protected:
     testutil::TempFolder mFolder;
 };
 
+std::string NotADisplayNameWords(const std::string& display)
+{
+    return "Cannot open the display \"" + display +
+           "\": that is not a display name ([host]:number[.screen], as in \":0\").";
+}
+
 TEST_F(NoDisplayStart, ADisplayThatCannotBeOpenedIsNamedAndEndsTheRun)
 {
     const std::string display = UnusedDisplay();
@@ -131,6 +138,11 @@ TEST_F(NoDisplayStart, ADisplayThatCannotBeOpenedIsNamedAndEndsTheRun)
         {{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"}, noServer},
         {{"DISPLAY=unix" + display + ".0"},
          "Cannot open the display \"unix" + display + ".0\": no X server is running there."},
+        // What names no display: Xlib gives up on it at once, and no
+        // server anywhere is asked again.
+        {{"DISPLAY=abc"}, NotADisplayNameWords("abc")},
+        {{"DISPLAY=host:", "SDL_VIDEODRIVER=x11"}, NotADisplayNameWords("host:")},
+        {{"DISPLAY=::bad"}, NotADisplayNameWords("::bad")},
         // A driver the player named is the one whose reason is given.
         {{"DISPLAY=" + display, "SDL_VIDEODRIVER=wayland"},
          "Cannot open the display \"" + display + "\": " + wayland + "."},

@@ -11,7 +11,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sdl/x11/XServerProbe.h"
 #include "tests/platform/TempFolder.h"
@@ -25,6 +29,7 @@ using Kind = plat::XDisplayName::Kind;
 const char* KindName(Kind kind)
 {
     switch (kind) {
+    case Kind::NotADisplayName: return "not a display name";
     case Kind::Unknown: return "unknown";
     case Kind::Local: return "local";
     case Kind::LocalSocketsOnly: return "local sockets only";
@@ -68,18 +73,32 @@ TEST(XDisplayName, WhereEachFormOfDisplaySendsTheClient)
         {"inet6/[::1]:4", Kind::Tcp, 4, "::1"},
         {"/private/tmp/com.apple.launchd.x/org.xquartz:0", Kind::SocketPath, 0,
          "/private/tmp/com.apple.launchd.x/org.xquartz"},
-        // DECnet, and what names no display.
+        // Numbers as Xlib reads them.
+        {": 2", Kind::Local, 2, ""},
+        {":+2.+0", Kind::Local, 2, ""},
+        // What an X client reads but that leads nowhere followed here:
+        // DECnet, and protocols other than TCP and the local sockets.
         {"vax::0", Kind::Unknown, -1, ""},
+        {"::0", Kind::Unknown, -1, ""},
         {"decnet/vax:0", Kind::Unknown, -1, ""},
-        {"", Kind::Unknown, -1, ""},
-        {":", Kind::Unknown, -1, ""},
-        {"0", Kind::Unknown, -1, ""},
-        {":x", Kind::Unknown, -1, ""},
-        {":0.", Kind::Unknown, -1, ""},
-        {":0.a", Kind::Unknown, -1, ""},
-        {":-1", Kind::Unknown, -1, ""},
-        {"host:", Kind::Unknown, -1, ""},
-        {":99999999999", Kind::Unknown, -1, ""},
+        {"host/unix:0", Kind::Unknown, -1, ""},
+        // What names no display at all.
+        {"", Kind::NotADisplayName, -1, ""},
+        {"abc", Kind::NotADisplayName, -1, ""},
+        {"tcp/abc", Kind::NotADisplayName, -1, ""},
+        {"0", Kind::NotADisplayName, -1, ""},
+        {":", Kind::NotADisplayName, -1, ""},
+        {"host:", Kind::NotADisplayName, -1, ""},
+        {"::bad", Kind::NotADisplayName, -1, ""},
+        {":x", Kind::NotADisplayName, -1, ""},
+        {":0x", Kind::NotADisplayName, -1, ""},
+        {":0 ", Kind::NotADisplayName, -1, ""},
+        {":0.", Kind::NotADisplayName, -1, ""},
+        {":0.a", Kind::NotADisplayName, -1, ""},
+        {":0.0.0", Kind::NotADisplayName, -1, ""},
+        {":-1", Kind::NotADisplayName, -1, ""},
+        {":99999999999", Kind::NotADisplayName, -1, ""},
+        {"unix/", Kind::NotADisplayName, -1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("DISPLAY=\"") + c.display + "\"");
@@ -91,7 +110,7 @@ TEST(XDisplayName, WhereEachFormOfDisplaySendsTheClient)
 }
 
 // A listening socket of the test's own; -1 where it could not listen.
-int Listen(const sockaddr* address, socklen_t length)
+int Listen(const sockaddr* address, socklen_t length, int backlog = 4)
 {
     const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -99,21 +118,28 @@ int Listen(const sockaddr* address, socklen_t length)
     const int on = 1;
     if (address->sa_family == AF_INET)
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, address, length) != 0 || listen(fd, 4) != 0) {
+    if (bind(fd, address, length) != 0 || listen(fd, backlog) != 0) {
         close(fd);
         return -1;
     }
     return fd;
 }
 
-int ListenAtPath(const std::string& path, bool abstract)
+sockaddr_un SocketAddress(const std::string& path, bool abstract, socklen_t& length)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const size_t start = abstract ? 1 : 0;
     std::memcpy(address.sun_path + start, path.data(), path.size());
-    return Listen(reinterpret_cast<const sockaddr*>(&address),
-                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + (abstract ? 0 : 1)));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + (abstract ? 0 : 1));
+    return address;
+}
+
+int ListenAtPath(const std::string& path, bool abstract, int backlog = 4)
+{
+    socklen_t length = 0;
+    const sockaddr_un address = SocketAddress(path, abstract, length);
+    return Listen(reinterpret_cast<const sockaddr*>(&address), length, backlog);
 }
 
 int ListenOnLoopback(int port)
@@ -123,6 +149,24 @@ int ListenOnLoopback(int port)
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return Listen(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+// A server whose queue of connections is full takes none for now, and a
+// client waits for it: it is there all the same.
+TEST(XServerProbe, AServerWhoseQueueIsFullIsThere)
+{
+    testutil::TempFolder folder;
+    const std::string path = folder / "busy";
+    const int listener = ListenAtPath(path, false, 0);
+    ASSERT_GE(listener, 0);
+    // A queue of none holds one connection not yet accepted.
+    const int queued = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = 0;
+    const sockaddr_un address = SocketAddress(path, false, length);
+    ASSERT_EQ(connect(queued, reinterpret_cast<const sockaddr*>(&address), length), 0);
+    EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(path + ":0"))), "listens");
+    close(queued);
+    close(listener);
 }
 
 TEST(XServerProbe, ASocketPathWithAListenerAndWithout)
@@ -200,7 +244,103 @@ TEST(XServerProbe, ADisplayOverTcpWithAListenerAndWithout)
 
 TEST(XServerProbe, ANameNotUnderstoodIsNoAnswer)
 {
-    EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName("vax::0"))), "unknown");
+    for (const char* display : {"vax::0", "abc"}) {
+        SCOPED_TRACE(display);
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName(display))), "unknown");
+    }
+}
+
+plat::XHostAddress LoopbackAddress(int fd)
+{
+    plat::XHostAddress address;
+    address.length = sizeof address.address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address.address), &address.length);
+    return address;
+}
+
+// Loopback ports of the test's own: one that refuses (bound, not
+// listening), one that listens, and one that keeps quiet (its queue of
+// connections full, so that the system drops what comes in unanswered).
+struct ProbedPorts {
+    int refusing = -1;
+    int listening = -1;
+    int quiet = -1;
+    int queued = -1;
+
+    ProbedPorts()
+    {
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        refusing = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(refusing, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+            close(refusing);
+            refusing = -1;
+        }
+        listening = Listen(reinterpret_cast<const sockaddr*>(&any), sizeof any);
+        quiet = Listen(reinterpret_cast<const sockaddr*>(&any), sizeof any, 0);
+        if (quiet >= 0) {
+            const plat::XHostAddress address = LoopbackAddress(quiet);
+            queued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(queued, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
+                close(queued);
+                queued = -1;
+            }
+        }
+    }
+    ~ProbedPorts()
+    {
+        for (int fd : {refusing, listening, quiet, queued}) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    bool Ready() const { return refusing >= 0 && listening >= 0 && quiet >= 0 && queued >= 0; }
+};
+
+// The host's lookup stands in for the system's, here where no name server
+// can be made to keep quiet: what it gives are the test's own ports, and a
+// lookup that never answers while the probe runs is let go when it is done.
+TEST(XServerProbe, TheHostsLookupAndAddressesShareTheProbesTime)
+{
+    const ProbedPorts ports;
+    ASSERT_TRUE(ports.Ready());
+    const plat::XHostAddress refusing = LoopbackAddress(ports.refusing);
+    const plat::XHostAddress listening = LoopbackAddress(ports.listening);
+    const plat::XHostAddress quiet = LoopbackAddress(ports.quiet);
+    struct Case {
+        const char* what;
+        bool answers;
+        std::vector<plat::XHostAddress> addresses;
+        const char* answer;
+    } cases[] = {
+        {"a lookup that does not answer", false, {}, "unknown"},
+        {"a name not known", true, {}, "unknown"},
+        {"refused on every address", true, {refusing, refusing}, "no server"},
+        {"a host that keeps quiet", true, {quiet}, "unknown"},
+        {"quiet on one address, refused on another", true, {quiet, refusing}, "unknown"},
+        {"quiet on one address, listening on another", true, {quiet, listening}, "listens"},
+        {"refused on one address, listening on another", true, {refusing, listening}, "listens"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // All the lookup holds is its own: it may outlive the case.
+        auto letGo = std::make_shared<std::promise<void>>();
+        const std::shared_future<void> released = letGo->get_future().share();
+        auto asked = std::make_shared<std::promise<std::pair<std::string, int>>>();
+        std::future<std::pair<std::string, int>> question = asked->get_future();
+        const plat::XHostLookup lookUp = [answers = c.answers, addresses = c.addresses, asked,
+                                          released](const std::string& host, int port) {
+            asked->set_value({host, port});
+            if (!answers)
+                released.wait();
+            return addresses;
+        };
+        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName("games.example.org:2"), lookUp)),
+                     c.answer);
+        EXPECT_EQ(question.get(), std::make_pair(std::string("games.example.org"), 6002));
+        letGo->set_value();
+    }
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 #include "platform/sdl/x11/XServerProbe.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,9 +24,14 @@ namespace plat {
 
 namespace {
 
-// A display or screen number: decimal digits alone.
+// A display or screen number as Xlib reads one (strtoul's way): blanks and
+// a plus sign may stand before the digits, which end the text.
 bool ReadNumber(std::string_view text, int& number)
 {
+    while (!text.empty() && std::strchr(" \t\n\v\f\r", text.front()) != nullptr)
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
     if (text.empty() || text.size() > 6)
         return false;
     number = 0;
@@ -33,9 +44,11 @@ bool ReadNumber(std::string_view text, int& number)
 }
 
 constexpr int kXTcpPort = 6000;
-// What a host that does not answer is given before it counts as unknown:
-// a start with no server there is to say so well within the blink of an eye.
-constexpr int kTcpAnswerMs = 200;
+// What the probe as a whole is given, a name server's answer and a host's
+// included, before what has not answered counts as unknown: a start with no
+// server there is to say so well within the blink of an eye.
+constexpr std::chrono::milliseconds kProbeTime{200};
+using ProbeClock = std::chrono::steady_clock;
 
 enum class Reach { Taken, Refused, Unknown };
 
@@ -56,6 +69,14 @@ Reach FromError(int error)
     }
 }
 
+// Two ways to one display: taken if either was, refused only if both were.
+Reach EitherReach(Reach a, Reach b)
+{
+    if (a == Reach::Taken || b == Reach::Taken)
+        return Reach::Taken;
+    return a == Reach::Unknown || b == Reach::Unknown ? Reach::Unknown : Reach::Refused;
+}
+
 Reach ConnectLocal(const std::string& path, bool abstract)
 {
     sockaddr_un address{};
@@ -66,49 +87,108 @@ Reach ConnectLocal(const std::string& path, bool abstract)
     std::memcpy(address.sun_path + start, path.data(), path.size());
     const socklen_t length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + (abstract ? 0 : 1));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a server whose queue of connections is full would keep
+    // a blocking connect until it takes one. Its full queue says it is there.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return Reach::Unknown;
     const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
     const int error = errno;
     close(fd);
-    return taken ? Reach::Taken : FromError(error);
+    return taken || error == EAGAIN ? Reach::Taken : FromError(error);
 }
 
-Reach ConnectTcp(const std::string& host, int port)
+// What a lookup answers, shared by the probe and the thread that asks: the
+// probe may have given up and gone by the time the answer comes.
+struct XLookupAnswer {
+    std::mutex lock;
+    std::condition_variable came;
+    bool answered = false;
+    std::vector<XHostAddress> addresses;
+};
+
+// The host's addresses, none where the lookup has not answered by the
+// deadline: a name server that does not answer keeps getaddrinfo for
+// seconds, and nothing can stop it, so it asks on a thread left to finish
+// alone.
+std::vector<XHostAddress> LookUpBefore(const XHostLookup& lookUp, const std::string& host, int port,
+                                       ProbeClock::time_point deadline)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr)
+    auto answer = std::make_shared<XLookupAnswer>();
+    try {
+        std::thread([answer, lookUp, host, port] {
+            std::vector<XHostAddress> found = lookUp(host, port);
+            const std::lock_guard<std::mutex> hold(answer->lock);
+            answer->addresses = std::move(found);
+            answer->answered = true;
+            answer->came.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return {};
+    }
+    std::unique_lock<std::mutex> hold(answer->lock);
+    if (!answer->came.wait_until(hold, deadline, [&] { return answer->answered; }))
+        return {};
+    return std::move(answer->addresses);
+}
+
+// Every address at once, so that the time is the probe's and not each
+// address's: a host that answers on one is there however long another
+// keeps quiet.
+Reach ConnectTcp(const std::vector<XHostAddress>& addresses, ProbeClock::time_point deadline)
+{
+    // A name not known, or a lookup that did not answer in time.
+    if (addresses.empty())
         return Reach::Unknown;
     Reach reach = Reach::Refused;
-    for (const addrinfo* a = found; a != nullptr && reach != Reach::Taken; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    std::vector<pollfd> waiting;
+    for (const XHostAddress& a : addresses) {
+        const int fd = socket(a.address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
-            if (FromError(errno) == Reach::Unknown)
-                reach = Reach::Unknown;
+            reach = EitherReach(reach, FromError(errno));
             continue;
         }
-        Reach here = Reach::Taken;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            here = FromError(errno);
-            if (errno == EINPROGRESS) {
-                pollfd waiting{fd, POLLOUT, 0};
-                int error = 0;
-                socklen_t size = sizeof error;
-                if (poll(&waiting, 1, kTcpAnswerMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0)
-                    here = error == 0 ? Reach::Taken : FromError(error);
-                else
-                    here = Reach::Unknown;
-            }
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) {
+            close(fd);
+            reach = Reach::Taken;
+            break;
         }
+        if (errno == EINPROGRESS) {
+            waiting.push_back({fd, POLLOUT, 0});
+            continue;
+        }
+        reach = EitherReach(reach, FromError(errno));
         close(fd);
-        if (here != Reach::Refused)
-            reach = here;
     }
-    freeaddrinfo(found);
+    size_t quiet = waiting.size();
+    while (reach != Reach::Taken && quiet > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ProbeClock::now()).count();
+        if (left <= 0)
+            break;
+        const int ready = poll(waiting.data(), waiting.size(), static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        for (pollfd& w : waiting) {
+            if (w.fd < 0 || w.revents == 0)
+                continue;
+            int error = 0;
+            socklen_t size = sizeof error;
+            const bool asked = getsockopt(w.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0;
+            reach = EitherReach(reach, !asked ? Reach::Unknown : error == 0 ? Reach::Taken : FromError(error));
+            close(w.fd);
+            w.fd = -1;
+            --quiet;
+        }
+    }
+    // Those still quiet.
+    for (const pollfd& w : waiting) {
+        if (w.fd >= 0) {
+            close(w.fd);
+            reach = EitherReach(reach, Reach::Unknown);
+        }
+    }
     return reach;
 }
 
@@ -122,17 +202,10 @@ std::string XLocalSocketPath(int number)
 XDisplayName ParseXDisplayName(std::string_view display)
 {
     XDisplayName name;
-    bool tcp = false;
-    bool local = false;
     // The protocol before a slash, unless the name is a path.
+    std::string_view protocol;
     if (const size_t slash = display.find('/'); slash != std::string_view::npos && slash > 0) {
-        const std::string_view protocol = display.substr(0, slash);
-        if (protocol == "tcp" || protocol == "inet" || protocol == "inet6")
-            tcp = true;
-        else if (protocol == "unix")
-            local = true;
-        else
-            return name;
+        protocol = display.substr(0, slash);
         display.remove_prefix(slash + 1);
     }
     const size_t colon = display.rfind(':');
@@ -149,6 +222,12 @@ XDisplayName ParseXDisplayName(std::string_view display)
     }
     int number = 0;
     if (!ReadNumber(rest, number))
+        return name;
+    // A display name from here on, if not always one we can follow.
+    name.kind = XDisplayName::Kind::Unknown;
+    const bool tcp = protocol == "tcp" || protocol == "inet" || protocol == "inet6";
+    const bool local = protocol == "unix";
+    if (!protocol.empty() && !tcp && !local)
         return name;
     // DECnet's "host::0" is a world of its own.
     if (!host.empty() && host.back() == ':')
@@ -172,17 +251,41 @@ XDisplayName ParseXDisplayName(std::string_view display)
     return name;
 }
 
-XServerAnswer ProbeXServer(const XDisplayName& display)
+std::vector<XHostAddress> LookUpXHost(const std::string& host, int port)
 {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::vector<XHostAddress> addresses;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (a->ai_addr == nullptr || a->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        XHostAddress address;
+        std::memcpy(&address.address, a->ai_addr, a->ai_addrlen);
+        address.length = a->ai_addrlen;
+        addresses.push_back(address);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp)
+{
+    const ProbeClock::time_point deadline = ProbeClock::now() + kProbeTime;
     std::vector<Reach> reaches;
     switch (display.kind) {
+    case XDisplayName::Kind::NotADisplayName:
     case XDisplayName::Kind::Unknown:
         return XServerAnswer::Unknown;
     case XDisplayName::Kind::SocketPath:
         reaches.push_back(ConnectLocal(display.path, false));
         break;
     case XDisplayName::Kind::Tcp:
-        reaches.push_back(ConnectTcp(display.host, kXTcpPort + display.number));
+        reaches.push_back(
+            ConnectTcp(LookUpBefore(lookUp, display.host, kXTcpPort + display.number, deadline), deadline));
         break;
     case XDisplayName::Kind::Local:
     case XDisplayName::Kind::LocalSocketsOnly:
@@ -192,7 +295,8 @@ XServerAnswer ProbeXServer(const XDisplayName& display)
         if (reaches.back() != Reach::Taken)
             reaches.push_back(ConnectLocal(XLocalSocketPath(display.number), false));
         if (reaches.back() != Reach::Taken && display.kind == XDisplayName::Kind::Local)
-            reaches.push_back(ConnectTcp("localhost", kXTcpPort + display.number));
+            reaches.push_back(
+                ConnectTcp(LookUpBefore(lookUp, "localhost", kXTcpPort + display.number, deadline), deadline));
         break;
     }
     bool unknown = false;

@@ -1,9 +1,13 @@
 #pragma once
 // Whether an X server is there at all where DISPLAY points: a start that
-// finds none says so at once, and only a server that is there (one
-// resetting itself, say) is asked again.
+// finds none, or a DISPLAY that names no display, says so at once, and only
+// a server that is there (one resetting itself, say) is asked again.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/socket.h>
 
 namespace plat {
 
@@ -12,10 +16,15 @@ namespace plat {
 //   "unix:0", "unix/:0" this machine's local sockets alone
 //   "host:0", "tcp/host:0", "[::1]:0"   TCP to host, port 6000 + number
 //   "/path/to/socket:0" the socket at that path (launchd's style)
-// Anything else (DECnet's "host::0", a name without a number) is Unknown.
+// A name an X client reads but that leads nowhere we follow (DECnet's
+// "host::0", another protocol, "host/unix:0" among them) is Unknown. One an
+// X client cannot read at all is NotADisplayName: no colon, no number of up
+// to six digits after the last colon, anything but ".screen" after it. The
+// numbers are read as Xlib reads them, blanks and a plus sign before the
+// digits allowed.
 struct XDisplayName {
-    enum class Kind { Unknown, Local, LocalSocketsOnly, Tcp, SocketPath };
-    Kind kind = Kind::Unknown;
+    enum class Kind { NotADisplayName, Unknown, Local, LocalSocketsOnly, Tcp, SocketPath };
+    Kind kind = Kind::NotADisplayName;
     int number = -1;
     std::string host;  // Tcp
     std::string path;  // SocketPath
@@ -26,13 +35,26 @@ XDisplayName ParseXDisplayName(std::string_view display);
 // and on the file of that name.
 std::string XLocalSocketPath(int number);
 
+// One address a host's name stands for, as connect() takes it.
+struct XHostAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+// A host's addresses for a port, none where the name is not known. The
+// system's (getaddrinfo) is the probe's own; a test's stands in for a name
+// server that does not answer.
+using XHostLookup = std::function<std::vector<XHostAddress>(const std::string& host, int port)>;
+std::vector<XHostAddress> LookUpXHost(const std::string& host, int port);
+
 enum class XServerAnswer {
     Listens,   // a connection was taken (a server that then closes it is still there)
     NoServer,  // every way to the display was refused or has no socket
-    Unknown,   // cannot be told without waiting (a host that does not answer, a name not understood)
+    Unknown,   // cannot be told without waiting (a host or a name server that does not answer, a name not understood)
 };
 // Connects where an X client would and closes again at once, without a
-// word of X; waits at most some 200 ms on a host that does not answer.
-XServerAnswer ProbeXServer(const XDisplayName& display);
+// word of X. The whole probe waits at most some 200 ms, the host's lookup
+// included: what has not answered by then is Unknown, and a lookup still
+// under way finishes alone on a thread of its own.
+XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp = LookUpXHost);
 
 } // namespace plat
