@@ -140,11 +140,12 @@ void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds = kFau
 //
 // It also makes sure the standard descriptors are open (on /dev/null where
 // they were closed), so that a report written to standard error never
-// lands in a file the program opened, and sets the signal that stops the
-// other threads at a fault to do nothing before one.
+// lands in a file the program opened, and sets the signals the handler
+// uses from a fault on (the one that stops the other threads, and the one
+// that cuts a step of the report short) to do nothing before one.
 bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice = nullptr,
                          FaultCallback beforeWalk = nullptr);
-// Puts the kept actions back.
+// Puts the kept actions back, those of the two signals above too.
 void RestoreFaultHandler();
 
 // While it lives, the calling thread has an alternate stack of its own for

@@ -371,6 +371,7 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
         }
     }
     fault::QuietStopSignalUntilAFault();
+    fault::QuietDeadlineSignalUntilAFault();
     gInstalled = true;
     return true;
 }
@@ -382,6 +383,7 @@ void RestoreFaultHandler()
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
     fault::RestoreStopSignal();
+    fault::RestoreDeadlineSignal();
     // The stack stays mapped: another thread may still be on it.
     sigaltstack(&gPreviousAltStack, nullptr);
     gInstalled = false;

@@ -26,6 +26,10 @@ void StopOtherThreads(uint32_t self);
 // the action that was there before comes back on restoring.
 void QuietStopSignalUntilAFault();
 void RestoreStopSignal();
+// The same for the signal that cuts a step of the report short
+// (RunWithin): sent from outside before a fault, it does nothing.
+void QuietDeadlineSignalUntilAFault();
+void RestoreDeadlineSignal();
 // Neither this process nor a program it starts leaves a core dump.
 void KeepNoCoreDump();
 
