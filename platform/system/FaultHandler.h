@@ -2,7 +2,10 @@
 // Catching the faults that end the process (bad memory access, bus error,
 // arithmetic fault, illegal instruction, abort) so the program can leave a
 // report behind. The handler runs on an alternate stack, so a stack
-// overflow is caught too.
+// overflow is caught too. Both hold on every thread of the process, the
+// ones the system's libraries start included: each has an alternate stack,
+// and none can block the fault signals (blocked, a fault would end the
+// process by the kernel's default action, unreported).
 //
 // Everything the handler is handed was gathered with calls that are safe
 // inside a signal handler and take no lock another thread may hold (the
@@ -140,16 +143,19 @@ void SetFaultWatchdogSeconds(unsigned seconds, unsigned reportShowSeconds = kFau
 //
 // It also makes sure the standard descriptors are open (on /dev/null where
 // they were closed), so that a report written to standard error never
-// lands in a file the program opened, and sets the signal that stops the
-// other threads at a fault to do nothing before one.
+// lands in a file the program opened, and sets the signals the handler
+// uses from a fault on (the one that stops the other threads, and the one
+// that cuts a step of the report short) to do nothing before one.
 bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice = nullptr,
                          FaultCallback beforeWalk = nullptr);
-// Puts the kept actions back.
+// Puts the kept actions back, those of the two signals above too.
 void RestoreFaultHandler();
 
 // While it lives, the calling thread has an alternate stack of its own for
 // the handler, so a stack overflow on it is reported too. Every thread that
-// plat::Thread starts has one.
+// plat::Thread starts has one, and so has every thread a library starts
+// (platform/posix/fault/FaultThreads.cpp), but in a build whose sanitizer
+// runtime is linked into the program itself (clang's).
 class ThreadFaultStack {
 public:
     ThreadFaultStack();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,6 +27,7 @@
 #include "tests/core/AppFixture.h"
 #include "tests/core/LocalHttpServer.h"
 #include "tests/core/UnwinderHeld.h"
+#include "tests/core/standin/ForeignThreadLibrary.h"
 
 // Outside any anonymous namespace so the program exports them and the
 // report can name them. Each is a frame of its own in every build, and its
@@ -33,6 +35,8 @@
 void CrashTestWriteToProtectedPage();
 int CrashTestDivideByZero(int divisor);
 int CrashTestRecurse(int depth);
+void CrashTestIllegalInstruction();
+int CrashTestReadPastTheEndOfAFile();
 
 __attribute__((noinline)) void CrashTestWriteToProtectedPage()
 {
@@ -55,6 +59,19 @@ __attribute__((noinline)) int CrashTestRecurse(int depth)
     if (depth == 0x7FFFFFFF)
         return room[0];
     return CrashTestRecurse(depth + 1) + room[0];
+}
+
+__attribute__((noinline)) void CrashTestIllegalInstruction()
+{
+    __builtin_trap();
+}
+
+// A mapped page of a file that ends before it: a bus error.
+__attribute__((noinline)) int CrashTestReadPastTheEndOfAFile()
+{
+    const int empty = memfd_create("empty", MFD_CLOEXEC);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, empty, 0);
+    return *static_cast<volatile const int*>(page);
 }
 
 namespace {
@@ -349,7 +366,51 @@ enum class Fault {
     StackOverflowOnAThread,
     ProtectedPageWhileAThreadIsInTheLoader,
     ProtectedPageWhileAThreadHoldsTheUnwinder,
+    // On threads that libraries start: SDL's audio thread, where the
+    // game's mixer runs, and a thread of a library the program opened, as
+    // the GL driver's are, which may block every signal it can.
+    StackOverflowOnSdlsAudioThread,
+    StackOverflowOnALibrarysThread,
+    IllegalInstructionOnAThreadStartedAsMesaStartsThem,
+    BusErrorOnAThreadBlockingEverySignal,
+    DivideByZeroOnAThreadBlockingEverySignalWithSigprocmask,
 };
+
+void RecurseInTheAudioCallback(void*, Uint8*, int)
+{
+    CrashTestRecurse(0);
+}
+
+// With SDL's dummy driver, which still mixes on a thread of SDL's own.
+void OverflowOnSdlsAudioThread()
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        _exit(96);
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 512;
+    wanted.callback = &RecurseInTheAudioCallback;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0)
+        _exit(96);
+    SDL_PauseAudioDevice(device, 0);
+    for (;;)
+        pause();
+}
+
+void OnALibrarysThread(void (*body)(), testsupport::ForeignBlocking blocking)
+{
+    void* library = dlopen(CATGAME_FOREIGN_THREAD_LIBRARY, RTLD_NOW);
+    auto run = library != nullptr ? reinterpret_cast<testsupport::ForeignThreadRunFunction>(
+                                        dlsym(library, testsupport::kForeignThreadRunName))
+                                  : nullptr;
+    if (run == nullptr)
+        _exit(97);
+    run(body, blocking);
+}
 
 // What the crashed run's standard error is.
 enum class Err {
@@ -474,6 +535,20 @@ protected:
                 if (!testsupport::HoldTheUnwindersLock())
                     _exit(kNoUnwinderLock);
                 CrashTestWriteToProtectedPage();
+                break;
+            case Fault::StackOverflowOnSdlsAudioThread: OverflowOnSdlsAudioThread(); break;
+            case Fault::StackOverflowOnALibrarysThread:
+                OnALibrarysThread([] { CrashTestRecurse(0); }, testsupport::ForeignBlocking::Nothing);
+                break;
+            case Fault::IllegalInstructionOnAThreadStartedAsMesaStartsThem:
+                OnALibrarysThread(&CrashTestIllegalInstruction, testsupport::ForeignBlocking::AsMesaStartsThem);
+                break;
+            case Fault::BusErrorOnAThreadBlockingEverySignal:
+                OnALibrarysThread([] { CrashTestReadPastTheEndOfAFile(); },
+                                  testsupport::ForeignBlocking::ItselfWithSetMask);
+                break;
+            case Fault::DivideByZeroOnAThreadBlockingEverySignalWithSigprocmask:
+                OnALibrarysThread([] { CrashTestDivideByZero(0); }, testsupport::ForeignBlocking::ItselfWithSigprocmask);
                 break;
             }
             _exit(91);
@@ -749,6 +824,48 @@ TEST_F(CrashChildTest, OtherFaultsAreNamedFromTheirSignals)
         ChildResult child = RunFault(c.fault, false);
         EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
         EXPECT_EQ(child.crashFile.rfind(c.firstLine, 0), 0u) << child.crashFile.substr(0, 200);
+    }
+}
+
+// A fault on a thread the game did not start, however that thread stands
+// (no alternate stack of the game's, every signal it can blocked), is
+// reported as one on the game's own: the first line on standard error, the
+// report in crash.txt, the crash's status.
+TEST_F(CrashChildTest, AFaultOnAThreadALibraryStartedIsReportedToo)
+{
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"stack overflow on SDL's audio thread", Fault::StackOverflowOnSdlsAudioThread,
+         "Exception: Stack Overflow (code 0xc00000fd) at address "},
+        {"stack overflow on a thread of a library the program opened", Fault::StackOverflowOnALibrarysThread,
+         "Exception: Stack Overflow (code 0xc00000fd) at address "},
+        {"illegal instruction, signals blocked as Mesa blocks them",
+         Fault::IllegalInstructionOnAThreadStartedAsMesaStartsThem,
+         "Exception: Illegal Instruction (code 0xc000001d) at address "},
+        {"bus error, every signal blocked with pthread_sigmask", Fault::BusErrorOnAThreadBlockingEverySignal,
+         "Exception: In Page Error (code 0xc0000006) at address "},
+#if defined(__x86_64__) || defined(__i386__)
+        {"divide by zero, every signal blocked with sigprocmask",
+         Fault::DivideByZeroOnAThreadBlockingEverySignalWithSigprocmask,
+         "Exception: Integer Divide by Zero (code 0xc0000094) at address "},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult child = RunFault(c.fault, App::Plain);
+        EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
+        const std::vector<std::string> lines = Lines(child.crashFile);
+        if (lines.size() < 5) {
+            ADD_FAILURE() << "crash.txt holds " << lines.size() << " lines; standard error: " << child.standardError;
+            continue;
+        }
+        EXPECT_EQ(lines[0].rfind(c.firstLine, 0), 0u) << lines[0];
+        EXPECT_EQ(child.standardError.rfind(lines[0] + "\n", 0), 0u) << child.standardError;
+        EXPECT_NE(child.crashFile.find("\nProduct: CrashTest\n"), std::string::npos);
     }
 }
 

@@ -282,31 +282,49 @@ TEST(FaultHandler, SymbolNamesAreReadOnlyWithinTheStringTable)
 
 void NoReport(const plat::FaultRecord&) {}
 
-// The signal that stops the other threads at a fault, sent from outside to
-// a game that has not faulted, to the process or to one of its threads:
-// nothing happens, where by the kernel's default it ended the game at once.
-TEST(FaultHandler, TheStopSignalDoesNothingBeforeAFault)
+// The signals the handler uses from a fault on, the one that stops the
+// other threads and the one that cuts short a step of the report that
+// waits too long, sent from outside to a game that has not faulted, to the
+// process or to one of its threads: nothing happens, where by the kernel's
+// default each ended the game at once. Restored, the handler leaves each
+// signal's action as it found it.
+TEST(FaultHandler, ItsSignalsDoNothingBeforeAFault)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!plat::InstallFaultHandler(&NoReport))
-            _exit(90);
-        std::thread other([] {
-            struct timespec moment{0, 200 * 1000 * 1000};
-            while (nanosleep(&moment, &moment) != 0) {
-            }
-        });
-        kill(getpid(), SIGRTMIN + 3);
-        pthread_kill(other.native_handle(), SIGRTMIN + 3);
-        other.join();
-        plat::RestoreFaultHandler();
-        _exit(0);
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {
+        {"the stop signal", SIGRTMIN + 3},
+        {"the deadline signal", SIGRTMIN + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!plat::InstallFaultHandler(&NoReport))
+                _exit(90);
+            std::thread other([] {
+                struct timespec moment{0, 200 * 1000 * 1000};
+                while (nanosleep(&moment, &moment) != 0) {
+                }
+            });
+            kill(getpid(), c.signal);
+            pthread_kill(other.native_handle(), c.signal);
+            other.join();
+            plat::RestoreFaultHandler();
+            struct sigaction now{};
+            sigaction(c.signal, nullptr, &now);
+            _exit((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL ? 0 : 91);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "91: the action before was not put back";
+        }
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 class ButtonBoxes : public ::testing::Test {

@@ -30,14 +30,41 @@ int DeadlineSignal()
 
 void OnDeadline(int)
 {
-    // A timer's signal that comes after its step returned finds no step.
+    // A timer's signal that comes after its step returned finds no step,
+    // and so does one sent from outside.
     if (gStepThread.load() != CurrentThreadNumber())
         return;
     gStepThread.store(0);
     siglongjmp(gStepExit, 1);
 }
 
+bool SetDeadlineAction(struct sigaction* before)
+{
+    struct sigaction action{};
+    action.sa_handler = &OnDeadline;
+    action.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(DeadlineSignal(), &action, before) == 0;
+}
+
+struct sigaction gDeadlineBefore{};
+bool gDeadlineSet = false;
+
 } // namespace
+
+// By the kernel's default a real-time signal ends the process: sent from
+// outside to a game that has not faulted, it would end it at once, unsaved.
+void fault::QuietDeadlineSignalUntilAFault()
+{
+    gDeadlineSet = SetDeadlineAction(&gDeadlineBefore);
+}
+
+void fault::RestoreDeadlineSignal()
+{
+    if (gDeadlineSet)
+        sigaction(DeadlineSignal(), &gDeadlineBefore, nullptr);
+    gDeadlineSet = false;
+}
 
 bool fault::RunWithin(unsigned milliseconds, void (*step)(void*), void* context)
 {
@@ -47,11 +74,7 @@ bool fault::RunWithin(unsigned milliseconds, void (*step)(void*), void* context)
         step(context);
         return true;
     }
-    struct sigaction action{};
-    action.sa_handler = &OnDeadline;
-    action.sa_flags = SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(DeadlineSignal(), &action, nullptr) != 0) {
+    if (!SetDeadlineAction(nullptr)) {
         step(context);
         return true;
     }

@@ -1,7 +1,8 @@
 // The fault handler on a POSIX system, and the record it makes at the
 // fault: sigaction on an alternate stack, the stack from the unwinder,
 // names from the modules' own dynamic symbol tables (FaultNames.cpp). What
-// the rest of the process does from the fault on is FaultAftermath.cpp.
+// the rest of the process does from the fault on is FaultAftermath.cpp;
+// how the threads the libraries start reach the handler, FaultThreads.cpp.
 // Only calls that are safe inside a signal handler run before the
 // callbacks, and what may wait is bounded (FaultDeadline.cpp).
 #include "platform/system/FaultHandler.h"
@@ -342,6 +343,7 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
     // Binds the unwinder's calls now, outside any fault.
     StackWalk warmUp;
     WalkTheStack(&warmUp);
+    fault::ReachEveryThread();
 
     if (gAltStack == nullptr) {
         void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -371,6 +373,7 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
         }
     }
     fault::QuietStopSignalUntilAFault();
+    fault::QuietDeadlineSignalUntilAFault();
     gInstalled = true;
     return true;
 }
@@ -382,6 +385,7 @@ void RestoreFaultHandler()
     for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
     fault::RestoreStopSignal();
+    fault::RestoreDeadlineSignal();
     // The stack stays mapped: another thread may still be on it.
     sigaltstack(&gPreviousAltStack, nullptr);
     gInstalled = false;

@@ -2,7 +2,8 @@
 // What the fault handler's files share: the record made at the fault
 // (FaultHandler.cpp), the names of its addresses (FaultNames.cpp), and what
 // the rest of the process does from the fault on (FaultAftermath.cpp). For
-// platform/posix alone; everything here is safe inside a signal handler.
+// platform/posix alone; everything here but ReachEveryThread is safe inside
+// a signal handler.
 #include <cstddef>
 #include <cstdint>
 
@@ -26,6 +27,14 @@ void StopOtherThreads(uint32_t self);
 // the action that was there before comes back on restoring.
 void QuietStopSignalUntilAFault();
 void RestoreStopSignal();
+// The same for the signal that cuts a step of the report short
+// (RunWithin): sent from outside before a fault, it does nothing.
+void QuietDeadlineSignalUntilAFault();
+void RestoreDeadlineSignal();
+// Every thread of the process, whoever starts it, gets an alternate stack
+// and keeps the fault signals unblocked (FaultThreads.cpp); this finds the
+// C library's calls it stands in front of, outside any signal handler.
+void ReachEveryThread();
 // Neither this process nor a program it starts leaves a core dump.
 void KeepNoCoreDump();
 

@@ -1,0 +1,27 @@
+#pragma once
+// A library that starts a thread of its own and waits for it, as a GL
+// driver or a sound library does: through pthread_create, which it reaches
+// through its own table of imports like any library the program loads.
+
+namespace testsupport {
+
+// Which signals the library's thread blocks.
+enum class ForeignBlocking {
+    Nothing,
+    // As Mesa starts its threads: every signal but SIGSEGV and SIGSYS
+    // blocked around pthread_create with pthread_sigmask, so the thread
+    // begins with them blocked.
+    AsMesaStartsThem,
+    // The thread blocks every signal itself, with pthread_sigmask's
+    // SIG_SETMASK.
+    ItselfWithSetMask,
+    // The thread blocks every signal itself, with sigprocmask's SIG_BLOCK.
+    ItselfWithSigprocmask,
+};
+
+// The library's one function: runs body on a thread it starts, blocking
+// as asked, and returns when the thread ends.
+using ForeignThreadRunFunction = void (*)(void (*body)(), ForeignBlocking blocking);
+constexpr const char* kForeignThreadRunName = "ForeignThreadRun";
+
+} // namespace testsupport
