@@ -3,7 +3,6 @@
 #include "core/app/ZestAppBase.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "core/threads/CriticalSection.h"
@@ -34,6 +33,7 @@
 #include "platform/window/FailedSaveBox.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Process.h"
+#include "platform/system/Thread.h"
 #include "raster/TriangleDispatch.h"
 
 namespace Zest {
@@ -74,12 +74,16 @@ void SetExitHandler(std::function<void(int)> handler)
 
 void RestoreDisplayAndExit(int code)
 {
-    if (gAppBase != nullptr && gAppBase->mDDInterface != nullptr && !gAppBase->mIsWindowed)
+    // The display belongs to the main thread; from another, the main thread
+    // may be using it this moment, and the window goes with the process.
+    if (plat::IsMainThread() && gAppBase != nullptr && gAppBase->mDDInterface != nullptr && !gAppBase->mIsWindowed)
         gAppBase->mDDInterface->RestoreDisplayMode();
     if (ExitHandler())
         ExitHandler()(code);
-    std::fflush(nullptr);
-    std::exit(code);
+    // The pointer and loading threads, and the sound's, may be running: the
+    // process ends where they stand, with no static object taken down under
+    // them (plat::EndProcessAtOnce). The message was told before this.
+    plat::EndProcessAtOnce(code);
 }
 
 ZestAppBase::ZestAppBase()

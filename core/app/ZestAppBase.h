@@ -660,8 +660,10 @@ extern ZestAppBase* gCrashApp;
 // be able to tell it from a run the player ended.
 constexpr int kFatalErrorExitCode = 1;
 
-// Ends the process with the code. Tests replace the exit so fatal paths can
-// be checked without ending the test program.
+// Ends the process with the code, from any thread, at once: the threads
+// still running are not waited for, and nothing the application saves at
+// its normal end is saved (plat::EndProcessAtOnce). Tests replace the exit
+// so fatal paths can be checked without ending the test program.
 [[noreturn]] void RestoreDisplayAndExit(int code);
 void SetExitHandler(std::function<void(int)> handler);
 

@@ -12,6 +12,7 @@
 #include "platform/sdl/x11/XKeyboard.h"
 #include "platform/sdl/x11/XOwnership.h"
 #include "platform/surface/Surface.h"
+#include "platform/system/Process.h"
 #include "platform/system/Thread.h"
 #include "platform/window/PointerPlaceMemory.h"
 #include "platform/window/QuitRequest.h"
@@ -21,8 +22,6 @@
 #include "platform/sdl/x11/Xlib.h"
 
 #include <SDL.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <bitset>
@@ -554,10 +553,7 @@ private:
 // written beside and renamed, so it leaves at once instead.
 int LeaveOnLostDisplay(Display* /*display*/)
 {
-    static const char message[] = "catgame: the connection to the display was lost\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)written;
-    _exit(1);
+    EndProcessAtOnce(1, "catgame: the connection to the display was lost\n");
 }
 #endif
 

@@ -53,6 +53,19 @@ constexpr int kReadyDescriptor = 3;
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, std::string_view input,
                        int& status, void (*onReady)() = nullptr);
 
+// Ends the process at once with this status, from any thread: the message
+// (when there is one) goes to standard error, what the standard streams
+// hold is written out, and nothing else runs on the way out. No static
+// object is taken down and no exit handler runs, so the threads still at
+// work (the application's pointer and loading threads, the mixer's, SDL's
+// sound thread, a driver's) end with the process where they stand, rather
+// than meet the window system or the path cache taken down under them by
+// exit(). No file is left half written by it: every file the program
+// writes is written whole beside its place and renamed. What an
+// application saves only at its normal end is not saved here (nor was it
+// by exit(), which never took the application object down).
+[[noreturn]] void EndProcessAtOnce(int status, std::string_view message = {});
+
 // A readable stretch of a loaded program image.
 struct MemoryRange {
     const char* start = nullptr;

@@ -1,9 +1,27 @@
 // Every fatal error ends the process with a failure status: the ones that
-// end it at once, and a run that ends on its next frame after the box.
+// end it at once, and a run that ends on its next frame after the box. One
+// that ends it at once, while the game's threads run, ends it with its
+// message and its status and no fault on the way out.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/app/ZestAppBase.h"
+#include "core/crash/CrashCatcher.h"
+#include "platform/files/Files.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageBox.h"
 #include "tests/core/AppFixture.h"
+#include "tests/platform/TempFolder.h"
 
 namespace {
 
@@ -65,6 +83,110 @@ TEST_F(FatalExitStatusTest, AFatalErrorBoxLeavesAFailureStatusForTheEndOfTheRun)
     other.Init();
     other.NoteFatalError();
     EXPECT_EQ(other.ExitStatus(), Zest::kFatalErrorExitCode);
+}
+
+// Where a fatal end is taken while the game runs: on the main thread (a
+// resource the run cannot go on without), or on the loading thread.
+enum class FatalEndOn { MainThread, LoadingThread };
+
+// A game on its way through the loading: the main thread runs frames, the
+// pointer thread follows the pointer, and the loading thread reads the
+// game's files, as a start loads its pictures, until the run ends.
+class FatalEndWhileLoading : public Zest::ZestAppBase {
+public:
+    FatalEndWhileLoading(FatalEndOn on, std::string file) : mOn(on), mFile(std::move(file)) {}
+
+    void LoadingThreadBody() override
+    {
+        for (;;) {
+            std::vector<uint8_t> bytes;
+            plat::ReadWholeFile(mFile, bytes);
+            if (++mLoads == kLoadsBeforeTheEnd && mOn == FatalEndOn::LoadingThread) {
+                plat::ShowMessageBox("the loading thread cannot go on", "FATAL ERROR", plat::kMbOk);
+                Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode);
+            }
+        }
+    }
+
+    bool UpdateOnce() override
+    {
+        const bool updated = ZestAppBase::UpdateOnce();
+        // No manifest in the folder: the resource error's box, and the end.
+        if (mOn == FatalEndOn::MainThread && mLoads >= kLoadsBeforeTheEnd)
+            ReadResourceManifest("data/data.xml");
+        return updated;
+    }
+
+private:
+    static constexpr int kLoadsBeforeTheEnd = 20;
+    const FatalEndOn mOn;
+    const std::string mFile;
+    std::atomic<int> mLoads{0};
+};
+
+class FatalEndWhileThreadsRunTest : public testsupport::AppTest {
+protected:
+    // The run in a child process, as the game starts it (the crash catcher
+    // in place, the wall clock); its wait status, with its standard error.
+    int RunToItsEnd(FatalEndOn on, std::string& standardError)
+    {
+        const std::string errPath = mTempDir + "/stderr.txt";
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            dup2(fd, STDERR_FILENO);
+            Zest::SetExitHandler(nullptr);
+            plat::SetClock(nullptr);
+            plat::SetMessageBoxQuiet(false);
+            if (!Zest::InstallCrashCatcher())
+                _exit(90);
+            auto* app = new FatalEndWhileLoading(on, "Data/Images/Picture.TGA");
+            app->mProgramFolder = mTempDir;
+            app->Init();
+            app->Start();
+            _exit(91);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            ADD_FAILURE() << "the run never ended";
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        standardError = testutil::ReadText(errPath);
+        return status;
+    }
+};
+
+TEST_F(FatalEndWhileThreadsRunTest, EachEndsWithItsMessageAndStatusAndNoFault)
+{
+    testutil::MakeFile(mTempDir + "/data/images/picture.tga", std::string(4096, 'x'));
+    const struct {
+        const char* name;
+        FatalEndOn on;
+        const char* message;
+    } cases[] = {
+        {"a resource error on the main thread", FatalEndOn::MainThread, "FATAL ERROR: "},
+        {"an end on the loading thread", FatalEndOn::LoadingThread, "FATAL ERROR: the loading thread cannot go on"},
+    };
+    for (const auto& c : cases) {
+        for (int run = 1; run <= 20; ++run) {
+            SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
+            std::filesystem::remove(mTempDir + "/crash.txt");
+            std::string said;
+            const int status = RunToItsEnd(c.on, said);
+            EXPECT_FALSE(std::filesystem::exists(mTempDir + "/crash.txt")) << said;
+            EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << said;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Zest::kFatalErrorExitCode) << said;
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+            EXPECT_EQ(said.find("Exception:"), std::string::npos) << said;
+            EXPECT_EQ(said.find("ERROR: AddressSanitizer"), std::string::npos) << said;
+        }
+    }
 }
 
 } // namespace

@@ -45,7 +45,8 @@ public:
     // the player turned to takes it; the keyboard reverts to the root when
     // it goes. 0 where it could not be made.
     unsigned long ShowFocusedWindow(const char* title, int screenX, int screenY);
-    // One of this connection's windows gone.
+    // A window gone: one of this connection's, or another program's taken
+    // away as `xdotool windowclose` takes it.
     void CloseWindow(unsigned long window);
     // A window of this connection says that it belongs to that process
     // (_NET_WM_PID), naming no machine: what any program may say.

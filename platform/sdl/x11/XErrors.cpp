@@ -4,10 +4,12 @@
 // program can go at any moment: one that asks for the clipboard and quits
 // before the answer, a drag source that closes. Such an error says nothing
 // about this program, so it is noted on standard error and the program goes
-// on; an error about a resource of our own, about None or about one of the
+// on. An error about a resource of our own, about None or about one of the
 // server's (the root window, the default colour map) comes from a bad call
-// of ours, and still takes SDL's way.
+// of ours, or from another program that took a window of ours away
+// (`xdotool windowclose`): the run cannot go on, and ends with status 1.
 #include "platform/sdl/x11/XOwnership.h"
+#include "platform/system/Process.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
@@ -17,9 +19,11 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #endif
 
 namespace plat {
@@ -41,7 +45,6 @@ XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask)
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-XErrorHandler gOwnResourceErrors = nullptr;
 // Xlib's table once X errors are taken in hand, with the XCB calls that
 // read a connection's range of ids; the handler reads only this.
 std::atomic<const XlibCalls*> gErrorsInHand{nullptr};
@@ -81,14 +84,43 @@ bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
            XIdOwner::AnotherClient;
 }
 
+// The end an error about a resource of our own makes: status 1 and the
+// error on standard error in Xlib's words, as Xlib's own handler ends the
+// run, but not through it (nor through SDL's, which hands on to it). That
+// one calls exit(), whose static destructors take the window system and
+// the path cache down under the threads still at work (the pointer thread
+// and the loading thread faulted in them), and ask SDL to close its
+// windows, which waits for ever for word of a window that is gone. SDL's handler would also put back a video mode it had changed; the
+// game changes none (its full screen is the desktop's own mode).
+[[noreturn]] void EndOnOwnResourceError(Display* display, const XErrorEvent& error)
+{
+    const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
+    char name[160] = "";
+    if (x != nullptr && x->getErrorText != nullptr)
+        x->getErrorText(display, error.error_code, name, sizeof name);
+    if (name[0] == '\0')
+        std::snprintf(name, sizeof name, "%d", error.error_code);
+    char text[512];
+    const int length =
+        std::snprintf(text, sizeof text,
+                      "X Error of failed request:  %s\n"
+                      "  Major opcode of failed request:  %d\n"
+                      "  Minor opcode of failed request:  %d\n"
+                      "  Resource id in failed request:  0x%lx\n"
+                      "  Serial number of failed request:  %lu\n",
+                      name, error.request_code, error.minor_code, error.resourceid, error.serial);
+    EndProcessAtOnce(1, std::string_view(text, length > 0 ? std::min<size_t>(size_t(length), sizeof text - 1) : 0));
+}
+
 int OnXError(Display* display, XErrorEvent* error)
 {
-    if (error != nullptr && IsAnotherProgramsResource(display, *error)) {
-        std::fprintf(stderr, "X error %d (request %d.%d) about 0x%lx of another program, ignored\n",
-                     error->error_code, error->request_code, error->minor_code, error->resourceid);
+    if (error == nullptr)
         return 0;
-    }
-    return gOwnResourceErrors != nullptr ? gOwnResourceErrors(display, error) : 0;
+    if (!IsAnotherProgramsResource(display, *error))
+        EndOnOwnResourceError(display, *error);
+    std::fprintf(stderr, "X error %d (request %d.%d) about 0x%lx of another program, ignored\n", error->error_code,
+                 error->request_code, error->minor_code, error->resourceid);
+    return 0;
 }
 
 } // namespace
@@ -137,11 +169,7 @@ void TolerateOtherProgramsXErrors()
         !x->Has(&XlibCalls::setErrorHandler, &XlibCalls::xcbOfDisplay, &XlibCalls::xcbSetup))
         return;
     gErrorsInHand.store(x, std::memory_order_release);
-    // Installed again after SDL's video started anew, SDL's handler stands
-    // behind ours again, never ours itself.
-    XErrorHandler before = x->setErrorHandler(OnXError);
-    if (before != OnXError)
-        gOwnResourceErrors = before;
+    x->setErrorHandler(OnXError);
 #endif
 }
 

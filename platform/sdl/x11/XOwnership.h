@@ -23,9 +23,11 @@ enum class XIdOwner {
 XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
 
 // From here on, an X error about a window (or other resource) of another
-// program is noted and passed over instead of ending the process; errors
-// about our own go on to SDL's handler. For the process's life once SDL's
-// video runs; nothing on other video drivers.
+// program is noted and passed over instead of ending the process; one
+// about our own ends it with status 1, the error on standard error, and
+// nothing else run on the way out (EndProcessAtOnce, platform/system/
+// Process.h). For the process's life once SDL's video runs; nothing on
+// other video drivers.
 void TolerateOtherProgramsXErrors();
 
 // The range of resource ids the X server gave the connection the window was

@@ -46,6 +46,7 @@ const XlibCalls* SdlXlib()
     TakeXlibCall(xlib, "XFree", calls.xfree);
     TakeXlibCall(xlib, "XSetErrorHandler", calls.setErrorHandler);
     TakeXlibCall(xlib, "XSetIOErrorHandler", calls.setIOErrorHandler);
+    TakeXlibCall(xlib, "XGetErrorText", calls.getErrorText);
     TakeXlibCall(xlib, "XQueryTree", calls.queryTree);
     TakeXlibCall(xlib, "XGetWindowAttributes", calls.getAttributes);
     TakeXlibCall(xlib, "XWithdrawWindow", calls.withdraw);

@@ -27,6 +27,7 @@ struct XlibCalls {
     // Errors.
     decltype(&XSetErrorHandler) setErrorHandler = nullptr;
     decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    decltype(&XGetErrorText) getErrorText = nullptr;
     // Windows and their properties.
     decltype(&XQueryTree) queryTree = nullptr;
     decltype(&XGetWindowAttributes) getAttributes = nullptr;
