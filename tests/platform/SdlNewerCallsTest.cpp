@@ -109,6 +109,15 @@ std::string Environment(const char* name)
     return value != nullptr ? value : "(unset)";
 }
 
+bool SdlHasVideoDriver(const std::string& name)
+{
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (name == SDL_GetVideoDriver(i))
+            return true;
+    }
+    return false;
+}
+
 TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
 {
     struct Case {
@@ -117,18 +126,38 @@ TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
     };
     const Case ways[] = {{"the hint", plat::SdlDriverNaming::Hint},
                          {"the environment", plat::SdlDriverNaming::Environment}};
-    for (const char* environment : {"dummy", "offscreen"}) {
-        testutil::ScopedEnv driver("SDL_VIDEODRIVER", environment);
-        const std::string other = std::string(environment) == "dummy" ? "offscreen" : "dummy";
-        for (const Case& c : ways) {
-            SCOPED_TRACE(std::string(c.name) + ", SDL_VIDEODRIVER=" + environment);
-            {
-                const plat::SdlVideoDriverNamed named(other.c_str(), c.way);
-                EXPECT_EQ(StartedDriver(), other);
-                EXPECT_EQ(StartedDriver(), other) << "a second start";
+    // SDL's stand-in drivers that start anywhere: dummy in every SDL,
+    // offscreen where SDL was built with it (SDL 2.0.20 builds it only when
+    // asked). A driver asked for that SDL lacks is tried alone all the same:
+    // the start fails, naming it.
+    std::vector<std::string> standIns = {"dummy"};
+    if (SdlHasVideoDriver("offscreen"))
+        standIns.push_back("offscreen");
+    const std::string none = "no-such-driver";
+    for (const std::string& environment : standIns) {
+        testutil::ScopedEnv driver("SDL_VIDEODRIVER", environment.c_str());
+        std::vector<std::string> asked = {none};
+        for (const std::string& other : standIns) {
+            if (other != environment)
+                asked.push_back(other);
+        }
+        for (const std::string& other : asked) {
+            for (const Case& c : ways) {
+                SCOPED_TRACE(std::string(c.name) + ", SDL_VIDEODRIVER=" + environment + ", asked for " + other);
+                {
+                    const plat::SdlVideoDriverNamed named(other.c_str(), c.way);
+                    if (other == none) {
+                        const std::string started = StartedDriver();
+                        EXPECT_EQ(started.rfind("(none: ", 0), 0u) << started;
+                        EXPECT_NE(started.find(none), std::string::npos) << started;
+                    } else {
+                        EXPECT_EQ(StartedDriver(), other);
+                        EXPECT_EQ(StartedDriver(), other) << "a second start";
+                    }
+                }
+                EXPECT_EQ(StartedDriver(), environment);
+                EXPECT_EQ(Environment("SDL_VIDEODRIVER"), environment);
             }
-            EXPECT_EQ(StartedDriver(), environment);
-            EXPECT_EQ(Environment("SDL_VIDEODRIVER"), environment);
         }
     }
     // Unset, it stays unset.
