@@ -4,8 +4,8 @@
 # build stopping later on a name the old headers lack. Where a newer SDL has
 # a better call the code takes it, chosen at build time
 # (SDL_VERSION_ATLEAST), with a fallback of its own; the test
-# imports_oldest_versions (tools/check-imports) holds the built programs to
-# that.
+# oldest_versions (tools/check-imports) holds the built programs to that,
+# against what SDL 2.0.20 itself has (tools/oldest-sdl).
 set(CATGAME_OLDEST_SDL 2.0.20)
 set(CATGAME_OLDEST_GLIBC 2.35)
 

@@ -34,6 +34,22 @@ bool IsHeadlessVideoDriver(const char* driver)
     return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
 }
 
+int InitSdlVideo()
+{
+    // A window's pixels are the display's own, never a texture of a GL
+    // renderer: the presenters and forms ask for that before they take a
+    // window's pixels. SDL 2.0.20 settles it once, as its video starts, and
+    // unless told, it finds out by making a GL context on a hidden window:
+    // where the display's GLX refuses one (no GL driver that loads, a
+    // remote X server, a broken Mesa), Xlib's default handler ends the
+    // process in there, before an X error handler of ours is set. Told
+    // here, it makes none, as newer SDLs make none at the start; the GL
+    // device makes its context later with X errors in hand. A value the
+    // player gives in the environment still comes first.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
 namespace {
 
 // Only ever asked under the back-end choice's lock.
@@ -70,7 +86,7 @@ void NoteNoDisplay(const std::string& sdlReason)
 bool StartVideo(std::string& why)
 {
     why.clear();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (InitSdlVideo() != 0) {
         why = SDL_GetError();
         return false;
     }

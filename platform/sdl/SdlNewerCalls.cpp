@@ -102,16 +102,49 @@ SdlVideoDriverNamed::~SdlVideoDriverNamed()
 
 namespace {
 
-// Whether the last event SDL was given was a window's close; SDL gives
-// events on the thread that reads the window system, and the filter may be
-// asked from another that pushes one.
-std::atomic<bool> gCloseJustCame{false};
+// Whether the last event SDL was given was the close of its last window;
+// SDL gives events on the thread that reads the window system, and the
+// filter may be asked from another that pushes one.
+std::atomic<bool> gLastCloseJustCame{false};
+// The highest id of a window an event has named: every window SDL shows
+// tells of it through the filter.
+std::atomic<Uint32> gHighestWindowId{0};
 
-int DropQuitAfterClose(void*, SDL_Event* event)
+// Whether the window closing is the only one SDL has, hidden ones counted,
+// as SDL asks before it sends its quit. SDL numbers its windows 1, 2, ...
+// in the order it makes them, so each window it has answers to an id up to
+// the highest an event named (every window SDL shows tells of it through
+// the filter), or to the next one above: a hidden window made after every
+// shown one (the GL device makes its hidden window before its first shown
+// one). A window destroyed leaves its id unanswered.
+bool IsSdlsOnlyWindow(Uint32 closing)
 {
-    const bool close = event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE;
-    const bool echo = event->type == SDL_QUIT && gCloseJustCame.load();
-    gCloseJustCame.store(close);
+    if (SDL_GetWindowFromID(closing) == nullptr)
+        return false;
+    const Uint32 named = std::max(gHighestWindowId.load(), closing);
+    for (Uint32 id = 1; id != 0; ++id) {
+        if (id == closing)
+            continue;
+        if (SDL_GetWindowFromID(id) != nullptr)
+            return false;
+        if (id > named)
+            return true;
+    }
+    return true;
+}
+
+int DropQuitAfterLastClose(void*, SDL_Event* event)
+{
+    if (event->type == SDL_WINDOWEVENT) {
+        Uint32 highest = gHighestWindowId.load();
+        while (event->window.windowID > highest &&
+               !gHighestWindowId.compare_exchange_weak(highest, event->window.windowID)) {
+        }
+    }
+    const bool lastClose = event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE &&
+                           IsSdlsOnlyWindow(event->window.windowID);
+    const bool echo = event->type == SDL_QUIT && gLastCloseJustCame.load();
+    gLastCloseJustCame.store(lastClose);
     return echo ? 0 : 1;
 }
 
@@ -126,8 +159,8 @@ void SdlDropQuitAfterClose(bool drop)
     int got = 0;
     while ((got = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
         waiting.insert(waiting.end(), batch, batch + got);
-    gCloseJustCame.store(false);
-    SDL_SetEventFilter(drop ? &DropQuitAfterClose : nullptr, nullptr);
+    gLastCloseJustCame.store(false);
+    SDL_SetEventFilter(drop ? &DropQuitAfterLastClose : nullptr, nullptr);
     if (!waiting.empty())
         SDL_PeepEvents(waiting.data(), static_cast<int>(waiting.size()), SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

@@ -61,9 +61,10 @@ private:
 // and the fallback drops that one. Before SDL's video starts.
 void SdlTakeWindowClosesAsCloses();
 // The fallback: from now on (or, with false, no longer) SDL drops an
-// SDL_QUIT that comes straight after a window's close, through SDL's event
-// filter (which this takes; what waits in the queue stays). A quit on its
-// own still comes.
+// SDL_QUIT that comes straight after the close of its last window, through
+// SDL's event filter (which this takes; what waits in the queue stays). A
+// quit on its own still comes, also right after the close of a window that
+// was not SDL's last, after which SDL sends none.
 void SdlDropQuitAfterClose(bool drop);
 
 } // namespace plat

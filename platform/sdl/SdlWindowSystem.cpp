@@ -601,7 +601,7 @@ std::unique_ptr<WindowSystem> CreateSdlWindowSystem()
     SdlTakeWindowClosesAsCloses();
     // The click that activates the window reaches it too, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (InitSdlVideo() != 0)
         return nullptr;
     // Without a display SDL falls back to its off-screen driver by itself;
     // that is no window anyone could see, so the headless back end serves.

@@ -3,8 +3,8 @@
 // back end hands them over during its event pump.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL_keycode.h>
-#include <SDL2/SDL_scancode.h>
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
 
 #include <bitset>
 #include <vector>

@@ -109,6 +109,15 @@ std::string Environment(const char* name)
     return value != nullptr ? value : "(unset)";
 }
 
+bool SdlHasVideoDriver(const std::string& name)
+{
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (name == SDL_GetVideoDriver(i))
+            return true;
+    }
+    return false;
+}
+
 TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
 {
     struct Case {
@@ -117,18 +126,38 @@ TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
     };
     const Case ways[] = {{"the hint", plat::SdlDriverNaming::Hint},
                          {"the environment", plat::SdlDriverNaming::Environment}};
-    for (const char* environment : {"dummy", "offscreen"}) {
-        testutil::ScopedEnv driver("SDL_VIDEODRIVER", environment);
-        const std::string other = std::string(environment) == "dummy" ? "offscreen" : "dummy";
-        for (const Case& c : ways) {
-            SCOPED_TRACE(std::string(c.name) + ", SDL_VIDEODRIVER=" + environment);
-            {
-                const plat::SdlVideoDriverNamed named(other.c_str(), c.way);
-                EXPECT_EQ(StartedDriver(), other);
-                EXPECT_EQ(StartedDriver(), other) << "a second start";
+    // SDL's stand-in drivers that start anywhere: dummy in every SDL,
+    // offscreen where SDL was built with it (SDL 2.0.20 builds it only when
+    // asked). A driver asked for that SDL lacks is tried alone all the same:
+    // the start fails, naming it.
+    std::vector<std::string> standIns = {"dummy"};
+    if (SdlHasVideoDriver("offscreen"))
+        standIns.push_back("offscreen");
+    const std::string none = "no-such-driver";
+    for (const std::string& environment : standIns) {
+        testutil::ScopedEnv driver("SDL_VIDEODRIVER", environment.c_str());
+        std::vector<std::string> asked = {none};
+        for (const std::string& other : standIns) {
+            if (other != environment)
+                asked.push_back(other);
+        }
+        for (const std::string& other : asked) {
+            for (const Case& c : ways) {
+                SCOPED_TRACE(std::string(c.name) + ", SDL_VIDEODRIVER=" + environment + ", asked for " + other);
+                {
+                    const plat::SdlVideoDriverNamed named(other.c_str(), c.way);
+                    if (other == none) {
+                        const std::string started = StartedDriver();
+                        EXPECT_EQ(started.rfind("(none: ", 0), 0u) << started;
+                        EXPECT_NE(started.find(none), std::string::npos) << started;
+                    } else {
+                        EXPECT_EQ(StartedDriver(), other);
+                        EXPECT_EQ(StartedDriver(), other) << "a second start";
+                    }
+                }
+                EXPECT_EQ(StartedDriver(), environment);
+                EXPECT_EQ(Environment("SDL_VIDEODRIVER"), environment);
             }
-            EXPECT_EQ(StartedDriver(), environment);
-            EXPECT_EQ(Environment("SDL_VIDEODRIVER"), environment);
         }
     }
     // Unset, it stays unset.
@@ -144,32 +173,33 @@ TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
     }
 }
 
-// The events SDL sends as the last window closes, before SDL 2.0.22 and
-// after it by default: the window's close, then a quit.
-TEST(SdlQuitAfterClose, TheQuitThatFollowsAClosesIsDroppedAQuitAloneComes)
+// The events SDL sends as a window closes, before SDL 2.0.22 and after it
+// by default: the window's close, then a quit where it was SDL's last
+// window, hidden ones counted; the close alone where SDL has another.
+TEST_F(SdlVideoOfTheTest, TheQuitThatFollowsTheLastWindowsCloseIsDroppedAnyOtherComes)
 {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    SDL_Event close{};
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = 1;
-    SDL_Event shown = close;
-    shown.window.event = SDL_WINDOWEVENT_SHOWN;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // What is sent, of the windows the case makes in its order.
+    enum Sent { CloseFirst, CloseLast, ShownFirst, Motion, Quit };
+    constexpr Uint32 shown = SDL_WINDOW_SHOWN;
+    constexpr Uint32 hidden = SDL_WINDOW_HIDDEN;
     struct Case {
         const char* name;
-        std::vector<SDL_Event> sent;
+        std::vector<Uint32> windows;
+        std::vector<Sent> sent;
         bool quitComes;
     };
     const Case cases[] = {
-        {"the last window's close", {close, quit}, false},
-        {"a quit alone (a signal)", {quit}, true},
-        {"a quit after another window event", {shown, quit}, true},
-        {"a quit after a close and a move", {close, motion, quit}, true},
-        {"a close, its quit, a quit of its own", {close, quit, quit}, true},
+        {"the last window's close", {shown}, {CloseFirst, Quit}, false},
+        {"the last window's close, a hidden one", {hidden}, {CloseFirst, Quit}, false},
+        {"a quit alone (a signal)", {shown}, {Quit}, true},
+        {"a quit after another window event", {shown}, {ShownFirst, Quit}, true},
+        {"a quit after a close and a move", {shown}, {CloseFirst, Motion, Quit}, true},
+        {"a close, its quit, a quit of its own", {shown}, {CloseFirst, Quit, Quit}, true},
+        {"the older of two windows closes, a quit of its own", {shown, shown}, {CloseFirst, Quit}, true},
+        {"the newer of two windows closes, a quit of its own", {shown, shown}, {CloseLast, Quit}, true},
+        {"a hidden window made before the one closing", {hidden, shown}, {CloseLast, Quit}, true},
+        {"a hidden window made after the one closing", {shown, hidden}, {CloseFirst, Quit}, true},
     };
     SDL_Event waiting{};
     waiting.type = SDL_USEREVENT;
@@ -178,19 +208,47 @@ TEST(SdlQuitAfterClose, TheQuitThatFollowsAClosesIsDroppedAQuitAloneComes)
     EXPECT_TRUE(SDL_HasEvent(SDL_USEREVENT)) << "an event that waited as the filter came was lost";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<SDL_Window*> windows;
+        for (Uint32 flags : c.windows) {
+            windows.push_back(SDL_CreateWindow("quit", 0, 0, 32, 32, flags));
+            ASSERT_NE(windows.back(), nullptr) << SDL_GetError();
+        }
+        SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (SDL_Event e : c.sent)
+        for (Sent sent : c.sent) {
+            SDL_Event e{};
+            if (sent == Quit) {
+                e.type = SDL_QUIT;
+            } else if (sent == Motion) {
+                e.type = SDL_MOUSEMOTION;
+            } else {
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = sent == ShownFirst ? SDL_WINDOWEVENT_SHOWN : SDL_WINDOWEVENT_CLOSE;
+                e.window.windowID = SDL_GetWindowID(sent == CloseLast ? windows.back() : windows.front());
+            }
             SDL_PushEvent(&e);
+        }
         EXPECT_EQ(SDL_HasEvent(SDL_QUIT), c.quitComes);
-        EXPECT_EQ(SDL_HasEvent(SDL_WINDOWEVENT), c.sent.front().type == SDL_WINDOWEVENT);
+        EXPECT_EQ(SDL_HasEvent(SDL_WINDOWEVENT), c.sent.front() != Quit);
+        for (SDL_Window* window : windows)
+            SDL_DestroyWindow(window);
     }
     plat::SdlDropQuitAfterClose(false);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Window* window = SDL_CreateWindow("quit", 0, 0, 32, 32, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(window);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
     SDL_PushEvent(&close);
     SDL_PushEvent(&quit);
     EXPECT_TRUE(SDL_HasEvent(SDL_QUIT)) << "let go, SDL's events are as they were";
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace
