@@ -90,8 +90,9 @@ bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
 // one calls exit(), whose static destructors take the window system and
 // the path cache down under the threads still at work (the pointer thread
 // and the loading thread faulted in them), and ask SDL to close its
-// windows, which waits for ever for word of a window that is gone. SDL's handler would also put back a video mode it had changed; the
-// game changes none (its full screen is the desktop's own mode).
+// windows, which waits for ever for word of a window that is gone. SDL's
+// handler would also put back a video mode it had changed; the game
+// changes none (its full screen is the desktop's own mode).
 [[noreturn]] void EndOnOwnResourceError(Display* display, const XErrorEvent& error)
 {
     const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
