@@ -60,6 +60,26 @@ public:
         return -1.0;
     }
 
+    // A run that timed two works in turns (TurnClock, reported as "<name>
+    // us" and "<name> cpu"): each one's microseconds a turn.
+    struct Turns {
+        double ours = -1;
+        double theirs = -1;
+        double oursCpu = -1;
+        double theirsCpu = -1;
+        bool Ran() const { return oursCpu >= 0 && theirsCpu > 0; }
+    };
+    Turns TurnsOf(const std::string& run, const std::string& ourName = "ours",
+                  const std::string& theirName = "theirs") const
+    {
+        Turns turns;
+        turns.ours = CounterOf(run, ourName + " us");
+        turns.theirs = CounterOf(run, theirName + " us");
+        turns.oursCpu = CounterOf(run, ourName + " cpu");
+        turns.theirsCpu = CounterOf(run, theirName + " cpu");
+        return turns;
+    }
+
     std::map<std::string, double> perFrame;  // microseconds
     std::map<std::string, std::map<std::string, double>> counters;
 };
@@ -69,15 +89,25 @@ public:
 // whatever else runs falls on both works alike, so the ratio of the two
 // holds where either time alone swings with the machine's load, and
 // processor time leaves out the turns the thread waited for a core.
+// A work that hands part of itself to threads of its own (a start and its
+// loading thread) is timed in the processor time of the whole process
+// instead, every thread's work counted; nothing else may run in the
+// process meanwhile.
 class TurnClock {
 public:
+    enum class Cpu { Thread, Process };
+    explicit TurnClock(Cpu cpu = Cpu::Thread)
+        : mClock(cpu == Cpu::Process ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID)
+    {
+    }
+
     template <class Work>
     void operator()(Work&& work)
     {
         const auto realStart = std::chrono::steady_clock::now();
-        const double cpuStart = ThreadSeconds();
+        const double cpuStart = CpuSeconds();
         work();
-        mCpu += ThreadSeconds() - cpuStart;
+        mCpu += CpuSeconds() - cpuStart;
         mReal += std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
         ++mTurns;
     }
@@ -92,12 +122,13 @@ public:
     }
 
 private:
-    static double ThreadSeconds()
+    double CpuSeconds() const
     {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(mClock, &t);
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
     }
+    clockid_t mClock;
     double mReal = 0;
     double mCpu = 0;
     int64_t mTurns = 0;

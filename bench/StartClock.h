@@ -8,6 +8,10 @@
 // and present a frame for every millisecond or so of the loading instead of
 // one every 50 ms, taking the processor from the loading on a machine with
 // few cores, and the count of such frames would follow the machine's load.
+// The rest looks at the loading once a millisecond: each waking costs the
+// process some 15 us of processor time on a virtual machine, which at a
+// look every 200 us came to a fourteenth of a small start's, work that is
+// the benchmark's and not the game's.
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -29,7 +33,7 @@ public:
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             while (app->mLoadingThreadStarted.load() && !app->mLoadingThreadCompleted.load() &&
                    std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         TestClock::Sleep(ms);
     }

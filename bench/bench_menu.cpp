@@ -23,7 +23,20 @@
 //   waves and TGA pictures, libpng and libjpeg its PNG and JPEG pictures,
 //   pixman composes the frames the start drew (from its 3-D device's
 //   recorded calls) and SDL copies each presented one into a window-sized
-//   surface (bench/SampleTreeBench.h).
+//   surface (bench/SampleTreeBench.h). A start of ours and the libraries'
+//   work take turns, each timed by itself in the processor time of the
+//   whole process (the start's loading thread works beside its main
+//   thread; bench/FrameReport.h, TurnClock), so the load of the shared
+//   machine falls on both alike.
+//
+// Where the time of the start goes (sampled with perf; 105 to 165 ms of
+// processor time a start, with the machine's load): three fifths in its
+// 100 frames, drawn under the loading screen's fade in and fade out (the
+// loading screen's drawing two fifths of the whole start, the fade's
+// full-screen fill a tenth) and presented (a ninth); a seventh in the
+// loading group's fonts, their PNG pages decoded on the main thread; a
+// seventh on the loading thread; a twentieth each in the updates and in
+// making the main menu.
 //
 // The goals, each with its reason, stand in the table at the end.
 #include <benchmark/benchmark.h>
@@ -393,58 +406,63 @@ BENCHMARK(BM_PixmanComposesTheSameMenuFrame)->Unit(benchmark::kMicrosecond);
 
 // --- the start ---------------------------------------------------------------------
 
-void BM_StartToTheMainMenusFirstFrame(benchmark::State& state)
+// A start of ours to the main menu's first frame and the libraries' load
+// and composing of the same, in turns, each in the processor time of the
+// whole process (the start's loading thread works beside its main thread,
+// bench/FrameReport.h, TurnClock). The recording of the start the
+// libraries compose runs it once untimed before, as does one load by the
+// libraries.
+void BM_StartToTheMainMenusFirstFrameBesideTheLibraries(benchmark::State& state)
 {
     MenuWorld& world = Menu();
     // The menu's application goes first: one game at a time.
-    world.app.reset();
-    int32_t frames = 0;
-    int32_t updates = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sampletreebench::ResetGame();
-        sampletreebench::WritePlayer();
-        state.ResumeTiming();
-        auto app = sampletreebench::Boot(world.folder);
-        sampletreebench::RunToTheOffer(*app);
-        sampletreebench::ContinueToTheMainMenu(*app);
-        state.PauseTiming();
-        if (Zest::MainMenuScreen() == nullptr)
-            std::abort();
-        frames = app->mDrawCount;
-        updates = app->mUpdateCount;
-        app.reset();
-        state.ResumeTiming();
-    }
-    sampletreebench::ResetGame();
-    state.counters["frames"] = frames;
-    state.counters["updates"] = updates;
-}
-BENCHMARK(BM_StartToTheMainMenusFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_LibrariesLoadAndComposeTheSameStart(benchmark::State& state)
-{
-    MenuWorld& world = Menu();
     world.app.reset();
     const sampletreebench::TreeFiles files = sampletreebench::ListTree(world.folder);
     sampletreebench::RecordedStart start = sampletreebench::RecordStart(world.folder, true, kWidth, kHeight);
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (auto _ : state) {
+    framereplay::TurnClock ours(framereplay::TurnClock::Cpu::Process);
+    framereplay::TurnClock libraries(framereplay::TurnClock::Cpu::Process);
+    auto theirTurn = [&](framereplay::TurnClock& clock) {
         sampletreebench::LibraryLoad load;
-        sampletreebench::LoadTreeWithLibraries(files, format, load);
-        sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
-        state.PauseTiming();
+        clock([&] {
+            sampletreebench::LoadTreeWithLibraries(files, format, load);
+            sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
+        });
         load.Free();
-        state.ResumeTiming();
+    };
+    framereplay::TurnClock untimed;
+    theirTurn(untimed);
+    int32_t frames = 0;
+    int32_t updates = 0;
+    for (auto _ : state) {
+        sampletreebench::ResetGame();
+        sampletreebench::WritePlayer();
+        std::unique_ptr<Zest::GameApp> app;
+        ours([&] {
+            app = sampletreebench::Boot(world.folder);
+            sampletreebench::RunToTheOffer(*app);
+            sampletreebench::ContinueToTheMainMenu(*app);
+        });
+        if (Zest::MainMenuScreen() == nullptr)
+            std::abort();
+        frames = app->mDrawCount;
+        updates = app->mUpdateCount;
+        app.reset();
+        theirTurn(libraries);
     }
+    sampletreebench::ResetGame();
     SDL_FreeSurface(window);
     SDL_FreeFormat(format);
+    ours.Report(state, "ours");
+    libraries.Report(state, "theirs");
+    state.counters["frames"] = frames;
+    state.counters["updates"] = updates;
+    state.counters["their frames"] = start.presents;
     state.counters["files"] = static_cast<double>(files.all.size());
-    state.counters["frames"] = start.presents;
     state.counters["draws"] = static_cast<double>(start.frames->DrawCount());
 }
-BENCHMARK(BM_LibrariesLoadAndComposeTheSameStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToTheMainMenusFirstFrameBesideTheLibraries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -455,13 +473,16 @@ int main(int argc, char** argv)
         return 1;
     MenuWorldSlot().reset();
     // Each goal is a ratio to the library doing the same work in the same
-    // run: past it, a step of ours has grown. For the start, what the
-    // player waits for stands beside it, the bound its work is to stay
-    // within; on a machine busy with other work that bound may pass while
-    // the ratio holds.
+    // run: past it, a step of ours has grown. The start takes turns with
+    // the libraries, each timed in processor time, and its ratio is of
+    // those; the frame is timed apart, in real time. For the start, what
+    // the player waits for stands beside it, the bound its real time is to
+    // stay within; on a machine busy with other work that bound may pass
+    // while the ratio holds.
     struct Pair {
         const char* work;
-        const char* ours;
+        const char* run;     // a start in turns
+        const char* ours;    // or ours and theirs timed apart
         const char* theirs;
         const char* library;
         double goal;
@@ -472,35 +493,60 @@ int main(int argc, char** argv)
         // meshes in software, where pixman only composes (filtering where
         // ours filters): ratio 1.6 to 2.1 measured on a shared machine,
         // past 3 a step has grown by two fifths.
-        {"main-menu frame, every decoration", "BM_MainMenuFrame", "BM_PixmanComposesTheSameMenuFrame", "pixman", 3.0,
-         0.0},
+        {"main-menu frame, every decoration", nullptr, "BM_MainMenuFrame", "BM_PixmanComposesTheSameMenuFrame",
+         "pixman", 3.0, 0.0},
         // The libraries read and decode the same tree and compose the same
         // frames; ours adds the resource manager, palettes, uploads, font
         // descriptions, the start-up 3-D test and a rasteriser that is not
-        // pixman's: ratio 0.8 to 1.8 measured on a shared machine, past 2.5
-        // one of those has grown by half. The player watches the game's
-        // fades whatever our speed, the loading screen's fade in and, Enter
-        // pressed at the offer, its fade out (1020 ms, counted on the
-        // game's fade, bench/SampleTreeBench.h): work that fits in them is
-        // never waited for, and a slower start does not lengthen them.
-        {"start to the main menu's 1st frame", "BM_StartToTheMainMenusFirstFrame",
-         "BM_LibrariesLoadAndComposeTheSameStart", "SDL, libpng, libjpeg, pixman", 2.5,
-         sampletreebench::MainMenuWaitUs()},
+        // pixman's, but reaches the menu with only a part of the tree's
+        // pictures and waves decoded, where the libraries decode them all:
+        // ratio 0.60 to 0.79 measured in turns on a shared machine (load
+        // 2.5 to 14.5 on 8 cores; timed apart, in real time, 0.8 to 1.8).
+        // Past 1.0 our start's processor time has grown by more than a
+        // quarter beside theirs, a step of it by a quarter of the whole
+        // (the frames under the fades are three fifths). The player
+        // watches the game's fades whatever our speed, the loading
+        // screen's fade in and, Enter pressed at the offer, its fade out
+        // (1020 ms, counted on the game's fade, bench/SampleTreeBench.h):
+        // work that fits in them is never waited for, and a slower start
+        // does not lengthen them.
+        {"start to the main menu's 1st frame, in turns", "BM_StartToTheMainMenusFirstFrameBesideTheLibraries",
+         nullptr, nullptr, "SDL, libpng, libjpeg, pixman", 1.0, sampletreebench::MainMenuWaitUs()},
     };
-    std::printf("\n%-38s %12s %12s %7s %5s %8s %12s\n", "work", "ours us", "theirs us", "ratio", "goal", "", "player us");
+    std::printf("\n%-45s %11s %11s %11s %11s %6s %5s %8s %11s\n", "work", "ours us", "theirs us", "ours cpu",
+                "theirs cpu", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
-        const double ours = reporter.At(p.ours);
-        const double theirs = reporter.At(p.theirs);
-        if (ours < 0 || theirs <= 0)
-            continue;
-        const double ratio = ours / theirs;
-        std::printf("%-38s %12.1f %12.1f %7.2f %5.1f %8s", p.work, ours, theirs, ratio, p.goal,
-                    ratio <= p.goal ? "met" : "not met");
-        if (p.waitUs > 0) {
-            std::printf(" %12.0f %s", p.waitUs, ours <= p.waitUs ? "within" : "over");
+        double ours = -1;
+        double theirs = -1;
+        double oursCpu = -1;
+        double theirsCpu = -1;
+        double ratio = 0;
+        if (p.run != nullptr) {
+            const framereplay::FrameReporter::Turns turns = reporter.TurnsOf(p.run);
+            if (!turns.Ran())
+                continue;
+            ours = turns.ours;
+            theirs = turns.theirs;
+            oursCpu = turns.oursCpu;
+            theirsCpu = turns.theirsCpu;
+            ratio = oursCpu / theirsCpu;
         } else {
-            std::printf(" %12s", "");
+            ours = reporter.At(p.ours);
+            theirs = reporter.At(p.theirs);
+            if (ours < 0 || theirs <= 0)
+                continue;
+            ratio = ours / theirs;
         }
+        std::printf("%-45s %11.1f %11.1f", p.work, ours, theirs);
+        if (p.run != nullptr)
+            std::printf(" %11.1f %11.1f", oursCpu, theirsCpu);
+        else
+            std::printf(" %11s %11s", "apart", "apart");
+        std::printf(" %6.2f %5.2f %8s", ratio, p.goal, ratio <= p.goal ? "met" : "not met");
+        if (p.waitUs > 0)
+            std::printf(" %11.0f %s", p.waitUs, ours <= p.waitUs ? "within" : "over");
+        else
+            std::printf(" %11s", "");
         std::printf(" (%s)\n", p.library);
     }
     return 0;

@@ -12,7 +12,11 @@
 //   data: SDL_LoadWAV of the same wave files and SDL_LoadBMP of the same
 //   pictures (as BMP, the format SDL reads without add-ons), each
 //   converted to the screen's pixel format. SDL has no font loader of its
-//   own, so the eight system fonts are on our side only.
+//   own, so the eight system fonts are on our side only. A start of ours
+//   and SDL's load take turns, each timed by itself in the processor time
+//   of the whole process (the start's loading thread works beside its main
+//   thread; bench/FrameReport.h, TurnClock), so the load of the shared
+//   machine falls on both alike.
 // - One change of screen: a menu of a hundred objects (a background, 59
 //   sprites, 20 texts, 20 buttons) built from its item, sized to the
 //   window and drawn once into an 800 x 600 frame. Beside it, SDL blends
@@ -26,23 +30,49 @@
 //   waves and TGA pictures, libpng and libjpeg its PNG and JPEG pictures,
 //   pixman composes the frames the start drew (from its 3-D device's
 //   recorded calls) and SDL copies each presented one into a window-sized
-//   surface (bench/SampleTreeBench.h).
+//   surface (bench/SampleTreeBench.h). The two take turns as above.
+//
+// Where the time of the start to the offer goes (sampled with perf, some
+// 22 ms of processor time a start on a quiet machine, two thirds of it on
+// the loading thread): two fifths in the pictures, half of that in looking
+// for each one's alpha file (its name after "_") in six formats, every look
+// a failed open, the rest in decoding the TGA files, trying each as a
+// palette (a fifteenth), scanning its alpha and keeping its bits; three
+// tenths in the 135 sounds, opening each (after a failed look for a cached
+// copy) and reading its chunks, where every read seeks first, which throws
+// the file's buffer away and costs an lseek and a fresh read; a
+// thirteenth in the one frame drawn and presented (the screen's backdrop
+// uploaded and stretched through the 3-D device, the copies to present
+// it); a sixteenth in making the window's surfaces (the display is made
+// twice, windowed as the settings say, then full screen for a player
+// without a file); a twentieth in opening the eight system fonts
+// (FreeType opens the same face eight times); a thirtieth in the
+// manifest. Three tenths of it all is in the kernel, opening, seeking and
+// reading files and faulting pages in; a sixteenth is getcwd, which every
+// resolution of a path asks.
+//
+// On the sample tree (65 to 160 ms of processor time a start, with the
+// machine's load): half in the 48 frames drawn under the loading screen's
+// fade in (its stretched pictures two fifths of those, the fade's
+// full-screen fill a sixth, the copies to present a fifth), a quarter in
+// the loading group's fonts (their PNG pages decoded on the main thread),
+// a sixth on the loading thread (sounds, pictures, the music, the
+// particle types).
 //
 // The goals, each with its reason, stand in the table at the end.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchHeadless.h"
+#include "bench/FrameReport.h"
 #include "bench/SampleTreeBench.h"
 #include "bench/StartClock.h"
 #include "core/app/ZestAppBase.h"
@@ -294,69 +324,96 @@ void ResetGame()
     plat::ClearResolverCache();
 }
 
-void BM_StartUpToTheOfferToContinue(benchmark::State& state)
+// One start on the fixture, from nothing to the offer; the application is
+// handed back to be taken down outside the timing.
+std::unique_ptr<Zest::GameApp> StartToTheOffer(const ScreensWorld& world)
 {
-    ScreensWorld& world = World();
-    int32_t frames = 0;
-    for (auto _ : state) {
-        ResetGame();
-        auto app = std::make_unique<Zest::GameApp>();
-        app->mProgramFolder = world.folder;
-        app->mAutoStartLoadingThread = false;
-        app->Init();
-        app->mInMainLoop = true;
-        app->StartLoadingThread();
-        while (Zest::gLoadingState.load() != 2) {
-            if (!app->RunLoopStep(nullptr))
-                std::abort();
-        }
-        state.PauseTiming();
-        frames = app->mDrawCount;
-        app.reset();
-        state.ResumeTiming();
+    auto app = std::make_unique<Zest::GameApp>();
+    app->mProgramFolder = world.folder;
+    app->mAutoStartLoadingThread = false;
+    app->Init();
+    app->mInMainLoop = true;
+    app->StartLoadingThread();
+    while (Zest::gLoadingState.load() != 2) {
+        if (!app->RunLoopStep(nullptr))
+            std::abort();
     }
-    ResetGame();
-    state.counters["frames"] = frames;
+    return app;
 }
-BENCHMARK(BM_StartUpToTheOfferToContinue)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SdlLoadsTheSameData(benchmark::State& state)
-{
-    World();
-    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    for (auto _ : state) {
-        std::vector<SDL_Surface*> surfaces;
-        std::vector<uint8_t*> sounds;
-        for (ResourceId id = kFirstSoundResource; id < RESOURCE_ID_COUNT; ++id) {
-            SDL_AudioSpec spec;
-            uint8_t* buffer = nullptr;
-            uint32_t length = 0;
-            if (SDL_LoadWAV((Sound(id) + ".wav").c_str(), &spec, &buffer, &length) == nullptr)
-                std::abort();
-            sounds.push_back(buffer);
-        }
-        auto load = [&](const std::string& path) {
-            SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
-            if (loaded == nullptr)
-                std::abort();
-            surfaces.push_back(SDL_ConvertSurface(loaded, format, 0));
-            SDL_FreeSurface(loaded);
-        };
-        load("data/menu/back.bmp");
-        for (int i = 0; i < kMenuPictures; ++i)
-            load(MenuPicture(i) + ".bmp");
-        for (int i = 0; i < kGamePictures; ++i)
-            load(GamePicture(i) + ".bmp");
-        state.PauseTiming();
+// What SDL made of the fixture's data, freed outside the timing.
+struct SdlLoad {
+    std::vector<SDL_Surface*> surfaces;
+    std::vector<uint8_t*> sounds;
+
+    void Free()
+    {
         for (SDL_Surface* surface : surfaces)
             SDL_FreeSurface(surface);
         for (uint8_t* buffer : sounds)
             SDL_FreeWAV(buffer);
-        state.ResumeTiming();
+        surfaces.clear();
+        sounds.clear();
     }
-    SDL_FreeFormat(format);
+};
+
+void SdlLoadTheSameData(SDL_PixelFormat* format, SdlLoad& out)
+{
+    for (ResourceId id = kFirstSoundResource; id < RESOURCE_ID_COUNT; ++id) {
+        SDL_AudioSpec spec;
+        uint8_t* buffer = nullptr;
+        uint32_t length = 0;
+        if (SDL_LoadWAV((Sound(id) + ".wav").c_str(), &spec, &buffer, &length) == nullptr)
+            std::abort();
+        out.sounds.push_back(buffer);
+    }
+    auto load = [&](const std::string& path) {
+        SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+        if (loaded == nullptr)
+            std::abort();
+        out.surfaces.push_back(SDL_ConvertSurface(loaded, format, 0));
+        SDL_FreeSurface(loaded);
+    };
+    load("data/menu/back.bmp");
+    for (int i = 0; i < kMenuPictures; ++i)
+        load(MenuPicture(i) + ".bmp");
+    for (int i = 0; i < kGamePictures; ++i)
+        load(GamePicture(i) + ".bmp");
 }
-BENCHMARK(BM_SdlLoadsTheSameData)->Unit(benchmark::kMillisecond);
+
+// A start of ours to the offer and SDL's load of the same data, in turns,
+// each in the processor time of the whole process (the start's loading
+// thread works beside its main thread). One of each runs untimed first,
+// so no turn pays for what only the process's first run does (the files
+// read into the system's cache, fontconfig's list of fonts read).
+void BM_StartUpToTheOfferBesideSdl(benchmark::State& state)
+{
+    ScreensWorld& world = World();
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    framereplay::TurnClock ours(framereplay::TurnClock::Cpu::Process);
+    framereplay::TurnClock sdl(framereplay::TurnClock::Cpu::Process);
+    framereplay::TurnClock untimed;
+    int32_t frames = 0;
+    auto turns = [&](framereplay::TurnClock& ourClock, framereplay::TurnClock& sdlClock) {
+        ResetGame();
+        std::unique_ptr<Zest::GameApp> app;
+        ourClock([&] { app = StartToTheOffer(world); });
+        frames = app->mDrawCount;
+        app.reset();
+        SdlLoad load;
+        sdlClock([&] { SdlLoadTheSameData(format, load); });
+        load.Free();
+    };
+    turns(untimed, untimed);
+    for (auto _ : state)
+        turns(ours, sdl);
+    ResetGame();
+    SDL_FreeFormat(format);
+    ours.Report(state, "ours");
+    sdl.Report(state, "theirs");
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_StartUpToTheOfferBesideSdl)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A copy of the sample tree in a folder of its own; the benchmarks on it
 // work there and go back to the screens' folder after.
@@ -379,55 +436,55 @@ TreeWorld& Tree()
     return tree;
 }
 
-void BM_StartUpToTheOfferToContinueOnTheSampleTree(benchmark::State& state)
-{
-    ScreensWorld& world = World();
-    TreeWorld& tree = Tree();
-    plat::SetCurrentDirectory(tree.folder);
-    int32_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sampletreebench::ResetGame();
-        state.ResumeTiming();
-        auto app = sampletreebench::Boot(tree.folder);
-        sampletreebench::RunToTheOffer(*app);
-        state.PauseTiming();
-        frames = app->mDrawCount;
-        app.reset();
-        state.ResumeTiming();
-    }
-    state.counters["frames"] = frames;
-    sampletreebench::ResetGame();
-    plat::SetCurrentDirectory(world.folder);
-    plat::ClearResolverCache();
-}
-BENCHMARK(BM_StartUpToTheOfferToContinueOnTheSampleTree)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_LibrariesLoadAndComposeTheSampleTreeStart(benchmark::State& state)
+// A start of ours on the tree to the offer and the libraries' load and
+// composing of the same, in turns, each in the processor time of the whole
+// process. The recording of the start the libraries compose runs it once
+// untimed before, as does one load by the libraries.
+void BM_StartUpOnTheSampleTreeBesideTheLibraries(benchmark::State& state)
 {
     ScreensWorld& world = World();
     TreeWorld& tree = Tree();
     plat::SetCurrentDirectory(tree.folder);
     const sampletreebench::TreeFiles files = sampletreebench::ListTree(tree.folder);
     sampletreebench::RecordedStart start = sampletreebench::RecordStart(tree.folder, false, kWidth, kHeight);
-    plat::SetCurrentDirectory(world.folder);
-    plat::ClearResolverCache();
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    for (auto _ : state) {
+    framereplay::TurnClock ours(framereplay::TurnClock::Cpu::Process);
+    framereplay::TurnClock libraries(framereplay::TurnClock::Cpu::Process);
+    auto theirTurn = [&](framereplay::TurnClock& clock) {
         sampletreebench::LibraryLoad load;
-        sampletreebench::LoadTreeWithLibraries(files, format, load);
-        sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
-        state.PauseTiming();
+        clock([&] {
+            sampletreebench::LoadTreeWithLibraries(files, format, load);
+            sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
+        });
         load.Free();
-        state.ResumeTiming();
+    };
+    framereplay::TurnClock untimed;
+    theirTurn(untimed);
+    int32_t frames = 0;
+    for (auto _ : state) {
+        sampletreebench::ResetGame();
+        std::unique_ptr<Zest::GameApp> app;
+        ours([&] {
+            app = sampletreebench::Boot(tree.folder);
+            sampletreebench::RunToTheOffer(*app);
+        });
+        frames = app->mDrawCount;
+        app.reset();
+        theirTurn(libraries);
     }
+    sampletreebench::ResetGame();
     SDL_FreeSurface(window);
     SDL_FreeFormat(format);
+    ours.Report(state, "ours");
+    libraries.Report(state, "theirs");
+    state.counters["frames"] = frames;
+    state.counters["their frames"] = start.presents;
     state.counters["files"] = static_cast<double>(files.all.size());
-    state.counters["frames"] = start.presents;
+    plat::SetCurrentDirectory(world.folder);
+    plat::ClearResolverCache();
 }
-BENCHMARK(BM_LibrariesLoadAndComposeTheSampleTreeStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpOnTheSampleTreeBesideTheLibraries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A headless framework application of the window's size with the layout
 // directory read and the menu pictures preloaded, as after start-up.
@@ -521,37 +578,26 @@ void BM_SdlBlitsTheSameHundredPictures(benchmark::State& state)
 }
 BENCHMARK(BM_SdlBlitsTheSameHundredPictures)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration, for the table of ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1000.0 : 1.0);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;  // microseconds
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    framereplay::FrameReporter reporter;
+    if (!framereplay::RunBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
     // Each goal is a ratio to the libraries doing the same work in the same
     // run (what that work leaves out is said at the top): past it, a step
-    // of ours has grown. Beside it stands what the player waits for, the
-    // bound the work is to stay within; on a machine busy with other work
-    // that bound may pass while the ratio holds.
+    // of ours has grown. The starts take turns with the libraries, each
+    // timed in processor time, and their ratio is of those; the change of
+    // screen is timed apart, in real time. Beside it stands what the player
+    // waits for, the bound the work's real time is to stay within; on a
+    // machine busy with other work that bound may pass while the ratio
+    // holds.
     struct Pair {
         const char* work;
-        const char* ours;
+        const char* run;     // a start in turns
+        const char* ours;    // or ours and theirs timed apart
         const char* theirs;
         double goal;
         double waitUs;  // the player's bound
@@ -559,43 +605,74 @@ int main(int argc, char** argv)
     const Pair pairs[] = {
         // SDL reads and decodes the same waves and pictures, the floor of
         // those bytes. Beside that we open the eight system fonts, make the
-        // window and the 3-D device and run its start-up test, try each
-        // picture as a palette, scan its alpha and upload it, and draw the
-        // loading screen: ratio 4 to 6.5 measured on a shared machine, past
-        // 8 a step has grown by a third of the whole (the frames drawn
-        // unseen beside the loading and the TGA pictures' general scaled
-        // copy took it to 10 to 15). The player: a tenth of a second, what
-        // still feels immediate (40 ms measured on a quiet machine).
-        {"start-up to the offer to continue", "BM_StartUpToTheOfferToContinue/iterations:5", "BM_SdlLoadsTheSameData",
-         8.0, 100000.0},
+        // window and the 3-D device and run its start-up test, look for
+        // each picture's alpha file, try each as a palette, scan its alpha
+        // and upload it, and draw the loading screen: ratio 2.20 to 2.98
+        // measured in turns on a shared machine (load 2.5 to 14.5 on 8
+        // cores, the higher ratios at the higher loads; timed apart, in
+        // real time, 6.7 to 10 as the load fell on the two unequally).
+        // Past 3.8 our start's processor time has grown by more than a
+        // quarter beside SDL's, a step of it by a quarter of the whole (the
+        // looks for alpha files alone are a fifth). The player: a tenth of
+        // a second, what still feels immediate (22 ms measured on a quiet
+        // machine, 37 ms at load 14).
+        {"start-up to the offer, in turns", "BM_StartUpToTheOfferBesideSdl", nullptr, nullptr, 3.8, 100000.0},
         // The libraries read and decode the same tree and compose the same
         // frames; ours adds the resource manager, palettes, uploads, font
         // descriptions, the start-up 3-D test and a rasteriser that is not
-        // pixman's: ratio 0.8 to 1.8 measured, past 2.5 one of those has
-        // grown by half. The player watches the loading screen's fade in
+        // pixman's, but reaches the offer with only a part of the tree's
+        // pictures and waves decoded, where the libraries decode them all:
+        // ratio 0.60 to 1.18 measured in turns on a shared machine (load
+        // 2.5 to 14.5 on 8 cores; each side's turn swings with the load,
+        // ours 65 to 157 ms, theirs 91 to 195 ms, and not always together;
+        // timed apart, in real time, 0.15 to 1.8). Past 1.5 our start's
+        // processor time has grown by more than a quarter beside theirs, a
+        // step of it by a quarter of the whole (the frames under the fade
+        // are half). The player watches the loading screen's fade in
         // whatever our speed (510 ms, counted on the game's fade,
         // bench/SampleTreeBench.h): work that fits in it is never waited
         // for, and a slower start does not lengthen it.
-        {"start-up on the sample tree", "BM_StartUpToTheOfferToContinueOnTheSampleTree/iterations:5",
-         "BM_LibrariesLoadAndComposeTheSampleTreeStart", 2.5, sampletreebench::OfferWaitUs()},
+        {"start-up on the sample tree, in turns", "BM_StartUpOnTheSampleTreeBesideTheLibraries", nullptr, nullptr, 1.5,
+         sampletreebench::OfferWaitUs()},
         // SDL blends the same hundred pictures at the same places, the floor
         // of those pixels; ours builds the hundred objects from their item
         // as well: ratio 0.9 to 1.3 measured, past 2 the drawing has lost
         // its unscaled path (5 to 7.5 before it had one). The player: the
         // change within one frame of the 10 ms loop.
-        {"change of screen, 100 objects", "BM_ChangeOfScreenToAHundredObjectMenu", "BM_SdlBlitsTheSameHundredPictures",
-         2.0, 10000.0},
+        {"change of screen, 100 objects", nullptr, "BM_ChangeOfScreenToAHundredObjectMenu",
+         "BM_SdlBlitsTheSameHundredPictures", 2.0, 10000.0},
     };
-    std::printf("\n%-36s %12s %12s %7s %5s %8s %12s\n", "work", "ours us", "theirs us", "ratio", "goal", "", "player us");
+    std::printf("\n%-38s %11s %11s %11s %11s %6s %5s %8s %11s\n", "work", "ours us", "theirs us", "ours cpu",
+                "theirs cpu", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
-        auto ours = reporter.times.find(p.ours);
-        auto theirs = reporter.times.find(p.theirs);
-        if (ours == reporter.times.end() || theirs == reporter.times.end())
-            continue;
-        const double ratio = theirs->second > 0 ? ours->second / theirs->second : 0;
-        const double wait = p.waitUs;
-        std::printf("%-36s %12.1f %12.1f %7.2f %5.1f %8s %12.0f %s\n", p.work, ours->second, theirs->second, ratio,
-                    p.goal, ratio <= p.goal ? "met" : "not met", wait, ours->second <= wait ? "within" : "over");
+        double ours = -1;
+        double theirs = -1;
+        double oursCpu = -1;
+        double theirsCpu = -1;
+        double ratio = 0;
+        if (p.run != nullptr) {
+            const framereplay::FrameReporter::Turns turns = reporter.TurnsOf(p.run);
+            if (!turns.Ran())
+                continue;
+            ours = turns.ours;
+            theirs = turns.theirs;
+            oursCpu = turns.oursCpu;
+            theirsCpu = turns.theirsCpu;
+            ratio = oursCpu / theirsCpu;
+        } else {
+            ours = reporter.At(p.ours);
+            theirs = reporter.At(p.theirs);
+            if (ours < 0 || theirs <= 0)
+                continue;
+            ratio = ours / theirs;
+        }
+        std::printf("%-38s %11.1f %11.1f", p.work, ours, theirs);
+        if (p.run != nullptr)
+            std::printf(" %11.1f %11.1f", oursCpu, theirsCpu);
+        else
+            std::printf(" %11s %11s", "apart", "apart");
+        std::printf(" %6.2f %5.2f %8s %11.0f %s\n", ratio, p.goal, ratio <= p.goal ? "met" : "not met", p.waitUs,
+                    ours <= p.waitUs ? "within" : "over");
     }
     return 0;
 }
