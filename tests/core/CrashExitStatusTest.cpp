@@ -48,6 +48,7 @@
 #include "platform/window/QuitRequest.h"
 #include "platform/window/Window.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/ChildWait.h"
 
 namespace {
 
@@ -347,16 +348,10 @@ protected:
         if (c.run != ReportRunKind::Script)
             ActOnTheReportRun(c, child);
         // A run that hangs is a failure too, not a test that never ends.
-        int status = 0;
-        pid_t ended = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ended == 0) {
+        bool ended = false;
+        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
+        if (!ended)
             ADD_FAILURE() << "the crashed run never ended";
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
         std::ifstream in(errPath, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();

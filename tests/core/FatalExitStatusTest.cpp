@@ -21,6 +21,7 @@
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/ChildWait.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -147,16 +148,10 @@ protected:
             app->Start();
             _exit(91);
         }
-        int status = 0;
-        pid_t ended = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ended == 0) {
+        bool ended = false;
+        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
+        if (!ended)
             ADD_FAILURE() << "the run never ended";
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
         standardError = testutil::ReadText(errPath);
         return status;
     }
