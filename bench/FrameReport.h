@@ -1,15 +1,18 @@
 // The closing lines of a frame benchmark want each run's time per frame in
 // microseconds: the "frame" counter where a run steps several frames an
 // iteration, the run's own time otherwise; and its counters, where a run
-// times ours and a library's work in turns (TurnClock).
+// times ours and a library's work in turns (TurnClock); and each goal's
+// row of figures, printed alike by every benchmark that holds goals.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,59 @@ public:
     std::map<std::string, double> perFrame;  // microseconds
     std::map<std::string, std::map<std::string, double>> counters;
 };
+
+// A goal's figures, from a run that timed ours and theirs in turns or from
+// two runs timed apart: each one's microseconds in real time, in processor
+// time too where in turns, and the ratio the goal is held to. In turns the
+// ratio is of the processor times, as those hold on a shared machine where
+// the real times swing with its load.
+struct GoalFigures {
+    double ours = -1;
+    double theirs = -1;
+    double oursCpu = -1;
+    double theirsCpu = -1;
+    double ratio = 0;
+    bool inTurns = false;
+
+    // Ours and theirs, in real and processor time ("apart" where there is
+    // none), the ratio, the goal and whether it is met.
+    void Print(double goal) const
+    {
+        std::printf(" %11.1f %11.1f", ours, theirs);
+        if (inTurns)
+            std::printf(" %11.1f %11.1f", oursCpu, theirsCpu);
+        else
+            std::printf(" %11s %11s", "apart", "apart");
+        std::printf(" %6.2f %5.2f %8s", ratio, goal, ratio <= goal ? "met" : "not met");
+    }
+};
+
+// The figures of the run in turns where run is given, else of the runs ours
+// and theirs timed apart; none where a run is missing, a goal left out of a
+// filtered run.
+inline std::optional<GoalFigures> GoalFiguresOf(const FrameReporter& reporter, const char* run, const char* ours,
+                                                const char* theirs)
+{
+    GoalFigures figures;
+    if (run != nullptr) {
+        const FrameReporter::Turns turns = reporter.TurnsOf(run);
+        if (!turns.Ran())
+            return std::nullopt;
+        figures.ours = turns.ours;
+        figures.theirs = turns.theirs;
+        figures.oursCpu = turns.oursCpu;
+        figures.theirsCpu = turns.theirsCpu;
+        figures.ratio = figures.oursCpu / figures.theirsCpu;
+        figures.inTurns = true;
+    } else {
+        figures.ours = reporter.At(ours);
+        figures.theirs = reporter.At(theirs);
+        if (figures.ours < 0 || figures.theirs <= 0)
+            return std::nullopt;
+        figures.ratio = figures.ours / figures.theirs;
+    }
+    return figures;
+}
 
 // One of two works timed in turns with the other, each turn alone, in real
 // time and in the processor time of the thread: on a shared machine

@@ -32,6 +32,7 @@
 
 #include "bench/BenchHeadless.h"
 #include "bench/DeviceCallReplay.h"
+#include "bench/FrameReport.h"
 #include "bench/StartClock.h"
 #include "core/app/ZestAppBase.h"
 #include "game/screens/GameApp.h"
@@ -455,5 +456,60 @@ inline void ComposeTheSameFrames(RecordedStart& start, SDL_Surface* window, int 
         SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, start.frames->Bits(), width * 4,
                           window->format->format, window->pixels, window->pitch);
 }
+
+// The libraries' side of a start timed in turns with ours on the same
+// folder: their load of the tree and their composing of the start's frames,
+// recorded here before any turn. Timed in the processor time of the whole
+// process, as our start must be for its loading thread, so both are counted
+// alike. One turn runs untimed at once, so no timed turn pays for what only
+// the process's first load does.
+struct LibrarySide {
+    TreeFiles files;
+    RecordedStart start;
+    SDL_PixelFormat* format;
+    SDL_Surface* window;  // made at the frames' size, which a turn reads off it
+    framereplay::TurnClock clock{framereplay::TurnClock::Cpu::Process};
+
+    LibrarySide(const std::string& folder, bool toTheMainMenu, int width, int height)
+        : files(ListTree(folder)),
+          start(RecordStart(folder, toTheMainMenu, width, height)),
+          format(SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888)),
+          window(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888))
+    {
+        framereplay::TurnClock untimed;
+        TurnOn(untimed);
+    }
+    ~LibrarySide()
+    {
+        SDL_FreeSurface(window);
+        SDL_FreeFormat(format);
+    }
+    LibrarySide(const LibrarySide&) = delete;
+    LibrarySide& operator=(const LibrarySide&) = delete;
+
+    void Turn() { TurnOn(clock); }
+
+    // As the run's counters "theirs us" and "theirs cpu", with the frames
+    // they composed and the files they read.
+    void Report(benchmark::State& state) const
+    {
+        clock.Report(state, "theirs");
+        state.counters["their frames"] = start.presents;
+        state.counters["files"] = static_cast<double>(files.all.size());
+    }
+
+private:
+    // What the load made is freed outside the timing: our start's teardown
+    // is not timed either.
+    void TurnOn(framereplay::TurnClock& on)
+    {
+        LibraryLoad load;
+        on([&] {
+            LoadTreeWithLibraries(files, format, load);
+            ComposeTheSameFrames(start, window, window->w, window->h);
+        });
+        load.Free();
+    }
+};
 
 } // namespace sampletreebench

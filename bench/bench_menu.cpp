@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -417,22 +418,8 @@ void BM_StartToTheMainMenusFirstFrameBesideTheLibraries(benchmark::State& state)
     MenuWorld& world = Menu();
     // The menu's application goes first: one game at a time.
     world.app.reset();
-    const sampletreebench::TreeFiles files = sampletreebench::ListTree(world.folder);
-    sampletreebench::RecordedStart start = sampletreebench::RecordStart(world.folder, true, kWidth, kHeight);
-    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    sampletreebench::LibrarySide libraries(world.folder, true, kWidth, kHeight);
     framereplay::TurnClock ours(framereplay::TurnClock::Cpu::Process);
-    framereplay::TurnClock libraries(framereplay::TurnClock::Cpu::Process);
-    auto theirTurn = [&](framereplay::TurnClock& clock) {
-        sampletreebench::LibraryLoad load;
-        clock([&] {
-            sampletreebench::LoadTreeWithLibraries(files, format, load);
-            sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
-        });
-        load.Free();
-    };
-    framereplay::TurnClock untimed;
-    theirTurn(untimed);
     int32_t frames = 0;
     int32_t updates = 0;
     for (auto _ : state) {
@@ -449,18 +436,14 @@ void BM_StartToTheMainMenusFirstFrameBesideTheLibraries(benchmark::State& state)
         frames = app->mDrawCount;
         updates = app->mUpdateCount;
         app.reset();
-        theirTurn(libraries);
+        libraries.Turn();
     }
     sampletreebench::ResetGame();
-    SDL_FreeSurface(window);
-    SDL_FreeFormat(format);
     ours.Report(state, "ours");
-    libraries.Report(state, "theirs");
+    libraries.Report(state);
     state.counters["frames"] = frames;
     state.counters["updates"] = updates;
-    state.counters["their frames"] = start.presents;
-    state.counters["files"] = static_cast<double>(files.all.size());
-    state.counters["draws"] = static_cast<double>(start.frames->DrawCount());
+    state.counters["draws"] = static_cast<double>(libraries.start.frames->DrawCount());
 }
 BENCHMARK(BM_StartToTheMainMenusFirstFrameBesideTheLibraries)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -516,35 +499,14 @@ int main(int argc, char** argv)
     std::printf("\n%-45s %11s %11s %11s %11s %6s %5s %8s %11s\n", "work", "ours us", "theirs us", "ours cpu",
                 "theirs cpu", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
-        double ours = -1;
-        double theirs = -1;
-        double oursCpu = -1;
-        double theirsCpu = -1;
-        double ratio = 0;
-        if (p.run != nullptr) {
-            const framereplay::FrameReporter::Turns turns = reporter.TurnsOf(p.run);
-            if (!turns.Ran())
-                continue;
-            ours = turns.ours;
-            theirs = turns.theirs;
-            oursCpu = turns.oursCpu;
-            theirsCpu = turns.theirsCpu;
-            ratio = oursCpu / theirsCpu;
-        } else {
-            ours = reporter.At(p.ours);
-            theirs = reporter.At(p.theirs);
-            if (ours < 0 || theirs <= 0)
-                continue;
-            ratio = ours / theirs;
-        }
-        std::printf("%-45s %11.1f %11.1f", p.work, ours, theirs);
-        if (p.run != nullptr)
-            std::printf(" %11.1f %11.1f", oursCpu, theirsCpu);
-        else
-            std::printf(" %11s %11s", "apart", "apart");
-        std::printf(" %6.2f %5.2f %8s", ratio, p.goal, ratio <= p.goal ? "met" : "not met");
+        const std::optional<framereplay::GoalFigures> figures =
+            framereplay::GoalFiguresOf(reporter, p.run, p.ours, p.theirs);
+        if (!figures)
+            continue;
+        std::printf("%-45s", p.work);
+        figures->Print(p.goal);
         if (p.waitUs > 0)
-            std::printf(" %11.0f %s", p.waitUs, ours <= p.waitUs ? "within" : "over");
+            std::printf(" %11.0f %s", p.waitUs, figures->ours <= p.waitUs ? "within" : "over");
         else
             std::printf(" %11s", "");
         std::printf(" (%s)\n", p.library);

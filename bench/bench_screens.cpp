@@ -68,6 +68,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -445,22 +446,8 @@ void BM_StartUpOnTheSampleTreeBesideTheLibraries(benchmark::State& state)
     ScreensWorld& world = World();
     TreeWorld& tree = Tree();
     plat::SetCurrentDirectory(tree.folder);
-    const sampletreebench::TreeFiles files = sampletreebench::ListTree(tree.folder);
-    sampletreebench::RecordedStart start = sampletreebench::RecordStart(tree.folder, false, kWidth, kHeight);
-    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    sampletreebench::LibrarySide libraries(tree.folder, false, kWidth, kHeight);
     framereplay::TurnClock ours(framereplay::TurnClock::Cpu::Process);
-    framereplay::TurnClock libraries(framereplay::TurnClock::Cpu::Process);
-    auto theirTurn = [&](framereplay::TurnClock& clock) {
-        sampletreebench::LibraryLoad load;
-        clock([&] {
-            sampletreebench::LoadTreeWithLibraries(files, format, load);
-            sampletreebench::ComposeTheSameFrames(start, window, kWidth, kHeight);
-        });
-        load.Free();
-    };
-    framereplay::TurnClock untimed;
-    theirTurn(untimed);
     int32_t frames = 0;
     for (auto _ : state) {
         sampletreebench::ResetGame();
@@ -471,16 +458,12 @@ void BM_StartUpOnTheSampleTreeBesideTheLibraries(benchmark::State& state)
         });
         frames = app->mDrawCount;
         app.reset();
-        theirTurn(libraries);
+        libraries.Turn();
     }
     sampletreebench::ResetGame();
-    SDL_FreeSurface(window);
-    SDL_FreeFormat(format);
     ours.Report(state, "ours");
-    libraries.Report(state, "theirs");
+    libraries.Report(state);
     state.counters["frames"] = frames;
-    state.counters["their frames"] = start.presents;
-    state.counters["files"] = static_cast<double>(files.all.size());
     plat::SetCurrentDirectory(world.folder);
     plat::ClearResolverCache();
 }
@@ -645,34 +628,13 @@ int main(int argc, char** argv)
     std::printf("\n%-38s %11s %11s %11s %11s %6s %5s %8s %11s\n", "work", "ours us", "theirs us", "ours cpu",
                 "theirs cpu", "ratio", "goal", "", "player us");
     for (const Pair& p : pairs) {
-        double ours = -1;
-        double theirs = -1;
-        double oursCpu = -1;
-        double theirsCpu = -1;
-        double ratio = 0;
-        if (p.run != nullptr) {
-            const framereplay::FrameReporter::Turns turns = reporter.TurnsOf(p.run);
-            if (!turns.Ran())
-                continue;
-            ours = turns.ours;
-            theirs = turns.theirs;
-            oursCpu = turns.oursCpu;
-            theirsCpu = turns.theirsCpu;
-            ratio = oursCpu / theirsCpu;
-        } else {
-            ours = reporter.At(p.ours);
-            theirs = reporter.At(p.theirs);
-            if (ours < 0 || theirs <= 0)
-                continue;
-            ratio = ours / theirs;
-        }
-        std::printf("%-38s %11.1f %11.1f", p.work, ours, theirs);
-        if (p.run != nullptr)
-            std::printf(" %11.1f %11.1f", oursCpu, theirsCpu);
-        else
-            std::printf(" %11s %11s", "apart", "apart");
-        std::printf(" %6.2f %5.2f %8s %11.0f %s\n", ratio, p.goal, ratio <= p.goal ? "met" : "not met", p.waitUs,
-                    ours <= p.waitUs ? "within" : "over");
+        const std::optional<framereplay::GoalFigures> figures =
+            framereplay::GoalFiguresOf(reporter, p.run, p.ours, p.theirs);
+        if (!figures)
+            continue;
+        std::printf("%-38s", p.work);
+        figures->Print(p.goal);
+        std::printf(" %11.0f %s\n", p.waitUs, figures->ours <= p.waitUs ? "within" : "over");
     }
     return 0;
 }
