@@ -800,16 +800,18 @@ TEST_F(CrashChildTest, WithoutAnApplicationTheReportHasNoApplicationPart)
     EXPECT_EQ(child.standardError.find("Copy Report"), std::string::npos);
 }
 
+// A fault, and the first line of the report it leaves.
+struct FaultAndFirstLine {
+    const char* name;
+    Fault fault;
+    const char* firstLine;
+};
+
 TEST_F(CrashChildTest, OtherFaultsAreNamedFromTheirSignals)
 {
     // The signal no longer shows in how the process ended (every crash ends
     // with the fatal-error status); the report names it.
-    struct Case {
-        const char* name;
-        Fault fault;
-        const char* firstLine;
-    };
-    const Case cases[] = {
+    const FaultAndFirstLine cases[] = {
 #if defined(__x86_64__) || defined(__i386__)
         // Only these processors trap on an integer division by zero.
         {"divide", Fault::DivideByZero, "Exception: Integer Divide by Zero (code 0xc0000094) at address "},
@@ -819,7 +821,7 @@ TEST_F(CrashChildTest, OtherFaultsAreNamedFromTheirSignals)
         {"stack overflow on a thread", Fault::StackOverflowOnAThread,
          "Exception: Stack Overflow (code 0xc00000fd) at address "},
     };
-    for (const Case& c : cases) {
+    for (const FaultAndFirstLine& c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult child = RunFault(c.fault, false);
         EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);
@@ -833,12 +835,7 @@ TEST_F(CrashChildTest, OtherFaultsAreNamedFromTheirSignals)
 // report in crash.txt, the crash's status.
 TEST_F(CrashChildTest, AFaultOnAThreadALibraryStartedIsReportedToo)
 {
-    struct Case {
-        const char* name;
-        Fault fault;
-        const char* firstLine;
-    };
-    const Case cases[] = {
+    const FaultAndFirstLine cases[] = {
         {"stack overflow on SDL's audio thread", Fault::StackOverflowOnSdlsAudioThread,
          "Exception: Stack Overflow (code 0xc00000fd) at address "},
         {"stack overflow on a thread of a library the program opened", Fault::StackOverflowOnALibrarysThread,
@@ -854,7 +851,7 @@ TEST_F(CrashChildTest, AFaultOnAThreadALibraryStartedIsReportedToo)
          "Exception: Integer Divide by Zero (code 0xc0000094) at address "},
 #endif
     };
-    for (const Case& c : cases) {
+    for (const FaultAndFirstLine& c : cases) {
         SCOPED_TRACE(c.name);
         ChildResult child = RunFault(c.fault, App::Plain);
         EXPECT_EQ(child.exitStatus, Zest::kFatalErrorExitCode);

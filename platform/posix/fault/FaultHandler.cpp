@@ -396,6 +396,12 @@ void RestoreFaultHandler()
 
 ThreadFaultStack::ThreadFaultStack()
 {
+    // A thread started through the program's pthread_create has one of the
+    // handler's size already (FaultThreads.cpp), plat::Thread's among them.
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
+        current.ss_size >= kAltStackSize)
+        return;
     void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return;

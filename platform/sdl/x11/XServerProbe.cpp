@@ -275,37 +275,38 @@ std::vector<XHostAddress> LookUpXHost(const std::string& host, int port)
 XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp)
 {
     const ProbeClock::time_point deadline = ProbeClock::now() + kProbeTime;
-    std::vector<Reach> reaches;
+    Reach reach = Reach::Refused;
     switch (display.kind) {
     case XDisplayName::Kind::NotADisplayName:
     case XDisplayName::Kind::Unknown:
         return XServerAnswer::Unknown;
     case XDisplayName::Kind::SocketPath:
-        reaches.push_back(ConnectLocal(display.path, false));
+        reach = ConnectLocal(display.path, false);
         break;
     case XDisplayName::Kind::Tcp:
-        reaches.push_back(
-            ConnectTcp(LookUpBefore(lookUp, display.host, kXTcpPort + display.number, deadline), deadline));
+        reach = ConnectTcp(LookUpBefore(lookUp, display.host, kXTcpPort + display.number, deadline), deadline);
         break;
     case XDisplayName::Kind::Local:
     case XDisplayName::Kind::LocalSocketsOnly:
         // Where an X client looks, in its order: the abstract name, the
         // file, and for ":N" TCP to this machine at last.
-        reaches.push_back(ConnectLocal(XLocalSocketPath(display.number), true));
-        if (reaches.back() != Reach::Taken)
-            reaches.push_back(ConnectLocal(XLocalSocketPath(display.number), false));
-        if (reaches.back() != Reach::Taken && display.kind == XDisplayName::Kind::Local)
-            reaches.push_back(
-                ConnectTcp(LookUpBefore(lookUp, "localhost", kXTcpPort + display.number, deadline), deadline));
+        reach = ConnectLocal(XLocalSocketPath(display.number), true);
+        if (reach != Reach::Taken)
+            reach = EitherReach(reach, ConnectLocal(XLocalSocketPath(display.number), false));
+        if (reach != Reach::Taken && display.kind == XDisplayName::Kind::Local)
+            reach = EitherReach(
+                reach, ConnectTcp(LookUpBefore(lookUp, "localhost", kXTcpPort + display.number, deadline), deadline));
         break;
     }
-    bool unknown = false;
-    for (Reach reach : reaches) {
-        if (reach == Reach::Taken)
-            return XServerAnswer::Listens;
-        unknown = unknown || reach == Reach::Unknown;
+    switch (reach) {
+    case Reach::Taken:
+        return XServerAnswer::Listens;
+    case Reach::Refused:
+        return XServerAnswer::NoServer;
+    case Reach::Unknown:
+        break;
     }
-    return unknown ? XServerAnswer::Unknown : XServerAnswer::NoServer;
+    return XServerAnswer::Unknown;
 }
 
 } // namespace plat
