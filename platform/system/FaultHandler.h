@@ -4,8 +4,9 @@
 // report behind. The handler runs on an alternate stack, so a stack
 // overflow is caught too. Both hold on every thread of the process, the
 // ones the system's libraries start included: each has an alternate stack,
-// and none can block the fault signals (blocked, a fault would end the
-// process by the kernel's default action, unreported).
+// and none can block the fault signals, whatever mask the process was
+// started with (blocked, a fault would end the process by the kernel's
+// default action, unreported).
 //
 // Everything the handler is handed was gathered with calls that are safe
 // inside a signal handler and take no lock another thread may hold (the

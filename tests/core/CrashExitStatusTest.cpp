@@ -11,7 +11,9 @@
 // (the report answered, a request to end while the report is up, the
 // watchdog when the report run never shows), and no report run outlives
 // it. The watchdog does not count while the report is up; a game started
-// with SIGHUP ignored has a report run that ignores it too.
+// with SIGHUP ignored has a report run that ignores it too. A game started
+// with the fault signals blocked, as a launcher may leave them, reports its
+// faults all the same.
 #include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +79,7 @@ struct CrashExitCase {
     ReportRunKind run = ReportRunKind::Script;
     EndedBy endedBy = EndedBy::Itself;
     bool hupIgnored = false;  // started as nohup starts it
+    bool faultsBlocked = false;  // started with the fault signals blocked
 };
 
 // What the report run says, so the case knows it ran.
@@ -167,6 +171,36 @@ const char* StandInMode(ReportRunKind run)
     return "";
 }
 
+// The signals a thread's own fault raises, as a launcher may have them
+// blocked when it starts the game: the mask goes to the child of fork and
+// through exec. Set with the system call itself, as the program's
+// pthread_sigmask and sigprocmask leave these four out of what they block.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// The kernel's signal set: 64 signals, the first bits of the C library's.
+constexpr long kKernelSignalSetBytes = 8;
+
+sigset_t FaultSignals()
+{
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signal : kFaultSignals)
+        sigaddset(&faults, signal);
+    return faults;
+}
+
+bool FaultSignalsBlocked()
+{
+    sigset_t current;
+    sigemptyset(&current);
+    if (syscall(SYS_rt_sigprocmask, SIG_BLOCK, nullptr, &current, kKernelSignalSetBytes) != 0)
+        return false;
+    for (int signal : kFaultSignals) {
+        if (sigismember(&current, signal) != 1)
+            return false;
+    }
+    return true;
+}
+
 bool FileThere(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
@@ -228,6 +262,9 @@ protected:
         plat::SetMessageBoxQuiet(false);
         if (c.hupIgnored)
             signal(SIGHUP, SIG_IGN);
+        // The case is about a run that starts so.
+        if (c.faultsBlocked && !FaultSignalsBlocked())
+            _exit(89);
         if (c.shownBy != ReportShownBy::OwnBox) {
             static plat::Backend windows = plat::kHeadlessBackend;
             windows.headless = false;
@@ -342,9 +379,18 @@ protected:
         mFramesAtReport = 0;
         const std::string errPath = mTempDir + "/stderr.txt";
         std::fflush(nullptr);
+        // As a launcher that blocked them starts the game.
+        const sigset_t faults = FaultSignals();
+        sigset_t before;
+        sigemptyset(&before);
+        if (c.faultsBlocked) {
+            EXPECT_EQ(syscall(SYS_rt_sigprocmask, SIG_BLOCK, &faults, &before, kKernelSignalSetBytes), 0);
+        }
         const pid_t child = fork();
         if (child == 0)
             CrashedRun(c, errPath, reportRun);
+        if (c.faultsBlocked)
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, kKernelSignalSetBytes);
         if (c.run != ReportRunKind::Script)
             ActOnTheReportRun(c, child);
         // A run that hangs is a failure too, not a test that never ends.
@@ -455,6 +501,45 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
             if (ProcessRuns(mReportRun))
                 kill(mReportRun, SIGKILL);
         }
+    }
+}
+
+// Whatever mask the game was started with, a fault is reported on any
+// thread: the main thread's own fault (which the kernel would otherwise
+// end the process with, by the signal) and one raised by the game, as its
+// -crash switch raises one (which would otherwise wait, pending, while the
+// game played on).
+TEST_F(CrashExitStatusTest, ACrashIsReportedWhateverMaskTheRunStartedWith)
+{
+    using F = ExitFault;
+    using T = FaultThread;
+    using S = ReportShownBy;
+    const CrashExitCase cases[] = {
+        {.name = "main thread, a bad access", .fault = F::BadAccess, .thread = T::Main, .saved = true,
+         .shownBy = S::OwnBox, .faultsBlocked = true},
+        {.name = "main thread, a raised bus error", .fault = F::BusError, .thread = T::Main, .saved = true,
+         .shownBy = S::OwnBox, .faultsBlocked = true},
+        {.name = "main thread, a bad access, report run", .fault = F::BadAccess, .thread = T::Main, .saved = true,
+         .shownBy = S::ReportRun, .faultsBlocked = true},
+        {.name = "other thread, a bad access", .fault = F::BadAccess, .thread = T::Other, .saved = true,
+         .shownBy = S::OwnBox, .faultsBlocked = true},
+    };
+    for (const CrashExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::RemoveTree(mTempDir + "/crash.txt");
+        std::string standardError;
+        const int status = RunCrash(c, standardError);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 89) << "the run started with them unblocked";
+        EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "ended by signal " : "status ")
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : status);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), Zest::kFatalErrorExitCode);
+        }
+        std::ifstream file(mTempDir + "/crash.txt", std::ios::binary);
+        std::string firstLine;
+        std::getline(file, firstLine);
+        EXPECT_EQ(firstLine.rfind("Exception: ", 0), 0u) << firstLine;
+        EXPECT_EQ(standardError.rfind(firstLine + "\n", 0), 0u) << standardError;
     }
 }
 

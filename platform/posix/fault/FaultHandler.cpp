@@ -374,6 +374,11 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
     }
     fault::QuietStopSignalUntilAFault();
     fault::QuietDeadlineSignalUntilAFault();
+    // The installing thread is the main one, which no pthread_create of the
+    // program's started: it has the mask the process was started with, and
+    // a launcher may have had the faults blocked. Only once the handler
+    // stands: a fault signal raised before and held pending comes to it.
+    fault::UnblockTheThreadsOwnFaults();
     gInstalled = true;
     return true;
 }

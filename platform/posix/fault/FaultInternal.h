@@ -35,6 +35,10 @@ void RestoreDeadlineSignal();
 // and keeps the fault signals unblocked (FaultThreads.cpp); this finds the
 // C library's calls it stands in front of, outside any signal handler.
 void ReachEveryThread();
+// The calling thread takes the signals of its own faults (SIGSEGV, SIGBUS,
+// SIGILL, SIGFPE) whatever mask it inherited: blocked, such a fault ends the
+// process by the kernel's default action, and one raised waits for good.
+void UnblockTheThreadsOwnFaults();
 // Neither this process nor a program it starts leaves a core dump.
 void KeepNoCoreDump();
 

@@ -18,7 +18,10 @@
 // what a thread blocks. Blocking one of them never held back a fault of
 // the thread's own, which the kernel delivers or ends the process with; it
 // only held back the same signal sent by kill, which the handler takes for
-// a fault like any other.
+// a fault like any other. The main thread, which no pthread_create
+// starts, unblocks them as it installs the handler: the mask a process
+// starts with is the one its parent had at exec, and a launcher may have
+// had them blocked.
 //
 // Not reached: threads the C library starts inside itself (a timer's
 // SIGEV_THREAD, asynchronous I/O), whose pthread_create is internal, and a
@@ -36,13 +39,26 @@
 #include "platform/posix/fault/FaultInternal.h"
 #include "platform/system/FaultHandler.h"
 
-#ifndef CATGAME_NO_FOREIGN_THREAD_FAULTS
-
 namespace {
 
 // The faults a thread causes itself; SIGABRT comes from raise, which sends
 // it whatever the mask and unblocks it in abort.
 constexpr int kThreadsOwnFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+} // namespace
+
+void plat::fault::UnblockTheThreadsOwnFaults()
+{
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signal : kThreadsOwnFaults)
+        sigaddset(&faults, signal);
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
+#ifndef CATGAME_NO_FOREIGN_THREAD_FAULTS
+
+namespace {
 
 using CreateCall = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 using MaskCall = int (*)(int, const sigset_t*, sigset_t*);
@@ -102,12 +118,7 @@ void* RunWithAFaultStack(void* raw)
     const ForeignStart start = *static_cast<const ForeignStart*>(raw);
     std::free(raw);
     // Inherited from a thread that had them blocked, as Mesa's threads are.
-    sigset_t faults;
-    sigemptyset(&faults);
-    for (int signal : kThreadsOwnFaults)
-        sigaddset(&faults, signal);
-    if (const MaskCall unblock = NextDefinition(gNextThreadMask, "pthread_sigmask"))
-        unblock(SIG_UNBLOCK, &faults, nullptr);
+    plat::fault::UnblockTheThreadsOwnFaults();
     plat::ThreadFaultStack stack;
     return start.routine(start.argument);
 }
