@@ -5,10 +5,16 @@
 #include <csignal>
 
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using testsupport::ForeignBlocking;
 
 namespace {
+
+// The kernel's signal set: 64 signals, where the C library's sigset_t has
+// room for 1024 and begins with the same bits.
+constexpr long kKernelSignalSetBytes = 8;
 
 struct Work {
     void (*body)();
@@ -40,11 +46,12 @@ extern "C" __attribute__((visibility("default"))) void ForeignThreadRun(void (*b
         sigdelset(&most, SIGSYS);
         sigdelset(&most, SIGSEGV);
         pthread_sigmask(SIG_BLOCK, &most, &before);
+        syscall(SYS_rt_sigprocmask, SIG_BLOCK, &most, nullptr, kKernelSignalSetBytes);
     }
     pthread_t thread;
     const bool started = pthread_create(&thread, nullptr, &RunWork, &work) == 0;
     if (blocking == ForeignBlocking::AsMesaStartsThem)
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, kKernelSignalSetBytes);
     if (started)
         pthread_join(thread, nullptr);
 }

@@ -9,8 +9,10 @@ namespace testsupport {
 enum class ForeignBlocking {
     Nothing,
     // As Mesa starts its threads: every signal but SIGSEGV and SIGSYS
-    // blocked around pthread_create with pthread_sigmask, so the thread
-    // begins with them blocked.
+    // blocked around pthread_create with pthread_sigmask, and with the
+    // system call as well, as a mask is where no stand-in for
+    // pthread_sigmask sees it (inherited across exec, set by the raw call):
+    // the thread begins with the fault signals blocked.
     AsMesaStartsThem,
     // The thread blocks every signal itself, with pthread_sigmask's
     // SIG_SETMASK.
