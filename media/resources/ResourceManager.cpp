@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 #include "base/Paths.h"
 #include "base/Strings.h"
@@ -17,6 +18,9 @@
 namespace Zest {
 
 namespace {
+
+// A font path that starts so names a font of the system's, not a file.
+constexpr std::string_view kSysFontPrefix = "!sys:";
 
 bool IsBlank(char c)
 {
@@ -363,6 +367,10 @@ bool ResourceManager::ParseImageResource(XMLElement& element)
 
 bool ResourceManager::ParseFontResource(XMLElement& element)
 {
+    // A system font's path is its name after the prefix: with none there,
+    // the path names nothing, as an empty one does.
+    if (const std::string* path = FindAttribute(element, "path"); path != nullptr && *path == kSysFontPrefix)
+        return SetError("No path specified.");
     auto* res = new FontRes();
     if (!ParseCommonAttributes(element, res, mFontMap)) {
         delete res;
@@ -372,9 +380,9 @@ bool ResourceManager::ParseFontResource(XMLElement& element)
         res->mImagePath = *image;
     if (const std::string* tags = FindAttribute(element, "tags"))
         res->mTags = *tags;
-    if (res->mPath.rfind("!sys:", 0) == 0) {
+    if (res->mPath.rfind(kSysFontPrefix, 0) == 0) {
         res->mSysFont = true;
-        res->mPath = res->mPath.substr(5);
+        res->mPath = res->mPath.substr(kSysFontPrefix.size());
         const std::string* size = FindAttribute(element, "size");
         res->mSize = size != nullptr ? Atoi(*size) : 0;
         if (res->mSize < 1)

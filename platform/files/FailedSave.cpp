@@ -12,6 +12,7 @@ namespace plat {
 
 namespace {
 std::mutex gToldMutex;
+// The files whose failure the teller has shown.
 std::set<std::string, std::less<>> gTold;
 // The files and reasons already logged: a store written at every change
 // fails at every change, and the same line again says nothing new.
@@ -40,14 +41,17 @@ void TellFailedSave(std::string_view file, std::string_view reason)
     FailedSaveTeller teller = nullptr;
     {
         std::lock_guard<std::mutex> lock(gToldMutex);
-        newFile = gTold.insert(name).second;
-        newReason = gLogged.emplace(name, why).second;
         teller = gTeller;
+        // Only a box the player was shown counts: a failure before anyone
+        // could show one leaves the file's box for its next failure.
+        if (teller != nullptr)
+            newFile = gTold.insert(name).second;
+        newReason = gLogged.emplace(name, why).second;
     }
     if (newReason)
         std::fprintf(stderr, "%s could not be written (%s); %s\n", name.c_str(), why.c_str(),
                      kept ? "the previous file is kept" : "nothing is saved");
-    if (!newFile || teller == nullptr)
+    if (!newFile)
         return;
     const std::string text = name + " could not be written: " + why + ".\n\n" +
                              (kept ? "The file that was there before is kept as it was; what changed in this run is "

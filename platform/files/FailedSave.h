@@ -9,10 +9,12 @@ namespace plat {
 
 // Reports that `file` could not be written and why: on standard error the
 // first time for that file and reason, and to the teller the first time for
-// that file in this run, so that a store written at every change does not
-// bury the player in boxes nor the log in the same line. Both name the file
-// by its whole path on disk (a relative name from the working folder), and
-// say that the earlier file is kept only where there is one.
+// that file in this run that there is a teller, so that a store written at
+// every change does not bury the player in boxes nor the log in the same
+// line. A failure before the teller is set is not held for it: the file's
+// box is shown at its next failure. Both name the file by its whole path on
+// disk (a relative name from the working folder), and say that the earlier
+// file is kept only where there is one.
 void TellFailedSave(std::string_view file, std::string_view reason);
 
 // What shows the player a failed save's text: set by a layer that can show

@@ -394,15 +394,14 @@ protected:
         if (c.run != ReportRunKind::Script)
             ActOnTheReportRun(c, child);
         // A run that hangs is a failure too, not a test that never ends.
-        bool ended = false;
-        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
-        if (!ended)
-            ADD_FAILURE() << "the crashed run never ended";
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        if (!end.ended)
+            ADD_FAILURE() << "the crashed run " << end.failure;
         std::ifstream in(errPath, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         standardError = text.str();
-        return status;
+        return end.status;
     }
 
     std::atomic<uint32_t>* mFrames = nullptr;  // the crashed game's frames, shared with it

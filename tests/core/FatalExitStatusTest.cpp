@@ -148,12 +148,11 @@ protected:
             app->Start();
             _exit(91);
         }
-        bool ended = false;
-        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
-        if (!ended)
-            ADD_FAILURE() << "the run never ended";
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        if (!end.ended)
+            ADD_FAILURE() << "the run " << end.failure;
         standardError = testutil::ReadText(errPath);
-        return status;
+        return end.status;
     }
 };
 

@@ -94,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                           "No path specified. on Line 2 in File 'data/data.xml'"},
         ManifestErrorCase{"<ResourceManifest><Resources id=\"a\">\n<Image path=\"a.png\" anim=\"bounce\"/>",
                           "Invalid animation type. on Line 2 in File 'data/data.xml'"},
+        // A system font without a name is no path at all, with or without
+        // its size.
+        ManifestErrorCase{"<ResourceManifest><Resources id=\"a\">\n<Font path=\"!sys:\" size=\"12\"/>",
+                          "No path specified. on Line 2 in File 'data/data.xml'"},
+        ManifestErrorCase{"<ResourceManifest><Resources id=\"a\">\n<Font path=\"!sys:\"/>",
+                          "No path specified. on Line 2 in File 'data/data.xml'"},
         ManifestErrorCase{"<ResourceManifest><Resources id=\"a\">\n<Font path=\"!sys:Arial\" size=\"0\"/>",
                           "SysFont needs point size on Line 2 in File 'data/data.xml'"},
         ManifestErrorCase{"<ResourceManifest><Resources id=\"a\">\n<Font path=\"!sys:Arial\"/>",
@@ -285,6 +291,14 @@ TEST_F(ManifestTest, FontAttributes)
     EXPECT_EQ(Font("desc").mPath, "fonts/font.txt");
     EXPECT_EQ(Font("ref").mPath, "!ref:desc");
     EXPECT_EQ(Font("ref").mFont, nullptr);
+}
+
+// Refused like an empty path: nothing is kept under the name it would have had.
+TEST_F(ManifestTest, ASystemFontWithoutANameIsNotKept)
+{
+    EXPECT_FALSE(ParseGroup("<Font path=\"!sys:\" size=\"12\"/>"));
+    EXPECT_TRUE(Manager().mFontMap.empty());
+    EXPECT_TRUE(Manager().mResGroupMap.at("Game").empty());
 }
 
 TEST_F(ManifestTest, ASecondManifestAddsUnderTheDefaultsLeftBehind)

@@ -80,4 +80,35 @@ TEST(FailedSaveLog, TheBoxComesFromTheTellerTheLayerAboveSet)
     EXPECT_EQ(CountOf(log, "profile.dat could not be written (No space left on device)"), 2u) << log;
 }
 
+// A save that fails before the application has set a teller (early in the
+// start) is only logged; the file's one box is still to come, shown when
+// the same file fails again with a teller set, and only then used up.
+TEST(FailedSaveLog, AFailureBeforeTheTellerIsSetLeavesTheFilesBoxForALaterOne)
+{
+    testutil::TempFolder tmp;
+    plat::SetMessageBoxQuiet(true);
+    plat::SetMessageBoxHandler([](std::string_view, std::string_view, uint32_t) { return plat::kIdOk; });
+    testing::internal::CaptureStderr();
+    const std::string path = tmp / "profile.dat";
+
+    plat::ResetFailedSaves();
+    plat::SetFailedSaveTeller(nullptr);
+    const int boxesBefore = plat::MessageBoxCount();
+    plat::TellFailedSave(path, "No space left on device");
+    const int beforeTeller = plat::MessageBoxCount() - boxesBefore;
+    plat::TellFailedSavesInBoxes();
+    plat::TellFailedSave(path, "No space left on device");
+    const int withTeller = plat::MessageBoxCount() - boxesBefore - beforeTeller;
+    plat::TellFailedSave(path, "No space left on device");
+    const int again = plat::MessageBoxCount() - boxesBefore - beforeTeller - withTeller;
+
+    const std::string log = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHandler(nullptr);
+    plat::ResetFailedSaves();
+    EXPECT_EQ(beforeTeller, 0);
+    EXPECT_EQ(withTeller, 1);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(CountOf(log, path + " could not be written (No space left on device)"), 1u) << log;
+}
+
 } // namespace

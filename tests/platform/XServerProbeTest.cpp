@@ -9,10 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -313,14 +315,15 @@ TEST(XServerProbe, TheHostsLookupAndAddressesShareTheProbesTime)
         bool answers;
         std::vector<plat::XHostAddress> addresses;
         const char* answer;
+        bool gaveUp;  // the answer is what had come when the probe's time was up
     } cases[] = {
-        {"a lookup that does not answer", false, {}, "unknown"},
-        {"a name not known", true, {}, "unknown"},
-        {"refused on every address", true, {refusing, refusing}, "no server"},
-        {"a host that keeps quiet", true, {quiet}, "unknown"},
-        {"quiet on one address, refused on another", true, {quiet, refusing}, "unknown"},
-        {"quiet on one address, listening on another", true, {quiet, listening}, "listens"},
-        {"refused on one address, listening on another", true, {refusing, listening}, "listens"},
+        {"a lookup that does not answer", false, {}, "unknown", true},
+        {"a name not known", true, {}, "unknown", false},
+        {"refused on every address", true, {refusing, refusing}, "no server", false},
+        {"a host that keeps quiet", true, {quiet}, "unknown", true},
+        {"quiet on one address, refused on another", true, {quiet, refusing}, "unknown", true},
+        {"quiet on one address, listening on another", true, {quiet, listening}, "listens", false},
+        {"refused on one address, listening on another", true, {refusing, listening}, "listens", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,10 +339,117 @@ TEST(XServerProbe, TheHostsLookupAndAddressesShareTheProbesTime)
                 released.wait();
             return addresses;
         };
-        EXPECT_STREQ(AnswerName(plat::ProbeXServer(plat::ParseXDisplayName("games.example.org:2"), lookUp)),
-                     c.answer);
+        const plat::XServerProbeResult result = plat::ProbeXServerBy(
+            plat::ParseXDisplayName("games.example.org:2"), lookUp, [] { return std::chrono::steady_clock::now(); });
+        EXPECT_STREQ(AnswerName(result.answer), c.answer);
+        EXPECT_EQ(result.gaveUp, c.gaveUp);
         EXPECT_EQ(question.get(), std::make_pair(std::string("games.example.org"), 6002));
         letGo->set_value();
+    }
+}
+
+// The probe's clock, a test's own: it stands still at the start while the
+// host's lookup is under way (where the lookup answers at all), then reads
+// a hair short of the probe's time a few times, then the time itself a few
+// times, then an hour on. A probe that gives up at its time gives up at the
+// first reading of the time itself, having waited only the hair the clock
+// said was left before it; one given a shorter time gives up on a reading
+// short of it, one given a longer time keeps waiting through those readings
+// until the hour. Real waits stay as short as what the clock says is left.
+class ProbeClockReadings {
+public:
+    explicit ProbeClockReadings(bool waitsForTheLookup) : mState(std::make_shared<State>())
+    {
+        mState->waitsForTheLookup = waitsForTheLookup;
+    }
+
+    plat::XProbeClock Clock() const
+    {
+        return [state = mState] {
+            const std::lock_guard<std::mutex> hold(state->lock);
+            if (state->readings++ == 0 || (state->waitsForTheLookup && !state->lookupAnswered)) {
+                state->last = kStart;
+            } else if (state->shortReadings < 3) {
+                ++state->shortReadings;
+                state->last = kStart + kProbeTime - std::chrono::nanoseconds(1);
+            } else if (state->upReadings < 3) {
+                ++state->upReadings;
+                state->last = kStart + kProbeTime;
+            } else {
+                state->last = kStart + std::chrono::hours(1);
+            }
+            return state->last;
+        };
+    }
+    void LookupAnswered() const
+    {
+        const std::lock_guard<std::mutex> hold(mState->lock);
+        mState->lookupAnswered = true;
+    }
+    // How long after its start the probe's last reading of the clock was.
+    std::chrono::steady_clock::duration LastReading() const
+    {
+        const std::lock_guard<std::mutex> hold(mState->lock);
+        return mState->last - kStart;
+    }
+
+    // The time the probe is to give itself.
+    static constexpr std::chrono::milliseconds kProbeTime{200};
+
+private:
+    static constexpr std::chrono::steady_clock::time_point kStart{std::chrono::hours(24)};
+    struct State {
+        std::mutex lock;
+        bool waitsForTheLookup = false;
+        bool lookupAnswered = false;
+        int readings = 0;
+        int shortReadings = 0;
+        int upReadings = 0;
+        std::chrono::steady_clock::time_point last{};
+    };
+    std::shared_ptr<State> mState;
+};
+
+// The probe's bound is its clock's, not the system's: what has not answered
+// (a name server, a host that keeps quiet) is given up on when the clock
+// says 200 ms have passed since the start, whatever the system would wait.
+TEST(XServerProbe, WhatHasNotAnsweredIsGivenUpWhenTheProbesClockSaysItsTimeIsUp)
+{
+    const ProbedPorts ports;
+    ASSERT_TRUE(ports.Ready());
+    const plat::XHostAddress refusing = LoopbackAddress(ports.refusing);
+    const plat::XHostAddress quiet = LoopbackAddress(ports.quiet);
+    struct Case {
+        const char* what;
+        bool answers;
+        std::vector<plat::XHostAddress> addresses;
+    } cases[] = {
+        {"a lookup that does not answer", false, {}},
+        {"a host that keeps quiet", true, {quiet}},
+        {"quiet on one address, refused on another", true, {quiet, refusing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProbeClockReadings readings(c.answers);
+        auto letGo = std::make_shared<std::promise<void>>();
+        const std::shared_future<void> released = letGo->get_future().share();
+        const plat::XHostLookup lookUp = [answers = c.answers, addresses = c.addresses, readings,
+                                          released](const std::string&, int) {
+            // A probe that waited for this lookup past its time would have
+            // its answer in the end, and no give-up to tell of.
+            if (!answers)
+                released.wait_for(std::chrono::seconds(60));
+            readings.LookupAnswered();
+            return addresses;
+        };
+        const plat::XServerProbeResult result =
+            plat::ProbeXServerBy(plat::ParseXDisplayName("games.example.org:2"), lookUp, readings.Clock());
+        letGo->set_value();
+        EXPECT_STREQ(AnswerName(result.answer), "unknown");
+        EXPECT_TRUE(result.gaveUp);
+        EXPECT_TRUE(readings.LastReading() == ProbeClockReadings::kProbeTime)
+            << "gave up at a reading " << std::chrono::nanoseconds(readings.LastReading()).count()
+            << " ns after the start";
     }
 }
 

@@ -110,6 +110,53 @@ TEST(CheckImports, HoldsProgramsAndSourceToWhatSdl2020Has)
         {"in a .hpp file", {{"game/Hint.hpp", laterMacro}}, false, false, kLaterHintMacro},
         {"in a .cc file", {{"game/Hint.cc", laterMacro}}, false, false, kLaterHintMacro},
         {"only in a comment", {{"game/Hint.cpp", "// SDL_HINT_LATER, SDL_LaterCall()\n"}}, false, true, ""},
+        // A comment's start inside a string or a glob is text: what follows
+        // it is read.
+        {"after a /* in a string", {{"game/Glob.cpp", "const char* kDemos = \"demos/*\";\n" + laterMacro}}, false,
+         false, kLaterHintMacro},
+        {"after a // in a string on its line",
+         {{"game/Url.cpp", "const char* kUrl = \"http://x\"; " + laterMacro}}, false, false, kLaterHintMacro},
+        {"after a /* in a raw string", {{"game/Raw.cpp", "const char* kText = R\"x(/*)x\";\n" + laterMacro}}, false,
+         false, kLaterHintMacro},
+        {"only in a comment after a quote in a character",
+         {{"game/Quote.cpp", "char kQuote = '\"'; // SDL_HINT_LATER\n"}}, false, true, ""},
+        {"after a CMake glob",
+         {{"tests/CMakeLists.txt", "file(GLOB sources ${folder}/*.cpp)\n"
+                                   "set_tests_properties(t PROPERTIES ENVIRONMENT \"" + kLaterHintName + "=1\")\n"}},
+         false, false, kLaterHintName},
+        {"only in a CMake comment",
+         {{"tests/CMakeLists.txt", "# a newer SDL would take " + kLaterHintName + "=1 here\n"}}, false, true, ""},
+        {"only in a CMake bracket comment",
+         {{"tests/CMakeLists.txt", "#[==[\n" + kLaterHintName + "=1\n]==]\nset(x 1)\n"}}, false, true, ""},
+        // #elif asks its own condition.
+        {"under an #elif for its version",
+         {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 26, 0)\nint A();\n#elif SDL_VERSION_ATLEAST(2, 24, 0)\n" +
+                                 datedCall + "\n#else\nint Fallback();\n#endif\n"}},
+         false, true, ""},
+        {"under an #elif for an older version",
+         {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 26, 0)\nint A();\n#elif SDL_VERSION_ATLEAST(2, 0, 22)\n" +
+                                 datedCall + "\n#else\nint Fallback();\n#endif\n"}},
+         false, false, "SDL_DatedLaterCall"},
+        {"under a negated #elif",
+         {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 26, 0)\nint A();\n#elif !SDL_VERSION_ATLEAST(2, 24, 0)\n" +
+                                 datedCall + "\n#endif\n"}},
+         false, false, "SDL_DatedLaterCall"},
+        // The Makefile and shell scripts set hints in environments, with no
+        // build-time choice around them.
+        {"a newer hint set in the Makefile",
+         {{"Makefile", "test:\n\tcd build && " + kLaterHintName + "=1 ctest\n"}}, false, false, kLaterHintName},
+        {"a hint SDL 2.0.20 has, set in the Makefile", {{"Makefile", "test:\n\tSDL_VIDEODRIVER=dummy ctest\n"}},
+         false, true, ""},
+        {"in a .sh script", {{"tools/run.sh", kLaterHintName + "=1 exec game\n"}}, false, false, kLaterHintName},
+        {"in a script named without a dot",
+         {{"tools/run-game", "#!/bin/sh\nexport " + kLaterHintName + "=1\nexec game\n"}}, false, false,
+         kLaterHintName},
+        {"in a script, under what would be a choice in C",
+         {{"tools/run-game", "#!/bin/sh\n#if SDL_VERSION_ATLEAST(2, 0, 22)\n" + kLaterHintName + "=1 game\n#endif\n"}},
+         false, false, kLaterHintName},
+        {"only in a script's comment",
+         {{"tools/run-game", "#!/bin/sh\n# " + kLaterHintName + "=1 is for a newer SDL\nexec game\n"}}, false, true,
+         ""},
     };
     testutil::TempFolder include;
     WriteImportsHeaders(include);

@@ -48,7 +48,26 @@ constexpr int kXTcpPort = 6000;
 // included, before what has not answered counts as unknown: a start with no
 // server there is to say so well within the blink of an eye.
 constexpr std::chrono::milliseconds kProbeTime{200};
-using ProbeClock = std::chrono::steady_clock;
+using ProbeTime = std::chrono::steady_clock::time_point;
+
+// The probe's clock and its deadline, and whether it gave up on anything at
+// that deadline.
+struct ProbeDeadline {
+    const XProbeClock& clock;
+    ProbeTime deadline;
+    bool gaveUp = false;
+
+    // What is left by the clock; none marks that the probe gave up.
+    std::chrono::steady_clock::duration Left()
+    {
+        const auto left = deadline - clock();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            gaveUp = true;
+            return std::chrono::steady_clock::duration::zero();
+        }
+        return left;
+    }
+};
 
 enum class Reach { Taken, Refused, Unknown };
 
@@ -112,7 +131,7 @@ struct XLookupAnswer {
 // seconds, and nothing can stop it, so it asks on a thread left to finish
 // alone.
 std::vector<XHostAddress> LookUpBefore(const XHostLookup& lookUp, const std::string& host, int port,
-                                       ProbeClock::time_point deadline)
+                                       ProbeDeadline& deadline)
 {
     auto answer = std::make_shared<XLookupAnswer>();
     try {
@@ -127,15 +146,21 @@ std::vector<XHostAddress> LookUpBefore(const XHostLookup& lookUp, const std::str
         return {};
     }
     std::unique_lock<std::mutex> hold(answer->lock);
-    if (!answer->came.wait_until(hold, deadline, [&] { return answer->answered; }))
-        return {};
+    // Each wait is for what the clock says is left, and the clock is read
+    // again after it: only the clock says when the time is up.
+    while (!answer->answered) {
+        const auto left = deadline.Left();
+        if (left == std::chrono::steady_clock::duration::zero())
+            return {};
+        answer->came.wait_for(hold, left);
+    }
     return std::move(answer->addresses);
 }
 
 // Every address at once, so that the time is the probe's and not each
 // address's: a host that answers on one is there however long another
 // keeps quiet.
-Reach ConnectTcp(const std::vector<XHostAddress>& addresses, ProbeClock::time_point deadline)
+Reach ConnectTcp(const std::vector<XHostAddress>& addresses, ProbeDeadline& deadline)
 {
     // A name not known, or a lookup that did not answer in time.
     if (addresses.empty())
@@ -162,13 +187,16 @@ Reach ConnectTcp(const std::vector<XHostAddress>& addresses, ProbeClock::time_po
     }
     size_t quiet = waiting.size();
     while (reach != Reach::Taken && quiet > 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ProbeClock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.Left()).count();
         if (left <= 0)
             break;
         const int ready = poll(waiting.data(), waiting.size(), static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        // Nothing in the time the clock said was left: it is read again.
+        if (ready == 0)
+            continue;
+        if (ready < 0)
             break;
         for (pollfd& w : waiting) {
             if (w.fd < 0 || w.revents == 0)
@@ -272,14 +300,14 @@ std::vector<XHostAddress> LookUpXHost(const std::string& host, int port)
     return addresses;
 }
 
-XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp)
+XServerProbeResult ProbeXServerBy(const XDisplayName& display, const XHostLookup& lookUp, const XProbeClock& clock)
 {
-    const ProbeClock::time_point deadline = ProbeClock::now() + kProbeTime;
+    ProbeDeadline deadline{clock, clock() + kProbeTime};
     Reach reach = Reach::Refused;
     switch (display.kind) {
     case XDisplayName::Kind::NotADisplayName:
     case XDisplayName::Kind::Unknown:
-        return XServerAnswer::Unknown;
+        return {};
     case XDisplayName::Kind::SocketPath:
         reach = ConnectLocal(display.path, false);
         break;
@@ -298,15 +326,25 @@ XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookU
                 reach, ConnectTcp(LookUpBefore(lookUp, "localhost", kXTcpPort + display.number, deadline), deadline));
         break;
     }
+    XServerProbeResult result;
+    result.gaveUp = deadline.gaveUp;
     switch (reach) {
     case Reach::Taken:
-        return XServerAnswer::Listens;
+        result.answer = XServerAnswer::Listens;
+        break;
     case Reach::Refused:
-        return XServerAnswer::NoServer;
+        result.answer = XServerAnswer::NoServer;
+        break;
     case Reach::Unknown:
+        result.answer = XServerAnswer::Unknown;
         break;
     }
-    return XServerAnswer::Unknown;
+    return result;
+}
+
+XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp)
+{
+    return ProbeXServerBy(display, lookUp, [] { return std::chrono::steady_clock::now(); }).answer;
 }
 
 } // namespace plat

@@ -2,6 +2,7 @@
 // Whether an X server is there at all where DISPLAY points: a start that
 // finds none, or a DISPLAY that names no display, says so at once, and only
 // a server that is there (one resetting itself, say) is asked again.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -51,10 +52,25 @@ enum class XServerAnswer {
     NoServer,  // every way to the display was refused or has no socket
     Unknown,   // cannot be told without waiting (a host or a name server that does not answer, a name not understood)
 };
+
+// What the probe reads the time from: the system's steady clock, or a
+// test's that stands in for it. The probe gives up on whatever has not
+// answered once its clock says its time is up, and waits for nothing
+// longer than the clock says is left.
+using XProbeClock = std::function<std::chrono::steady_clock::time_point()>;
+
+struct XServerProbeResult {
+    XServerAnswer answer = XServerAnswer::Unknown;
+    // A way to the display, or the host's lookup, had not answered when
+    // the probe's time was up: the answer is what had come by then.
+    bool gaveUp = false;
+};
+
 // Connects where an X client would and closes again at once, without a
-// word of X. The whole probe waits at most some 200 ms, the host's lookup
-// included: what has not answered by then is Unknown, and a lookup still
-// under way finishes alone on a thread of its own.
+// word of X. The whole probe waits at most some 200 ms by its clock, the
+// host's lookup included: what has not answered by then is Unknown, and a
+// lookup still under way finishes alone on a thread of its own.
+XServerProbeResult ProbeXServerBy(const XDisplayName& display, const XHostLookup& lookUp, const XProbeClock& clock);
 XServerAnswer ProbeXServer(const XDisplayName& display, const XHostLookup& lookUp = LookUpXHost);
 
 } // namespace plat
