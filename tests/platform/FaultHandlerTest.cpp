@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,8 @@
 #include "platform/Backend.h"
 #include "platform/posix/fault/FaultInternal.h"
 #include "platform/window/MessageBox.h"
+#include "tests/core/ChildWait.h"
+#include "tests/platform/LoaderNames.h"
 
 namespace {
 
@@ -78,25 +82,15 @@ TEST(FaultHandler, FixedTextDropsWhatDoesNotFit)
     EXPECT_EQ(text.Size(), 7u);
 }
 
-// The main program's whole path, wherever the program has gone since its
-// start and whatever argv[0] it was given: the file that is running.
-void ExpectTheProgramsWholePath(const char* path)
-{
-    ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path[0], '/') << path;
-    std::error_code error;
-    EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe", error)) << path;
-}
-
 // The names a fault's addresses get without the loader's lock are those
-// dladdr gives with it: in the program, in shared libraries (relocated
+// dladdr and the loader's program headers give with it: in the program, in shared libraries (relocated
 // tables) and in the vDSO (tables left as linked), in a library with only
 // the old hash table, at a symbol's start, in its middle, where no exported
 // symbol covers the address, and where an absolute symbol's value would
 // fall were it moved with the library.
 TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
 {
-    plat::fault::RememberProgramPath();
+    plat::fault::RememberTheProgram();
     void* sysv = dlopen(CATGAME_SYSV_HASH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(sysv, nullptr) << dlerror();
     struct link_map* sysvMap = nullptr;
@@ -142,34 +136,8 @@ TEST(FaultHandler, AddressesAreNamedAsTheLoaderNamesThem)
             dlclose(handle);
         }
     }
-    for (uintptr_t address : addresses) {
-        SCOPED_TRACE(std::to_string(address));
-        Dl_info info{};
-        void* entry = nullptr;
-        ASSERT_NE(dladdr1(reinterpret_cast<void*>(address), &info, &entry, RTLD_DL_SYMENT), 0);
-        plat::FaultAddress named;
-        plat::fault::NameAddress(address, named);
-        EXPECT_EQ(named.address, address);
-        ASSERT_NE(named.modulePath, nullptr);
-        // dladdr names the main program by argv[0], the fault by its whole
-        // path.
-        if (std::strcmp(info.dli_fname, program_invocation_name) == 0)
-            ExpectTheProgramsWholePath(named.modulePath);
-        else
-            EXPECT_STREQ(named.modulePath, info.dli_fname);
-        const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
-        const bool covered = info.dli_sname != nullptr && symbol != nullptr &&
-                             address - reinterpret_cast<uintptr_t>(info.dli_saddr) <
-                                 std::max<uintptr_t>(symbol->st_size, 1);
-        if (covered) {
-            ASSERT_NE(named.symbol, nullptr);
-            EXPECT_STREQ(named.symbol, info.dli_sname);
-            EXPECT_EQ(named.symbolOffset, address - reinterpret_cast<uintptr_t>(info.dli_saddr));
-        } else {
-            EXPECT_EQ(named.symbol, nullptr) << named.symbol;
-        }
-        EXPECT_NE(named.segment, 0u);
-    }
+    for (uintptr_t address : addresses)
+        testutil::ExpectNamedAsTheLoaderNamesIt(address);
     // Memory no module holds has no name.
     plat::FaultAddress nowhere;
     plat::fault::NameAddress(16, nowhere);
@@ -187,10 +155,10 @@ TEST(FaultHandler, TheProgramStartedByARelativeNameIsNamedByItsWholePath)
 {
     if (std::getenv("CATGAME_FAULT_NAMES_CHILD") != nullptr) {
         ASSERT_EQ(chdir("/"), 0);
-        plat::fault::RememberProgramPath();
+        plat::fault::RememberTheProgram();
         plat::FaultAddress named;
         plat::fault::NameAddress(reinterpret_cast<uintptr_t>(&plat::ExceptionCodeForSignal), named);
-        ExpectTheProgramsWholePath(named.modulePath);
+        testutil::ExpectTheProgramsWholePath(named.modulePath);
         return;
     }
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
@@ -218,6 +186,69 @@ TEST(FaultHandler, TheProgramStartedByARelativeNameIsNamedByItsWholePath)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the child ended with status " << status << " (its output is above)";
+}
+
+// A module whose loadable segments lie pages apart, as a link can leave
+// them (whether it does can hang on no more than the length of the paths
+// it was built in), is named as one whose segments meet, in each of its
+// segments: a library linked to start at 0 and one linked to start
+// elsewhere, whose header lies past its load bias, and a program built to
+// be placed anywhere and one built for a fixed place, each of which names
+// its own addresses in a run of its own.
+TEST(FaultHandler, ModulesWithPagesBetweenTheirSegmentsAreNamedAsTheLoaderNamesThem)
+{
+    plat::fault::RememberTheProgram();
+    struct Library {
+        const char* path;
+        bool linkedAtZero;
+    };
+    const Library libraries[] = {{CATGAME_GAPPED_LIBRARY, true}, {CATGAME_GAPPED_BASED_LIBRARY, false}};
+    for (const Library& library : libraries) {
+        SCOPED_TRACE(library.path);
+        void* handle = dlopen(library.path, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        std::vector<uintptr_t> places;
+        for (const char* name : {"GappedFunction", "GappedData", "GappedConstant"}) {
+            places.push_back(reinterpret_cast<uintptr_t>(dlsym(handle, name)));
+            ASSERT_NE(places.back(), 0u) << name;
+        }
+        struct link_map* map = nullptr;
+        ASSERT_EQ(dlinfo(handle, RTLD_DI_LINKMAP, &map), 0);
+        const std::vector<testutil::LoadedSegment> segments = testutil::LoadedSegmentsAround(places.front());
+        ASSERT_FALSE(segments.empty());
+        EXPECT_EQ(segments.front().start == map->l_addr, library.linkedAtZero);
+        testutil::ExpectEachSegmentNamedAsTheLoaderNamesIt(places);
+        const auto pointer = reinterpret_cast<uintptr_t>(dlsym(handle, "GappedPointer"));
+        ASSERT_NE(pointer, 0u);
+        testutil::ExpectNamedAsTheLoaderNamesIt(pointer + 1);
+        dlclose(handle);
+    }
+    struct Program {
+        const char* path;
+        uint16_t type;  // ET_DYN: placed anywhere; ET_EXEC: at a fixed place
+    };
+    const Program programs[] = {{CATGAME_GAPPED_PROGRAM, ET_DYN}, {CATGAME_GAPPED_FIXED_PROGRAM, ET_EXEC}};
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.path);
+        // The file's type, in the byte order of this machine, whose file it is.
+        unsigned char header[sizeof(ElfW(Ehdr))] = {};
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(program.path, "rbe"), &std::fclose);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fread(header, 1, sizeof header, file.get()), sizeof header);
+        uint16_t type = 0;
+        std::memcpy(&type, header + offsetof(ElfW(Ehdr), e_type), sizeof type);
+        EXPECT_EQ(type, program.type);
+        std::string path = program.path;
+        std::string brief = "--gtest_brief=1";
+        char* argv[] = {path.data(), brief.data(), nullptr};
+        std::fflush(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, program.path, nullptr, nullptr, argv, environ), 0);
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        ASSERT_TRUE(end.ended) << "the program " << end.failure;
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+            << "the program ended with status " << end.status << " (its output is above)";
+    }
 }
 
 // A symbol's name is read only as far as its module's string table goes

@@ -339,7 +339,7 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
         return true;
     KeepStandardDescriptorsOpen();
     // Before the working folder changes, and outside any fault.
-    fault::RememberProgramPath();
+    fault::RememberTheProgram();
     // Binds the unwinder's calls now, outside any fault.
     StackWalk warmUp;
     WalkTheStack(&warmUp);

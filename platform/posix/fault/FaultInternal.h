@@ -51,11 +51,13 @@ bool RunWithin(unsigned milliseconds, void (*step)(void*), void* context);
 // Names an address from the loaded modules' own tables without the
 // loader's lock, which a stopped thread may hold (it was inside dlopen).
 void NameAddress(uintptr_t address, FaultAddress& out);
-// Reads the main program's whole path once, before any fault, for
-// NameAddress: argv[0] may be relative to a folder the program has left
-// since, or any word at all. Until it is called, or where it cannot read
+// Reads the main program's whole path and its program headers once,
+// before any fault, for NameAddress: argv[0] may be relative to a folder
+// the program has left since, or any word at all, and a program linked to
+// a fixed place with gaps between its segments keeps its headers where
+// nothing at the fault points. Until it is called, or where it cannot read
 // the path, the main program is named by argv[0].
-void RememberProgramPath();
+void RememberTheProgram();
 
 // A module's dynamic symbol table, its string table and its load bias, as
 // its dynamic section gives them, each checked to lie in the module.

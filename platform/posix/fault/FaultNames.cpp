@@ -3,8 +3,24 @@
 // mapped them. dladdr would give the same, but it takes the loader's lock,
 // and at the fault another thread may sit stopped inside dlopen holding
 // it (a sound driver's thread opening its plug-ins): the report would never
-// come. _dl_find_object finds the module without a lock, and the symbol
-// search below reads only memory.
+// come. _dl_find_object finds the module without a lock, and the search
+// below reads only memory.
+//
+// The range _dl_find_object gives with the module is not the module's
+// extent wherever a link left a page or more between two of its loadable
+// segments (whether it does can hang on no more than the length of the
+// folder's path the program was built in): the loader then gives the main
+// program's segments one by one, so an address in its code finds only its
+// code's segment, and a library's range takes in the pages between its
+// segments, which are mapped without access. The range is therefore taken
+// for no more than where to look for the module's header. The module's
+// extent comes from its own program headers, and every read below is held
+// to lie inside one of its loadable segments. The main program's program
+// headers are those the kernel handed it at its start (AT_PHDR), copied as
+// the handler is installed; another module's follow its ELF header, which
+// lies at the start of its first segment: at its load bias for a module
+// linked to start at 0, as nearly all are, else at the start of the range
+// the loader gives for it.
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,6 +29,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "platform/posix/fault/FaultInternal.h"
@@ -24,50 +41,110 @@ namespace {
 // Bounds on what a damaged table could make the search walk.
 constexpr size_t kMostDynamicEntries = 4096;
 constexpr uint32_t kMostSymbols = 1u << 22;
+// A program has a dozen program headers or so; one with more than this is
+// looked up as the other modules are.
+constexpr size_t kMostProgramHeaders = 64;
+// The smallest page any system maps: from a mapped place at a multiple of
+// it, that much is mapped whatever the system's page.
+constexpr uintptr_t kSmallestPage = 4096;
 
-// The main program's whole path as the kernel knows it, read before any
-// fault (nothing may allocate at it).
+// The main program's whole path as the kernel knows it, its program headers
+// and its link map, read before any fault (nothing may allocate at it).
 char gProgramPath[PATH_MAX];
-std::atomic_flag gProgramPathTaken = ATOMIC_FLAG_INIT;
+ElfW(Phdr) gProgramHeaders[kMostProgramHeaders];
+size_t gProgramHeaderCount = 0;
+const struct link_map* gProgramMap = nullptr;
+std::atomic_flag gProgramTaken = ATOMIC_FLAG_INIT;
 std::atomic<bool> gProgramPathKnown{false};
+std::atomic<bool> gProgramHeadersKnown{false};
 
-// One module as _dl_find_object gives it: where it is mapped, and its load
-// bias.
+// One module as its program headers give it: its loadable segments, and its
+// load bias.
 struct Module {
-    uintptr_t start = 0;
-    uintptr_t end = 0;
+    const ElfW(Phdr)* headers = nullptr;
+    size_t headerCount = 0;
     uintptr_t bias = 0;
 
+    // Inside one loadable segment: what lies between two of them is not
+    // mapped, or mapped without access.
     bool Holds(uintptr_t address, size_t size) const
     {
-        return address >= start && address <= end && size <= end - address;
+        for (size_t i = 0; i < headerCount; ++i) {
+            if (headers[i].p_type != PT_LOAD)
+                continue;
+            const uintptr_t start = bias + static_cast<uintptr_t>(headers[i].p_vaddr);
+            const auto length = static_cast<uintptr_t>(headers[i].p_memsz);
+            if (address >= start && address - start <= length && size <= length - (address - start))
+                return true;
+        }
+        return false;
     }
     // The loader rewrites a writable dynamic section's addresses in place;
     // a read-only one (the vDSO's) keeps them relative to the bias.
     uintptr_t Address(uintptr_t value) const { return Holds(value, 1) ? value : value + bias; }
 };
 
-// The loadable segment of the module that holds the address: the module's
-// own program headers, read where the loader mapped them at its start.
-void FindSegment(uintptr_t address, const Module& module, FaultAddress& out)
+// The module's program headers behind an ELF header at the place. A place
+// is looked at only where the loader counts it as the module's and it
+// starts a page, and neither place looked at can lie between two segments
+// (the bias lies at or before the module's first segment; the loader's
+// range starts at a segment): so its page is mapped, and the header and
+// its program headers must lie in that page. The module's first segment
+// must map the file's start there.
+bool ReadHeadersAt(uintptr_t place, const struct link_map* map, Module& module)
 {
-    const uintptr_t base = module.start;
-    if (!module.Holds(base, sizeof(ElfW(Ehdr))))
-        return;
-    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(base);
-    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0)
-        return;
-    if (!module.Holds(base + header->e_phoff, static_cast<size_t>(header->e_phnum) * sizeof(ElfW(Phdr))))
-        return;
-    const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
-    const uintptr_t relative = address - module.bias;
-    uint32_t segment = 0;
-    for (int i = 0; i < header->e_phnum; ++i) {
+    if (place == 0 || place % kSmallestPage != 0)
+        return false;
+    struct dl_find_object found{};
+    if (_dl_find_object(reinterpret_cast<void*>(place), &found) != 0 || found.dlfo_link_map != map)
+        return false;
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(place);
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_phentsize != sizeof(ElfW(Phdr)))
+        return false;
+    const size_t size = static_cast<size_t>(header->e_phnum) * sizeof(ElfW(Phdr));
+    if (header->e_phoff < sizeof(ElfW(Ehdr)) || header->e_phoff > kSmallestPage ||
+        size > kSmallestPage - header->e_phoff)
+        return false;
+    const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(place + header->e_phoff);
+    for (size_t i = 0; i < header->e_phnum; ++i) {
         if (headers[i].p_type != PT_LOAD)
             continue;
+        if (headers[i].p_offset != 0 || module.bias + static_cast<uintptr_t>(headers[i].p_vaddr) != place ||
+            headers[i].p_filesz < header->e_phoff + size)
+            return false;
+        module.headers = headers;
+        module.headerCount = header->e_phnum;
+        return true;
+    }
+    return false;
+}
+
+// The module's program headers, and so its extent, from the module itself;
+// rangeStart is where the loader's range for the address starts.
+bool FindHeaders(const struct link_map* map, uintptr_t rangeStart, Module& module)
+{
+    module.bias = static_cast<uintptr_t>(map->l_addr);
+    if (gProgramHeadersKnown.load(std::memory_order_acquire) && map == gProgramMap) {
+        module.headers = gProgramHeaders;
+        module.headerCount = gProgramHeaderCount;
+        return true;
+    }
+    return ReadHeadersAt(module.bias, map, module) ||
+           (rangeStart != module.bias && ReadHeadersAt(rangeStart, map, module));
+}
+
+// The loadable segment of the module that holds the address.
+void FindSegment(uintptr_t address, const Module& module, FaultAddress& out)
+{
+    const uintptr_t relative = address - module.bias;
+    uint32_t segment = 0;
+    for (size_t i = 0; i < module.headerCount; ++i) {
+        const ElfW(Phdr)& header = module.headers[i];
+        if (header.p_type != PT_LOAD)
+            continue;
         ++segment;
-        const auto start = static_cast<uintptr_t>(headers[i].p_vaddr);
-        if (relative >= start && relative - start < static_cast<uintptr_t>(headers[i].p_memsz)) {
+        const auto start = static_cast<uintptr_t>(header.p_vaddr);
+        if (relative >= start && relative - start < static_cast<uintptr_t>(header.p_memsz)) {
             out.segment = segment;
             out.segmentOffset = relative - start;
             return;
@@ -188,10 +265,22 @@ void fault::NameSymbol(uintptr_t address, const SymbolTable& table, FaultAddress
     out.symbolOffset = address - (table.bias + static_cast<uintptr_t>(best->st_value));
 }
 
-void fault::RememberProgramPath()
+void fault::RememberTheProgram()
 {
-    if (gProgramPathTaken.test_and_set())
+    if (gProgramTaken.test_and_set())
         return;
+    // The kernel's word of where the program's headers were mapped; the
+    // loader takes the program's own from it too.
+    const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+    const auto count = static_cast<size_t>(getauxval(AT_PHNUM));
+    struct dl_find_object found{};
+    if (headers != nullptr && count > 0 && count <= kMostProgramHeaders &&
+        _dl_find_object(const_cast<ElfW(Phdr)*>(headers), &found) == 0 && found.dlfo_link_map != nullptr) {
+        std::memcpy(gProgramHeaders, headers, count * sizeof(ElfW(Phdr)));
+        gProgramHeaderCount = count;
+        gProgramMap = found.dlfo_link_map;
+        gProgramHeadersKnown.store(true, std::memory_order_release);
+    }
     const ssize_t length = readlink("/proc/self/exe", gProgramPath, sizeof gProgramPath);
     // A path cut short by the buffer would name another file.
     if (length <= 0 || static_cast<size_t>(length) >= sizeof gProgramPath)
@@ -208,10 +297,6 @@ void fault::NameAddress(uintptr_t address, FaultAddress& out)
     if (_dl_find_object(reinterpret_cast<void*>(address), &found) != 0 || found.dlfo_link_map == nullptr)
         return;
     const struct link_map* map = found.dlfo_link_map;
-    Module module;
-    module.start = reinterpret_cast<uintptr_t>(found.dlfo_map_start);
-    module.end = reinterpret_cast<uintptr_t>(found.dlfo_map_end);
-    module.bias = static_cast<uintptr_t>(map->l_addr);
     // The loader gives the main program no name; dladdr names it by argv[0].
     if (map->l_name != nullptr && map->l_name[0] != '\0')
         out.modulePath = map->l_name;
@@ -219,6 +304,9 @@ void fault::NameAddress(uintptr_t address, FaultAddress& out)
         out.modulePath = gProgramPath;
     else
         out.modulePath = program_invocation_name;
+    Module module;
+    if (!FindHeaders(map, reinterpret_cast<uintptr_t>(found.dlfo_map_start), module))
+        return;
     FindSegment(address, module, out);
     if (map->l_ld != nullptr)
         FindSymbol(address, module, map->l_ld, out);
