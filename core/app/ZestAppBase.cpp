@@ -89,6 +89,10 @@ void RestoreDisplayAndExit(int code)
 ZestAppBase::ZestAppBase()
 {
     gAppBase = this;
+    // Before the display is opened: the server dropping the connection, or
+    // a reader of standard error that went, then fails a write, and the
+    // run ends with its message and status, never killed by SIGPIPE.
+    plat::IgnoreBrokenPipes();
 
     std::string exePath = plat::GetExecutablePath();
     mProgramFolder = GetFileDirectory(exePath);

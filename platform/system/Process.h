@@ -1,6 +1,7 @@
 #pragma once
 // What the process was started with: its raw command line (program name
 // first, as the application's scanner expects it) and its executable.
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,18 +28,34 @@ const char* RunningProgramPath();
 // run ends, under any other run still going.
 void KeepChildExitCodes();
 
+// Writing to a pipe or socket whose reader has gone (standard error read by
+// a launcher that quit, the display's connection as the server drops it)
+// fails with an error from here on, rather than end the process by SIGPIPE
+// before it can say anything or end with its own status. Called as the
+// application starts; the first call remembers whether the process was
+// started with SIGPIPE ignored, which is all a program it starts inherits
+// of it (see RunProgramAndWait).
+void IgnoreBrokenPipes();
+
+// The signals a program started from here begins with at their default:
+// every one but those this process ignores, and SIGPIPE too where this
+// process ignores it only since IgnoreBrokenPipes. What the process was
+// started ignoring (nohup's SIGHUP, a launcher's SIGPIPE) stays ignored in
+// it, as across any exec; what the process set for itself does not.
+sigset_t SignalsAtDefaultInChildren();
+
 // Starts the program at path with exactly these arguments (the program's
 // own name first), each one argument as given: no shell ever reads them.
 // The child starts with no signal blocked and every signal at its default,
 // whatever this process (even inside a fault) has set, but for the signals
-// this process ignores, which it ignores too, as across any exec: a game
-// started with nohup has its SIGHUP ignored, and so has what it starts. Of
-// this process's files it gets the standard ones (every other file and
-// socket the program opens is closed on exec). Waits for it to end; status
-// receives its exit code, or 128 plus the signal that ended it, also when
-// this process ignores SIGCHLD. False when it could not be started, or when
-// its end could not be learnt (something else took it): then nothing is
-// known of what it did.
+// this process was started ignoring, which it ignores too, as across any
+// exec (SignalsAtDefaultInChildren): a game started with nohup has its
+// SIGHUP ignored, and so has what it starts. Of this process's files it
+// gets the standard ones (every other file and socket the program opens is
+// closed on exec). Waits for it to end; status receives its exit code, or
+// 128 plus the signal that ended it, also when this process ignores
+// SIGCHLD. False when it could not be started, or when its end could not
+// be learnt (something else took it): then nothing is known of what it did.
 bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& args, int& status);
 // The descriptor on which a program started with onReady (below) finds the
 // writing end of a pipe: it writes a byte there once it is ready (the
