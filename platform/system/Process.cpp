@@ -4,7 +4,6 @@
 #include <atomic>
 #include <climits>
 #include <cerrno>
-#include <cstdio>
 #include <link.h>
 #include <mutex>
 #include <string_view>
@@ -34,17 +33,6 @@ std::string GetProcessCommandLine()
 {
     std::lock_guard<std::mutex> guard(gCommandLineLock);
     return gCommandLine;
-}
-
-void EndProcessAtOnce(int status, std::string_view message)
-{
-    // A reader of standard error that has gone makes the writes below fail
-    // instead of ending the process by SIGPIPE, with a status not its own.
-    IgnoreBrokenPipes();
-    if (!message.empty())
-        std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fflush(nullptr);
-    _exit(status);
 }
 
 std::string GetExecutablePath()

@@ -72,15 +72,20 @@ bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& 
 
 // Ends the process at once with this status, from any thread: the message
 // (when there is one) goes to standard error, what the standard streams
-// hold is written out, and nothing else runs on the way out. No static
-// object is taken down and no exit handler runs, so the threads still at
-// work (the application's pointer and loading threads, the mixer's, SDL's
-// sound thread, a driver's) end with the process where they stand, rather
-// than meet the window system or the path cache taken down under them by
-// exit(). No file is left half written by it: every file the program
-// writes is written whole beside its place and renamed. What an
-// application saves only at its normal end is not saved here (nor was it
-// by exit(), which never took the application object down).
+// hold is written out, and nothing else runs on the way out. Neither waits
+// for long: standard error or output may be a full pipe nobody reads or a
+// terminal stopped with Ctrl+S, whose text is dropped after
+// kStandardErrorWaitMilliseconds (platform/system/FaultHandler.h) as at a
+// fault, so the process ends with its status within a second whatever
+// they are. A second end meanwhile, from another thread, waits for the
+// first. No static object is taken down and no exit handler runs, so the
+// threads still at work (the application's pointer and loading threads,
+// the mixer's, SDL's sound thread, a driver's) end with the process where
+// they stand, rather than meet the window system or the path cache taken
+// down under them by exit(). No file is left half written by it: every
+// file the program writes is written whole beside its place and renamed.
+// What an application saves only at its normal end is not saved here (nor
+// was it by exit(), which never took the application object down).
 [[noreturn]] void EndProcessAtOnce(int status, std::string_view message = {});
 
 // A readable stretch of a loaded program image.
