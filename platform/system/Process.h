@@ -71,22 +71,35 @@ bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& 
                        int& status, void (*onReady)() = nullptr);
 
 // Ends the process at once with this status, from any thread: the message
-// (when there is one) goes to standard error, what the standard streams
-// hold is written out, and nothing else runs on the way out. Neither waits
-// for long: standard error or output may be a full pipe nobody reads or a
-// terminal stopped with Ctrl+S, whose text is dropped after
+// (when there is one) goes to standard error, what must outlive the run is
+// saved (SetFatalEndSaver), what the standard streams hold is written out,
+// and nothing else runs on the way out. None of it waits for long:
+// standard error or output may be a full pipe nobody reads or a terminal
+// stopped with Ctrl+S, whose text is dropped after
 // kStandardErrorWaitMilliseconds (platform/system/FaultHandler.h) as at a
-// fault, so the process ends with its status within a second whatever
-// they are. A second end meanwhile, from another thread, waits for the
-// first. No static object is taken down and no exit handler runs, so the
-// threads still at work (the application's pointer and loading threads,
-// the mixer's, SDL's sound thread, a driver's) end with the process where
-// they stand, rather than meet the window system or the path cache taken
-// down under them by exit(). No file is left half written by it: every
-// file the program writes is written whole beside its place and renamed.
-// What an application saves only at its normal end is not saved here (nor
-// was it by exit(), which never took the application object down).
+// fault, and the saving is cut after kFatalEndSaveMilliseconds, so the
+// process ends with its status within a second whatever they are. A second
+// end meanwhile, from another thread, waits for the first. No static
+// object is taken down and no exit handler runs, so the threads still at
+// work (the application's pointer and loading threads, the mixer's, SDL's
+// sound thread, a driver's) end with the process where they stand, rather
+// than meet the window system or the path cache taken down under them by
+// exit(). No file is left half written by it: every file the program
+// writes is written whole beside its place and renamed. Of what an
+// application saves at its normal end, only what it hands the saver is
+// saved here (exit() saved none of it: it never took the application
+// object down).
 [[noreturn]] void EndProcessAtOnce(int status, std::string_view message = {});
+constexpr unsigned kFatalEndSaveMilliseconds = 400;
+
+// What EndProcessAtOnce saves before the process ends, set by the layer
+// that has it (the application's recording of a demo). It is called on the
+// thread that ends the process, whichever that is, at any moment of its
+// work and holding whatever locks it holds: it takes no lock, allocates
+// nothing, and saves only what its own thread may read then. One at a
+// time; null for none.
+using FatalEndSaver = void (*)();
+void SetFatalEndSaver(FatalEndSaver saver);
 
 // A readable stretch of a loaded program image.
 struct MemoryRange {

@@ -18,8 +18,14 @@ namespace plat {
 
 namespace {
 
+std::atomic<FatalEndSaver> gFatalEndSaver{nullptr};
 // The thread that ends the process; 0 until one does.
 std::atomic<uint32_t> gEndingThread{0};
+
+void SaveForTheEnd(void* saver)
+{
+    (*static_cast<FatalEndSaver*>(saver))();
+}
 
 void FlushEveryStream(void*)
 {
@@ -27,6 +33,11 @@ void FlushEveryStream(void*)
 }
 
 } // namespace
+
+void SetFatalEndSaver(FatalEndSaver saver)
+{
+    gFatalEndSaver.store(saver);
+}
 
 void EndProcessAtOnce(int status, std::string_view message)
 {
@@ -36,8 +47,8 @@ void EndProcessAtOnce(int status, std::string_view message)
     const uint32_t self = CurrentThreadNumber();
     uint32_t ending = 0;
     if (!gEndingThread.compare_exchange_strong(ending, self)) {
-        // An end inside the end: the first one's steps are left where they
-        // are.
+        // An end inside the end (the saving met the same error): the first
+        // one's steps are left where they are.
         if (ending == self)
             _exit(status);
         // Another thread ends the process, within its bounds.
@@ -48,6 +59,8 @@ void EndProcessAtOnce(int status, std::string_view message)
     // thread stuck writing to it may hold.
     if (!message.empty())
         WriteToStandardError(message.data(), message.size());
+    if (FatalEndSaver saver = gFatalEndSaver.load())
+        fault::RunWithin(kFatalEndSaveMilliseconds, &SaveForTheEnd, &saver);
     // Standard output's text still in its buffer, and any other stream's.
     fault::RunWithin(kStandardErrorWaitMilliseconds, &FlushEveryStream, nullptr);
     _exit(status);
