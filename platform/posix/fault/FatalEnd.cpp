@@ -47,8 +47,8 @@ void EndProcessAtOnce(int status, std::string_view message)
     const uint32_t self = CurrentThreadNumber();
     uint32_t ending = 0;
     if (!gEndingThread.compare_exchange_strong(ending, self)) {
-        // An end inside the end (the saving met the same error): the first
-        // one's steps are left where they are.
+        // Called again from inside one of the end's own steps: those are
+        // left where they are.
         if (ending == self)
             _exit(status);
         // Another thread ends the process, within its bounds.
