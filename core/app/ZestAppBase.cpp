@@ -55,6 +55,18 @@ const char* const kRequiresDirectXText =
     "This application requires DirectX to run.  You can get DirectX at "
     "https://www.libsdl.org/";
 
+// A fatal end (the display lost, an X error about the game's own window, a
+// resource error) keeps the recording as a fault does, where it may: on
+// the main thread, which alone adds to it. From another thread the main
+// thread may be adding to it this moment, its buffer moving under the
+// write.
+void SaveRecordingAtFatalEnd()
+{
+    ZestAppBase* app = gCrashApp;
+    if (app != nullptr && plat::IsMainThread())
+        app->WriteDemoFileOnCrash();
+}
+
 } // namespace
 
 bool IsAbsoluteDemoPath(const std::string& path)
@@ -89,6 +101,11 @@ void RestoreDisplayAndExit(int code)
 ZestAppBase::ZestAppBase()
 {
     gAppBase = this;
+    // Before the display is opened: the server dropping the connection, or
+    // a reader of standard error that went, then fails a write, and the
+    // run ends with its message and status, never killed by SIGPIPE.
+    plat::IgnoreBrokenPipes();
+    plat::SetFatalEndSaver(&SaveRecordingAtFatalEnd);
 
     std::string exePath = plat::GetExecutablePath();
     mProgramFolder = GetFileDirectory(exePath);

@@ -292,11 +292,11 @@ public:
     // Writes the recording through a temporary file; a failure is shown and
     // returned.
     bool WriteDemoFile();
-    // For the crash catcher: closes a recording in progress at the current
-    // update with a filler event and writes it to the demo file name, using
-    // only calls a fault handler may make (the file names are prepared when
-    // recording starts). Recording and playing end either way. True when a
-    // recording was closed and written.
+    // For the crash catcher and a fatal end: closes a recording in progress
+    // at the current update with a filler event and writes it to the demo
+    // file name, using only calls a fault handler may make (the file names
+    // are prepared when recording starts). Recording and playing end either
+    // way. True when a recording was closed and written.
     bool WriteDemoFileOnCrash();
     void PrepareDemoCrashFile();
     // Replays every event due at the current update count.

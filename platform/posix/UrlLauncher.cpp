@@ -2,6 +2,8 @@
 // are the child's whole argument vector, so no shell ever reads the address.
 #include "platform/system/Shell.h"
 
+#include "platform/system/Process.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,15 +30,14 @@ public:
         char* argv[] = {mProgram.data(), address.data(), nullptr};
 
         // The child starts with no blocked signals and SIGPIPE at its default,
-        // whatever this process has set for itself.
+        // whatever this process has set for itself, unless the game was
+        // started with it ignored.
         posix_spawnattr_t attr;
         if (posix_spawnattr_init(&attr) != 0)
             return false;
         sigset_t none;
         sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
+        const sigset_t defaults = SignalsAtDefaultInChildren();
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &defaults);
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

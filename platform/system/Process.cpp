@@ -1,9 +1,9 @@
 #include "platform/system/Process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cerrno>
-#include <cstdio>
 #include <link.h>
 #include <mutex>
 #include <string_view>
@@ -35,17 +35,6 @@ std::string GetProcessCommandLine()
     return gCommandLine;
 }
 
-void EndProcessAtOnce(int status, std::string_view message)
-{
-    // A reader of standard error that has gone makes the writes below fail
-    // instead of ending the process by SIGPIPE, with a status not its own.
-    signal(SIGPIPE, SIG_IGN);
-    if (!message.empty())
-        std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fflush(nullptr);
-    _exit(status);
-}
-
 std::string GetExecutablePath()
 {
     char buffer[PATH_MAX];
@@ -59,13 +48,17 @@ const char* RunningProgramPath() { return "/proc/self/exe"; }
 
 namespace {
 
+bool ActionIgnores(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
 // With SIGCHLD ignored (or set to reap children) the system takes each
 // child's end as it comes: waitpid then waits for the end and finds no
 // child, its exit code lost.
 bool SystemTakesChildEnds(const struct sigaction& action)
 {
-    const bool ignored = (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
-    return ignored || (action.sa_flags & SA_NOCLDWAIT) != 0;
+    return ActionIgnores(action) || (action.sa_flags & SA_NOCLDWAIT) != 0;
 }
 
 bool KeepChildEnds()
@@ -128,24 +121,6 @@ int InputFile(std::string_view input)
     return fd;
 }
 
-// Every signal but those this process ignores: a program started
-// with SIGHUP ignored (nohup) keeps it ignored in what it starts, as any
-// exec would, while whatever else this process set goes back to its
-// default.
-sigset_t SignalsNotIgnored()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction now {};
-        if (sigaction(signal, nullptr, &now) != 0)
-            continue;
-        if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_IGN)
-            sigaddset(&set, signal);
-    }
-    return set;
-}
-
 // The pipe's writing end on a descriptor above those the child is handed
 // (an end that came out as kReadyDescriptor itself would keep its
 // close-on-exec mark through the child's dup2 onto it).
@@ -202,7 +177,7 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, int in
     }
     sigset_t none;
     sigemptyset(&none);
-    const sigset_t defaults = SignalsNotIgnored();
+    const sigset_t defaults = SignalsAtDefaultInChildren();
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -248,6 +223,46 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, int in
 }
 
 } // namespace
+
+namespace {
+
+// Whether SIGPIPE came ignored from what started the process, as
+// IgnoreBrokenPipes found it: unknown until then.
+enum class BrokenPipesAtStart : int { Unknown, AtDefault, Ignored };
+std::atomic<BrokenPipesAtStart> gBrokenPipesAtStart{BrokenPipesAtStart::Unknown};
+
+} // namespace
+
+void IgnoreBrokenPipes()
+{
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGPIPE, &ignore, &before) != 0)
+        return;
+    BrokenPipesAtStart unknown = BrokenPipesAtStart::Unknown;
+    gBrokenPipesAtStart.compare_exchange_strong(
+        unknown, ActionIgnores(before) ? BrokenPipesAtStart::Ignored : BrokenPipesAtStart::AtDefault);
+}
+
+sigset_t SignalsAtDefaultInChildren()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) != 0)
+            continue;
+        if (!ActionIgnores(now))
+            sigaddset(&set, signal);
+    }
+    // Ignored here for the process's own writes alone: a program it starts
+    // (a shell's pipeline, the desktop's opener) relies on the signal to
+    // end when its reader goes.
+    if (gBrokenPipesAtStart.load() == BrokenPipesAtStart::AtDefault)
+        sigaddset(&set, SIGPIPE);
+    return set;
+}
 
 void KeepChildExitCodes()
 {

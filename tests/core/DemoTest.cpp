@@ -1,5 +1,11 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +21,7 @@
 #include "platform/surface/Surface.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/ChildWait.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/core/WidgetTestSupport.h"
 #include "tools/DemoWriter.h"
@@ -1257,6 +1264,58 @@ TEST_F(RecordingTest, AFaultClosesTheRecordingWithAFillerAndWritesIt)
     std::vector<plat::DirEntry> entries;
     ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
     EXPECT_TRUE(entries.empty());
+}
+
+// A fatal end (the display lost, an X error about the game's own window, a
+// resource error) loses no more of a recording than a fault does: the run
+// ends in a child process, on the main thread, which records.
+TEST_F(RecordingTest, AFatalEndClosesTheRecordingWithAFillerAndWritesIt)
+{
+    mApp->mUpdateCount = 3;
+    Send(plat::WM_KEYDOWN_, 'A');
+    mApp->mUpdateCount = 40;
+    const struct {
+        const char* name;
+        void (*end)();
+    } cases[] = {
+        {"the display lost", [] { plat::EndProcessAtOnce(1, "catgame: the connection to the display was lost\n"); }},
+        {"a resource error", [] { Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode); }},
+    };
+    // Each run's file is read once every run has ended: an application
+    // object made meanwhile would be the one a fatal end saves for.
+    std::vector<std::string> written;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            Zest::SetExitHandler(nullptr);
+            c.end();
+            _exit(90);
+        }
+        bool ended = false;
+        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Zest::kFatalErrorExitCode);
+        written.push_back(DemoPath(std::string(c.name) + ".dmo"));
+        std::error_code noFile;
+        std::filesystem::rename(DemoPath("rec.dmo"), written.back(), noFile);
+        std::vector<plat::DirEntry> entries;
+        ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
+        EXPECT_TRUE(entries.empty());
+    }
+    for (const std::string& demo : written) {
+        SCOPED_TRACE(demo);
+        ZestAppBase reader;
+        reader.mProductVersion = mApp->mProductVersion;
+        reader.mDemoFileName = demo;
+        std::string error;
+        ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
+        EXPECT_EQ(reader.mDemoLength, 40);
+        EXPECT_EQ(reader.mRandomSeed, mApp->mRandomSeed);
+        EXPECT_EQ(DecodeEvents(reader.mDemoBuffer),
+                  (std::vector<std::string>{"u3 key down 65", "u18 filler", "u33 filler", "u40 filler"}));
+    }
 }
 
 // --- numbered demos and the playback keys ---------------------------------------

@@ -3,10 +3,12 @@
 // that ends it at once, while the game's threads run, ends it with its
 // message and its status and no fault on the way out.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -181,6 +183,37 @@ TEST_F(FatalEndWhileThreadsRunTest, EachEndsWithItsMessageAndStatusAndNoFault)
             EXPECT_EQ(said.find("ERROR: AddressSanitizer"), std::string::npos) << said;
         }
     }
+}
+
+// Where a reader has gone, a write fails and the game goes on to end as
+// its own code says: the display's connection that the server dropped (a
+// window taken away, the server gone) is a socket whose peer has gone,
+// and Xlib, told so, ends the run with status 1 and its message; standard
+// error may be a pipe whose reader quit. Killed by SIGPIPE instead, the run
+// would end unexplained, before that.
+TEST_F(FatalExitStatusTest, AWriteWhoseReaderHasGoneDoesNotEndTheRunBySigpipe)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // As a player's start has it, whatever this test program set.
+        signal(SIGPIPE, SIG_DFL);
+        Zest::ZestAppBase app;
+        int pipeEnds[2];
+        int socketEnds[2];
+        if (pipe(pipeEnds) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, socketEnds) != 0)
+            _exit(90);
+        close(pipeEnds[0]);
+        close(socketEnds[1]);
+        const bool pipeRefused = write(pipeEnds[1], "x", 1) < 0 && errno == EPIPE;
+        const bool socketRefused = write(socketEnds[0], "x", 1) < 0 && errno == EPIPE;
+        _exit(pipeRefused && socketRefused ? 0 : 91);
+    }
+    bool ended = false;
+    const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
 }
 
 } // namespace
