@@ -1293,9 +1293,9 @@ TEST_F(RecordingTest, AFatalEndClosesTheRecordingWithAFillerAndWritesIt)
             c.end();
             _exit(90);
         }
-        bool ended = false;
-        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
-        EXPECT_TRUE(ended);
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        const int status = end.status;
+        EXPECT_TRUE(end.ended) << end.failure;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Zest::kFatalErrorExitCode);
         written.push_back(DemoPath(std::string(c.name) + ".dmo"));
         std::error_code noFile;

@@ -209,9 +209,9 @@ TEST_F(FatalExitStatusTest, AWriteWhoseReaderHasGoneDoesNotEndTheRunBySigpipe)
         const bool socketRefused = write(socketEnds[0], "x", 1) < 0 && errno == EPIPE;
         _exit(pipeRefused && socketRefused ? 0 : 91);
     }
-    bool ended = false;
-    const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
-    EXPECT_TRUE(ended);
+    const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+    const int status = end.status;
+    EXPECT_TRUE(end.ended) << end.failure;
     EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
 }

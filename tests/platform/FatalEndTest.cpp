@@ -176,9 +176,9 @@ TEST(FatalEnd, EndsWithItsStatusWhateverStandardErrorAndOutputAre)
         output.write = -1;
 
         // A broken end waits for ever: that is a failure, not a hung test.
-        bool ended = false;
-        const int status = testutil::WaitForChildOrKill(child, std::chrono::seconds(60), ended);
-        EXPECT_TRUE(ended) << "the fatal end never ended";
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        const int status = end.status;
+        EXPECT_TRUE(end.ended) << "the fatal end " << end.failure;
         EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
         if (c.error == StreamReader::Reads) {
