@@ -16,8 +16,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/DeviceCallTable.h"
+#include "bench/DrawCensus.h"
 #include "bench/PixmanSide.h"
 #include "platform/device3d/Device3D.h"
 
@@ -43,7 +46,10 @@ struct Draw {
 
 class Frame {
 public:
-    Frame(int width, int height) : mWidth(width), mHeight(height), mBits(static_cast<size_t>(width) * height, 0xFF000000u)
+    // A frame kept only to be counted (Census) copies no textures.
+    Frame(int width, int height, bool copyTextures = true)
+        : mWidth(width), mHeight(height), mCopyTextures(copyTextures),
+          mBits(static_cast<size_t>(width) * height, 0xFF000000u)
     {
         mFrame = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, mBits.data(), width * 4);
     }
@@ -89,6 +95,44 @@ public:
     }
 
     size_t DrawCount() const { return mDraws.size(); }
+
+    // The kept draws kind by kind (a clear; textured, filtered and
+    // repeated or not; the blend; the primitive), each covering its
+    // triangles' area on the frame.
+    drawcensus::Census Census() const
+    {
+        drawcensus::Census census;
+        for (const Draw& d : mDraws) {
+            if (d.clear) {
+                census.Add("clear", static_cast<double>(mWidth) * mHeight);
+                continue;
+            }
+            std::string kind = d.texture < 0 ? "colour" : d.bilinear ? "texture bilinear" : "texture nearest";
+            kind += d.repeat ? " wrap" : "";
+            kind += d.op == PIXMAN_OP_SRC ? " opaque" : d.op == PIXMAN_OP_ADD ? " add" : " over";
+            kind += d.type == plat::PrimitiveType::kTriangleFan     ? " fan"
+                    : d.type == plat::PrimitiveType::kTriangleStrip ? " strip"
+                    : d.type == plat::PrimitiveType::kTriangleList  ? " list"
+                                                                     : " lines/points";
+            // Triangles as the device assembles them.
+            double pixels = 0;
+            const auto& v = d.vertices;
+            for (size_t i = 0; i + 2 < v.size(); ++i) {
+                const bool fan = d.type == plat::PrimitiveType::kTriangleFan;
+                const bool strip = d.type == plat::PrimitiveType::kTriangleStrip;
+                const bool list = d.type == plat::PrimitiveType::kTriangleList && i % 3 == 0;
+                if (!fan && !strip && !list)
+                    continue;
+                const plat::RecordedVertex& a = v[fan ? 0 : i];
+                const double xs[3] = {a.x, v[i + 1].x, v[i + 2].x};
+                const double ys[3] = {a.y, v[i + 1].y, v[i + 2].y};
+                pixels += calltable::ClippedArea(xs, ys, 0, 0, mWidth, mHeight);
+            }
+            census.Add(kind, pixels);
+        }
+        return census;
+    }
+
     const uint32_t* Bits() const { return mBits.data(); }
 
     void Replay()
@@ -161,7 +205,7 @@ private:
             d.vertices.push_back(plat::ReadRecordedVertex(c, i));
         auto ss = [&](plat::StageState s) { return mStageValues[0][static_cast<uint32_t>(s)]; };
         const bool textured = mTexture != nullptr && ss(plat::StageState::kColorOp) != plat::D3DTOP_DISABLE_;
-        d.texture = textured ? TextureIndex(mTexture) : -1;
+        d.texture = !textured ? -1 : mCopyTextures ? TextureIndex(mTexture) : 0;
         d.bilinear = ss(plat::StageState::kMagFilter) >= 2 || ss(plat::StageState::kMinFilter) >= 2;
         d.repeat = ss(plat::StageState::kAddressU) == plat::D3DTADDRESS_WRAP_;
         const bool blend = mRender[static_cast<uint32_t>(plat::RenderState::kAlphaBlendEnable)] != 0;
@@ -262,6 +306,7 @@ private:
 
     int mWidth;
     int mHeight;
+    bool mCopyTextures;
     std::vector<uint32_t> mBits;
     pixman_image_t* mFrame = nullptr;
     uint32_t mRender[256] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1};

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "DrawCensus.h"
 #include "PixmanSide.h"
 #include "media/Color.h"
 #include "media/Matrix.h"
@@ -147,6 +149,177 @@ private:
         calls.push_back(c);
     }
 };
+
+// A drawing target that records what the recorder records while every
+// draw goes on to the frame it stands before, so a live frame is drawn as
+// it is timed and its draws are known. An outline and spans the recorder
+// records as the fills they are made of; draws it does not know are
+// counted.
+class DrawTee : public DrawRecorder {
+public:
+    explicit DrawTee(Zest::Image* frame) : DrawRecorder(frame->GetWidth(), frame->GetHeight()), mFrame(frame) {}
+
+    bool FillPoly(const int32_t* points, int32_t count, const Rect* clip, const Color& color, Zest::DrawMode mode,
+                  int32_t offsetX, int32_t offsetY) override
+    {
+        unrecorded.Add("polygon", 0);
+        return mFrame->FillPoly(points, count, clip, color, mode, offsetX, offsetY);
+    }
+    void FillRect(const Rect& rect, const Color& color, Zest::DrawMode mode) override
+    {
+        DrawRecorder::FillRect(rect, color, mode);
+        if (mForward)
+            mFrame->FillRect(rect, color, mode);
+    }
+    void DrawRect(const Rect& rect, const Color& color, Zest::DrawMode mode) override
+    {
+        mFrame->DrawRect(rect, color, mode);
+        RecordOnly([&] { Image::DrawRect(rect, color, mode); });
+    }
+    void ClearRect(const Rect& rect) override
+    {
+        unrecorded.Add("clear", 0);
+        mFrame->ClearRect(rect);
+    }
+    void DrawLine(double x0, double y0, double x1, double y1, const Color& color, Zest::DrawMode mode) override
+    {
+        unrecorded.Add("line", 0);
+        mFrame->DrawLine(x0, y0, x1, y1, color, mode);
+    }
+    void DrawLineAA(double x0, double y0, double x1, double y1, const Color& color, Zest::DrawMode mode) override
+    {
+        unrecorded.Add("smooth line", 0);
+        mFrame->DrawLineAA(x0, y0, x1, y1, color, mode);
+    }
+    void FillSpans(const Zest::Span* spans, int32_t count, const Color& color, Zest::DrawMode mode) override
+    {
+        mFrame->FillSpans(spans, count, color, mode);
+        RecordOnly([&] { Image::FillSpans(spans, count, color, mode); });
+    }
+    void FillSpansMasked(const Zest::Span* spans, int32_t count, const Color& color, Zest::DrawMode mode,
+                         const uint8_t* coverage, int32_t maskX, int32_t maskY, int32_t maskWidth,
+                         int32_t maskHeight) override
+    {
+        unrecorded.Add("masked spans", 0);
+        mFrame->FillSpansMasked(spans, count, color, mode, coverage, maskX, maskY, maskWidth, maskHeight);
+    }
+    void Blt(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color, Zest::DrawMode mode) override
+    {
+        DrawRecorder::Blt(src, x, y, s, color, mode);
+        if (mForward)
+            mFrame->Blt(src, x, y, s, color, mode);
+    }
+    void BltF(Zest::Image* src, float x, float y, const Rect& s, const Rect& clip, const Color& color,
+              Zest::DrawMode mode) override
+    {
+        DrawRecorder::BltF(src, x, y, s, clip, color, mode);
+        if (mForward)
+            mFrame->BltF(src, x, y, s, clip, color, mode);
+    }
+    void BltRotated(Zest::Image* src, float x, float y, const Rect& s, const Rect& clip, const Color& color,
+                    Zest::DrawMode mode, double angle, float cx, float cy) override
+    {
+        DrawRecorder::BltRotated(src, x, y, s, clip, color, mode, angle, cx, cy);
+        if (mForward)
+            mFrame->BltRotated(src, x, y, s, clip, color, mode, angle, cx, cy);
+    }
+    void StretchBlt(Zest::Image* src, const Rect& d, const Rect& s, const Rect& clip, const Color& color,
+                    Zest::DrawMode mode, bool fast) override
+    {
+        DrawRecorder::StretchBlt(src, d, s, clip, color, mode, fast);
+        if (mForward)
+            mFrame->StretchBlt(src, d, s, clip, color, mode, fast);
+    }
+    void BltTransformed(Zest::Image* src, float x, float y, const Zest::Matrix3& m, const Rect& clip,
+                        const Color& color, Zest::DrawMode mode, const Rect& s, bool bilinear) override
+    {
+        DrawRecorder::BltTransformed(src, x, y, m, clip, color, mode, s, bilinear);
+        if (mForward)
+            mFrame->BltTransformed(src, x, y, m, clip, color, mode, s, bilinear);
+    }
+    void BltTriangles(Zest::Image* src, const Zest::TriVertex* triangles, int32_t count, const Rect& clip,
+                      const Color& color, Zest::DrawMode mode, float offsetX, float offsetY, bool bilinear) override
+    {
+        unrecorded.Add("triangles", 0);
+        mFrame->BltTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, bilinear);
+    }
+    void BltMirror(Zest::Image* src, int32_t x, int32_t y, const Rect& s, const Color& color,
+                   Zest::DrawMode mode) override
+    {
+        DrawRecorder::BltMirror(src, x, y, s, color, mode);
+        if (mForward)
+            mFrame->BltMirror(src, x, y, s, color, mode);
+    }
+    void StretchBltMirror(Zest::Image* src, const Rect& d, const Rect& s, const Rect& clip, const Color& color,
+                          Zest::DrawMode mode, bool fast) override
+    {
+        DrawRecorder::StretchBlt(src, d, s, clip, color, mode, fast);
+        if (mForward)
+            mFrame->StretchBltMirror(src, d, s, clip, color, mode, fast);
+    }
+    void BltDualTexture(Zest::Image* src, float x, float y, float width, float height, const Rect& s,
+                        const Color& color, Zest::DrawMode mode, Zest::Image* second, float l, float t, float r,
+                        float b, int32_t flag) override
+    {
+        unrecorded.Add("two textures", 0);
+        mFrame->BltDualTexture(src, x, y, width, height, s, color, mode, second, l, t, r, b, flag);
+    }
+    void StretchBltUV(Zest::Image* src, float x, float y, float width, float height, const Color& color,
+                      Zest::DrawMode mode, bool bilinear, float l, float t, float r, float b) override
+    {
+        unrecorded.Add("stretched texture range", 0);
+        mFrame->StretchBltUV(src, x, y, width, height, color, mode, bilinear, l, t, r, b);
+    }
+    void BltColoredTriangles(Zest::Image* src, const Zest::ColoredTriVertex* triangles, int32_t count,
+                             const Rect& clip, const Color& color, Zest::DrawMode mode, float offsetX, float offsetY,
+                             bool bilinear) override
+    {
+        unrecorded.Add("coloured triangles", 0);
+        mFrame->BltColoredTriangles(src, triangles, count, clip, color, mode, offsetX, offsetY, bilinear);
+    }
+    void BltColoredTrianglesDual(Zest::Image* src, const Zest::DualTriVertex* triangles, int32_t count,
+                                 const Rect& clip, const Color& color, Zest::DrawMode mode, float offsetX,
+                                 float offsetY, bool bilinear, Zest::Image* second, int32_t flag) override
+    {
+        unrecorded.Add("coloured triangles of two textures", 0);
+        mFrame->BltColoredTrianglesDual(src, triangles, count, clip, color, mode, offsetX, offsetY, bilinear, second,
+                                        flag);
+    }
+
+    drawcensus::Census unrecorded;
+
+private:
+    template <class Draws>
+    void RecordOnly(Draws&& draws)
+    {
+        mForward = false;
+        draws();
+        mForward = true;
+    }
+
+    Zest::Image* mFrame;
+    bool mForward = true;
+};
+
+// The recorded draws kind by kind (what they are, filtered or not, their
+// mode), each covering its place on the frame.
+inline drawcensus::Census CensusOf(const std::vector<DrawCall>& calls)
+{
+    static const char* const names[] = {"fill", "copy", "turned", "stretched", "transformed"};
+    drawcensus::Census census;
+    for (const DrawCall& c : calls) {
+        std::string kind = names[c.kind];
+        kind += c.filtered ? " filtered" : "";
+        kind += " mode " + std::to_string(c.mode);
+        double pixels = static_cast<double>(c.src.mWidth) * c.src.mHeight;
+        if (c.kind == DrawCall::Fill || c.kind == DrawCall::Stretched)
+            pixels = static_cast<double>(c.dest.mWidth) * c.dest.mHeight;
+        else if (c.kind == DrawCall::Transformed)
+            pixels *= std::fabs(c.matrix.m[0] * c.matrix.m[4] - c.matrix.m[1] * c.matrix.m[3]);
+        census.Add(kind, pixels);
+    }
+    return census;
+}
 
 struct PixmanFrame {
     std::vector<DrawCall> calls;

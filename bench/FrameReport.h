@@ -23,8 +23,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred) {
+                failed.push_back(run.benchmark_name());
                 continue;
+            }
             for (const auto& [counter, value] : run.counters)
                 counters[run.benchmark_name()][counter] = value.value;
             auto frame = run.counters.find("frame");
@@ -84,6 +86,7 @@ public:
     }
 
     std::map<std::string, double> perFrame;  // microseconds
+    std::vector<std::string> failed;         // the runs that ended in an error
     std::map<std::string, std::map<std::string, double>> counters;
 };
 

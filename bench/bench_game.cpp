@@ -25,7 +25,10 @@
 // and pixman's composing run in turns, each timed alone
 // (bench/FrameReport.h, TurnClock), so the load of the shared machine falls
 // on both alike; the ratio of the two stands at the end with its goal and
-// the player's bound.
+// the player's bound. Every scene plays the same, so before the turns a
+// live frame at the recorded moment, drawn through a tee onto the frame as
+// the timed ones are drawn, is held to the recording: where it draws less
+// of any kind (bench/DrawCensus.h) the run fails.
 //
 // Where the time of a frame goes (sampled with perf): the update is half a
 // percent of it, the drawing the rest. Of the drawing, some two fifths are
@@ -50,6 +53,7 @@
 
 #include <unistd.h>
 
+#include "DrawCensus.h"
 #include "FrameReplay.h"
 #include "FrameReport.h"
 #include "PixmanSide.h"
@@ -57,6 +61,7 @@
 #include "actors/ActorTypes.h"
 #include "actors/BonusKinds.h"
 #include "actors/hero/Hero.h"
+#include "base/Random.h"
 #include "bench/BenchHeadless.h"
 #include "bench/BenchPictures.h"
 #include "core/app/ZestAppBase.h"
@@ -105,6 +110,8 @@ constexpr int kScenery = 3000;
 constexpr int kEmitters = 24;
 constexpr int kLevelWidth = 6000;
 constexpr const char* kLevelPath = "DATA\\MAPS\\map2-3.map";
+// The frame of a busy second whose draws pixman composes.
+constexpr int kRecordedFrame = 29;
 
 uint32_t gSeed = 125423;
 float Random01()
@@ -403,6 +410,9 @@ struct Scene {
 Scene MakeScene()
 {
     GameWorld& world = World();
+    // Every scene from the same draws of the generator, so that a scene's
+    // frame at a moment is the frame another showed there.
+    Zest::SeedRandom(0);
     Scene s;
     s.game = MakeGame(world);
     s.frame = std::make_unique<MemoryImage>(nullptr);
@@ -476,7 +486,7 @@ std::vector<framereplay::DrawCall> RecordFrame()
 {
     Scene s = MakeScene();
     StartBusySecond(World(), *s.game);
-    for (int f = 0; f < 30; ++f)
+    for (int f = 0; f <= kRecordedFrame; ++f)
         Frame(*s.game, *s.graphics, f, true, false);
     framereplay::DrawRecorder recorder(kWidth, kHeight);
     Zest::Graphics g(&recorder);
@@ -510,6 +520,27 @@ void BM_GameFrameBesidePixman(benchmark::State& state)
     framereplay::Replay(p);
     Scene s = MakeScene();
     GameWorld& world = World();
+    // A busy second of live frames first, untimed, made as the timed ones
+    // are; the one at the recorded moment goes to the frame through a tee,
+    // and holds the draws pixman composes.
+    framereplay::DrawTee tee(s.frame.get());
+    Zest::Graphics teeGraphics(&tee);
+    StartBusySecond(world, *s.game);
+    for (int f = 0; f < kFramesPerIteration; ++f)
+        Frame(*s.game, f == kRecordedFrame ? teeGraphics : *s.graphics, f, true, true);
+    const drawcensus::Census recorded = framereplay::CensusOf(p.calls);
+    const drawcensus::Census drawn = framereplay::CensusOf(tee.calls);
+    state.counters["draws"] = static_cast<double>(recorded.Total().draws);
+    state.counters["live draws"] = static_cast<double>(drawn.Total().draws);
+    // Draws the recorder leaves out (the level's coloured quads, which
+    // only the 3-D display carries out) can only have ours do more.
+    state.counters["left out"] = static_cast<double>(tee.unrecorded.Total().draws);
+    const std::string shortfall = drawcensus::Shortfall(recorded, drawn);
+    if (!shortfall.empty()) {
+        const std::string why = "the live frame draws less than the recorded one pixman composes: " + shortfall;
+        state.SkipWithError(why.c_str());
+        return;
+    }
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
     for (auto _ : state) {
@@ -584,5 +615,7 @@ int main(int argc, char** argv)
                         frame / kStepUs * 100.0);
         std::printf("\n");
     }
-    return 0;
+    for (const std::string& failed : reporter.failed)
+        std::printf("%s failed\n", failed.c_str());
+    return reporter.failed.empty() ? 0 : 1;
 }

@@ -17,7 +17,10 @@
 // - then in turns with pixman composing the same frame's recorded device
 //   draws (bench/DeviceCallReplay.h): a frame of ours, then pixman's, each
 //   timed by itself (bench/FrameReport.h, TurnClock), so the load of the
-//   shared machine falls on both alike, for the goal.
+//   shared machine falls on both alike, for the goal. A live frame made as
+//   the timed ones are is held first to the recorded one (bench/DrawCensus.h):
+//   where it draws less, kind by kind, than the screen's own frames differ
+//   among themselves, the run fails.
 //
 // Where the time of a frame goes (sampled with perf, the main menu and a
 // level): three fifths or more in the device's span loops filling the
@@ -46,6 +49,7 @@
 #include "bench/BenchHeadless.h"
 #include "bench/DeviceCallReplay.h"
 #include "bench/DeviceCallTable.h"
+#include "bench/DrawCensus.h"
 #include "bench/FrameReport.h"
 #include "bench/SampleTreeBench.h"
 #include "game/screens/GameApp.h"
@@ -61,10 +65,15 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTableFrames = 100;
+// How much less a live frame may draw than the recorded one beyond what
+// the screen's own frames differ among themselves: two draws and half a
+// hundredth of the frame's pixels.
+constexpr drawcensus::Allowance kLiveFrameSlack{2, kWidth * kHeight / 200};
 
 struct World : sampletreebench::TreeSession {
     calltable::Table table;  // follows every state from the device's making
     std::map<std::string, std::unique_ptr<devicereplay::Frame>> frames;
+    std::map<std::string, drawcensus::Spread> spreads;  // of the table's frames
     std::vector<std::pair<std::string, calltable::Table>> tables;
     std::string at;  // the screen visited last
     std::set<std::string> visited;
@@ -234,6 +243,20 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
     devicereplay::Frame& frame = *w.frames.at(screen);
+    // A live frame, untimed, made as the timed ones are, holds the draws of
+    // the recorded one pixman composes.
+    devicereplay::Frame live(kWidth, kHeight);
+    w.Frame(nullptr, &live);
+    const drawcensus::Census recorded = frame.Census();
+    const drawcensus::Census drawn = live.Census();
+    state.counters["draws"] = static_cast<double>(recorded.Total().draws);
+    state.counters["live draws"] = static_cast<double>(drawn.Total().draws);
+    const std::string shortfall = drawcensus::Shortfall(recorded, drawn, w.spreads.at(screen), kLiveFrameSlack);
+    if (!shortfall.empty()) {
+        const std::string why = "the live frame draws less than the recorded one pixman composes: " + shortfall;
+        state.SkipWithError(why.c_str());
+        return;
+    }
     frame.Replay();
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
@@ -248,18 +271,24 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
     plat::SetDevice3DRecording(true, true);
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
-    state.counters["draws"] = static_cast<double>(frame.DrawCount());
 }
 
 void Tabulate(World& w, const std::string& screen)
 {
-    // The table of 100 frames, and one of them for pixman.
+    // The table of 100 frames, how far they stray from one another, and the
+    // last of them for pixman.
     calltable::Table table;
     auto frame = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
-    for (int n = 0; n < kTableFrames; ++n)
-        w.Frame(&table, n == kTableFrames - 1 ? frame.get() : nullptr);
+    drawcensus::Spread spread;
+    for (int n = 0; n < kTableFrames; ++n) {
+        const bool last = n == kTableFrames - 1;
+        devicereplay::Frame counted(kWidth, kHeight, false);
+        w.Frame(&table, last ? frame.get() : &counted);
+        spread.Add(last ? frame->Census() : counted.Census());
+    }
     w.tables.emplace_back(screen, table);
     w.frames[screen] = std::move(frame);
+    w.spreads[screen] = spread;
 }
 
 const std::vector<std::string>& Screens()
@@ -346,5 +375,7 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     WorldSlot().reset();
-    return 0;
+    for (const std::string& failed : reporter.failed)
+        std::printf("%s failed\n", failed.c_str());
+    return reporter.failed.empty() ? 0 : 1;
 }

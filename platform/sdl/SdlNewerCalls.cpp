@@ -109,28 +109,32 @@ std::atomic<bool> gLastCloseJustCame{false};
 // The highest id of a window an event has named: every window SDL shows
 // tells of it through the filter.
 std::atomic<Uint32> gHighestWindowId{0};
+// How many ids past the highest one an event named (or the one closing)
+// the scan reads. SDL numbers its windows 1, 2, ... in the order it makes
+// them and never gives an id again, and hidden windows tell no event: a
+// hidden window may live past any number of ids left free by windows made
+// and destroyed, shown or hidden. A program would have to make and destroy
+// this many in a row, none of them shown, to hide a window from the scan;
+// each id asked walks SDL's short list of windows, and only as one closes.
+constexpr Uint32 kIdsPastTheNamed = 1u << 16;
 
 // Whether the window closing is the only one SDL has, hidden ones counted,
-// as SDL asks before it sends its quit. SDL numbers its windows 1, 2, ...
-// in the order it makes them, so each window it has answers to an id up to
-// the highest an event named (every window SDL shows tells of it through
-// the filter), or to the next one above: a hidden window made after every
-// shown one (the GL device makes its hidden window before its first shown
-// one). A window destroyed leaves its id unanswered.
+// as SDL asks before it sends its quit. SDL gives no list of its windows,
+// only the window of an id, so every id is asked, from the first to well
+// past the highest an event named (the GL device makes a hidden window
+// before its first shown one; others may come after every shown one).
 bool IsSdlsOnlyWindow(Uint32 closing)
 {
     if (SDL_GetWindowFromID(closing) == nullptr)
         return false;
     const Uint32 named = std::max(gHighestWindowId.load(), closing);
-    for (Uint32 id = 1; id != 0; ++id) {
-        if (id == closing)
-            continue;
-        if (SDL_GetWindowFromID(id) != nullptr)
+    const Uint32 last = named > UINT32_MAX - kIdsPastTheNamed ? UINT32_MAX : named + kIdsPastTheNamed;
+    for (Uint32 id = 1;; ++id) {
+        if (id != closing && SDL_GetWindowFromID(id) != nullptr)
             return false;
-        if (id > named)
+        if (id == last)
             return true;
     }
-    return true;
 }
 
 int DropQuitAfterLastClose(void*, SDL_Event* event)

@@ -175,17 +175,20 @@ TEST_F(SdlVideoOfTheTest, ADriverAskedForIsTheOneUntilItIsLetGo)
 
 // The events SDL sends as a window closes, before SDL 2.0.22 and after it
 // by default: the window's close, then a quit where it was SDL's last
-// window, hidden ones counted; the close alone where SDL has another.
+// window, hidden ones counted; the close alone where SDL has another. SDL
+// never gives a window's id again, and a hidden window tells no event: one
+// alive may lie past the ids of windows made and destroyed.
 TEST_F(SdlVideoOfTheTest, TheQuitThatFollowsTheLastWindowsCloseIsDroppedAnyOtherComes)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     // What is sent, of the windows the case makes in its order.
     enum Sent { CloseFirst, CloseLast, ShownFirst, Motion, Quit };
-    constexpr Uint32 shown = SDL_WINDOW_SHOWN;
-    constexpr Uint32 hidden = SDL_WINDOW_HIDDEN;
+    // The windows the case makes in its order; the gone ones are hidden
+    // and destroyed at once, leaving free ids between the others'.
+    enum Made { shown, hidden, hiddenGone, manyHiddenGone };
     struct Case {
         const char* name;
-        std::vector<Uint32> windows;
+        std::vector<Made> windows;
         std::vector<Sent> sent;
         bool quitComes;
     };
@@ -200,6 +203,18 @@ TEST_F(SdlVideoOfTheTest, TheQuitThatFollowsTheLastWindowsCloseIsDroppedAnyOther
         {"the newer of two windows closes, a quit of its own", {shown, shown}, {CloseLast, Quit}, true},
         {"a hidden window made before the one closing", {hidden, shown}, {CloseLast, Quit}, true},
         {"a hidden window made after the one closing", {shown, hidden}, {CloseFirst, Quit}, true},
+        {"a hidden window made after the one closing and one gone",
+         {shown, hiddenGone, hidden},
+         {CloseFirst, Quit},
+         true},
+        {"a hidden window made after the one closing and many gone",
+         {shown, manyHiddenGone, hiddenGone, hidden},
+         {CloseFirst, Quit},
+         true},
+        {"the last window's close, many gone before and after it",
+         {manyHiddenGone, shown, manyHiddenGone},
+         {CloseFirst, Quit},
+         false},
     };
     SDL_Event waiting{};
     waiting.type = SDL_USEREVENT;
@@ -209,9 +224,17 @@ TEST_F(SdlVideoOfTheTest, TheQuitThatFollowsTheLastWindowsCloseIsDroppedAnyOther
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<SDL_Window*> windows;
-        for (Uint32 flags : c.windows) {
-            windows.push_back(SDL_CreateWindow("quit", 0, 0, 32, 32, flags));
-            ASSERT_NE(windows.back(), nullptr) << SDL_GetError();
+        for (Made made : c.windows) {
+            const int count = made == manyHiddenGone ? 1000 : 1;
+            for (int i = 0; i < count; ++i) {
+                SDL_Window* window =
+                    SDL_CreateWindow("quit", 0, 0, 32, 32, made == shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+                ASSERT_NE(window, nullptr) << SDL_GetError();
+                if (made == shown || made == hidden)
+                    windows.push_back(window);
+                else
+                    SDL_DestroyWindow(window);
+            }
         }
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

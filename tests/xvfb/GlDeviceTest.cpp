@@ -114,6 +114,7 @@ class GlDeviceTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        CATGAME_SKIP_WITHOUT_GL();
         ASSERT_NO_FATAL_FAILURE(xvfbgame::CreateGlAndSoftwareDevices(mGl, mSoftware));
         mGl->SetCooperativeLevel(nullptr, plat::DDSCL_NORMAL_);
         mSoftware->SetCooperativeLevel(nullptr, plat::DDSCL_NORMAL_);
@@ -532,6 +533,7 @@ TEST(GlDeviceList, WithoutAContextOnlyTheSoftwareDeviceIsListed)
 TEST(GlDeviceList, AGlOnTheProcessorGivesWayToTheSoftwareDevice)
 {
     plat::ResetDevice3DConfig();
+    CATGAME_SKIP_WITHOUT_GL();
     std::string description;
     ASSERT_TRUE(plat::GlDeviceAvailable(description));
     std::vector<plat::DeviceChoice> list = plat::GetSurfaceLibrary().EnumerateDevices();

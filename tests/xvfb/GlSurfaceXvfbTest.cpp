@@ -20,6 +20,7 @@ class GlSurfaces : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        CATGAME_SKIP_WITHOUT_GL();
         ASSERT_NO_FATAL_FAILURE(xvfbgame::CreateGlAndSoftwareDevices(mGl, mSoftware));
     }
 

@@ -49,6 +49,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/device3d/Device3D.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/GlDevicePair.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
 #include "tools/ProfileWriter.h"
@@ -71,6 +72,8 @@ protected:
         ASSERT_EQ(SDL_GetDisplayBounds(0, &mScreen), 0) << SDL_GetError();
         if (mScreen.w * 3 == mScreen.h * 4)
             GTEST_SKIP() << "a 4:3 screen has no bars";
+        if (GetParam())
+            CATGAME_SKIP_WITHOUT_GL();
         // SDL as a player has it, not pinned to its software renderer as the
         // screenshot tests pin it: what a present costs and keeps depends
         // on that.

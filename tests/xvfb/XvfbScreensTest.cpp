@@ -80,6 +80,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/window/Window.h"
 #include "platform/window/WindowCommon.h"
 #include "tests/game/SampleTreeKit.h"
+#include "tests/xvfb/GlDevicePair.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
 #include "tools/ProfileWriter.h"
@@ -368,6 +369,7 @@ TEST_F(XvfbScreens, MainMenuAndFirstLevelMatchTheReferences)
 // drawn by the software device.
 TEST_F(XvfbScreens, TheGlDeviceDrawsTheMenuAndFirstLevelAsTheSoftwareDevice)
 {
+    CATGAME_SKIP_WITHOUT_GL();
     ASSERT_NO_FATAL_FAILURE(Boot(false));
     EXPECT_EQ(DeviceName(), "OpenGL");
     EXPECT_TRUE(mApp->Is3DAccelerated());
@@ -387,6 +389,7 @@ TEST_F(XvfbScreens, ForcingTheSoftwareDeviceKeepsThreeDMode)
 // processor, so the game draws with the software device, in 3-D mode.
 TEST_F(XvfbScreens, AGlOnTheProcessorLeavesTheFramesToTheSoftwareDevice)
 {
+    CATGAME_SKIP_WITHOUT_GL();
     ASSERT_NO_FATAL_FAILURE(Boot(false, false));
     plat::ResetDevice3DConfig();
     std::string description;
@@ -410,6 +413,7 @@ TEST_F(XvfbScreens, WithoutAGlContextTheSoftwareDeviceDrawsInThreeD)
 
 TEST_F(XvfbScreens, AGlDriverThatFailsTheStartUpTestGivesWayToTheSoftwareDevice)
 {
+    CATGAME_SKIP_WITHOUT_GL();
     plat::Device3DConfig config;
     config.failingCalls = {"GlDrawPrimitive"};
     plat::SetDevice3DConfig(config);
@@ -433,6 +437,7 @@ TEST_F(XvfbScreens, AGlDriverThatFailsTheStartUpTestGivesWayToTheSoftwareDevice)
 // is shown from the card. (The pixels are the references', above.)
 TEST_F(XvfbScreens, OnTheGlDeviceTheFrameStaysOnTheCard)
 {
+    CATGAME_SKIP_WITHOUT_GL();
     ASSERT_NO_FATAL_FAILURE(Boot(false));
     ASSERT_EQ(DeviceName(), "OpenGL");
     ASSERT_TRUE(RunUntil([] { return Zest::gLoadingState.load() == 2 && Zest::GameFadeDone(); }, 3000));
@@ -467,6 +472,7 @@ class XvfbGlFailure : public XvfbScreens, public ::testing::WithParamInterface<G
 
 TEST_P(XvfbGlFailure, GivesWayToTheSoftwareDeviceInThreeD)
 {
+    CATGAME_SKIP_WITHOUT_GL();
     const GlFailure& failure = GetParam();
     plat::Device3DConfig config;
     config.failingCalls = {failure.call};
@@ -994,6 +1000,8 @@ protected:
 // pointer there.
 TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
 {
+    if (Gl())
+        CATGAME_SKIP_WITHOUT_GL();
     ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
     plat::DeleteFile(kProfileFileName);
     // The cursor thread sleeps for real: the wall clock runs this game.
@@ -1099,6 +1107,8 @@ TEST_P(XvfbShapes, AnyScreenFirstStartNameAndPointer)
 // was.
 TEST_P(XvfbShapes, AnyScreenWindowFullScreenWindowByClicksAndTwentySwitches)
 {
+    if (Gl())
+        CATGAME_SKIP_WITHOUT_GL();
     ASSERT_TRUE(mInput.Usable()) << "no XTest on the display";
     ASSERT_NO_FATAL_FAILURE(BootOnDevice());
     ASSERT_TRUE(mApp->mIsWindowed);
