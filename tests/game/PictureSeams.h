@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/widgets/Widget.h"
 #include "media/Color.h"
 #include "media/images/Graphics.h"
@@ -54,7 +56,8 @@ public:
 
     void Draw(Zest::Graphics* g) override
     {
-        g->SetColor(Zest::Color(static_cast<int32_t>(mBackground >> 16), static_cast<int32_t>((mBackground >> 8) & 255u),
+        g->SetColor(Zest::Color(static_cast<int32_t>(mBackground >> 16),
+                                static_cast<int32_t>((mBackground >> 8) & 255u),
                                 static_cast<int32_t>(mBackground & 255u)));
         g->FillRect(0, 0, mWidth, mHeight);
         Zest::Graphics* before = Zest::gLevelGraphics;
@@ -196,19 +199,28 @@ inline std::vector<std::pair<float, float>> EighthOffsets()
 
 // The level's pictures drawn with the camera at centre, over both
 // backgrounds; draw(widget) shows the widget alone and gives the frame.
+// covered: how many pixels let next to nothing of the background through
+// (a picture's corner alpha of 255 draws it at 254).
 inline std::vector<Seam> SeamsAt(cLevel& level, const float centre[2],
-                                 const std::function<Frame(Zest::Widget&)>& draw, int32_t& width, int32_t& height)
+                                 const std::function<Frame(Zest::Widget&)>& draw, int32_t& width, int32_t& height,
+                                 size_t& covered)
 {
-    SetCamera(level, centre);
+    // Every object in view joins the lists, as at a level's start.
+    const int32_t screen[2] = {level.mScreenSize[0], level.mScreenSize[1]};
+    InitCamera(level, screen, centre);
     PicturesOver magenta(level, kMagenta);
     PicturesOver green(level, kGreen);
     const Frame a = draw(magenta);
     const Frame b = draw(green);
     width = a.width;
     height = a.height;
+    covered = 0;
     if (a.pixels.empty() || a.pixels.size() != b.pixels.size())
         return {};
-    return FindSeams(BackgroundShown(a, b), a.width, a.height);
+    const std::vector<float> shown = BackgroundShown(a, b);
+    for (const float s : shown)
+        covered += s < kShowsMore;
+    return FindSeams(shown, a.width, a.height);
 }
 
 // What the seams of one frame say, the first few of them.
@@ -226,6 +238,37 @@ inline std::string Describe(const std::vector<Seam>& seams, size_t most = 4)
     if (seams.size() > most)
         text += "\n  and " + std::to_string(seams.size() - most) + " more";
     return text;
+}
+
+
+// The level drawn at every camera place and offset, through draw; a test
+// failure names the first frames where the background shows between its
+// pictures, or where nothing was drawn. Gives the frames drawn.
+inline int ExpectNoSeams(const std::string& name, cLevel& level, cCamera& camera,
+                         const std::function<Frame(Zest::Widget&)>& draw)
+{
+    int frames = 0;
+    int reported = 0;
+    for (const auto& [x, y] : CameraPlaces(camera, level)) {
+        for (const auto& [dx, dy] : EighthOffsets()) {
+            const float centre[2] = {x + dx, y + dy};
+            int32_t width = 0;
+            int32_t height = 0;
+            size_t covered = 0;
+            const std::vector<Seam> seams = SeamsAt(level, centre, draw, width, height, covered);
+            if (width != level.mScreenSize[0] || covered == 0) {
+                ADD_FAILURE() << name << ", the camera at (" << centre[0] << ", " << centre[1] << "): "
+                              << (width != level.mScreenSize[0] ? "no frame read back" : "no picture drawn");
+                return frames;
+            }
+            ++frames;
+            if (!seams.empty() && reported++ < 3) {
+                ADD_FAILURE() << name << ", the camera at (" << centre[0] << ", " << centre[1]
+                              << "): the background shows where pictures meet" << Describe(seams);
+            }
+        }
+    }
+    return frames;
 }
 
 } // namespace pictureseams

@@ -3,8 +3,9 @@
 // every eighth of a pixel, across and down: where its pictures meet (a
 // ground's top over its fill, fills beside and over one another, the rock
 // and the sand, the pool's walls and its water, the platforms drawn in
-// pieces, the beams against the rock) nothing behind them shows
-// (PictureSeams.h). The same on the GL device: tests/xvfb.
+// pieces, the beams against the rock, the world map's picture in pieces)
+// nothing behind them shows (PictureSeams.h). The same on the GL device:
+// tests/xvfb.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "core/widgets/WidgetManager.h"
+#include "game/map/MapMenu.h"
 #include "game/play/Game.h"
+#include "game/screens/ScreenSlots.h"
 #include "platform/surface/Surface.h"
 #include "tests/game/PictureSeams.h"
 #include "tests/game/SampleTreeAppFixture.h"
@@ -82,26 +85,18 @@ TEST_F(PictureSeamsTest, NothingShowsWherePicturesMeetWhereverTheCameraStands)
     // out of it.
     mApp->SetCustomCursors(false);
     int frames = 0;
+    const auto draw = [&](Zest::Widget& widget) { return DrawAlone(*mApp, widget); };
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
         ASSERT_TRUE(OpenLevel(numbered)) << numbered.path;
-        cLevel& level = *mGame->mLevel;
-        int reported = 0;
-        for (const auto& [x, y] : pictureseams::CameraPlaces(mGame->mCamera, level)) {
-            for (const auto& [dx, dy] : pictureseams::EighthOffsets()) {
-                const float centre[2] = {x + dx, y + dy};
-                int32_t width = 0;
-                int32_t height = 0;
-                const std::vector<pictureseams::Seam> seams = pictureseams::SeamsAt(
-                    level, centre, [&](Zest::Widget& widget) { return DrawAlone(*mApp, widget); }, width, height);
-                ASSERT_EQ(width, level.mScreenSize[0]) << "no frame";
-                ++frames;
-                if (!seams.empty() && reported++ < 3) {
-                    ADD_FAILURE() << numbered.path << ", the camera at (" << centre[0] << ", " << centre[1]
-                                  << "): the background shows where pictures meet" << pictureseams::Describe(seams);
-                }
-            }
-        }
+        frames += pictureseams::ExpectNoSeams(numbered.path, *mGame->mLevel, mGame->mCamera, draw);
     }
+    CloseLevel();
+    // The world map's picture, in three pieces side by side.
+    Zest::SwitchScreen(Zest::SLOT_MAP, mApp.get(), Zest::SLOT_MAP);
+    auto* map = dynamic_cast<Zest::CMapMenu*>(Screen(Zest::SLOT_MAP));
+    ASSERT_NE(map, nullptr) << "the world map screen";
+    ASSERT_NE(map->mLevel, nullptr) << "DATA\\MAPS\\map.map";
+    frames += pictureseams::ExpectNoSeams("the world map", *map->mLevel, map->mCamera, draw);
     EXPECT_GT(frames, 0);
 }
 

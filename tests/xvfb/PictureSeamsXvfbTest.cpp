@@ -1,7 +1,8 @@
 // Every level of the sample tree drawn by the game in its window on the GL
 // device, the camera across the level at its lowest view and moved by
-// eighths of a pixel: where its pictures meet nothing behind them shows
-// (tests/game/PictureSeams.h; the software device's run is in test_game).
+// eighths of a pixel, and the world map: where its pictures meet nothing
+// behind them shows (tests/game/PictureSeams.h; the software device's run
+// is in test_game).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include "base/Strings.h"
 #include "core/widgets/WidgetManager.h"
 #include "display/DDInterface.h"
+#include "game/map/MapMenu.h"
 #include "game/play/Game.h"
 #include "game/screens/LevelChoice.h"
 #include "game/screens/Profiles.h"
@@ -137,26 +139,19 @@ TEST_F(XvfbPictureSeams, OnTheGlDeviceNothingShowsWherePicturesMeetWhereverTheCa
     const std::vector<SeamLevel> levels = SeamLevels();
     ASSERT_GE(levels.size(), 7u) << "DATA\\MAPS";
     int frames = 0;
+    const auto draw = [&](Zest::Widget& widget) { return DrawAlone(widget); };
     for (const SeamLevel& numbered : levels) {
         ASSERT_TRUE(OpenLevel(numbered)) << numbered.path;
-        cLevel& level = *mGame->mLevel;
-        int reported = 0;
-        for (const auto& [x, y] : pictureseams::CameraPlaces(mGame->mCamera, level)) {
-            for (const auto& [dx, dy] : pictureseams::EighthOffsets()) {
-                const float centre[2] = {x + dx, y + dy};
-                int32_t width = 0;
-                int32_t height = 0;
-                const std::vector<pictureseams::Seam> seams = pictureseams::SeamsAt(
-                    level, centre, [&](Zest::Widget& widget) { return DrawAlone(widget); }, width, height);
-                ASSERT_EQ(width, level.mScreenSize[0]) << "the window could not be read back";
-                ++frames;
-                if (!seams.empty() && reported++ < 3) {
-                    ADD_FAILURE() << numbered.path << ", the camera at (" << centre[0] << ", " << centre[1]
-                                  << "): the background shows where pictures meet" << pictureseams::Describe(seams);
-                }
-            }
-        }
+        frames += pictureseams::ExpectNoSeams(numbered.path, *mGame->mLevel, mGame->mCamera, draw);
     }
+    mGame.reset();
+    gCurrentGame = nullptr;
+    // The world map's picture, in three pieces side by side.
+    Zest::SwitchScreen(Zest::SLOT_MAP, mApp.get(), Zest::SLOT_MAP);
+    auto* map = dynamic_cast<Zest::CMapMenu*>(mApp->mScreens[Zest::SLOT_MAP]);
+    ASSERT_NE(map, nullptr) << "the world map screen";
+    ASSERT_NE(map->mLevel, nullptr) << "DATA\\MAPS\\map.map";
+    frames += pictureseams::ExpectNoSeams("the world map", *map->mLevel, map->mCamera, draw);
     EXPECT_EQ(DeviceName(), "OpenGL") << "the display left the GL device while drawing";
     EXPECT_GT(frames, 0);
 }
