@@ -1,17 +1,17 @@
 #pragma once
 // Where two pictures of a level meet, nothing behind them shows, wherever the
 // camera stands, between pixels included. A level's pictures (its plain
-// picture objects: grounds, fills, platforms, water, beams) are drawn by
-// the display as the frame draws them, at a camera place moved by eighths
-// of a pixel, over a background no level uses; the sky's layer, which
-// stands still on the screen, is left out, the background standing in for
-// it. Drawn once over magenta and once over green, each pixel tells how
-// much of the background shows through it: none where a picture covers it,
-// all where none does, the picture's own share where it lets some through
-// (water). A seam is a line one pixel thick through which more shows than
-// through the pixels on both sides of it, across or down, for a few pixels
-// along it at least: where two pictures meet, or a picture meets its own
-// repetition.
+// picture objects: grounds, fills, platforms, water, beams, the world map's
+// pieces) are drawn by the display as the frame draws them, at a camera
+// place moved by eighths of a pixel, over a background no level uses; the
+// sky's layer, which stands still on the screen, is left out, the
+// background standing in for it. Drawn once over magenta and once over
+// green, each pixel tells how much of the background shows through it:
+// none where a picture covers it, all where none does, the picture's own
+// share where it lets some through (water). A seam is a line one pixel
+// thick through which more shows than through the pixels on both sides of
+// it, across or down, for a few pixels along it at least: where two
+// pictures meet, or a picture meets its own repetition.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -43,7 +43,8 @@ constexpr uint32_t kGreen = 0x00FF00u;
 
 // A pixel lets the background show through it by at least this much (of 1)
 // more than both its neighbours across the line: past the rounding of two
-// blends, far below the lines it was made for (a quarter and more).
+// blends, below the faintest line it was made for (an eighth of the
+// background, with the camera an eighth of a pixel off).
 constexpr float kShowsMore = 8.0f / 255.0f;
 
 // Draws the level's pictures at the level's camera over a background.
