@@ -8,7 +8,13 @@
 // level objects rely on it): a one-piece image that fills its piece exactly
 // wraps in the sampler; otherwise the triangle is cut at the image's
 // repetitions into fans drawn from the image's own texels, so neither the
-// unused texels of a piece nor the clamped edge ever show.
+// unused texels of a piece nor the clamped edge ever show. Only a direction
+// in which the coordinates leave the image repeats it: in the other the
+// texture stays clamped, so that the filter at a picture's edge takes in
+// the picture's own edge texels or those beside what it shows, never the
+// far edge of the image (a ground's top tile meets its fill below it with
+// the tile's row under what it shows, and its grass's first row fades out
+// into the sky above it, not into that row).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -107,14 +113,18 @@ private:
         SetPiece(mDevice, mGrid.Piece(0, 0).mSurface, mOneTexture);
         if (!mOneTexture)
             mDevice.SetTextureStageState(0, plat::StageState::kTexCoordIndex, 0);
-        const bool tiled = LeavesImage();
+        const bool acrossTiled = LeavesImage(0);
+        const bool downTiled = LeavesImage(1);
+        const bool tiled = acrossTiled || downTiled;
         const bool filled = mGrid.mWidthInPieces == 1.0f && mGrid.mHeightInPieces == 1.0f;
         if (tiled && !filled) {
             DrawTiles();
             return;
         }
-        if (tiled)
-            SetAddressing(mDevice, plat::D3DTADDRESS_WRAP_);
+        if (acrossTiled)
+            mDevice.SetTextureStageState(0, plat::StageState::kAddressU, plat::D3DTADDRESS_WRAP_);
+        if (downTiled)
+            mDevice.SetTextureStageState(0, plat::StageState::kAddressV, plat::D3DTADDRESS_WRAP_);
         V batch[kTrianglesPerList * 3];
         int32_t collected = 0;
         for (int32_t t = 0; t < mTriangles; ++t) {
@@ -132,18 +142,24 @@ private:
             SetAddressing(mDevice, plat::D3DTADDRESS_CLAMP_);
     }
 
-    bool Outside(const V& v) const
+    bool Outside(const V& v) const { return OutsideAlong(v, 0) || OutsideAlong(v, 1); }
+
+    // Whether the coordinate across (axis 0) or down (axis 1) lies outside
+    // the image.
+    bool OutsideAlong(const V& v, int axis) const
     {
-        return !(v.u >= 0.0f && v.u <= mGrid.mWidthInPieces && v.v >= 0.0f && v.v <= mGrid.mHeightInPieces);
+        return axis == 0 ? !(v.u >= 0.0f && v.u <= mGrid.mWidthInPieces)
+                         : !(v.v >= 0.0f && v.v <= mGrid.mHeightInPieces);
     }
 
-    // Whether any texture coordinate lies outside the image.
-    bool LeavesImage() const
+    // Whether any texture coordinate leaves the image across (axis 0) or
+    // down (axis 1).
+    bool LeavesImage(int axis) const
     {
         for (int32_t i = 0; i < mTriangles * 3; ++i) {
             V v;
             mConvert(i, v);
-            if (Outside(v))
+            if (OutsideAlong(v, axis))
                 return true;
         }
         return false;

@@ -127,6 +127,8 @@ struct DrawState {
 void ShadePixel(const DrawState& st, uint8_t* p, const int64_t* a);
 void ShadeSpanGeneral(const DrawState& st, int32_t y, int32_t x0, int32_t x1, const int64_t* start,
                       const int64_t* step);
+// The same from the span's first pixel, count pixels long.
+void ShadeSpanAt(const DrawState& st, uint8_t* first, int32_t count, const int64_t* start, const int64_t* step);
 
 // --- fast spans ------------------------------------------------------------------
 

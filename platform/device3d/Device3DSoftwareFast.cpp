@@ -5,7 +5,9 @@
 //
 // Stage 0 modulating its texture by the diffuse colour (the alpha taken from
 // the texture or modulated too), point or bilinear sampling with clamped or
-// power-of-two wrapped addressing, no blend or the display's blends (alpha,
+// power-of-two wrapped addressing, or wrapped one way and clamped the other
+// (span by span the loop of the mode the span's texels need, the general
+// path where they need both), no blend or the display's blends (alpha,
 // alpha-add, add, multiply), into 32-bit ARGB or 16-bit RGB targets: SSE2
 // loops over pixel pairs. A8R8G8B8 textures are read in place; R5G6B5,
 // A4R4G4B4 and palette textures through an A8R8G8B8 copy of the rows the
@@ -621,9 +623,59 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         shade(i, std::false_type());
 }
 
-template <bool kWide, bool kTextured, bool kBilinear, bool kWrap>
+// How a draw's texture is addressed: clamped or wrapped both ways, or
+// wrapped one way and clamped the other (a picture repeated across but not
+// down, or the other way round).
+enum class FastAddress { kClamp, kWrap, kMixed };
+
+// The texel indices a span reads along one direction (the attribute of its
+// coordinate) lie inside the texture's size there: addressing there leaves
+// them as they are, whichever mode it is.
+inline bool SpanStaysInside(const int64_t* start, const int64_t* step, int32_t count, int attr, int32_t size,
+                            bool bilinear)
+{
+    const int64_t first = start[attr];
+    const int64_t last = first + step[attr] * (count - 1);
+    const int64_t low = std::min(first, last) >> 16;
+    const int64_t high = (std::max(first, last) >> 16) + (bilinear ? 1 : 0);
+    return low >= 0 && high < size;
+}
+
+// A texture wrapped one way and clamped the other, span by span: where the
+// span keeps inside the texture along the clamped direction, wrapping there
+// too reads the same texels, and the wrapped loop runs; where it keeps
+// inside along the wrapped direction, the clamped loop; a span that leaves
+// the texture both ways (a repeated picture's edge row across a repetition)
+// goes the general way.
+template <bool kWide, bool kBilinear, FastBlend kBlend, FastStage1 kStage1 = FastStage1::kOff>
+void MixedSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* start, const int64_t* step,
+               uint32_t keep)
+{
+    const Texture& t = st.tex[0];
+    const bool acrossWraps = t.addressU == D3DTADDRESS_WRAP_;
+    const int clamped = acrossWraps ? kV0 : kU0;
+    const int wrapped = acrossWraps ? kU0 : kV0;
+    if (SpanStaysInside(start, step, count, clamped, acrossWraps ? t.height : t.width, kBilinear))
+        FastSpan<kWide, true, kBilinear, true, kBlend, kStage1>(st, row, count, start, step, keep);
+    else if (SpanStaysInside(start, step, count, wrapped, acrossWraps ? t.width : t.height, kBilinear))
+        FastSpan<kWide, true, kBilinear, false, kBlend, kStage1>(st, row, count, start, step, keep);
+    else
+        ShadeSpanAt(st, row, count, start, step);
+}
+
+template <bool kWide, bool kTextured, bool kBilinear, FastAddress kAddress>
 FastSpanFn PickBlend(FastBlend blend)
 {
+    constexpr bool kWrap = kAddress == FastAddress::kWrap;
+    if constexpr (kAddress == FastAddress::kMixed) {
+        switch (blend) {
+        case FastBlend::kNone: return &MixedSpan<kWide, kBilinear, FastBlend::kNone>;
+        case FastBlend::kAlpha: return &MixedSpan<kWide, kBilinear, FastBlend::kAlpha>;
+        case FastBlend::kAlphaAdd: return &MixedSpan<kWide, kBilinear, FastBlend::kAlphaAdd>;
+        case FastBlend::kAdd: return &MixedSpan<kWide, kBilinear, FastBlend::kAdd>;
+        default: return &MixedSpan<kWide, kBilinear, FastBlend::kMultiply>;
+        }
+    }
     switch (blend) {
     case FastBlend::kNone: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kNone>;
     case FastBlend::kAlpha: return &FastSpan<kWide, kTextured, kBilinear, kWrap, FastBlend::kAlpha>;
@@ -633,44 +685,61 @@ FastSpanFn PickBlend(FastBlend blend)
     }
 }
 
-template <bool kWide>
-FastSpanFn PickSource(bool textured, bool bilinear, bool wrap, FastBlend blend)
+template <bool kWide, bool kBilinear>
+FastSpanFn PickAddress(FastAddress address, FastBlend blend)
 {
-    if (!textured)
-        return PickBlend<kWide, false, false, false>(blend);
-    if (bilinear)
-        return wrap ? PickBlend<kWide, true, true, true>(blend) : PickBlend<kWide, true, true, false>(blend);
-    return wrap ? PickBlend<kWide, true, false, true>(blend) : PickBlend<kWide, true, false, false>(blend);
+    switch (address) {
+    case FastAddress::kWrap: return PickBlend<kWide, true, kBilinear, FastAddress::kWrap>(blend);
+    case FastAddress::kMixed: return PickBlend<kWide, true, kBilinear, FastAddress::kMixed>(blend);
+    default: return PickBlend<kWide, true, kBilinear, FastAddress::kClamp>(blend);
+    }
 }
 
-FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, bool wrap, FastBlend blend)
+template <bool kWide>
+FastSpanFn PickSource(bool textured, bool bilinear, FastAddress address, FastBlend blend)
 {
-    return wide ? PickSource<true>(textured, bilinear, wrap, blend) : PickSource<false>(textured, bilinear, wrap, blend);
+    if (!textured)
+        return PickBlend<kWide, false, false, FastAddress::kClamp>(blend);
+    return bilinear ? PickAddress<kWide, true>(address, blend) : PickAddress<kWide, false>(address, blend);
+}
+
+FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, FastAddress address, FastBlend blend)
+{
+    return wide ? PickSource<true>(textured, bilinear, address, blend)
+                : PickSource<false>(textured, bilinear, address, blend);
 }
 
 // Two stages: the blends and targets the water draw uses.
-template <FastStage1 kStage1>
-FastSpanFn PickTwoStages(bool bilinear, bool wrap)
+template <FastStage1 kStage1, bool kBilinear>
+FastSpanFn PickTwoStagesAddressed(FastAddress address)
 {
-    if (bilinear)
-        return wrap ? &FastSpan<true, true, true, true, FastBlend::kAlpha, kStage1>
-                    : &FastSpan<true, true, true, false, FastBlend::kAlpha, kStage1>;
-    return wrap ? &FastSpan<true, true, false, true, FastBlend::kAlpha, kStage1>
-                : &FastSpan<true, true, false, false, FastBlend::kAlpha, kStage1>;
+    switch (address) {
+    case FastAddress::kWrap: return &FastSpan<true, true, kBilinear, true, FastBlend::kAlpha, kStage1>;
+    case FastAddress::kMixed: return &MixedSpan<true, kBilinear, FastBlend::kAlpha, kStage1>;
+    default: return &FastSpan<true, true, kBilinear, false, FastBlend::kAlpha, kStage1>;
+    }
 }
 
-FastSpanFn PickFastSpan(bool wide, bool bilinear, bool wrap, FastBlend blend, FastStage1 stage1)
+template <FastStage1 kStage1>
+FastSpanFn PickTwoStages(bool bilinear, FastAddress address)
+{
+    return bilinear ? PickTwoStagesAddressed<kStage1, true>(address) : PickTwoStagesAddressed<kStage1, false>(address);
+}
+
+FastSpanFn PickFastSpan(bool wide, bool bilinear, FastAddress address, FastBlend blend, FastStage1 stage1)
 {
     if (!wide || blend != FastBlend::kAlpha)
         return nullptr;
-    return stage1 == FastStage1::kSelect ? PickTwoStages<FastStage1::kSelect>(bilinear, wrap)
-                                         : PickTwoStages<FastStage1::kModulate>(bilinear, wrap);
+    return stage1 == FastStage1::kSelect ? PickTwoStages<FastStage1::kSelect>(bilinear, address)
+                                         : PickTwoStages<FastStage1::kModulate>(bilinear, address);
 }
 
 #else
 
-FastSpanFn PickFastSpan(bool, bool, bool, bool, FastBlend) { return nullptr; }
-FastSpanFn PickFastSpan(bool, bool, bool, FastBlend, FastStage1) { return nullptr; }
+enum class FastAddress { kClamp, kWrap, kMixed };
+
+FastSpanFn PickFastSpan(bool, bool, bool, FastAddress, FastBlend) { return nullptr; }
+FastSpanFn PickFastSpan(bool, bool, FastAddress, FastBlend, FastStage1) { return nullptr; }
 
 #endif
 
@@ -749,14 +818,15 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
 
     // Without a texture the stage samples white.
     const Texture& t = st.tex[0];
-    bool wrap = false;
-    if (!t.present)
-        wrap = false;
-    else if (t.addressU == D3DTADDRESS_CLAMP_ && t.addressV == D3DTADDRESS_CLAMP_)
-        wrap = false;
-    else if (t.addressU == D3DTADDRESS_WRAP_ && t.addressV == D3DTADDRESS_WRAP_ && IsPowerOfTwo(t.width) &&
-             IsPowerOfTwo(t.height))
-        wrap = true;
+    const bool wrapU = t.addressU == D3DTADDRESS_WRAP_;
+    const bool wrapV = t.addressV == D3DTADDRESS_WRAP_;
+    const bool clampU = t.addressU == D3DTADDRESS_CLAMP_;
+    const bool clampV = t.addressV == D3DTADDRESS_CLAMP_;
+    FastAddress address = FastAddress::kClamp;
+    if (!t.present || (clampU && clampV))
+        address = FastAddress::kClamp;
+    else if ((wrapU || clampU) && (wrapV || clampV) && IsPowerOfTwo(t.width) && IsPowerOfTwo(t.height))
+        address = wrapU && wrapV ? FastAddress::kWrap : FastAddress::kMixed;
     else
         return nullptr;
 
@@ -774,8 +844,8 @@ FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
             return nullptr;
     }
     if (stage1 != FastStage1::kOff)
-        return PickFastSpan(st.layout.IsArgb32(), t.bilinear, wrap, blend, stage1);
-    return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, wrap, blend);
+        return PickFastSpan(st.layout.IsArgb32(), t.bilinear, address, blend, stage1);
+    return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, address, blend);
 }
 
 } // namespace plat::swdev

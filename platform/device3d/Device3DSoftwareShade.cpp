@@ -157,10 +157,16 @@ void ShadePixel(const DrawState& st, uint8_t* p, const int64_t* a)
 void ShadeSpanGeneral(const DrawState& st, int32_t y, int32_t x0, int32_t x1, const int64_t* start,
                       const int64_t* step)
 {
+    ShadeSpanAt(st, st.target + static_cast<size_t>(y) * st.pitch + static_cast<size_t>(x0) * st.layout.bytes,
+                x1 - x0 + 1, start, step);
+}
+
+void ShadeSpanAt(const DrawState& st, uint8_t* first, int32_t count, const int64_t* start, const int64_t* step)
+{
     int64_t a[kAttrCount];
     std::copy(start, start + kAttrCount, a);
-    uint8_t* p = st.target + static_cast<size_t>(y) * st.pitch + static_cast<size_t>(x0) * st.layout.bytes;
-    for (int32_t x = x0; x <= x1; ++x, p += st.layout.bytes) {
+    uint8_t* p = first;
+    for (int32_t k = 0; k < count; ++k, p += st.layout.bytes) {
         ShadePixel(st, p, a);
         for (int i = 0; i < kAttrCount; ++i)
             a[i] += step[i];

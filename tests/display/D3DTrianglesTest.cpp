@@ -354,7 +354,8 @@ TEST_F(D3DRendererTest, TiledQuadsRepeatTheImage)
             ASSERT_EQ(draws.size(), 2u) << c.name;  // the rectangle and one list
             EXPECT_EQ(draws[1].value, PrimitiveOf(plat::PrimitiveType::kTriangleList));
             EXPECT_EQ(StateAtDraw(calls, 1, 0, StageState::kAddressU), plat::D3DTADDRESS_WRAP_) << c.name;
-            EXPECT_EQ(StateAtDraw(calls, 1, 0, StageState::kAddressV), plat::D3DTADDRESS_WRAP_) << c.name;
+            // It stays inside the image down: clamped there.
+            EXPECT_EQ(StateAtDraw(calls, 1, 0, StageState::kAddressV), plat::D3DTADDRESS_CLAMP_) << c.name;
             ASSERT_FALSE(addressU.empty());
             EXPECT_EQ(addressU.back().value, plat::D3DTADDRESS_CLAMP_) << c.name;
         } else {
@@ -371,6 +372,60 @@ TEST_F(D3DRendererTest, TiledQuadsRepeatTheImage)
             const int32_t x = band * c.width + c.width / 2 - 1;
             EXPECT_EQ(Pixel(x, 4), band % 2 == 0 ? 0xFF0000u : 0x0000FFu) << c.name << " at " << x;
         }
+    }
+}
+
+// A tiled quad wraps the texture only the way its coordinates leave the
+// image, and stays clamped the other way: at its edge there the filter
+// takes the picture's own edge texels, never those of its far edge (the
+// last row of a ground's top tile blended into its first showed as a line
+// along the grass). The picture's first row and column are red, its last
+// ones blue; the quad starts on a pixel centre, so its first pixels take
+// in half of the texel before the picture's edge.
+TEST_F(D3DRendererTest, ATiledQuadWrapsOnlyTheWayItRepeats)
+{
+    struct Case {
+        const char* name;
+        float acrossTo;  // the last u, the last v
+        float downTo;
+        uint32_t addressU;
+        uint32_t addressV;
+        uint32_t firstRow;     // what the quad's first row shows half way across the picture
+        uint32_t firstColumn;  // what its first column shows half way down it
+    };
+    constexpr uint32_t kMix = 0x800080u;  // red and blue, half each
+    const Case cases[] = {
+        {"repeated across", 2.0f, 1.0f, plat::D3DTADDRESS_WRAP_, plat::D3DTADDRESS_CLAMP_, 0xFF0000u, kMix},
+        {"repeated down", 1.0f, 2.0f, plat::D3DTADDRESS_CLAMP_, plat::D3DTADDRESS_WRAP_, kMix, 0xFF0000u},
+        {"repeated both ways", 2.0f, 2.0f, plat::D3DTADDRESS_WRAP_, plat::D3DTADDRESS_WRAP_, kMix, kMix},
+    };
+    START_RENDERER();
+    std::vector<uint32_t> pixels(8 * 8, kGreen);
+    for (int32_t k = 0; k < 8; ++k) {
+        pixels[static_cast<size_t>(k)] = kRed;                  // first row
+        pixels[static_cast<size_t>(k) * 8] = kRed;              // first column
+        pixels[static_cast<size_t>(56 + k)] = kBlue;            // last row
+        pixels[static_cast<size_t>(k) * 8 + 7] = kBlue;         // last column
+    }
+    Zest::MemoryImage* image = MakeImage(8, 8, pixels);
+    for (const Case& c : cases) {
+        mRenderer->FillRect(Rect(0, 0, kWidth, kHeight), Zest::Color(0, 0, 0), 0);
+        std::vector<ColoredTriVertex> quad = Quad(0.0f, 0.0f, 8.0f * c.acrossTo, 8.0f * c.downTo, 0, 0, c.acrossTo,
+                                                  c.downTo);
+        mRenderer->BltColoredTriangles(image, quad.data(), 2, Zest::Color(255, 255, 255), 0, 0, 0);
+        std::vector<Call> calls = Take();
+        std::vector<Call> draws = Draws(calls);
+        ASSERT_EQ(draws.size(), 2u) << c.name;  // the rectangle and one list
+        EXPECT_EQ(StateAtDraw(calls, 1, 0, StageState::kAddressU), c.addressU) << c.name;
+        EXPECT_EQ(StateAtDraw(calls, 1, 0, StageState::kAddressV), c.addressV) << c.name;
+        // Both put back for the draws after it.
+        std::vector<Call> addressU = StageStates(calls, 0, StageState::kAddressU);
+        std::vector<Call> addressV = StageStates(calls, 0, StageState::kAddressV);
+        ASSERT_FALSE(addressU.empty() || addressV.empty()) << c.name;
+        EXPECT_EQ(addressU.back().value, plat::D3DTADDRESS_CLAMP_) << c.name;
+        EXPECT_EQ(addressV.back().value, plat::D3DTADDRESS_CLAMP_) << c.name;
+        EXPECT_EQ(Pixel(4, 0), c.firstRow) << c.name;
+        EXPECT_EQ(Pixel(0, 4), c.firstColumn) << c.name;
     }
 }
 

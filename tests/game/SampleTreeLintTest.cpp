@@ -314,6 +314,34 @@ protected:
         }
     }
 
+    // Calls visit(level, tiled) with every tiled box of each numbered level
+    // at once, as (object, picture) pairs, the level's game screen up while
+    // it runs.
+    template <class Visit>
+    void ForEachLevelsTiledPictures(Visit visit)
+    {
+        std::vector<sampletreeapp::NumberedLevel> levels;
+        ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
+        for (const sampletreeapp::NumberedLevel& numbered : levels) {
+            std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
+            ASSERT_NE(game, nullptr) << numbered.path;
+            const cLevel& level = *game->mLevel;
+            std::vector<std::pair<const cInstance*, Zest::MemoryImage*>> tiled;
+            for (uint32_t i = 0; i < level.mObjects.count; ++i) {
+                const cInstance* object = level.mObjects.items[i];
+                if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
+                    continue;
+                auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
+                ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
+                ASSERT_NE(picture->GetBits(), nullptr) << object->mProto->mImageName;
+                tiled.emplace_back(object, picture);
+            }
+            visit(numbered, tiled);
+            game.reset();
+            gCurrentGame = nullptr;
+        }
+    }
+
     // The layout's text table has a non-empty text for the key.
     static bool HasText(const std::string& key)
     {
@@ -919,43 +947,6 @@ TEST_F(SampleTreeLintTest, EveryPlatformTileKeepsItsTopAndBottomRowsClear)
     }
 }
 
-// A tiled picture of a level repeats from the level's origin, drawn
-// filtered; where what it draws runs past the picture (repeated across),
-// the picture wraps round. At the box's top edge the tile's row above the
-// first row the box shows there shows through, at its bottom edge the row
-// below its last. A box no taller than its tile shows those rows nowhere
-// next to them (under a ground's grass lies its earth, under a platform's
-// planks its posts): they stay clear, or the one shows as a line along the
-// other. A box taller than its tile repeats it down, its last row above its
-// first anyway.
-TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
-{
-    ASSERT_NO_FATAL_FAILURE(BootTree());
-    ASSERT_TRUE(AddProfile("Lint"));
-    int boxes = 0;
-    ForEachTiledPicture([&](const sampletreeapp::NumberedLevel& numbered, const cInstance& object,
-                            Zest::MemoryImage& picture) {
-        const int32_t rows = object.mProto->mFrameCount > 0 ? object.mProto->mFrameCount : picture.mNumRows;
-        const int32_t tile = picture.GetHeight() / std::max(1, rows);
-        const auto height = static_cast<int32_t>(std::nearbyint(object.mSize[1]));
-        if (tile <= 0 || height > tile)
-            return;
-        ++boxes;
-        const auto top = static_cast<int32_t>(std::nearbyint(object.mPosition[1] + object.mBoxOffset[1]));
-        const int32_t first = (top % tile + tile) % tile;
-        const int32_t cel = object.mProto->mFrame * tile;
-        const float left = object.mPosition[0] + object.mBoxOffset[0];
-        for (const auto& [edge, row] : {std::pair{"top", (first + tile - 1) % tile},
-                                        std::pair{"bottom", (first + height) % tile}}) {
-            EXPECT_EQ(InkInRow(picture.GetBits(), picture.GetWidth(), cel + row), 0)
-                << numbered.path << ": " << object.mProto->mImageName << " over " << left << ", " << top << ", "
-                << object.mSize[0] << " x " << height << " shows its row " << row << " at its " << edge
-                << " edge";
-        }
-    });
-    EXPECT_GT(boxes, 0) << "no tiled picture of a level is as low as its tile";
-}
-
 // How far apart two pixels of a picture look where it is drawn, over a dark
 // ground and over a light one alike: the largest change of a channel,
 // blended by its alpha over black and over white, 0 ... 255. A wholly
@@ -1101,14 +1092,152 @@ TiledBox TiledBoxOf(const cInstance& object, Zest::MemoryImage& picture)
     return box;
 }
 
+
+// The rows the display's filter takes in beyond a tiled box's top and
+// bottom edges, in the picture: the row before the first it shows, clamped
+// to the picture's first (the box starts inside the picture, and the
+// display repeats it down only where the part after the first cel boundary
+// runs on past another); the row after the last it shows, clamped to the
+// picture's last, or wrapped round where the box repeats it down.
+struct RowsBeyond {
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+RowsBeyond RowsBeyondOf(const TiledBox& box, int32_t pictureHeight)
+{
+    const int32_t tile = box.cel.height;
+    const int32_t first = box.FirstRow();
+    const int32_t last = (first + box.height - 1) % tile;
+    RowsBeyond rows;
+    rows.top = std::max(box.cel.top + first - 1, 0);
+    const bool repeatsDown = first + box.height - tile > tile;
+    rows.bottom = repeatsDown ? (box.cel.top + last + 1) % pictureHeight
+                              : std::min(box.cel.top + last + 1, pictureHeight - 1);
+    return rows;
+}
+
+// Whether another box of the layer meets the box's top edge (above it) or
+// its bottom edge (below it) at the column x of the level.
+bool MetAt(const TiledBox& box, const std::vector<TiledBox>& boxes, bool bottom, int32_t x)
+{
+    for (const TiledBox& other : boxes) {
+        if (&other == &box || other.layer != box.layer || x < other.left || x >= other.left + other.width)
+            continue;
+        if (bottom ? other.top == box.top + box.height : other.top + other.height == box.top)
+            return true;
+    }
+    return false;
+}
+
+// The pixel of the picture's row under the column x of the level.
+uint32_t PictureAt(const TiledBox& box, int32_t x, int32_t row)
+{
+    const int32_t column = (x % box.cel.width + box.cel.width) % box.cel.width;
+    return box.cel.bits[static_cast<size_t>(row) * static_cast<size_t>(box.cel.stride) + static_cast<size_t>(column)];
+}
+
+// A tiled picture of a level repeats from the level's origin, drawn
+// filtered: at the box's top edge the row beyond the first it shows there
+// blends in, at its bottom edge the row beyond its last (RowsBeyondOf). A
+// box no taller than its tile shows those rows nowhere next to them (under
+// a ground's grass lies its earth, under a platform's planks its posts):
+// where nothing of its layer meets the edge, they stay clear, or the one
+// shows as a line along the other, unless the display clamps the picture
+// there, the row beyond being the edge row itself. Where a picture meets
+// the edge the next test holds it.
+TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    int edges = 0;
+    ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
+                                   const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
+        std::vector<TiledBox> boxes;
+        for (const auto& [object, picture] : tiled)
+            boxes.push_back(TiledBoxOf(*object, *picture));
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            const TiledBox& box = boxes[k];
+            const int32_t pictureHeight = tiled[k].second->GetHeight();
+            if (box.cel.height <= 0 || box.width <= 0 || box.height <= 0 || box.height > box.cel.height)
+                continue;
+            const RowsBeyond beyond = RowsBeyondOf(box, pictureHeight);
+            const int32_t edgeRows[2] = {box.cel.top + box.FirstRow(),
+                                         box.cel.top + (box.FirstRow() + box.height - 1) % box.cel.height};
+            for (const bool bottom : {false, true}) {
+                const int32_t row = bottom ? beyond.bottom : beyond.top;
+                if (row == edgeRows[bottom ? 1 : 0])
+                    continue;
+                ++edges;
+                int ink = 0;
+                for (int32_t x = box.left; x < box.left + box.width; ++x)
+                    ink += !MetAt(box, boxes, bottom, x) && (PictureAt(box, x, row) >> 24) != 0;
+                EXPECT_EQ(ink, 0) << numbered.path << ": " << box.Text() << " shows its row " << row << " at its "
+                                  << (bottom ? "bottom" : "top") << " edge, where nothing meets it, over " << ink
+                                  << " pixels";
+            }
+        }
+    });
+    EXPECT_GT(edges, 0) << "no tiled picture of a level takes in a row beyond an edge";
+}
+
+// Where a picture of a level meets another of its layer, above or below it
+// (a ground's top over its fill, the fill of a block standing on the ground
+// over the ground's own), the filter, whenever the camera stands between
+// pixels, blends into the box's edge row the row beyond it (RowsBeyondOf).
+// That row lets nothing more through than the edge row does, or what lies
+// behind both shows between them: the top tile's last row, left clear,
+// showed the sky as a light line through the earth of every level while
+// the camera moved.
+TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelLetsNothingThroughWhereAnotherMeetsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BootTree());
+    ASSERT_TRUE(AddProfile("Lint"));
+    int meetings = 0;
+    ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
+                                   const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
+        std::vector<TiledBox> boxes;
+        for (const auto& [object, picture] : tiled)
+            boxes.push_back(TiledBoxOf(*object, *picture));
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            const TiledBox& box = boxes[k];
+            if (box.cel.height <= 0 || box.width <= 0 || box.height <= 0)
+                continue;
+            const RowsBeyond beyond = RowsBeyondOf(box, tiled[k].second->GetHeight());
+            const int32_t edgeRows[2] = {box.cel.top + box.FirstRow(),
+                                         box.cel.top + (box.FirstRow() + box.height - 1) % box.cel.height};
+            for (const bool bottom : {false, true}) {
+                const int32_t row = bottom ? beyond.bottom : beyond.top;
+                const int32_t edge = edgeRows[bottom ? 1 : 0];
+                int met = 0;
+                int through = 0;
+                for (int32_t x = box.left; x < box.left + box.width; ++x) {
+                    if (!MetAt(box, boxes, bottom, x))
+                        continue;
+                    ++met;
+                    through += (PictureAt(box, x, row) >> 24) < (PictureAt(box, x, edge) >> 24);
+                }
+                meetings += met > 0;
+                EXPECT_EQ(through, 0) << numbered.path << ": " << box.Text() << " meets another picture at its "
+                                      << (bottom ? "bottom" : "top") << " edge over " << met << " pixels, and its row "
+                                      << row << " beyond the edge lets more through than its row " << edge
+                                      << " over " << through;
+            }
+        }
+    });
+    EXPECT_GT(meetings, 0) << "no tiled picture of a level meets another above or below it";
+}
+
 // Every picture a level repeats, a tiled box (the ground's tops and fills,
 // the platforms, the water, the pools' faces: the sky and the other
 // pictures are stretched, and layers do not wrap), shows no seam where it
-// meets its own repetition: inside its box, where the box runs past the
-// tile, and at the box's edges where they fall on the tile's, since the
-// display, repeating the picture, wraps round and its filter takes in the
-// row or column beyond the edge (so the grass showed its earth's last row
-// as a line along its top).
+// meets its own repetition inside its box, where the box runs past the
+// tile. The display repeats the picture only the way the box runs past it
+// (wrapping round, and its filter takes in the row or column beyond each
+// edge of the part it repeats) and clamps it the other way, so a box that
+// stays inside its tile one way meets no repetition at its edges there (a
+// ground's top, whose last row, under its earth, would otherwise have
+// shown as a line along the grass).
 TEST_F(SampleTreeLintTest, EveryRepeatedPictureOfALevelMeetsItsRepetitionWithoutASeam)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
@@ -1129,8 +1258,7 @@ TEST_F(SampleTreeLintTest, EveryRepeatedPictureOfALevelMeetsItsRepetitionWithout
             const int32_t first = across ? box.FirstColumn() : box.FirstRow();
             const int32_t span = across ? box.width : box.height;
             const int32_t count = across ? cel.width : cel.height;
-            const bool meets = first + span > count || first == 0 || (first + span) % count == 0;
-            if (!meets)
+            if (first + span <= count)
                 continue;
             ++meetings;
             const std::vector<int32_t> along = box.ShownAlong(across);

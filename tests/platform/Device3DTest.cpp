@@ -802,6 +802,17 @@ struct CompareShape {
     bool slivers = false;
 };
 
+// The addressing down for a round whose addressing across is given: every
+// third round wraps one way and clamps the other (a picture repeated across
+// but not down, whose spans take the wrapped or the clamped loop, or the
+// general path, by the texels each reads), the others the same both ways.
+uint32_t OneWayOnly(int round, uint32_t across)
+{
+    if (round % 3 != 2)
+        return across;
+    return across == D3DTADDRESS_WRAP_ ? D3DTADDRESS_CLAMP_ : D3DTADDRESS_WRAP_;
+}
+
 // Seeded random triangles and quads (unscaled, stretched, mirrored) with
 // random colours, addressing, filters, alpha operations and blends, drawn
 // once through the general path and once with the fast paths on, from a
@@ -846,6 +857,7 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
         int slivers = 0;
         for (int round = 0; round < (shape.slivers ? 128 : 96); ++round) {
             uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+            const uint32_t addressV = OneWayOnly(round, address);
             uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
             const uint32_t* blend = blends[next(6)];
@@ -905,7 +917,7 @@ void CompareFastWithGeneral(Device3DTest& test, const PixelFormat& textureFormat
                 SetDevice3DFastPaths(fast == 1);
                 Device3DTest::Fill(*target, background);
                 device->SetTextureStageState(0, StageState::kAddressU, address);
-                device->SetTextureStageState(0, StageState::kAddressV, address);
+                device->SetTextureStageState(0, StageState::kAddressV, addressV);
                 device->SetTextureStageState(0, StageState::kMagFilter, filter);
                 device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
                 device->SetRenderState(RenderState::kAlphaBlendEnable, 1);
@@ -993,6 +1005,7 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
         int drawn = 0;
         for (int round = 0; round < 128; ++round) {
             const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+            const uint32_t addressV = OneWayOnly(round, address);
             const uint32_t filter = next(2) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
             const uint32_t colorOp1 = next(2) ? D3DTOP_SELECTARG1_ : D3DTOP_MODULATE_;
@@ -1034,7 +1047,7 @@ TEST_F(Device3DTest, TwoStageFastSpansMatchTheGeneralPathBitForBit)
                 SetDevice3DFastPaths(fast == 1);
                 Fill(*target, background);
                 device->SetTextureStageState(0, StageState::kAddressU, address);
-                device->SetTextureStageState(0, StageState::kAddressV, address);
+                device->SetTextureStageState(0, StageState::kAddressV, addressV);
                 device->SetTextureStageState(0, StageState::kMagFilter, filter);
                 device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
                 device->SetTextureStageState(1, StageState::kColorOp, colorOp1);
@@ -1149,6 +1162,7 @@ TEST_F(Device3DTest, StretchedQuadsMatchTheGeneralPathBitForBit)
             int drawn = 0;
             for (int round = 0; round < 48; ++round) {
                 const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+                const uint32_t addressV = OneWayOnly(round, address);
                 const uint32_t filter = next(4) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
                 const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
                 const uint32_t* blend = blends[next(5)];
@@ -1180,7 +1194,7 @@ TEST_F(Device3DTest, StretchedQuadsMatchTheGeneralPathBitForBit)
                     Fill(*target, background);
                     device->SetTexture(0, texture);
                     device->SetTextureStageState(0, StageState::kAddressU, address);
-                    device->SetTextureStageState(0, StageState::kAddressV, address);
+                    device->SetTextureStageState(0, StageState::kAddressV, addressV);
                     device->SetTextureStageState(0, StageState::kMagFilter, filter);
                     device->SetTextureStageState(0, StageState::kMinFilter, filter);
                     device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);
@@ -1337,6 +1351,7 @@ TEST_F(Device3DTest, EightPixelRowsMatchTheFourPixelRowsAndTheGeneralPath)
             ASSERT_EQ(texture->GetSurfaceDesc(desc), DD_OK_);
             const auto tw = static_cast<float>(desc.width), th = static_cast<float>(desc.height);
             const uint32_t address = next(2) ? D3DTADDRESS_WRAP_ : D3DTADDRESS_CLAMP_;
+            const uint32_t addressV = OneWayOnly(round, address);
             const uint32_t filter = next(4) ? D3DTFG_LINEAR_ : D3DTFG_POINT_;
             const uint32_t alphaOp = next(2) ? D3DTOP_MODULATE_ : D3DTOP_SELECTARG1_;
             const uint32_t* blend = blends[next(3)];
@@ -1387,7 +1402,7 @@ TEST_F(Device3DTest, EightPixelRowsMatchTheFourPixelRowsAndTheGeneralPath)
                 Fill(*target, background);
                 device->SetTexture(0, textured ? texture : nullptr);
                 device->SetTextureStageState(0, StageState::kAddressU, address);
-                device->SetTextureStageState(0, StageState::kAddressV, address);
+                device->SetTextureStageState(0, StageState::kAddressV, addressV);
                 device->SetTextureStageState(0, StageState::kMagFilter, filter);
                 device->SetTextureStageState(0, StageState::kMinFilter, filter);
                 device->SetTextureStageState(0, StageState::kAlphaOp, alphaOp);

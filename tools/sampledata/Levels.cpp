@@ -70,13 +70,14 @@ void ClearRowIn(Canvas& c, int row, int beside)
     }
 }
 
-// A tile whose left and right edges meet when repeated. Its first and
-// last rows stay clear (see kGroundTopRows): the grass starts on the
-// second row, the earth ends on the last but one. The earth runs from
-// under the grass into below, the colour of the fill's first row under
-// the tile (FillUnderTop), so that the ground goes on into its fill
-// without a line: earth darker than the fill where it starts shows as
-// one across the whole level.
+// A tile whose left and right edges meet when repeated. Its first row
+// stays clear and its last repeats the earth's last but one (see
+// kGroundTopRows): the grass starts on the second row, and a block draws
+// the earth down to the last but one. The earth runs from under the grass
+// into below, the colour of the fill's first row under the tile
+// (FillUnderTop), so that the ground goes on into its fill without a line:
+// earth darker than the fill where it starts shows as one across the whole
+// level.
 Canvas GroundTop(Rgba grass, Rgba grassDark, Rgba earth, Rgba stone, Rgba below)
 {
     Canvas c(64, 64);
@@ -90,7 +91,8 @@ Canvas GroundTop(Rgba grass, Rgba grassDark, Rgba earth, Rgba stone, Rgba below)
     c.Ellipse(16, 41, 5, 3, stone);
     c.Ellipse(44, 53, 6, 4, stone);
     ClearRowIn(c, 0, 1);
-    ClearRowIn(c, 63, 62);
+    for (int x = 0; x < c.Width(); ++x)
+        c.Set(x, kGroundTopRows, c.Get(x, kGroundTopRows - 1));
     return c;
 }
 
@@ -371,9 +373,14 @@ void Level21(SampleTree& tree)
     b.CoinRow(600.0f, kShore - 30.0f, 3, 60.0f, kCoinBig);
     b.Exit(1130.0f, kShore);
     b.Hero(-1050.0f, kShore);
-    // Light under the surface, darker down to the floor.
-    b.ShadedPicture(kWater2, -400.0f, 0.0f, 800.0f, kPoolFloor, true, LevelBuilder::kFront, WaterTint(kShallowWater),
-                    WaterTint(kDeepWater));
+    // Light under the surface, darker down to the floor. The water reaches
+    // into the floor as deep as the floor's top tile fades in from its
+    // clear first row, and half a row more, which the filter takes in with
+    // the camera between pixels: the sky would show through between the
+    // water and the sand.
+    constexpr float kIntoFloor = 2.0f;
+    b.ShadedPicture(kWater2, -400.0f, 0.0f, 800.0f, kPoolFloor + kIntoFloor, true, LevelBuilder::kFront,
+                    WaterTint(kShallowWater), WaterTint(kDeepWater));
     b.AddTo(tree, "DATA\\MAPS\\map2-1.map");
 }
 

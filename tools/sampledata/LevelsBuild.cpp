@@ -307,6 +307,28 @@ void LevelBuilder::Secret(float x, float y, float w, float h)
     Object(kTypeSecret, std::move(records), kPlayer, folder);
 }
 
+// A block standing on another one's top hides that top's grass under it:
+// its fill goes on down through the other's top rows, drawn over them (a
+// block's fill picture follows its top in the layer, so the fills are drawn
+// after the tops), and meets the fill under them, both repeating from the
+// level's origin. Otherwise the top's first row, clear so that the grass
+// fades into the sky, lay between the block's fill and the grass, and the
+// sky showed through it.
+void LevelBuilder::AddGroundUnderBlocks()
+{
+    const std::vector<BlockPictures> blocks = mBlocks;
+    for (const BlockPictures& upper : blocks) {
+        for (const BlockPictures& lower : blocks) {
+            if (upper.y + upper.h != lower.y)
+                continue;
+            const float from = std::max(upper.x, lower.x);
+            const float to = std::min(upper.x + upper.w, lower.x + lower.w);
+            if (to > from)
+                Picture(upper.fill, from, lower.y, to - from, std::min(kTopHeight, lower.h), true, kBack);
+        }
+    }
+}
+
 // The cat breathes out bubbles under water; they rise and drift sideways,
 // and to them the level's whole depth below its water line is water, the
 // rock included. The ground is drawn before them (under the cat's layer),
@@ -361,6 +383,7 @@ void LevelBuilder::AddUnderwaterFaces()
 
 void LevelBuilder::AddTo(SampleTree& tree, const std::string& mapPath)
 {
+    AddGroundUnderBlocks();
     AddUnderwaterFaces();
     leveltools::LevelFile file = mFile;
     const Layer order[4] = {kSky, kBack, kPlayer, kFront};

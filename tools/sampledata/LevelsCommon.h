@@ -116,6 +116,7 @@ public:
 
 private:
     uint16_t TemplateFor(uint16_t type, const std::string& image, bool tiled);
+    void AddGroundUnderBlocks();
     void AddUnderwaterFaces();
 
     struct BlockPictures {
@@ -149,15 +150,14 @@ void AddHudAndTutorial(SampleTree& tree);
 void AddStory(SampleTree& tree);
 
 // A ground's top tile is 64 high; a block draws its first 63 rows over its
-// top and its fill below them. The tile is drawn filtered and, repeated
-// across, wrapped round: at the block's top edge the row above the first
-// it draws shows through, the tile's last, and at the bottom of what it
-// draws the row below, the same one. That row stays clear (the earth's
-// last row showed as a line along the top of the grass) and is drawn
-// nowhere else (there the sky would show between the grass and the earth).
-// The first row stays clear too: where a stretch of the ground keeps inside
-// the tile, it shows that row alone at the top, and the grass would look
-// otherwise there than beside it.
+// top and its fill below them. The tile is drawn filtered, repeated across
+// but not down: at the block's top edge the display clamps it to its first
+// row, which stays clear, so the grass fades into the sky above it; at the
+// bottom of what it draws the filter takes in the row below, the tile's
+// last, whenever the camera stands between pixels. That row repeats the
+// earth's last one: were it clear, the background would show through
+// between the earth and the fill under it, a light line through the ground
+// while the camera moves.
 inline constexpr int kGroundTopRows = 63;
 
 // Tile names.
