@@ -1137,6 +1137,34 @@ uint32_t PictureAt(const TiledBox& box, int32_t x, int32_t row)
     return box.cel.bits[static_cast<size_t>(row) * static_cast<size_t>(box.cel.stride) + static_cast<size_t>(column)];
 }
 
+// One edge, top or bottom, of a tiled box of a level: the row the filter
+// takes in beyond it (RowsBeyondOf) and the box's own row at the edge.
+struct TiledEdge {
+    const TiledBox& box;
+    bool bottom;
+    int32_t beyond;
+    int32_t edge;
+};
+
+// Calls visit(boxes, edge) with both edges of every tiled box of a level
+// that shows anything, boxes being every tiled box of the level.
+template <class Visit>
+void ForEachTiledEdge(const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled, Visit visit)
+{
+    std::vector<TiledBox> boxes;
+    for (const auto& [object, picture] : tiled)
+        boxes.push_back(TiledBoxOf(*object, *picture));
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const TiledBox& box = boxes[k];
+        if (box.cel.height <= 0 || box.width <= 0 || box.height <= 0)
+            continue;
+        const RowsBeyond beyond = RowsBeyondOf(box, tiled[k].second->GetHeight());
+        visit(boxes, TiledEdge{box, false, beyond.top, box.cel.top + box.FirstRow()});
+        visit(boxes, TiledEdge{box, true, beyond.bottom,
+                               box.cel.top + (box.FirstRow() + box.height - 1) % box.cel.height});
+    }
+}
+
 // A tiled picture of a level repeats from the level's origin, drawn
 // filtered: at the box's top edge the row beyond the first it shows there
 // blends in, at its bottom edge the row beyond its last (RowsBeyondOf). A
@@ -1153,30 +1181,18 @@ TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
     int edges = 0;
     ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
                                    const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
-        std::vector<TiledBox> boxes;
-        for (const auto& [object, picture] : tiled)
-            boxes.push_back(TiledBoxOf(*object, *picture));
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            const TiledBox& box = boxes[k];
-            const int32_t pictureHeight = tiled[k].second->GetHeight();
-            if (box.cel.height <= 0 || box.width <= 0 || box.height <= 0 || box.height > box.cel.height)
-                continue;
-            const RowsBeyond beyond = RowsBeyondOf(box, pictureHeight);
-            const int32_t edgeRows[2] = {box.cel.top + box.FirstRow(),
-                                         box.cel.top + (box.FirstRow() + box.height - 1) % box.cel.height};
-            for (const bool bottom : {false, true}) {
-                const int32_t row = bottom ? beyond.bottom : beyond.top;
-                if (row == edgeRows[bottom ? 1 : 0])
-                    continue;
-                ++edges;
-                int ink = 0;
-                for (int32_t x = box.left; x < box.left + box.width; ++x)
-                    ink += !MetAt(box, boxes, bottom, x) && (PictureAt(box, x, row) >> 24) != 0;
-                EXPECT_EQ(ink, 0) << numbered.path << ": " << box.Text() << " shows its row " << row << " at its "
-                                  << (bottom ? "bottom" : "top") << " edge, where nothing meets it, over " << ink
-                                  << " pixels";
-            }
-        }
+        ForEachTiledEdge(tiled, [&](const std::vector<TiledBox>& boxes, const TiledEdge& at) {
+            const TiledBox& box = at.box;
+            if (box.height > box.cel.height || at.beyond == at.edge)
+                return;
+            ++edges;
+            int ink = 0;
+            for (int32_t x = box.left; x < box.left + box.width; ++x)
+                ink += !MetAt(box, boxes, at.bottom, x) && (PictureAt(box, x, at.beyond) >> 24) != 0;
+            EXPECT_EQ(ink, 0) << numbered.path << ": " << box.Text() << " shows its row " << at.beyond << " at its "
+                              << (at.bottom ? "bottom" : "top") << " edge, where nothing meets it, over " << ink
+                              << " pixels";
+        });
     });
     EXPECT_GT(edges, 0) << "no tiled picture of a level takes in a row beyond an edge";
 }
@@ -1196,34 +1212,22 @@ TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelLetsNothingThroughWhereAnoth
     int meetings = 0;
     ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
                                    const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
-        std::vector<TiledBox> boxes;
-        for (const auto& [object, picture] : tiled)
-            boxes.push_back(TiledBoxOf(*object, *picture));
-        for (size_t k = 0; k < boxes.size(); ++k) {
-            const TiledBox& box = boxes[k];
-            if (box.cel.height <= 0 || box.width <= 0 || box.height <= 0)
-                continue;
-            const RowsBeyond beyond = RowsBeyondOf(box, tiled[k].second->GetHeight());
-            const int32_t edgeRows[2] = {box.cel.top + box.FirstRow(),
-                                         box.cel.top + (box.FirstRow() + box.height - 1) % box.cel.height};
-            for (const bool bottom : {false, true}) {
-                const int32_t row = bottom ? beyond.bottom : beyond.top;
-                const int32_t edge = edgeRows[bottom ? 1 : 0];
-                int met = 0;
-                int through = 0;
-                for (int32_t x = box.left; x < box.left + box.width; ++x) {
-                    if (!MetAt(box, boxes, bottom, x))
-                        continue;
-                    ++met;
-                    through += (PictureAt(box, x, row) >> 24) < (PictureAt(box, x, edge) >> 24);
-                }
-                meetings += met > 0;
-                EXPECT_EQ(through, 0) << numbered.path << ": " << box.Text() << " meets another picture at its "
-                                      << (bottom ? "bottom" : "top") << " edge over " << met << " pixels, and its row "
-                                      << row << " beyond the edge lets more through than its row " << edge
-                                      << " over " << through;
+        ForEachTiledEdge(tiled, [&](const std::vector<TiledBox>& boxes, const TiledEdge& at) {
+            const TiledBox& box = at.box;
+            int met = 0;
+            int through = 0;
+            for (int32_t x = box.left; x < box.left + box.width; ++x) {
+                if (!MetAt(box, boxes, at.bottom, x))
+                    continue;
+                ++met;
+                through += (PictureAt(box, x, at.beyond) >> 24) < (PictureAt(box, x, at.edge) >> 24);
             }
-        }
+            meetings += met > 0;
+            EXPECT_EQ(through, 0) << numbered.path << ": " << box.Text() << " meets another picture at its "
+                                  << (at.bottom ? "bottom" : "top") << " edge over " << met << " pixels, and its row "
+                                  << at.beyond << " beyond the edge lets more through than its row " << at.edge
+                                  << " over " << through;
+        });
     });
     EXPECT_GT(meetings, 0) << "no tiled picture of a level meets another above or below it";
 }
