@@ -1240,6 +1240,21 @@ TEST_F(RecordingTest, PositionsAreRecordedAsDispatchedAfterRemappingAndLongForms
     EXPECT_EQ(Events(), (std::vector<std::string>{"u0 button down 1", "u0 button up 1"}));
 }
 
+// The file of a recording closed at update 40 after a key at update 3,
+// read back: its length, seed and events, fillers included.
+void ExpectClosedAtUpdate40(const std::string& demo, const ZestAppBase& recorder)
+{
+    ZestAppBase reader;
+    reader.mProductVersion = recorder.mProductVersion;
+    reader.mDemoFileName = demo;
+    std::string error;
+    ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
+    EXPECT_EQ(reader.mDemoLength, 40);
+    EXPECT_EQ(reader.mRandomSeed, recorder.mRandomSeed);
+    EXPECT_EQ(DecodeEvents(reader.mDemoBuffer),
+              (std::vector<std::string>{"u3 key down 65", "u18 filler", "u33 filler", "u40 filler"}));
+}
+
 TEST_F(RecordingTest, AFaultClosesTheRecordingWithAFillerAndWritesIt)
 {
     mApp->mUpdateCount = 3;
@@ -1252,15 +1267,7 @@ TEST_F(RecordingTest, AFaultClosesTheRecordingWithAFillerAndWritesIt)
     EXPECT_EQ(mApp->mDemoBuffer.BitCount(), recordedBits);  // the recording itself is left alone
     EXPECT_FALSE(mApp->WriteDemoFileOnCrash());  // nothing is recording now
 
-    ZestAppBase reader;
-    reader.mProductVersion = mApp->mProductVersion;
-    reader.mDemoFileName = DemoPath("rec.dmo");
-    std::string error;
-    ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
-    EXPECT_EQ(reader.mDemoLength, 40);
-    EXPECT_EQ(reader.mRandomSeed, mApp->mRandomSeed);
-    EXPECT_EQ(DecodeEvents(reader.mDemoBuffer),
-              (std::vector<std::string>{"u3 key down 65", "u18 filler", "u33 filler", "u40 filler"}));
+    ExpectClosedAtUpdate40(DemoPath("rec.dmo"), *mApp);
     std::vector<plat::DirEntry> entries;
     ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
     EXPECT_TRUE(entries.empty());
@@ -1306,15 +1313,7 @@ TEST_F(RecordingTest, AFatalEndClosesTheRecordingWithAFillerAndWritesIt)
     }
     for (const std::string& demo : written) {
         SCOPED_TRACE(demo);
-        ZestAppBase reader;
-        reader.mProductVersion = mApp->mProductVersion;
-        reader.mDemoFileName = demo;
-        std::string error;
-        ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
-        EXPECT_EQ(reader.mDemoLength, 40);
-        EXPECT_EQ(reader.mRandomSeed, mApp->mRandomSeed);
-        EXPECT_EQ(DecodeEvents(reader.mDemoBuffer),
-                  (std::vector<std::string>{"u3 key down 65", "u18 filler", "u33 filler", "u40 filler"}));
+        ExpectClosedAtUpdate40(demo, *mApp);
     }
 }
 

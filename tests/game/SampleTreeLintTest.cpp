@@ -289,31 +289,6 @@ protected:
         return files;
     }
 
-    // Calls visit(level, object, picture) for each tiled box of every
-    // numbered level, the level's game screen up while it runs.
-    template <class Visit>
-    void ForEachTiledPicture(Visit visit)
-    {
-        std::vector<sampletreeapp::NumberedLevel> levels;
-        ASSERT_TRUE(sampletreeapp::NumberedLevels(levels));
-        for (const sampletreeapp::NumberedLevel& numbered : levels) {
-            std::unique_ptr<Zest::cGame> game = LevelScreen(mApp, numbered.path, numbered.world, numbered.number);
-            ASSERT_NE(game, nullptr) << numbered.path;
-            const cLevel& level = *game->mLevel;
-            for (uint32_t i = 0; i < level.mObjects.count; ++i) {
-                const cInstance* object = level.mObjects.items[i];
-                if (object == nullptr || object->mProto == nullptr || (object->mProto->mFlags & kProtoTiled) == 0)
-                    continue;
-                auto* picture = dynamic_cast<Zest::MemoryImage*>(object->mProto->mImage);
-                ASSERT_NE(picture, nullptr) << numbered.path << ": " << object->mProto->mImageName;
-                ASSERT_NE(picture->GetBits(), nullptr) << object->mProto->mImageName;
-                visit(numbered, *object, *picture);
-            }
-            game.reset();
-            gCurrentGame = nullptr;
-        }
-    }
-
     // Calls visit(level, tiled) with every tiled box of each numbered level
     // at once, as (object, picture) pairs, the level's game screen up while
     // it runs.
@@ -340,6 +315,18 @@ protected:
             game.reset();
             gCurrentGame = nullptr;
         }
+    }
+
+    // Calls visit(level, object, picture) for each tiled box of every
+    // numbered level, the level's game screen up while it runs.
+    template <class Visit>
+    void ForEachTiledPicture(Visit visit)
+    {
+        ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
+                                       const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
+            for (const auto& [object, picture] : tiled)
+                visit(numbered, *object, *picture);
+        });
     }
 
     // The layout's text table has a non-empty text for the key.
