@@ -17,10 +17,12 @@
 // - then in turns with pixman composing the same frame's recorded device
 //   draws (bench/DeviceCallReplay.h): a frame of ours, then pixman's, each
 //   timed by itself (bench/FrameReport.h, TurnClock), so the load of the
-//   shared machine falls on both alike, for the goal. A live frame made as
-//   the timed ones are is held first to the recorded one (bench/DrawCensus.h):
-//   where it draws less, kind by kind, than the screen's own frames differ
-//   among themselves, the run fails.
+//   shared machine falls on both alike, for the goal. Live frames made as
+//   the timed ones are, one before the turns and every tenth through them,
+//   untimed, are held to the 100 recorded (bench/DrawCensus.h): where one
+//   draws less of a kind than the recorded frame that drew least of it
+//   (beyond a small slack), or goes without a kind every recorded frame
+//   drew, the run fails.
 //
 // Where the time of a frame goes (sampled with perf, the main menu and a
 // level): three fifths or more in the device's span loops filling the
@@ -65,15 +67,17 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTableFrames = 100;
-// How much less a live frame may draw than the recorded one beyond what
-// the screen's own frames differ among themselves: two draws and half a
-// hundredth of the frame's pixels.
+// How much less a live frame, a moment later than the recorded ones, may
+// draw than the one of them that drew least: two draws and half a
+// hundredth of the frame's pixels (never a kind every one of them drew).
 constexpr drawcensus::Allowance kLiveFrameSlack{2, kWidth * kHeight / 200};
+// One frame in this many of a run beside pixman is a live one held so.
+constexpr int kHeldEvery = 10;
 
 struct World : sampletreebench::TreeSession {
     calltable::Table table;  // follows every state from the device's making
     std::map<std::string, std::unique_ptr<devicereplay::Frame>> frames;
-    std::map<std::string, drawcensus::Spread> spreads;  // of the table's frames
+    std::map<std::string, drawcensus::Spread> spreads;  // the table's frames, kind by kind
     std::vector<std::pair<std::string, calltable::Table>> tables;
     std::string at;  // the screen visited last
     std::set<std::string> visited;
@@ -238,22 +242,31 @@ void BM_Frame3D(benchmark::State& state, const std::string& screen)
     state.counters["3d"] = w.app->Is3DAccelerated() ? 1 : 0;
 }
 
+// A live frame, untimed, made as the timed ones are: the reason it draws
+// less than the screen's recorded frames allow, empty where it does not.
+std::string HoldLiveFrame(World& w, const std::string& screen, int64_t* draws = nullptr)
+{
+    devicereplay::Frame live(kWidth, kHeight, false);
+    plat::SetDevice3DRecording(true, true);
+    w.Frame(nullptr, &live);
+    const drawcensus::Census drawn = live.Census();
+    if (draws != nullptr)
+        *draws = drawn.Total().draws;
+    return drawcensus::Shortfall(w.spreads.at(screen), drawn, kLiveFrameSlack);
+}
+
 // A frame of ours and pixman's composing of the recorded one, in turns.
 void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
     devicereplay::Frame& frame = *w.frames.at(screen);
-    // A live frame, untimed, made as the timed ones are, holds the draws of
-    // the recorded one pixman composes.
-    devicereplay::Frame live(kWidth, kHeight);
-    w.Frame(nullptr, &live);
     const drawcensus::Census recorded = frame.Census();
-    const drawcensus::Census drawn = live.Census();
+    int64_t liveDraws = 0;
+    const std::string first = HoldLiveFrame(w, screen, &liveDraws);
     state.counters["draws"] = static_cast<double>(recorded.Total().draws);
-    state.counters["live draws"] = static_cast<double>(drawn.Total().draws);
-    const std::string shortfall = drawcensus::Shortfall(recorded, drawn, w.spreads.at(screen), kLiveFrameSlack);
-    if (!shortfall.empty()) {
-        const std::string why = "the live frame draws less than the recorded one pixman composes: " + shortfall;
+    state.counters["live draws"] = static_cast<double>(liveDraws);
+    if (!first.empty()) {
+        const std::string why = "the live frame draws less than the recorded ones pixman composes: " + first;
         state.SkipWithError(why.c_str());
         return;
     }
@@ -261,7 +274,26 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
     plat::SetDevice3DRecording(false, true);
+    // The screen moves on through the run: every tenth frame is a live one
+    // held so too, untimed, and pixman composes its frame after it, so that
+    // the next turn of ours follows pixman's as every other does.
+    int64_t turns = 0;
+    int64_t held = 1;
     for (auto _ : state) {
+        if (++turns % kHeldEvery == 0) {
+            state.PauseTiming();
+            const std::string shortfall = HoldLiveFrame(w, screen);
+            plat::SetDevice3DRecording(false, true);
+            frame.Replay();
+            ++held;
+            state.ResumeTiming();
+            if (!shortfall.empty()) {
+                const std::string why = "the live frame at turn " + std::to_string(turns) +
+                                        " draws less than the recorded ones pixman composes: " + shortfall;
+                state.SkipWithError(why.c_str());
+                break;
+            }
+        }
         ours([&] { w.Frame(); });
         pixman([&] {
             frame.Replay();
@@ -271,12 +303,13 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
     plat::SetDevice3DRecording(true, true);
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
+    state.counters["held"] = static_cast<double>(held);
 }
 
 void Tabulate(World& w, const std::string& screen)
 {
-    // The table of 100 frames, how far they stray from one another, and the
-    // last of them for pixman.
+    // The table of 100 frames, the least each kind of draw came to in any
+    // of them, and the last of them for pixman.
     calltable::Table table;
     auto frame = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
     drawcensus::Spread spread;
