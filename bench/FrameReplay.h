@@ -362,9 +362,11 @@ struct PixmanFrame {
     }
 };
 
-inline void Replay(PixmanFrame& p)
+// Pixman composes the given draws (those of another frame of the same
+// pictures) onto the frame, or the frame's own.
+inline void Replay(PixmanFrame& p, const std::vector<DrawCall>& calls)
 {
-    for (const DrawCall& c : p.calls) {
+    for (const DrawCall& c : calls) {
         const pixman_op_t op = c.mode == 1 ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
         if (c.kind == DrawCall::Fill) {
             const pixman_color_t colour = pixside::PixmanColor(c.color);
@@ -476,6 +478,11 @@ inline void Replay(PixmanFrame& p)
         if (mask != nullptr)
             pixman_image_unref(mask);
     }
+}
+
+inline void Replay(PixmanFrame& p)
+{
+    Replay(p, p.calls);
 }
 
 // Times pixman composing the frame's draws; the first replay, outside the

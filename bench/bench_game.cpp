@@ -18,17 +18,21 @@
 // letters and the plates.
 //
 // Reported: the time of one frame (update and draw), of its update and of
-// its draw. Beside it, pixman composes the same frame: the draws of one
-// frame of ours are recorded (every picture at its place, with its colour,
-// mode and transform) and pixman replays them onto a frame of the same
-// size, filtering where ours filters (bench/FrameReplay.h). A frame of ours
-// and pixman's composing run in turns, each timed alone
+// its draw. Beside it, pixman composes the same frames: the draws of every
+// frame of a busy second of ours are recorded (every picture at its place,
+// with its colour, mode and transform) and pixman replays each onto a
+// frame of the same size, filtering where ours filters
+// (bench/FrameReplay.h). A frame of ours and pixman's composing of the
+// draws recorded at its moment run in turns, each timed alone
 // (bench/FrameReport.h, TurnClock), so the load of the shared machine falls
 // on both alike; the ratio of the two stands at the end with its goal and
-// the player's bound. Every scene plays the same, so before the turns a
-// live frame at the recorded moment, drawn through a tee onto the frame as
-// the timed ones are drawn, is held to the recording: where it draws less
-// of any kind (bench/DrawCensus.h) the run fails.
+// the player's bound. Every scene plays the same from its making, so each
+// timed second is that second of a scene made anew, untimed; before the
+// turns a live second made so, every frame drawn through a tee onto the
+// frame as the timed ones are drawn, is held to the recording frame by
+// frame: where one draws less of any kind (bench/DrawCensus.h) the run
+// fails, and so does a timed second that ends on another picture than
+// that live second.
 //
 // Where the time of a frame goes (sampled with perf): the update is half a
 // percent of it, the drawing the rest. Of the drawing, some two fifths are
@@ -48,6 +52,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,7 +115,7 @@ constexpr int kScenery = 3000;
 constexpr int kEmitters = 24;
 constexpr int kLevelWidth = 6000;
 constexpr const char* kLevelPath = "DATA\\MAPS\\map2-3.map";
-// The frame of a busy second whose draws pixman composes.
+// The frame of a busy second whose draws pixman composes timed alone.
 constexpr int kRecordedFrame = 29;
 
 uint32_t gSeed = 125423;
@@ -477,23 +482,30 @@ void BM_GameScreenDrawOnly(benchmark::State& state)
 }
 BENCHMARK(BM_GameScreenDrawOnly)->Unit(benchmark::kMicrosecond);
 
-std::vector<framereplay::DrawCall> RecordFrame();
+// --- pixman composing the same frames -----------------------------------------------------
 
-// --- pixman composing the same frame ------------------------------------------------------
-
-// The frame's draws, recorded from a frame in the middle of a busy second.
-std::vector<framereplay::DrawCall> RecordFrame()
+// The draws of every frame of a busy second, frame by frame, from a scene
+// made as each timed one is. The pictures must outlive the replays: the
+// font's, the HUD's and the particles' belong to the world; the bonus
+// pictures to the image cache.
+std::vector<std::vector<framereplay::DrawCall>> RecordSecond()
 {
     Scene s = MakeScene();
     StartBusySecond(World(), *s.game);
-    for (int f = 0; f <= kRecordedFrame; ++f)
-        Frame(*s.game, *s.graphics, f, true, false);
-    framereplay::DrawRecorder recorder(kWidth, kHeight);
-    Zest::Graphics g(&recorder);
-    s.game->Draw(&g);
-    // The pictures must outlive the replay: the font's, the HUD's and the
-    // particles' belong to the world; the bonus pictures to the image cache.
-    return recorder.calls;
+    std::vector<std::vector<framereplay::DrawCall>> second;
+    for (int f = 0; f < kFramesPerIteration; ++f) {
+        framereplay::DrawRecorder recorder(kWidth, kHeight);
+        Zest::Graphics g(&recorder);
+        Frame(*s.game, g, f, true, true);
+        second.push_back(std::move(recorder.calls));
+    }
+    return second;
+}
+
+// The draws of the frame in the middle of the busy second.
+std::vector<framereplay::DrawCall> RecordFrame()
+{
+    return RecordSecond()[kRecordedFrame];
 }
 
 void BM_PixmanComposesTheSameFrame(benchmark::State& state)
@@ -511,48 +523,84 @@ void BM_PixmanComposesTheSameFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PixmanComposesTheSameFrame)->Unit(benchmark::kMicrosecond);
 
-// A whole frame of ours (update and draw) and pixman composing the recorded
-// frame, in turns: each frame of the busy second is followed by one of
-// pixman's.
-void BM_GameFrameBesidePixman(benchmark::State& state)
+// A live busy second, untimed, made as each timed one is, every frame
+// drawn through a tee onto the frame and held to the draws recorded at its
+// moment; the reason the first that draws less falls short, empty where
+// none does. The picture the second ends on is kept.
+std::string HoldLiveSecond(const std::vector<std::vector<framereplay::DrawCall>>& second, benchmark::State& state,
+                           std::vector<uint32_t>& lastPicture)
 {
-    framereplay::PixmanFrame p(RecordFrame(), kWidth, kHeight);
-    framereplay::Replay(p);
     Scene s = MakeScene();
-    GameWorld& world = World();
-    // A busy second of live frames first, untimed, made as the timed ones
-    // are; the one at the recorded moment goes to the frame through a tee,
-    // and holds the draws pixman composes.
-    framereplay::DrawTee tee(s.frame.get());
-    Zest::Graphics teeGraphics(&tee);
-    StartBusySecond(world, *s.game);
-    for (int f = 0; f < kFramesPerIteration; ++f)
-        Frame(*s.game, f == kRecordedFrame ? teeGraphics : *s.graphics, f, true, true);
-    const drawcensus::Census recorded = framereplay::CensusOf(p.calls);
-    const drawcensus::Census drawn = framereplay::CensusOf(tee.calls);
-    state.counters["draws"] = static_cast<double>(recorded.Total().draws);
-    state.counters["live draws"] = static_cast<double>(drawn.Total().draws);
+    StartBusySecond(World(), *s.game);
+    double recordedDraws = 0;
+    double liveDraws = 0;
+    double leftOut = 0;
+    for (int f = 0; f < kFramesPerIteration; ++f) {
+        framereplay::DrawTee tee(s.frame.get());
+        Zest::Graphics teeGraphics(&tee);
+        Frame(*s.game, teeGraphics, f, true, true);
+        const drawcensus::Census recorded = framereplay::CensusOf(second[f]);
+        const drawcensus::Census drawn = framereplay::CensusOf(tee.calls);
+        const std::string shortfall = drawcensus::Shortfall(recorded, drawn);
+        if (!shortfall.empty())
+            return "frame " + std::to_string(f) + " " + shortfall;
+        recordedDraws += static_cast<double>(recorded.Total().draws);
+        liveDraws += static_cast<double>(drawn.Total().draws);
+        leftOut += static_cast<double>(tee.unrecorded.Total().draws);
+    }
+    state.counters["draws"] = recordedDraws / kFramesPerIteration;
+    state.counters["live draws"] = liveDraws / kFramesPerIteration;
     // Draws the recorder leaves out (the level's coloured quads, which
     // only the 3-D display carries out) can only have ours do more.
-    state.counters["left out"] = static_cast<double>(tee.unrecorded.Total().draws);
-    const std::string shortfall = drawcensus::Shortfall(recorded, drawn);
+    state.counters["left out"] = leftOut / kFramesPerIteration;
+    const uint32_t* bits = s.frame->GetBits();
+    lastPicture.assign(bits, bits + static_cast<size_t>(kWidth) * kHeight);
+    return {};
+}
+
+// A whole frame of ours (update and draw) and pixman composing the draws
+// recorded at its moment, in turns: each frame of the busy second is
+// followed by pixman's of the same moment. Every timed second is the
+// second held to the recording: a scene made anew, untimed, before each.
+void BM_GameFrameBesidePixman(benchmark::State& state)
+{
+    const std::vector<std::vector<framereplay::DrawCall>> second = RecordSecond();
+    framereplay::PixmanFrame p({}, kWidth, kHeight);
+    for (const std::vector<framereplay::DrawCall>& calls : second)
+        framereplay::Replay(p, calls);  // makes the source pictures
+    std::vector<uint32_t> lastPicture;
+    const std::string shortfall = HoldLiveSecond(second, state, lastPicture);
     if (!shortfall.empty()) {
-        const std::string why = "the live frame draws less than the recorded one pixman composes: " + shortfall;
+        const std::string why = "the live second draws less than the recorded one pixman composes: " + shortfall;
         state.SkipWithError(why.c_str());
         return;
     }
+    GameWorld& world = World();
+    std::optional<Scene> s;
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
     for (auto _ : state) {
-        StartBusySecond(world, *s.game);
+        state.PauseTiming();
+        s.reset();
+        s.emplace(MakeScene());
+        StartBusySecond(world, *s->game);
+        // The first turn of ours follows pixman's, as every other does.
+        framereplay::Replay(p, second.back());
+        state.ResumeTiming();
         for (int f = 0; f < kFramesPerIteration; ++f) {
-            ours([&] { Frame(*s.game, *s.graphics, f, true, true); });
+            ours([&] { Frame(*s->game, *s->graphics, f, true, true); });
             pixman([&] {
-                framereplay::Replay(p);
+                framereplay::Replay(p, second[f]);
                 benchmark::DoNotOptimize(p.frameBits.data());
             });
         }
-        benchmark::DoNotOptimize(s.frame->GetBits());
+        benchmark::DoNotOptimize(s->frame->GetBits());
+        // A second that played otherwise than the one held (a scene made
+        // anew that does not play the same) ends on another picture.
+        if (!std::equal(lastPicture.begin(), lastPicture.end(), s->frame->GetBits())) {
+            state.SkipWithError("a timed second ended on another picture than the live second held to the recording");
+            break;
+        }
     }
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
