@@ -67,8 +67,8 @@ TEST(DrawCensus, ALiveFrameStandsAmongTheRecordedOnesOrFallsShortNamingHow)
         {"sparks over fewer pixels than any recorded frame", {kBusy, kCalm, kBetween},
          FrameOf({{"background", 1, 480000}, {"sparks", 40, 5000}, {"burst", 20, 6000}}), {},
          "pixels of \"sparks\""},
-        // The sparks spread from 40 to 60 draws, and the burst's twelve
-        // draws are more than that: neither lets every spark go.
+        // More of another kind, and more in all, stands in for none of a
+        // kind every recorded frame drew, however widely its count swung.
         {"no sparks where every recorded frame had some", {kBusy, kCalm, kBetween},
          FrameOf({{"background", 1, 480000}, {"burst", 80, 20000}}), {}, "\"sparks\""},
         {"no sparks where a recorded frame drew few", {kBusy, kFew},
