@@ -79,7 +79,12 @@ bool RunProgramAndWait(const std::string& path, const std::vector<std::string>& 
 // kStandardErrorWaitMilliseconds (platform/system/FaultHandler.h) as at a
 // fault, and the saving is cut after kFatalEndSaveMilliseconds, so the
 // process ends with its status within a second whatever they are. A second
-// end meanwhile, from another thread, waits for the first. No static
+// end meanwhile, from another thread, waits for the first; one from inside
+// the end's own steps (its saver) ends the process at once with its own
+// status. A fault meanwhile, on this thread (in the saver) or another,
+// is reported whole, each of its report's steps within its own bound
+// whatever time the end had left, and the process ends with the crash's
+// status (platform/system/FaultHandler.h). No static
 // object is taken down and no exit handler runs, so the threads still at
 // work (the application's pointer and loading threads, the mixer's, SDL's
 // sound thread, a driver's) end with the process where they stand, rather

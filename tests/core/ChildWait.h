@@ -24,7 +24,9 @@ struct ChildEnd {
     std::string failure;
 };
 
-inline ChildEnd WaitForChildOrKill(pid_t child, std::chrono::seconds limit)
+// The limit is in seconds for a hang's guard, or a small multiple of a
+// bound in time that the child's end must hold.
+inline ChildEnd WaitForChildOrKill(pid_t child, std::chrono::milliseconds limit)
 {
     ChildEnd end;
     int status = 0;
@@ -48,7 +50,10 @@ inline ChildEnd WaitForChildOrKill(pid_t child, std::chrono::seconds limit)
         while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
         }
         end.status = status;
-        end.failure = "had not ended after " + std::to_string(limit.count()) + " s and was killed";
+        end.failure = "had not ended after " +
+                      (limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " s"
+                                                 : std::to_string(limit.count()) + " ms") +
+                      " and was killed";
         return end;
     }
     end.ended = true;

@@ -22,7 +22,7 @@ TEST(ChildWait, ReportsHowTheChildEndedOrWhyItCouldNotBeSeen)
     struct Case {
         const char* what;
         ChildRun run;
-        std::chrono::seconds limit;
+        std::chrono::milliseconds limit;
         bool ended;
         const char* failure;  // a part of the reason where it did not end
     };
@@ -34,6 +34,9 @@ TEST(ChildWait, ReportsHowTheChildEndedOrWhyItCouldNotBeSeen)
          "could not be waited for"},
         {"a child that never ends, given no time", ChildRun::NeverEnds, std::chrono::seconds(0), false,
          "was killed"},
+        // A multiple of a bound the child's end must hold.
+        {"a child that never ends, given a bound's multiple", ChildRun::NeverEnds, std::chrono::milliseconds(30),
+         false, "after 30 ms and was killed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

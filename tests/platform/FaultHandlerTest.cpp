@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -20,9 +21,11 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/auxv.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/Backend.h"
@@ -355,6 +358,107 @@ TEST(FaultHandler, ItsSignalsDoNothingBeforeAFault)
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << "91: the action before was not put back";
         }
+    }
+}
+
+[[noreturn]] void WaitForGood(void*)
+{
+    for (;;)
+        pause();
+}
+
+// Each case runs in a child of its own, whose exit code names what went
+// wrong: 0, nothing.
+int TwoThreadsEachCutByItsOwnTime()
+{
+    // Each thread's step waits until the other's has begun, so both are
+    // inside one at once.
+    static std::atomic<int> inside{0};
+    auto run = [](std::atomic<bool>& cut) {
+        cut = !plat::fault::RunWithin(
+            500,
+            [](void*) {
+                inside.fetch_add(1);
+                while (inside.load() < 2) {
+                    struct timespec moment{0, 1000 * 1000};
+                    nanosleep(&moment, nullptr);
+                }
+                WaitForGood(nullptr);
+            },
+            nullptr);
+    };
+    std::atomic<bool> firstCut{false}, secondCut{false};
+    std::thread first([&] { run(firstCut); });
+    std::thread second([&] { run(secondCut); });
+    first.join();
+    second.join();
+    return firstCut && secondCut ? 0 : 10;
+}
+
+struct Nested {
+    unsigned outer;
+    unsigned inner;
+    volatile int innerFinished = -1;  // -1: the inner step never came back
+};
+
+int NestedStep(unsigned outer, unsigned inner, bool outerFinishes, int innerFinished)
+{
+    static Nested nested{};
+    nested = Nested{outer, inner};
+    const bool finished = plat::fault::RunWithin(
+        outer,
+        [](void*) { nested.innerFinished = plat::fault::RunWithin(nested.inner, &WaitForGood, nullptr) ? 1 : 0; },
+        nullptr);
+    if (finished != outerFinishes)
+        return 20;
+    return nested.innerFinished == innerFinished ? 0 : 21;
+}
+
+int TheSignalFromOutsideCutsNothing()
+{
+    const bool finished = plat::fault::RunWithin(
+        5000,
+        [](void*) {
+            pthread_kill(pthread_self(), plat::fault::DeadlineSignal());
+            struct timespec moment{0, 50 * 1000 * 1000};
+            while (nanosleep(&moment, &moment) != 0) {
+            }
+        },
+        nullptr);
+    return finished ? 0 : 30;
+}
+
+// A bounded step is the calling thread's own: two threads inside one at
+// once are each cut by its own time. A step inside another ends no later
+// than the one around it, whichever time is shorter, and the inner one's
+// time comes back to the outer step as any cut does. The deadline's signal
+// from anywhere but the step's own timer, before its time is up, cuts
+// nothing.
+TEST(FaultHandler, BoundedStepsAreEachThreadsOwnAndEndWithTheStepAroundThem)
+{
+    struct Case {
+        const char* name;
+        int (*run)();
+    };
+    const Case cases[] = {
+        {"two threads each in a step that waits for good", &TwoThreadsEachCutByItsOwnTime},
+        {"a short step inside a long one", [] { return NestedStep(20000, 100, true, 0); }},
+        {"a long step inside a short one", [] { return NestedStep(100, 20000, false, -1); }},
+        {"the deadline's signal sent from outside", &TheSignalFromOutsideCutsNothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(c.run());
+        // A step that was not cut waits for good: the guard kills it long
+        // before its outer step's time.
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(10));
+        EXPECT_TRUE(end.ended) << end.failure;
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+            << "exit code " << (WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1);
     }
 }
 

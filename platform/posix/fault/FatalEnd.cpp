@@ -32,6 +32,19 @@ void FlushEveryStream(void*)
     std::fflush(nullptr);
 }
 
+// A fault reported on another thread ends the process with the crash's
+// status once its report is done: this end, which that fault's stop did
+// not reach (the thread blocks it, or had not been told yet), leaves the
+// report whole.
+void LeaveTheEndToAFaultReportedElsewhere(uint32_t self)
+{
+    const uint32_t reporting = fault::ReportingThread();
+    if (reporting == 0 || reporting == self)
+        return;
+    for (;;)
+        pause();
+}
+
 } // namespace
 
 void SetFatalEndSaver(FatalEndSaver saver)
@@ -45,6 +58,7 @@ void EndProcessAtOnce(int status, std::string_view message)
     // instead of ending the process by SIGPIPE, with a status not its own.
     IgnoreBrokenPipes();
     const uint32_t self = CurrentThreadNumber();
+    LeaveTheEndToAFaultReportedElsewhere(self);
     uint32_t ending = 0;
     if (!gEndingThread.compare_exchange_strong(ending, self)) {
         // Called again from inside one of the end's own steps: those are
@@ -63,6 +77,7 @@ void EndProcessAtOnce(int status, std::string_view message)
         fault::RunWithin(kFatalEndSaveMilliseconds, &SaveForTheEnd, &saver);
     // Standard output's text still in its buffer, and any other stream's.
     fault::RunWithin(kStandardErrorWaitMilliseconds, &FlushEveryStream, nullptr);
+    LeaveTheEndToAFaultReportedElsewhere(self);
     _exit(status);
 }
 

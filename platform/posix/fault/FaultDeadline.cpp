@@ -3,9 +3,18 @@
 // a full pipe), bounded: a timer of the kernel's own, aimed at the calling
 // thread, jumps out of the step when its time is up. Only system calls,
 // as it runs inside the signal handler.
+//
+// Each thread's steps are its own: a fatal end on one thread and a fault's
+// report on another may each be inside one at once. A step inside another
+// on the same thread (a saver that writes to standard error) ends no later
+// than the one around it: the outer step's timer, when it comes first,
+// leaves both. A fault inside a step sets the thread's steps aside: the
+// report's own steps count from the fault, each with its own timer, and
+// the step the fault came in never cuts the report short.
 #include <atomic>
 #include <csignal>
 #include <csetjmp>
+#include <cstdint>
 #include <ctime>
 
 #include <sys/syscall.h>
@@ -17,25 +26,61 @@ namespace plat {
 
 namespace {
 
-// The thread inside a bounded step; 0 when none is.
-std::atomic<uint32_t> gStepThread{0};
-sigjmp_buf gStepExit;
+// A bounded step under way, kept on the stack of the RunWithin that runs
+// it, and linked to the thread's step around it.
+struct Step {
+    sigjmp_buf exit;
+    int64_t deadline = 0;  // CLOCK_MONOTONIC, in nanoseconds
+    int timer = -1;
+    Step* outer = nullptr;
+};
 
-// A real-time signal nothing else in the program uses (the stop signal is
-// SIGRTMIN + 3).
-int DeadlineSignal()
+// The calling thread's innermost step; null when it is in none. Read in
+// the deadline's signal handler: the platform library is linked into the
+// program itself, never into a library opened later, so the thread's own
+// storage is reached without a call into the loader, which may allocate.
+[[gnu::tls_model("initial-exec")]] constinit thread_local std::atomic<Step*> tInnermost{nullptr};
+
+int64_t Now()
 {
-    return SIGRTMIN + 4;
+    struct timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void DisarmTheThreadsSteps()
+{
+    const struct itimerspec off{};
+    for (Step* step = tInnermost.load(); step != nullptr; step = step->outer)
+        syscall(SYS_timer_settime, step->timer, 0, &off, nullptr);
 }
 
 void OnDeadline(int)
 {
-    // A timer's signal that comes after its step returned finds no step,
-    // and so does one sent from outside.
-    if (gStepThread.load() != CurrentThreadNumber())
+    // A fault reported on another thread has stopped this one where it
+    // stands, inside its step or not: it stays so, and its steps' timers
+    // no longer wake it.
+    const uint32_t reporting = fault::ReportingThread();
+    if (reporting != 0 && reporting != CurrentThreadNumber()) {
+        DisarmTheThreadsSteps();
         return;
-    gStepThread.store(0);
-    siglongjmp(gStepExit, 1);
+    }
+    // The outermost step whose time is up; those inside it go with it. A
+    // timer's signal that comes after its step returned finds none whose
+    // time is up, and so does one sent from outside.
+    const int64_t now = Now();
+    Step* cut = nullptr;
+    for (Step* step = tInnermost.load(); step != nullptr; step = step->outer) {
+        if (step->deadline <= now)
+            cut = step;
+    }
+    if (cut == nullptr)
+        return;
+    // The steps inside it never come back to delete their timers.
+    for (Step* step = tInnermost.load(); step != cut; step = step->outer)
+        syscall(SYS_timer_delete, step->timer);
+    tInnermost.store(cut->outer);
+    siglongjmp(cut->exit, 1);
 }
 
 bool SetDeadlineAction(struct sigaction* before)
@@ -44,13 +89,20 @@ bool SetDeadlineAction(struct sigaction* before)
     action.sa_handler = &OnDeadline;
     action.sa_flags = SA_ONSTACK | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    return sigaction(DeadlineSignal(), &action, before) == 0;
+    return sigaction(fault::DeadlineSignal(), &action, before) == 0;
 }
 
 struct sigaction gDeadlineBefore{};
 bool gDeadlineSet = false;
 
 } // namespace
+
+// A real-time signal nothing else in the program uses (the stop signal is
+// SIGRTMIN + 3).
+int fault::DeadlineSignal()
+{
+    return SIGRTMIN + 4;
+}
 
 // By the kernel's default a real-time signal ends the process: sent from
 // outside to a game that has not faulted, it would end it at once, unsaved.
@@ -66,14 +118,14 @@ void fault::RestoreDeadlineSignal()
     gDeadlineSet = false;
 }
 
+void fault::SetAsideTheThreadsSteps()
+{
+    DisarmTheThreadsSteps();
+    tInnermost.store(nullptr);
+}
+
 bool fault::RunWithin(unsigned milliseconds, void (*step)(void*), void* context)
 {
-    // One step at a time: the report runs on one thread, and a step is
-    // never started inside another.
-    if (gStepThread.load() != 0) {
-        step(context);
-        return true;
-    }
     if (!SetDeadlineAction(nullptr)) {
         step(context);
         return true;
@@ -88,22 +140,28 @@ bool fault::RunWithin(unsigned milliseconds, void (*step)(void*), void* context)
         step(context);
         return true;
     }
+    Step self;
+    self.timer = timer;
+    self.outer = tInnermost.load();
+    self.deadline = Now() + static_cast<int64_t>(milliseconds) * 1000000;
+    // At the same instant on the same clock as the handler reads it, so the
+    // timer never comes before the step's time is up.
     struct itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    when.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    when.it_value.tv_sec = static_cast<time_t>(self.deadline / 1000000000);
+    when.it_value.tv_nsec = static_cast<long>(self.deadline % 1000000000);
 
-    bool finished = false;
+    volatile bool finished = false;
     // The mask comes back with the jump: the deadline's signal is blocked
     // while its handler runs.
-    if (sigsetjmp(gStepExit, 1) == 0) {
+    if (sigsetjmp(self.exit, 1) == 0) {
         sigset_t deadlineOnly;
         sigemptyset(&deadlineOnly);
         sigaddset(&deadlineOnly, DeadlineSignal());
         pthread_sigmask(SIG_UNBLOCK, &deadlineOnly, nullptr);
-        gStepThread.store(CurrentThreadNumber());
-        syscall(SYS_timer_settime, timer, 0, &when, nullptr);
+        tInnermost.store(&self);
+        syscall(SYS_timer_settime, timer, TIMER_ABSTIME, &when, nullptr);
         step(context);
-        gStepThread.store(0);
+        tInnermost.store(self.outer);
         finished = true;
     }
     syscall(SYS_timer_delete, timer);

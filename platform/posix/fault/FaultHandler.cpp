@@ -225,6 +225,9 @@ void OnFault(int signal, siginfo_t* info, void* rawContext)
             _exit(kFaultExitStatus);
         WaitForTheFirstReport();
     }
+    // A fault inside a fatal end's step (its saver, its flush): the
+    // report goes on past that step's time.
+    fault::SetAsideTheThreadsSteps();
     HoldBackBrokenPipes();
     // The watchdog first: it bounds everything after it, the stop too.
     fault::StartWatchdog();
@@ -325,6 +328,11 @@ uint32_t ExceptionCodeForSignal(int signal, int signalCode, bool stackOverflow)
     }
 }
 
+uint32_t fault::ReportingThread()
+{
+    return gHandlingThread.load();
+}
+
 uint32_t CurrentThreadNumber()
 {
     return static_cast<uint32_t>(syscall(SYS_gettid));
@@ -364,6 +372,9 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals)
         sigaddset(&action.sa_mask, signal);
+    // Until the fault's steps are set aside: the time of a step it came in
+    // would jump out of the handler. The report's first step opens it again.
+    sigaddset(&action.sa_mask, fault::DeadlineSignal());
     for (int i = 0; i < kSignalCount; ++i) {
         if (sigaction(kSignals[i], &action, &gPrevious[i]) != 0) {
             for (int j = 0; j < i; ++j)

@@ -31,6 +31,7 @@ void RestoreStopSignal();
 // (RunWithin): sent from outside before a fault, it does nothing.
 void QuietDeadlineSignalUntilAFault();
 void RestoreDeadlineSignal();
+int DeadlineSignal();
 // Every thread of the process, whoever starts it, gets an alternate stack
 // and keeps the fault signals unblocked (FaultThreads.cpp); this finds the
 // C library's calls it stands in front of, outside any signal handler.
@@ -45,8 +46,19 @@ void KeepNoCoreDump();
 // Runs step on the calling thread, for at most the time given: a step
 // that waits longer (for a lock another thread holds, a terminal that does
 // not take its text) is left where it waits, and false comes back. A step
-// left so keeps whatever it had taken (a lock, a half-written line).
+// left so keeps whatever it had taken (a lock, a half-written line). Each
+// thread's steps are its own; a step run inside another one on the same
+// thread is left with it when the outer one's time is up first.
 bool RunWithin(unsigned milliseconds, void (*step)(void*), void* context);
+// At a fault on the calling thread, before its report: the steps it was
+// inside (a fatal end's) never return, and their time no longer counts.
+// The report's own steps are bounded each by its own time.
+void SetAsideTheThreadsSteps();
+// The kernel's id of the thread whose fault is being reported; 0 before
+// the first fault. Another thread's steps are no longer cut from then on:
+// the fault has stopped that thread where it stands, and its end is the
+// report's.
+uint32_t ReportingThread();
 
 // Names an address from the loaded modules' own tables without the
 // loader's lock, which a stopped thread may hold (it was inside dlopen).
