@@ -74,6 +74,14 @@ QuitSignalCatcher::QuitSignalCatcher() : mBefore(std::make_unique<Before>())
         action.sa_flags = SA_RESTART;
         mBefore->replaced[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
     }
+    // A launcher may have started the program with them blocked (exec keeps
+    // the mask): they would wait unheard for as long as it runs. The
+    // threads the libraries start may block them; this one takes them.
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (int signal : kQuitSignals)
+        sigaddset(&requests, signal);
+    pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
 }
 
 QuitSignalCatcher::~QuitSignalCatcher()

@@ -27,7 +27,9 @@ void ForgetQuitRequests();
 // While one of these lives, SIGTERM, SIGINT and SIGHUP are requests instead
 // of ending the process where it stands; a signal the process was started
 // to ignore stays ignored (a background job's SIGINT, nohup's SIGHUP). What
-// was there before comes back at its end.
+// was there before comes back at its end. The thread that makes it, the
+// main one, takes them whatever mask the process was started with, and
+// keeps them unblocked after.
 class QuitSignalCatcher {
 public:
     QuitSignalCatcher();

@@ -13,7 +13,10 @@
 // it. The watchdog does not count while the report is up; a game started
 // with SIGHUP ignored has a report run that ignores it too. A game started
 // with the fault signals blocked, as a launcher may leave them, reports its
-// faults all the same.
+// faults all the same; one started with every signal blocked stops at a
+// fault and hears the requests to end, before the fault and after it, as
+// one started without. A library's thread that blocks every signal it can,
+// as Mesa's do, stops at a fault too.
 #include "core/crash/CrashCatcher.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +36,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/mman.h>
@@ -52,23 +57,30 @@
 #include "platform/window/Window.h"
 #include "tests/core/AppFixture.h"
 #include "tests/core/ChildWait.h"
+#include "tests/core/standin/ForeignThreadLibrary.h"
 
 namespace {
 
 // ReportFileHangs: opening the report's file never returns (a FIFO lies
 // where its temporary file goes, as a file system that does not answer).
-enum class ExitFault { BadAccess, Abort, BusError, NestedFault, SecondFaultElsewhere, StepNeverReturns, ReportFileHangs };
+// None: no fault comes; the game plays until a request ends it.
+enum class ExitFault {
+    BadAccess, Abort, BusError, NestedFault, SecondFaultElsewhere, StepNeverReturns, ReportFileHangs, None
+};
 // OtherWhileMainPlays: the game's main loop runs on the main thread, and
-// saves its players when asked to end.
-enum class FaultThread { Main, Other, OtherWhileMainPlays };
+// saves its players when asked to end. OtherWhileALibrarysThreadPlays: the
+// same loop runs on a thread a library started, blocking as the case says,
+// while the main thread waits for it.
+enum class FaultThread { Main, Other, OtherWhileMainPlays, OtherWhileALibrarysThreadPlays };
 enum class ReportShownBy { OwnBox, ReportRun, BoxAfterTheReportRunFailed, Nobody };
 // The report run: a script that ends at once (or faults), or the game's own
 // report-only run (standin/CrashReportStandIn.cpp) whose window is answered
 // by Return, stays up, is answered once the test says so, or never shows.
 enum class ReportRunKind { Script, AnsweredByReturn, StaysUp, AnsweredOnGo, NeverShows };
-// What the test does while the report is up: nothing, or a request to end
-// (a session ending, the terminal closing, Ctrl+\ in the terminal).
-enum class EndedBy { Itself, Sigterm, Sighup, Sigquit };
+// What the test does while the report is up (or, where no fault comes,
+// while the game plays): nothing, or a request to end (a session ending,
+// Ctrl+C, the terminal closing, Ctrl+\ in the terminal).
+enum class EndedBy { Itself, Sigterm, Sigint, Sighup, Sigquit };
 
 struct CrashExitCase {
     const char* name;
@@ -80,7 +92,22 @@ struct CrashExitCase {
     EndedBy endedBy = EndedBy::Itself;
     bool hupIgnored = false;  // started as nohup starts it
     bool faultsBlocked = false;  // started with the fault signals blocked
+    bool everySignalBlocked = false;  // started with every signal blocked
+    // What the library's thread blocks, where the game plays on one.
+    testsupport::ForeignBlocking libraryBlocking = testsupport::ForeignBlocking::Nothing;
 };
+
+int SignalOf(EndedBy endedBy)
+{
+    switch (endedBy) {
+    case EndedBy::Sigterm: return SIGTERM;
+    case EndedBy::Sigint: return SIGINT;
+    case EndedBy::Sighup: return SIGHUP;
+    case EndedBy::Sigquit: return SIGQUIT;
+    case EndedBy::Itself: break;
+    }
+    return 0;
+}
 
 // What the report run says, so the case knows it ran.
 constexpr const char* kReportRunRan = "the report run ran";
@@ -109,6 +136,7 @@ void Fault(ExitFault fault)
     case ExitFault::ReportFileHangs: WriteThroughAProtectedPage(); break;
     case ExitFault::Abort: std::abort();
     case ExitFault::BusError: std::raise(SIGBUS); break;
+    case ExitFault::None: break;
     }
 }
 
@@ -201,6 +229,47 @@ bool FaultSignalsBlocked()
     return true;
 }
 
+// Every signal the kernel lets a process block, as a launcher that blocked
+// them all leaves the mask across exec.
+bool EverySignalBlocked()
+{
+    sigset_t current;
+    sigemptyset(&current);
+    if (syscall(SYS_rt_sigprocmask, SIG_BLOCK, nullptr, &current, kKernelSignalSetBytes) != 0)
+        return false;
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        // The C library's own signals lie between the two ranges.
+        if (signal > SIGSYS && signal < SIGRTMIN)
+            continue;
+        if (signal != SIGKILL && signal != SIGSTOP && sigismember(&current, signal) != 1)
+            return false;
+    }
+    return true;
+}
+
+// The game's loop on a thread a library started: the frames it counts, and
+// its end at a request.
+std::atomic<uint32_t>* gLibraryThreadFrames = nullptr;
+
+void PlayUntilAskedToEnd()
+{
+    while (!plat::QuitRequested()) {
+        gLibraryThreadFrames->fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void PlayOnALibrarysThread(testsupport::ForeignBlocking blocking)
+{
+    void* library = dlopen(CATGAME_FOREIGN_THREAD_LIBRARY, RTLD_NOW);
+    auto run = library != nullptr ? reinterpret_cast<testsupport::ForeignThreadRunFunction>(
+                                        dlsym(library, testsupport::kForeignThreadRunName))
+                                  : nullptr;
+    if (run == nullptr)
+        _exit(97);
+    run(&PlayUntilAskedToEnd, blocking);
+}
+
 bool FileThere(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
@@ -254,16 +323,21 @@ protected:
     {
         const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         dup2(fd, STDERR_FILENO);
-        // A core dump, were there one, would land in the working folder.
+        // A core dump, were there one, would land in the working folder. A
+        // request that comes before any fault ends the run by the signal's
+        // own action where it has one (SIGQUIT's), whose core is none of the
+        // test's business.
         rlimit core{};
         getrlimit(RLIMIT_CORE, &core);
-        core.rlim_cur = std::min<rlim_t>(core.rlim_max, 64 << 20);
+        core.rlim_cur = c.fault == ExitFault::None ? 0 : std::min<rlim_t>(core.rlim_max, 64 << 20);
         setrlimit(RLIMIT_CORE, &core);
         plat::SetMessageBoxQuiet(false);
         if (c.hupIgnored)
             signal(SIGHUP, SIG_IGN);
         // The case is about a run that starts so.
         if (c.faultsBlocked && !FaultSignalsBlocked())
+            _exit(89);
+        if (c.everySignalBlocked && !EverySignalBlocked())
             _exit(89);
         if (c.shownBy != ReportShownBy::OwnBox) {
             static plat::Backend windows = plat::kHeadlessBackend;
@@ -292,6 +366,18 @@ protected:
             plat::SetFaultWatchdogSeconds(kWatchdogSecondsWithReport, kReportShowSeconds);
         if (!Zest::InstallCrashCatcher())
             _exit(90);
+        if (c.thread == FaultThread::OtherWhileALibrarysThreadPlays) {
+            plat::QuitSignalCatcher requests;
+            plat::Thread other;
+            other.Start([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                Fault(c.fault);
+            });
+            gLibraryThreadFrames = mFrames;
+            PlayOnALibrarysThread(c.libraryBlocking);
+            std::ofstream(mTempDir + "/players.dat", std::ios::binary) << "players";
+            _exit(0);
+        }
         if (c.thread == FaultThread::OtherWhileMainPlays) {
             // As the application has them while it runs.
             plat::QuitSignalCatcher requests;
@@ -344,12 +430,8 @@ protected:
             EXPECT_TRUE(ProcessRuns(crashed)) << "SIGHUP ended the crashed run started with it ignored";
             EXPECT_TRUE(ProcessRuns(mReportRun)) << "SIGHUP ended the report run of a run started with it ignored";
         }
-        if (c.endedBy == EndedBy::Sigterm)
-            kill(crashed, SIGTERM);
-        if (c.endedBy == EndedBy::Sighup)
-            kill(crashed, SIGHUP);
-        if (c.endedBy == EndedBy::Sigquit)
-            kill(crashed, SIGQUIT);
+        if (c.endedBy != EndedBy::Itself)
+            kill(crashed, SignalOf(c.endedBy));
         if (c.run == ReportRunKind::AnsweredOnGo)
             std::ofstream(mTempDir + "/go") << "";
     }
@@ -380,19 +462,30 @@ protected:
         const std::string errPath = mTempDir + "/stderr.txt";
         std::fflush(nullptr);
         // As a launcher that blocked them starts the game.
-        const sigset_t faults = FaultSignals();
+        sigset_t blocked = FaultSignals();
+        // Every bit, the C library's own signals too, which sigfillset
+        // leaves out.
+        if (c.everySignalBlocked)
+            std::memset(&blocked, 0xFF, sizeof blocked);
         sigset_t before;
         sigemptyset(&before);
-        if (c.faultsBlocked) {
-            EXPECT_EQ(syscall(SYS_rt_sigprocmask, SIG_BLOCK, &faults, &before, kKernelSignalSetBytes), 0);
+        const bool blocking = c.faultsBlocked || c.everySignalBlocked;
+        if (blocking) {
+            EXPECT_EQ(syscall(SYS_rt_sigprocmask, SIG_BLOCK, &blocked, &before, kKernelSignalSetBytes), 0);
         }
         const pid_t child = fork();
         if (child == 0)
             CrashedRun(c, errPath, reportRun);
-        if (c.faultsBlocked)
+        if (blocking)
             syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, kKernelSignalSetBytes);
         if (c.run != ReportRunKind::Script)
             ActOnTheReportRun(c, child);
+        if (c.fault == ExitFault::None && c.endedBy != EndedBy::Itself) {
+            // The request comes once the game plays.
+            EXPECT_TRUE(WaitFor([&] { return mFrames->load() > 0 || !ProcessRuns(child); }, 30))
+                << "the game never played";
+            kill(child, SignalOf(c.endedBy));
+        }
         // A run that hangs is a failure too, not a test that never ends.
         const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
         if (!end.ended)
@@ -449,6 +542,18 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
         {"main thread, the report run never shows", F::Abort, T::Main, true, S::ReportRun, R::NeverShows},
         {"game playing, started with SIGHUP ignored", F::BadAccess, T::OtherWhileMainPlays, true, S::ReportRun,
          R::AnsweredOnGo, E::Itself, true},
+        // The game plays on a thread a library started, one that blocks
+        // every signal it can.
+        {.name = "game playing on a thread started as Mesa starts them", .fault = F::BadAccess,
+         .thread = T::OtherWhileALibrarysThreadPlays, .saved = true, .shownBy = S::ReportRun,
+         .run = R::AnsweredByReturn, .libraryBlocking = testsupport::ForeignBlocking::AsMesaStartsThem},
+        {.name = "game playing on a library's thread that blocks every signal itself", .fault = F::BusError,
+         .thread = T::OtherWhileALibrarysThreadPlays, .saved = true, .shownBy = S::ReportRun,
+         .run = R::AnsweredByReturn, .libraryBlocking = testsupport::ForeignBlocking::ItselfWithSetMask},
+        {.name = "game playing on a library's thread that blocks every signal with sigprocmask, SIGTERM",
+         .fault = F::BadAccess, .thread = T::OtherWhileALibrarysThreadPlays, .saved = true, .shownBy = S::ReportRun,
+         .run = R::StaysUp, .endedBy = E::Sigterm,
+         .libraryBlocking = testsupport::ForeignBlocking::ItselfWithSigprocmask},
     };
     for (const CrashExitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,7 +590,7 @@ TEST_F(CrashExitStatusTest, EveryCrashEndsWithStatusOneAndNoCoreDump)
             report << file.rdbuf();
             EXPECT_NE(report.str().find("Second fault: waited for this report"), std::string::npos) << report.str();
         }
-        if (c.thread == FaultThread::OtherWhileMainPlays) {
+        if (c.thread == FaultThread::OtherWhileMainPlays || c.thread == FaultThread::OtherWhileALibrarysThreadPlays) {
             EXPECT_GT(mFramesAtReport, 0u) << "the game never played";
             EXPECT_EQ(mFrames->load(), mFramesAtReport) << "the game played on after the fault";
             EXPECT_FALSE(FileThere(mTempDir + "/players.dat")) << "the crashed game saved its players";
@@ -539,6 +644,91 @@ TEST_F(CrashExitStatusTest, ACrashIsReportedWhateverMaskTheRunStartedWith)
         std::getline(file, firstLine);
         EXPECT_EQ(firstLine.rfind("Exception: ", 0), 0u) << firstLine;
         EXPECT_EQ(standardError.rfind(firstLine + "\n", 0), 0u) << standardError;
+    }
+}
+
+// A game started with every signal blocked, as a launcher that blocked them
+// all leaves the mask across exec (set here with the system call itself,
+// as the program's pthread_sigmask leaves some out), runs as one started
+// without: a fault on another thread stops the main thread, which plays on
+// no more; a request to end before a fault ends the game as closing its
+// window does, the players saved, and SIGQUIT by its own action as ever;
+// after the fault each request ends the crashed game with status 1,
+// nothing saved.
+TEST_F(CrashExitStatusTest, AGameStartedWithEverySignalBlockedStopsAtAFaultAndHearsRequestsToEnd)
+{
+    using F = ExitFault;
+    using T = FaultThread;
+    using S = ReportShownBy;
+    using R = ReportRunKind;
+    using E = EndedBy;
+    struct MaskCase {
+        CrashExitCase run;
+        int status;         // how it exits; -1: the request's own signal ends it
+        bool playersSaved;
+    };
+    const MaskCase cases[] = {
+        {{.name = "a fault on another thread, the report answered", .fault = F::BadAccess,
+          .thread = T::OtherWhileMainPlays, .saved = true, .shownBy = S::ReportRun, .run = R::AnsweredByReturn,
+          .everySignalBlocked = true},
+         Zest::kFatalErrorExitCode, false},
+        {{.name = "SIGTERM after a fault", .fault = F::BadAccess, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::ReportRun, .run = R::StaysUp, .endedBy = E::Sigterm, .everySignalBlocked = true},
+         Zest::kFatalErrorExitCode, false},
+        {{.name = "SIGINT after a fault", .fault = F::BusError, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::ReportRun, .run = R::StaysUp, .endedBy = E::Sigint, .everySignalBlocked = true},
+         Zest::kFatalErrorExitCode, false},
+        {{.name = "SIGHUP after a fault", .fault = F::BadAccess, .thread = T::OtherWhileMainPlays, .saved = false,
+          .shownBy = S::ReportRun, .run = R::StaysUp, .endedBy = E::Sighup, .everySignalBlocked = true},
+         Zest::kFatalErrorExitCode, false},
+        {{.name = "SIGQUIT after a fault", .fault = F::Abort, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::ReportRun, .run = R::StaysUp, .endedBy = E::Sigquit, .everySignalBlocked = true},
+         Zest::kFatalErrorExitCode, false},
+        {{.name = "SIGTERM, no fault", .fault = F::None, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::Nobody, .endedBy = E::Sigterm, .everySignalBlocked = true},
+         0, true},
+        {{.name = "SIGINT, no fault", .fault = F::None, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::Nobody, .endedBy = E::Sigint, .everySignalBlocked = true},
+         0, true},
+        {{.name = "SIGHUP, no fault", .fault = F::None, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::Nobody, .endedBy = E::Sighup, .everySignalBlocked = true},
+         0, true},
+        {{.name = "SIGQUIT, no fault", .fault = F::None, .thread = T::OtherWhileMainPlays, .saved = true,
+          .shownBy = S::Nobody, .endedBy = E::Sigquit, .everySignalBlocked = true},
+         -1, false},
+    };
+    for (const MaskCase& m : cases) {
+        const CrashExitCase& c = m.run;
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"crash.txt", "players.dat", "report-run.pid", "report-shown", "withdrawn"})
+            plat::RemoveTree(mTempDir + "/" + name);
+        std::string standardError;
+        const int status = RunCrash(c, standardError);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 89) << "the run started with signals unblocked";
+        if (m.status >= 0) {
+            EXPECT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "ended by signal " : "status ")
+                                           << (WIFSIGNALED(status) ? WTERMSIG(status) : status);
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), m.status);
+            }
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SignalOf(c.endedBy))
+                << (WIFEXITED(status) ? "status " : "ended by signal ")
+                << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        }
+        EXPECT_GT(mFrames->load(), 0u) << "the game never played";
+        EXPECT_EQ(FileThere(mTempDir + "/players.dat"), m.playersSaved);
+        if (c.fault == ExitFault::None) {
+            EXPECT_EQ(standardError.find("xception"), std::string::npos) << standardError;
+            continue;
+        }
+        EXPECT_NE(standardError.substr(0, standardError.find('\n')).find("xception: "), std::string::npos)
+            << standardError;
+        EXPECT_GT(mFramesAtReport, 0u) << "the game never played";
+        EXPECT_EQ(mFrames->load(), mFramesAtReport) << "the game played on after the fault";
+        EXPECT_TRUE(WaitFor([&] { return !ProcessRuns(mReportRun); }, 10)) << "the report run outlived the crashed run";
+        if (ProcessRuns(mReportRun))
+            kill(mReportRun, SIGKILL);
     }
 }
 

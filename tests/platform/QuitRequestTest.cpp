@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -207,22 +209,44 @@ TEST_F(QuitRequestTest, EachRequestIsOneCloseOfTheMainWindowOfThatMoment)
 // While the catcher lives each signal that asks the program to end is
 // counted, where it would end the process at once; one the process was
 // started to ignore (SIGINT in a shell's background job, SIGHUP under
-// nohup) stays ignored. What was there before comes back at its end.
+// nohup) stays ignored. What was there before comes back at its end. A
+// signal blocked on the thread that makes the catcher, as a launcher's mask
+// leaves it across exec (set with the system call itself, where no
+// stand-in sees it), is counted all the same: the thread takes it.
 TEST_F(QuitRequestTest, TheEndingSignalsAreCountedUnlessTheProcessStartedIgnoringThem)
 {
+    // The kernel's signal set: the first bytes of the C library's.
+    constexpr long kKernelSignalSetBytes = _NSIG / 8;
+    struct Start {
+        const char* name;
+        bool ignored;
+        bool blocked;
+    };
+    const Start starts[] = {
+        {"at its default", false, false},
+        {"ignored", true, false},
+        {"blocked", false, true},
+        {"ignored and blocked", true, true},
+    };
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        for (const bool ignoredAtStart : {false, true}) {
-            SCOPED_TRACE(testing::Message() << strsignal(signal) << (ignoredAtStart ? ", ignored at start" : ""));
+        for (const Start& start : starts) {
+            SCOPED_TRACE(testing::Message() << strsignal(signal) << ", " << start.name << " at start");
             plat::ForgetQuitRequests();
             struct sigaction atStart {}, old {};
-            atStart.sa_handler = ignoredAtStart ? SIG_IGN : SIG_DFL;
+            atStart.sa_handler = start.ignored ? SIG_IGN : SIG_DFL;
             sigemptyset(&atStart.sa_mask);
             ASSERT_EQ(sigaction(signal, &atStart, &old), 0);
+            sigset_t only, maskBefore;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            ASSERT_EQ(syscall(SYS_rt_sigprocmask, start.blocked ? SIG_BLOCK : SIG_UNBLOCK, &only, &maskBefore,
+                              kKernelSignalSetBytes),
+                      0);
             {
                 const plat::QuitSignalCatcher catcher;
                 struct sigaction now {};
                 ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
-                if (ignoredAtStart) {
+                if (start.ignored) {
                     EXPECT_EQ(now.sa_handler, SIG_IGN);
                 } else {
                     // Raised at its default, the signal would end this test
@@ -232,11 +256,18 @@ TEST_F(QuitRequestTest, TheEndingSignalsAreCountedUnlessTheProcessStartedIgnorin
                 }
                 if (now.sa_handler != SIG_DFL)
                     raise(signal);
-                EXPECT_EQ(plat::QuitRequestCount(), ignoredAtStart ? 0u : 1u);
+                EXPECT_EQ(plat::QuitRequestCount(), start.ignored ? 0u : 1u);
             }
             struct sigaction after {};
             ASSERT_EQ(sigaction(signal, nullptr, &after), 0);
             EXPECT_EQ(after.sa_handler, atStart.sa_handler);
+            // Ignored, a signal still waiting is dropped: unblocked at its
+            // default, it would end this test program.
+            struct sigaction drop {};
+            drop.sa_handler = SIG_IGN;
+            sigemptyset(&drop.sa_mask);
+            sigaction(signal, &drop, nullptr);
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &maskBefore, nullptr, kKernelSignalSetBytes);
             sigaction(signal, &old, nullptr);
         }
     }

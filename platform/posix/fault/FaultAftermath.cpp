@@ -47,13 +47,6 @@ void OnRequestToEndAfterFault(int)
         _exit(kFaultExitStatus);
 }
 
-// Stops the other threads: a real-time signal, which nothing else in the
-// program uses.
-int StopSignal()
-{
-    return SIGRTMIN + 3;
-}
-
 [[noreturn]] void StayStopped(int)
 {
     for (;;)
@@ -85,9 +78,32 @@ uint32_t ThreadOfEntry(const char* name)
 }
 
 constexpr int kMostThreadsTold = 1024;
+// The kernel's signal set, the first bytes of the C library's.
+constexpr long kKernelSignalSetBytes = _NSIG / 8;
 constexpr int kStopPasses = 20;
 
 } // namespace
+
+// Stops the other threads: a real-time signal, which nothing else in the
+// program uses.
+int fault::StopSignal()
+{
+    return SIGRTMIN + 3;
+}
+
+// The main thread takes the requests to end: SDL's threads block them,
+// and so do Mesa's. Were they blocked on the main thread too, as a
+// launcher's mask leaves them across exec, a request would wait unheard,
+// before a fault and after one. One the process ignores stays ignored: the
+// mask is not what ignores it.
+void fault::UnblockTheRequestsToEnd()
+{
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (int signal : kRequestSignals)
+        sigaddset(&requests, signal);
+    pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
+}
 
 // A core dump would only repeat the report, and the report run started
 // from the fault inherits the limit, so it leaves none either.
@@ -146,13 +162,15 @@ void fault::EndOnRequestsAfterTheFault()
 //
 // The reporting thread blocks the signal first: a stop signal sent to the
 // process as a whole (rather than to a thread) could otherwise only land
-// here, once every other thread sits stopped, and stop the report.
+// here, once every other thread sits stopped, and stop the report. It does
+// so through the system call itself, as the program's pthread_sigmask
+// leaves the stop signal out of what any thread blocks (FaultThreads.cpp).
 void fault::StopOtherThreads(uint32_t self)
 {
     sigset_t stopOnly;
     sigemptyset(&stopOnly);
     sigaddset(&stopOnly, StopSignal());
-    pthread_sigmask(SIG_BLOCK, &stopOnly, nullptr);
+    syscall(SYS_rt_sigprocmask, SIG_BLOCK, &stopOnly, nullptr, kKernelSignalSetBytes);
     struct sigaction stop{};
     stop.sa_handler = &StayStopped;
     stop.sa_flags = SA_ONSTACK;

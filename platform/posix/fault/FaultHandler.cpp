@@ -387,9 +387,11 @@ bool InstallFaultHandler(FaultCallback callback, FaultNoticeCallback notice, Fau
     fault::QuietDeadlineSignalUntilAFault();
     // The installing thread is the main one, which no pthread_create of the
     // program's started: it has the mask the process was started with, and
-    // a launcher may have had the faults blocked. Only once the handler
+    // a launcher may have had every signal blocked. Only once the handler
     // stands: a fault signal raised before and held pending comes to it.
-    fault::UnblockTheThreadsOwnFaults();
+    // The threads the game starts from here on inherit what it opens.
+    fault::UnblockTheHandlersSignals();
+    fault::UnblockTheRequestsToEnd();
     gInstalled = true;
     return true;
 }

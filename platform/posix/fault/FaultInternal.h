@@ -31,15 +31,27 @@ void RestoreStopSignal();
 // (RunWithin): sent from outside before a fault, it does nothing.
 void QuietDeadlineSignalUntilAFault();
 void RestoreDeadlineSignal();
+// The signal that cuts a bounded step short (SIGRTMIN + 4).
 int DeadlineSignal();
+// The signal that stops every other thread at a fault (SIGRTMIN + 3).
+int StopSignal();
 // Every thread of the process, whoever starts it, gets an alternate stack
-// and keeps the fault signals unblocked (FaultThreads.cpp); this finds the
-// C library's calls it stands in front of, outside any signal handler.
+// and keeps the fault signals and the stop signal unblocked
+// (FaultThreads.cpp); this finds the C library's calls it stands in front
+// of, outside any signal handler.
 void ReachEveryThread();
 // The calling thread takes the signals of its own faults (SIGSEGV, SIGBUS,
 // SIGILL, SIGFPE) whatever mask it inherited: blocked, such a fault ends the
 // process by the kernel's default action, and one raised waits for good.
-void UnblockTheThreadsOwnFaults();
+// And it takes the stop signal: blocked, it leaves the thread running
+// after a fault elsewhere, the game playing on.
+void UnblockTheHandlersSignals();
+// The calling thread, the main one, takes the requests to end (SIGTERM,
+// SIGINT, SIGHUP, SIGQUIT) whatever mask it inherited: before a fault they
+// are the game's (a close of its window), after one they end the crash.
+// The threads the libraries start may block them; the main thread takes
+// them for the whole process, stopped or not.
+void UnblockTheRequestsToEnd();
 // Neither this process nor a program it starts leaves a core dump.
 void KeepNoCoreDump();
 

@@ -18,10 +18,16 @@
 // what a thread blocks. Blocking one of them never held back a fault of
 // the thread's own, which the kernel delivers or ends the process with; it
 // only held back the same signal sent by kill, which the handler takes for
-// a fault like any other. The main thread, which no pthread_create
-// starts, unblocks them as it installs the handler: the mask a process
-// starts with is the one its parent had at exec, and a launcher may have
-// had them blocked.
+// a fault like any other. The same goes for the signal that stops the
+// threads at a fault, which does nothing before one: a thread that blocked
+// it, as Mesa's block every signal they can, would play on after the fault.
+// The main thread, which no pthread_create starts, unblocks them as it
+// installs the handler: the mask a process starts with is the one its
+// parent had at exec, and a launcher may have had them blocked.
+//
+// What a library's thread blocks otherwise stays blocked: SDL's threads
+// block the requests to end so that the main thread takes them, and Mesa's
+// block them too.
 //
 // Not reached: threads the C library starts inside itself (a timer's
 // SIGEV_THREAD, asynchronous I/O), whose pthread_create is internal, and a
@@ -47,13 +53,14 @@ constexpr int kThreadsOwnFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
 } // namespace
 
-void plat::fault::UnblockTheThreadsOwnFaults()
+void plat::fault::UnblockTheHandlersSignals()
 {
-    sigset_t faults;
-    sigemptyset(&faults);
+    sigset_t open;
+    sigemptyset(&open);
     for (int signal : kThreadsOwnFaults)
-        sigaddset(&faults, signal);
-    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+        sigaddset(&open, signal);
+    sigaddset(&open, StopSignal());
+    pthread_sigmask(SIG_UNBLOCK, &open, nullptr);
 }
 
 #ifndef CATGAME_NO_FOREIGN_THREAD_FAULTS
@@ -95,14 +102,15 @@ __attribute__((constructor)) void FindThemAtTheStart()
     FindTheNextDefinitions();
 }
 
-// The set a thread asks to block, without the faults.
-const sigset_t* WithoutTheFaults(int how, const sigset_t* set, sigset_t& copy)
+// The set a thread asks to block, without the faults and the stop signal.
+const sigset_t* WithoutTheHandlersSignals(int how, const sigset_t* set, sigset_t& copy)
 {
     if (set == nullptr || (how != SIG_BLOCK && how != SIG_SETMASK))
         return set;
     copy = *set;
     for (int signal : kThreadsOwnFaults)
         sigdelset(&copy, signal);
+    sigdelset(&copy, plat::fault::StopSignal());
     return &copy;
 }
 
@@ -118,7 +126,7 @@ void* RunWithAFaultStack(void* raw)
     const ForeignStart start = *static_cast<const ForeignStart*>(raw);
     std::free(raw);
     // Inherited from a thread that had them blocked, as Mesa's threads are.
-    plat::fault::UnblockTheThreadsOwnFaults();
+    plat::fault::UnblockTheHandlersSignals();
     plat::ThreadFaultStack stack;
     return start.routine(start.argument);
 }
@@ -149,7 +157,7 @@ extern "C" int pthread_sigmask(int how, const sigset_t* set, sigset_t* before) n
     if (call == nullptr)
         return ENOSYS;
     sigset_t copy;
-    return call(how, WithoutTheFaults(how, set, copy), before);
+    return call(how, WithoutTheHandlersSignals(how, set, copy), before);
 }
 
 extern "C" int sigprocmask(int how, const sigset_t* set, sigset_t* before) noexcept
@@ -160,7 +168,7 @@ extern "C" int sigprocmask(int how, const sigset_t* set, sigset_t* before) noexc
         return -1;
     }
     sigset_t copy;
-    return call(how, WithoutTheFaults(how, set, copy), before);
+    return call(how, WithoutTheHandlersSignals(how, set, copy), before);
 }
 
 void plat::fault::ReachEveryThread()
