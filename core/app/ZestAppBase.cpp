@@ -210,7 +210,7 @@ ZestAppBase::~ZestAppBase()
     if (gCrashApp == this)
         gCrashApp = nullptr;
 
-    if (mRecordingDemo)
+    if (mRecordingDemo && mDemoRecordingBegun)
         WriteDemoFile();
 
     mInstanceMutex.Release();
@@ -302,10 +302,9 @@ void ZestAppBase::Init()
             RestoreDisplayAndExit(kFatalErrorExitCode);
         }
     }
-    // A fault handler may have to write the recording: its names are made
-    // now, while that is still safe.
+    // Every check that may end the start is behind: the recording begins.
     if (mRecordingDemo)
-        PrepareDemoCrashFile();
+        BeginDemoRecording();
 
     // The setting behind the "-software3d" switch, read where the choice is
     // made: before any window, which is made for GL only where GL may draw.

@@ -295,10 +295,17 @@ public:
     // For the crash catcher and a fatal end: closes a recording in progress
     // at the current update with a filler event and writes it to the demo
     // file name, using only calls a fault handler may make (the file names
-    // are prepared when recording starts). Recording and playing end either
-    // way. True when a recording was closed and written.
+    // were made as the recording began). A recording asked for on the
+    // command line that has not begun yet writes nothing: the player's last
+    // demo stays. Recording and playing end either way. True when a
+    // recording was closed and written.
     bool WriteDemoFileOnCrash();
-    void PrepareDemoCrashFile();
+    // The recording asked for on the command line begins, once the start
+    // has passed every check that may end it (the display, the switches,
+    // another copy running): the names a fault writes it to are made, and
+    // the oldest numbered demo makes room. Until then no end of the run,
+    // fatal or normal, writes a demo.
+    void BeginDemoRecording();
     // Replays every event due at the current update count.
     void PlayDemoStep();
     // Whether an update must wait: an event of the current update is still
@@ -588,6 +595,12 @@ public:
     uint32_t mDemoHeldAtPump = 0;   // mDemoPumps when it first did
     std::string mDemoCrashTarget;   // resolved demo file name
     std::string mDemoCrashTemp;     // its temporary name beside it
+    // Set once BeginDemoRecording has made the names above; read by a fault
+    // or a fatal end on any thread.
+    std::atomic<bool> mDemoRecordingBegun{false};
+    // "-recnum": the numbered demos kept, counting the one to be recorded;
+    // the oldest beyond them goes as the recording begins. 0: none go.
+    int mDemoNumbersKept = 0;
     // What is wrong with a "main.pak" that is there but could not be
     // mounted; empty when it was mounted or is missing.
     std::string mArchiveError;

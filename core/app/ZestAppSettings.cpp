@@ -372,7 +372,10 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         ParseInt(value, n);
         if (n < 1)
             n = 5;
-        int highest = FindNumberedDemo(demoFolder, mDemoPrefix, n, true);
+        // The oldest makes room only as the recording begins: a start that
+        // ends before (a bad switch after this one) leaves it.
+        int highest = FindNumberedDemo(demoFolder, mDemoPrefix, n, false);
+        mDemoNumbersKept = n;
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest + 1));
         mRecordingDemo = true;
         mPlayingDemo = false;

@@ -739,22 +739,28 @@ bool ZestAppBase::WriteDemoFile()
     return false;
 }
 
-void ZestAppBase::PrepareDemoCrashFile()
+void ZestAppBase::BeginDemoRecording()
 {
+    if (mDemoNumbersKept > 0)
+        FindNumberedDemo(GetAppDataFolder(), mDemoPrefix, mDemoNumbersKept, true);
+    // Made now, while that is still safe: a fault or a fatal end may come
+    // on any thread, holding the allocator's lock.
     mDemoCrashTarget = plat::ResolvePath(mDemoFileName);
     size_t slash = mDemoCrashTarget.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : mDemoCrashTarget.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? mDemoCrashTarget : mDemoCrashTarget.substr(slash + 1);
     mDemoCrashTemp = folder + "." + base + ".crash";
     MakeDirectories(GetFileDirectory(mDemoFileName));
+    mDemoRecordingBegun = true;
 }
 
 bool ZestAppBase::WriteDemoFileOnCrash()
 {
     bool closed = false;
-    if (mRecordingDemo) {
-        if (mDemoCrashTarget.empty())
-            PrepareDemoCrashFile();
+    // A start that ended before its recording began (no display, a bad
+    // switch, another copy running, a fault on the way) has recorded
+    // nothing worth the player's last demo.
+    if (mRecordingDemo && mDemoRecordingBegun) {
         plat::CrashSafeFile file;
         if (file.Open(mDemoCrashTemp.c_str(), mDemoCrashTarget.c_str())) {
             CrashFileSink sink(file);

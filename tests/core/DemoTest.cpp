@@ -695,6 +695,7 @@ TEST_F(DemoTest, AFailedWriteIsReportedNotTakenForSuccess)
         ZestAppBase app;
         app.mDemoFileName = DemoPath("taken.dmo");
         app.mRecordingDemo = true;
+        app.BeginDemoRecording();
         app.RecordDemoKey(Zest::DEMO_KEY_DOWN, 'A');
         EXPECT_FALSE(app.WriteDemoFile());
         EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
