@@ -56,14 +56,12 @@ const char* const kRequiresDirectXText =
     "https://www.libsdl.org/";
 
 // A fatal end (the display lost, an X error about the game's own window, a
-// resource error) keeps the recording as a fault does, where it may: on
-// the main thread, which alone adds to it. From another thread the main
-// thread may be adding to it this moment, its buffer moving under the
-// write.
+// resource error) keeps the recording as a fault does, on whichever thread
+// it comes: from another than the main one, which alone adds to the
+// recording, once the main thread has stopped adding (DemoAddition).
 void SaveRecordingAtFatalEnd()
 {
-    ZestAppBase* app = gCrashApp;
-    if (app != nullptr && plat::IsMainThread())
+    if (ZestAppBase* app = gCrashApp)
         app->WriteDemoFileOnCrash();
 }
 
