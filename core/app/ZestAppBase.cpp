@@ -56,14 +56,12 @@ const char* const kRequiresDirectXText =
     "https://www.libsdl.org/";
 
 // A fatal end (the display lost, an X error about the game's own window, a
-// resource error) keeps the recording as a fault does, where it may: on
-// the main thread, which alone adds to it. From another thread the main
-// thread may be adding to it this moment, its buffer moving under the
-// write.
+// resource error) keeps the recording as a fault does, on whichever thread
+// it comes: from another than the main one, which alone adds to the
+// recording, once the main thread has stopped adding (DemoAddition).
 void SaveRecordingAtFatalEnd()
 {
-    ZestAppBase* app = gCrashApp;
-    if (app != nullptr && plat::IsMainThread())
+    if (ZestAppBase* app = gCrashApp)
         app->WriteDemoFileOnCrash();
 }
 
@@ -210,7 +208,7 @@ ZestAppBase::~ZestAppBase()
     if (gCrashApp == this)
         gCrashApp = nullptr;
 
-    if (mRecordingDemo)
+    if (mRecordingDemo && mDemoRecordingBegun)
         WriteDemoFile();
 
     mInstanceMutex.Release();
@@ -302,10 +300,9 @@ void ZestAppBase::Init()
             RestoreDisplayAndExit(kFatalErrorExitCode);
         }
     }
-    // A fault handler may have to write the recording: its names are made
-    // now, while that is still safe.
+    // Every check that may end the start is behind: the recording begins.
     if (mRecordingDemo)
-        PrepareDemoCrashFile();
+        BeginDemoRecording();
 
     // The setting behind the "-software3d" switch, read where the choice is
     // made: before any window, which is made for GL only where GL may draw.

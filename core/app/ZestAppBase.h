@@ -292,13 +292,25 @@ public:
     // Writes the recording through a temporary file; a failure is shown and
     // returned.
     bool WriteDemoFile();
-    // For the crash catcher and a fatal end: closes a recording in progress
-    // at the current update with a filler event and writes it to the demo
-    // file name, using only calls a fault handler may make (the file names
-    // are prepared when recording starts). Recording and playing end either
-    // way. True when a recording was closed and written.
+    // For the crash catcher and a fatal end, on any thread: closes a
+    // recording in progress at the current update with a filler event and
+    // writes it to the demo file name, using only calls a fault handler may
+    // make (the file names were made as the recording began). A recording
+    // asked for on the command line that has not begun yet writes nothing:
+    // the player's last demo stays. Recording and playing end either way.
+    // True when a recording was closed and written.
     bool WriteDemoFileOnCrash();
-    void PrepareDemoCrashFile();
+    // Whether the recording may be written from this thread: at once on the
+    // main thread; on another, the main thread is asked to add nothing more
+    // (DemoAddition), and true once no addition is under way, false when
+    // one still is after a bounded wait.
+    bool HoldDemoRecordingStill();
+    // The recording asked for on the command line begins, once the start
+    // has passed every check that may end it (the display, the switches,
+    // another copy running): the names a fault writes it to are made, and
+    // the oldest numbered demo makes room. Until then no end of the run,
+    // fatal or normal, writes a demo.
+    void BeginDemoRecording();
     // Replays every event due at the current update count.
     void PlayDemoStep();
     // Whether an update must wait: an event of the current update is still
@@ -353,6 +365,24 @@ public:
     // recording runs; the ones taking references change the value to what
     // the demo can hold, and the caller dispatches that.
     bool RecordingDemoInput() const;
+    // One addition to the recording, held from its check to its last bit
+    // by the thread that adds (the main thread). False, and nothing is to
+    // be added, once a fault or a fatal end on another thread writes the
+    // recording out (WriteDemoFileOnCrash): that thread waits, for a
+    // bounded time, until no addition is under way, so the buffer does not
+    // move under its write.
+    class DemoAddition {
+    public:
+        explicit DemoAddition(ZestAppBase& app);
+        ~DemoAddition();
+        DemoAddition(const DemoAddition&) = delete;
+        DemoAddition& operator=(const DemoAddition&) = delete;
+        explicit operator bool() const { return mOpen; }
+
+    private:
+        ZestAppBase& mApp;
+        bool mOpen = false;
+    };
     void RecordDemoCommand(int32_t command);
     void RecordDemoInputEvent(int32_t command);
     void RecordDemoKey(int32_t command, int32_t key);
@@ -588,6 +618,18 @@ public:
     uint32_t mDemoHeldAtPump = 0;   // mDemoPumps when it first did
     std::string mDemoCrashTarget;   // resolved demo file name
     std::string mDemoCrashTemp;     // its temporary name beside it
+    // Set once BeginDemoRecording has made the names above; read by a fault
+    // or a fatal end on any thread.
+    std::atomic<bool> mDemoRecordingBegun{false};
+    // Additions to the recording under way (DemoAddition), whether the
+    // recording stands still for a write from another thread, and the
+    // update count as the main thread last left it, for that write.
+    std::atomic<int32_t> mDemoAdditions{0};
+    std::atomic<bool> mDemoStandsStill{false};
+    std::atomic<int32_t> mDemoUpdatesSeen{0};
+    // "-recnum": the numbered demos kept, counting the one to be recorded;
+    // the oldest beyond them goes as the recording begins. 0: none go.
+    int mDemoNumbersKept = 0;
     // What is wrong with a "main.pak" that is there but could not be
     // mounted; empty when it was mounted or is missing.
     std::string mArchiveError;

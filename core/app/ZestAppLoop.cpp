@@ -239,7 +239,7 @@ bool ZestAppBase::UpdateOnce()
         OnLoadingDone();
         mLoadingThreadHandled = true;
         mYieldMainThread = false;
-        if (mRecordingDemo)
+        if (DemoAddition add(*this); add && mRecordingDemo)
             RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
 
@@ -250,6 +250,7 @@ bool ZestAppBase::UpdateOnce()
 void ZestAppBase::UpdateWidgets()
 {
     ++mUpdateCount;
+    mDemoUpdatesSeen.store(mUpdateCount, std::memory_order_relaxed);
     if (!mMinimized && mWidgetManager != nullptr)
         mWidgetManager->UpdateFrame();
     if (mMusicInterface != nullptr)

@@ -32,10 +32,21 @@ void SplitValueName(const std::string& regKey, const std::string& name, std::str
     }
 }
 
-void WriteRegistryEvent(ZestAppBase* app, int32_t command, bool result)
+// A settings read's or write's event; a read that succeeded adds what it
+// read.
+void WriteRegistryEvent(ZestAppBase* app, int32_t command, bool result, const plat::RegValue* read = nullptr)
 {
+    ZestAppBase::DemoAddition add(*app);
+    if (!add)
+        return;
     app->RecordDemoCommand(command);
     app->mDemoBuffer.PutBits(result ? 1 : 0, 1);
+    if (read == nullptr)
+        return;
+    app->mDemoBuffer.PutBits(read->type, 32);
+    app->mDemoBuffer.PutBits(static_cast<uint32_t>(read->data.size()), 32);
+    for (uint8_t byte : read->data)
+        app->mDemoBuffer.PutBits(byte, 8);
 }
 
 } // namespace
@@ -162,13 +173,8 @@ bool ReadRegValue(const std::string& name, uint32_t* type, uint8_t* data, uint32
     if (size != nullptr)
         *size = n;
 
-    if (app->mRecordingDemo) {
-        WriteRegistryEvent(app, DEMO_REGISTRY_READ, true);
-        app->mDemoBuffer.PutBits(value.type, 32);
-        app->mDemoBuffer.PutBits(n, 32);
-        for (uint32_t i = 0; i < n; ++i)
-            app->mDemoBuffer.PutBits(value.data[i], 8);
-    }
+    if (app->mRecordingDemo)
+        WriteRegistryEvent(app, DEMO_REGISTRY_READ, true, &value);
     return true;
 }
 
@@ -372,7 +378,10 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         ParseInt(value, n);
         if (n < 1)
             n = 5;
-        int highest = FindNumberedDemo(demoFolder, mDemoPrefix, n, true);
+        // The oldest makes room only as the recording begins: a start that
+        // ends before (a bad switch after this one) leaves it.
+        int highest = FindNumberedDemo(demoFolder, mDemoPrefix, n, false);
+        mDemoNumbersKept = n;
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest + 1));
         mRecordingDemo = true;
         mPlayingDemo = false;

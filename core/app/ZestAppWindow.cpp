@@ -747,7 +747,7 @@ bool ZestAppBase::Display3DSceneFailed() const
 void ZestAppBase::RecordDisplayMode()
 {
     mRefreshRate = mDDInterface->mRefreshRate;
-    if (mRecordingDemo) {
+    if (DemoAddition add(*this); add && mRecordingDemo) {
         RecordDemoCommand(DEMO_DISPLAY_MODE);
         mDemoBuffer.PutBool(mWindowed);
         mDemoBuffer.PutByte(static_cast<uint8_t>(mRefreshRate));

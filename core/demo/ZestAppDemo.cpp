@@ -21,6 +21,8 @@
 #include "platform/window/MessageBox.h"
 #include "platform/window/PromptBox.h"
 #include "platform/files/Settings.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Thread.h"
 #include "platform/window/Window.h"
 
 namespace Zest {
@@ -36,6 +38,11 @@ constexpr size_t kMaxVersionLength = 255;
 constexpr int32_t kSmallestEventBits = 10;
 // Long-form positions are 12-bit unsigned.
 constexpr int32_t kMaxDemoCoordinate = 4095;
+// How long a fault or a fatal end on another thread than the main one waits
+// for the main thread's addition to the recording to be in: an addition
+// is a few writes to memory, and the fatal end saves within
+// plat::kFatalEndSaveMilliseconds.
+constexpr uint32_t kDemoStandStillMilliseconds = 100;
 
 // Where the bytes of a demo file go: memory for a normal write, a file
 // descriptor for a write from the fault handler. Nothing on the way
@@ -128,9 +135,9 @@ private:
 };
 
 // The whole ".dmo" image: header, marker block, last update, events. With
-// closeWithFiller, the stream is closed at the current update with a filler
+// closeWithFiller, the stream is closed at update closeAt with a filler
 // event, written after the recorded bytes without touching the recording.
-bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller)
+bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller, int32_t closeAt)
 {
     const std::string& version = app.mProductVersion;
     const size_t length = std::min(version.size(), kMaxVersionLength);
@@ -157,7 +164,7 @@ bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller)
         ok = ok && sink.Put(marker.mName.data(), nameLength);
         ok = ok && PutLE32(sink, static_cast<uint32_t>(marker.mUpdate));
     }
-    ok = ok && PutLE32(sink, static_cast<uint32_t>(app.mUpdateCount));
+    ok = ok && PutLE32(sink, static_cast<uint32_t>(closeAt));
 
     const Buffer& events = app.mDemoBuffer;
     const uint8_t* data = events.Data();
@@ -174,7 +181,7 @@ bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller)
     TailBitWriter tail(sink, used > 0 && data != nullptr ? data[whole] : 0, used);
     // The same header as WriteDemoEventHeader writes: fillers bridge a gap
     // wider than 15 updates.
-    int32_t gap = app.mUpdateCount - app.mLastDemoUpdateCnt;
+    int32_t gap = closeAt - app.mLastDemoUpdateCnt;
     if (gap < 0)
         gap = 0;
     while (gap > 15) {
@@ -490,6 +497,21 @@ bool ZestAppBase::RecordingDemoInput() const
     return mRecordingDemo && !mShutdown;
 }
 
+// The two sides meet as in Dekker's lock: the adder counts itself in before
+// it looks whether the recording stands still, the writer says so before it
+// looks whether an addition is under way, each with a sequentially
+// consistent store and load, so at least one of them sees the other.
+ZestAppBase::DemoAddition::DemoAddition(ZestAppBase& app) : mApp(app)
+{
+    mApp.mDemoAdditions.fetch_add(1);
+    mOpen = !mApp.mDemoStandsStill.load();
+}
+
+ZestAppBase::DemoAddition::~DemoAddition()
+{
+    mApp.mDemoAdditions.fetch_sub(1);
+}
+
 void ZestAppBase::RecordDemoCommand(int32_t command)
 {
     WriteDemoEventHeader();
@@ -499,13 +521,14 @@ void ZestAppBase::RecordDemoCommand(int32_t command)
 
 void ZestAppBase::RecordDemoInputEvent(int32_t command)
 {
-    if (RecordingDemoInput())
+    if (DemoAddition add(*this); add && RecordingDemoInput())
         RecordDemoCommand(command);
 }
 
 void ZestAppBase::RecordDemoKey(int32_t command, int32_t key)
 {
-    if (!RecordingDemoInput())
+    DemoAddition add(*this);
+    if (!add || !RecordingDemoInput())
         return;
     RecordDemoCommand(command);
     mDemoBuffer.PutBits(static_cast<uint32_t>(key) & 0xFF, 8);
@@ -513,7 +536,8 @@ void ZestAppBase::RecordDemoKey(int32_t command, int32_t key)
 
 void ZestAppBase::RecordDemoChar(int32_t& character)
 {
-    if (!RecordingDemoInput())
+    DemoAddition add(*this);
+    if (!add || !RecordingDemoInput())
         return;
     // Characters beyond the wide form cannot be replayed: the widgets get
     // what the demo holds.
@@ -526,7 +550,8 @@ void ZestAppBase::RecordDemoChar(int32_t& character)
 
 void ZestAppBase::RecordDemoWheel(int32_t& notches)
 {
-    if (!RecordingDemoInput())
+    DemoAddition add(*this);
+    if (!add || !RecordingDemoInput())
         return;
     notches = std::clamp(notches, -128, 127);
     RecordDemoCommand(DEMO_MOUSE_WHEEL);
@@ -535,7 +560,8 @@ void ZestAppBase::RecordDemoWheel(int32_t& notches)
 
 void ZestAppBase::RecordDemoFlag(int32_t command, bool flag)
 {
-    if (!RecordingDemoInput())
+    DemoAddition add(*this);
+    if (!add || !RecordingDemoInput())
         return;
     RecordDemoCommand(command);
     if (command == DEMO_SIZE)
@@ -546,7 +572,8 @@ void ZestAppBase::RecordDemoFlag(int32_t command, bool flag)
 
 bool ZestAppBase::RecordDemoMouseMove(int32_t& x, int32_t& y)
 {
-    if (!RecordingDemoInput())
+    DemoAddition add(*this);
+    if (!add || !RecordingDemoInput())
         return true;
     // The widgets get the position the demo can hold. A short step may go
     // anywhere, below 0 too; a long-form position is unsigned 12-bit, so it
@@ -581,7 +608,8 @@ bool ZestAppBase::RecordDemoMouseMove(int32_t& x, int32_t& y)
 
 void ZestAppBase::RecordDemoMouseButton(bool down, int32_t code)
 {
-    if (!RecordingDemoInput())
+    DemoAddition add(*this);
+    if (!add || !RecordingDemoInput())
         return;
     WriteDemoEventHeader();
     mDemoBuffer.PutBits(1, 1);
@@ -604,7 +632,7 @@ void ZestAppBase::SyncBufferWithDemo(Buffer& buffer)
         buffer.Reset();
         for (uint32_t i = 0; i < n; ++i)
             buffer.PutByte(mDemoBuffer.GetByte());
-    } else if (mRecordingDemo) {
+    } else if (DemoAddition add(*this); add && mRecordingDemo) {
         RecordDemoCommand(DEMO_SYNC);
         mDemoBuffer.PutLong(buffer.ByteCount());
         mDemoBuffer.PutBytes(buffer.Data(), buffer.ByteCount());
@@ -729,7 +757,7 @@ bool ZestAppBase::ReadDemoFile(std::string& error)
 bool ZestAppBase::WriteDemoFile()
 {
     MemorySink sink;
-    EmitDemoFile(*this, sink, false);
+    EmitDemoFile(*this, sink, false, mUpdateCount);
     MakeDirectories(GetFileDirectory(mDemoFileName));
     if (plat::WriteFileAtomic(mDemoFileName, sink.mBytes.data(), sink.mBytes.size()))
         return true;
@@ -739,26 +767,57 @@ bool ZestAppBase::WriteDemoFile()
     return false;
 }
 
-void ZestAppBase::PrepareDemoCrashFile()
+void ZestAppBase::BeginDemoRecording()
 {
+    if (mDemoNumbersKept > 0)
+        FindNumberedDemo(GetAppDataFolder(), mDemoPrefix, mDemoNumbersKept, true);
+    // Made now, while that is still safe: a fault or a fatal end may come
+    // on any thread, holding the allocator's lock.
     mDemoCrashTarget = plat::ResolvePath(mDemoFileName);
     size_t slash = mDemoCrashTarget.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : mDemoCrashTarget.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? mDemoCrashTarget : mDemoCrashTarget.substr(slash + 1);
     mDemoCrashTemp = folder + "." + base + ".crash";
     MakeDirectories(GetFileDirectory(mDemoFileName));
+    mDemoRecordingBegun = true;
+}
+
+bool ZestAppBase::HoldDemoRecordingStill()
+{
+    // On the main thread, which alone adds to the recording, nothing is
+    // added while it writes.
+    if (plat::IsMainThread())
+        return true;
+    // From another thread (the display lost where the loading thread met it
+    // first, a fault there), the main thread is asked to add nothing more,
+    // and waited for until what it is adding is in. A main thread stopped
+    // in the middle of an addition (at a fault every other thread is
+    // stopped) never finishes it: the recording is given up rather than
+    // written while its buffer may be moving.
+    mDemoStandsStill.store(true);
+    const uint32_t start = plat::GetTicks();
+    while (mDemoAdditions.load() != 0) {
+        if (plat::GetTicks() - start >= kDemoStandStillMilliseconds)
+            return false;
+        plat::SleepMs(1);
+    }
+    return true;
 }
 
 bool ZestAppBase::WriteDemoFileOnCrash()
 {
     bool closed = false;
-    if (mRecordingDemo) {
-        if (mDemoCrashTarget.empty())
-            PrepareDemoCrashFile();
+    // A start that ended before its recording began (no display, a bad
+    // switch, another copy running, a fault on the way) has recorded
+    // nothing worth the player's last demo.
+    if (mRecordingDemo && mDemoRecordingBegun && HoldDemoRecordingStill()) {
+        // The main thread may be past its last update by now; another
+        // thread closes the stream where that update was last seen.
+        const int32_t closeAt = plat::IsMainThread() ? mUpdateCount : mDemoUpdatesSeen.load();
         plat::CrashSafeFile file;
         if (file.Open(mDemoCrashTemp.c_str(), mDemoCrashTarget.c_str())) {
             CrashFileSink sink(file);
-            bool emitted = EmitDemoFile(*this, sink, true);
+            bool emitted = EmitDemoFile(*this, sink, true, closeAt);
             closed = file.Commit() && emitted;
         }
     }

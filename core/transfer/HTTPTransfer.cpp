@@ -497,6 +497,9 @@ void HTTPTransfer::SyncWithDemo()
         int32_t result = mResult.load();
         if (result == mRecordedResult)
             return;
+        ZestAppBase::DemoAddition add(*app);
+        if (!add)
+            return;
         app->WriteDemoEventHeader();
         app->mDemoBuffer.PutBits(0, 1);
         app->mDemoBuffer.PutBits(DEMO_HTTP_RESULT, 5);

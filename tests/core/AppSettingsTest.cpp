@@ -283,6 +283,12 @@ TEST_F(CommandLineTest, NumberedDemosAreSearchedPrunedAndRecordedInOneFolder)
         plat::SetProcessCommandLine(std::string("catgame ") + c.param);
         app.ParseCommandLine();
         EXPECT_EQ(app.mDemoFileName, folder + c.expectFile);
+        // The oldest makes room only as the recording begins: a start that
+        // ends before keeps it.
+        for (int n : c.existing)
+            EXPECT_TRUE(plat::FileExists(folder + "zestapp" + std::to_string(n) + ".dmo")) << n;
+        if (app.mRecordingDemo)
+            app.BeginDemoRecording();
         if (c.deleted >= 0) {
             EXPECT_FALSE(plat::FileExists(folder + "zestapp" + std::to_string(c.deleted) + ".dmo"));
         }

@@ -1,18 +1,31 @@
 // What the application object's start decides before any window: a start
 // that found no display ends with a failure status and says which display,
-// unless it plays a demo back; the start leaves the C library's random
-// generator alone; and the main thread is the platform's, whichever thread
-// runs the start.
+// unless it plays a demo back; a start that ends before its recording
+// begins leaves the player's demos as they were; the start leaves the C
+// library's random generator alone; and the main thread is the platform's,
+// whichever thread runs the start.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "base/Strings.h"
 #include "core/app/ZestAppBase.h"
+#include "core/crash/CrashCatcher.h"
 #include "platform/Backend.h"
+#include "platform/system/System.h"
 #include "platform/system/Thread.h"
 #include "tests/core/AppFixture.h"
+#include "tests/core/ChildWait.h"
+#include "tests/platform/TempFolder.h"
 
 namespace {
 
@@ -155,6 +168,109 @@ TEST_F(AppStartTest, TheMainThreadIsThePlatformsWhicheverThreadRanInit)
         }
         EXPECT_EQ(app.mShutdown.load(), c.askFromMain);
         EXPECT_EQ(app.mShutdownFromOtherThread.load(), !c.askFromMain);
+    }
+}
+
+// Every file under a folder, by its path there, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = testutil::ReadText(entry.path());
+    }
+    return files;
+}
+
+// How a start with a recording asked for goes on in its child run.
+enum class StartEnd {
+    NoDisplay,         // no display could be opened
+    AsItEnds,          // the command line alone ends it (a bad switch, a fault)
+    SecondCopy,        // another copy holds the single-instance lock
+    FatalEndAfterIt,   // it starts, and a fatal error ends it at once
+};
+
+// The player's last demos must outlive a start that ends before its
+// recording begins: no display, a switch after "-record" that the program
+// does not know, a second copy stepping aside, a fault on the way. Each
+// ends the process as the game does (the fatal end's saver, the crash
+// catcher), in a child run. Once the recording has begun, a fatal end
+// writes it over the last one.
+TEST_F(AppStartTest, AStartThatEndsBeforeItsRecordingBeginsLeavesEveryDemoAsItWas)
+{
+    const std::string dataFolder = mTempDir + "/userdata";
+    const std::string demoName = "Product/zestapp.dmo";
+    const std::map<std::string, std::string> before = {
+        {demoName, "the player's last demo"},
+        {"Product/zestapp1.dmo", "the oldest numbered demo"},
+        {"Product/zestapp2.dmo", "the newest numbered demo"},
+    };
+    const struct {
+        const char* what;
+        const char* commandLine;
+        StartEnd end;
+        int status;
+        bool demoWritten;
+    } cases[] = {
+        {"no display", "catgame -record", StartEnd::NoDisplay, Zest::kFatalErrorExitCode, false},
+        {"a bad switch", "catgame -record -nosuchswitch", StartEnd::AsItEnds, Zest::kFatalErrorExitCode, false},
+        {"a bad switch, numbered", "catgame -recnum=2 -nosuchswitch", StartEnd::AsItEnds, Zest::kFatalErrorExitCode, false},
+        {"a second copy", "catgame -record", StartEnd::SecondCopy, 0, false},
+        {"a fault", "catgame -record -crash", StartEnd::AsItEnds, Zest::kFatalErrorExitCode, false},
+        {"a fatal end once begun", "catgame -record", StartEnd::FatalEndAfterIt, Zest::kFatalErrorExitCode, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.commandLine);
+        std::filesystem::remove_all(dataFolder);
+        for (const auto& [name, bytes] : before)
+            testutil::MakeFile(dataFolder + "/" + name, bytes);
+        plat::InstanceLock firstCopy;
+        if (c.end == StartEnd::SecondCopy) {
+            plat::SetSingleInstanceEnabled(true);
+            ASSERT_TRUE(firstCopy.Acquire("ProductMutex"));
+        }
+        const std::string errPath = mTempDir + "/stderr" + std::to_string(++run) + ".txt";
+        plat::SetProcessCommandLine(c.commandLine);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            dup2(fd, STDERR_FILENO);
+            Zest::SetExitHandler(nullptr);
+            if (c.end == StartEnd::NoDisplay)
+                plat::ChooseBackendAgain(kNoDisplayCandidates);
+            else
+                plat::SetBackend(&plat::kHeadlessBackend);
+            if (!Zest::InstallCrashCatcher())
+                _exit(90);
+            auto* app = new Zest::ZestAppBase();
+            app->mProgramFolder = mTempDir;
+            app->mAutoStartLoadingThread = false;
+            app->Init();
+            if (c.end != StartEnd::FatalEndAfterIt)
+                _exit(91);
+            Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode);
+        }
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        firstCopy.Release();
+        plat::SetSingleInstanceEnabled(false);
+        const std::string said = testutil::ReadText(errPath);
+        ASSERT_TRUE(end.ended) << end.failure << "\n" << said;
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == c.status)
+            << (WIFSIGNALED(end.status) ? "ended by signal " + std::to_string(WTERMSIG(end.status))
+                                        : "status " + std::to_string(WEXITSTATUS(end.status)))
+            << "\n" << said;
+
+        std::map<std::string, std::string> after = FilesUnder(dataFolder);
+        if (c.demoWritten) {
+            Zest::ZestAppBase reader;
+            reader.mDemoFileName = dataFolder + "/" + demoName;
+            std::string error;
+            EXPECT_TRUE(reader.ReadDemoFile(error)) << error;
+            after[demoName] = before.at(demoName);
+        }
+        EXPECT_EQ(after, before) << said;
     }
 }
 

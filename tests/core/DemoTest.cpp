@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Random.h"
@@ -695,6 +696,7 @@ TEST_F(DemoTest, AFailedWriteIsReportedNotTakenForSuccess)
         ZestAppBase app;
         app.mDemoFileName = DemoPath("taken.dmo");
         app.mRecordingDemo = true;
+        app.BeginDemoRecording();
         app.RecordDemoKey(Zest::DEMO_KEY_DOWN, 'A');
         EXPECT_FALSE(app.WriteDemoFile());
         EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
@@ -1315,6 +1317,87 @@ TEST_F(RecordingTest, AFatalEndClosesTheRecordingWithAFillerAndWritesIt)
         SCOPED_TRACE(demo);
         ExpectClosedAtUpdate40(demo, *mApp);
     }
+}
+
+// A fatal end met first by another thread than the main one (the display
+// lost where the loading thread met it, a resource error there) keeps the
+// recording as one on the main thread does: the main thread, which alone
+// adds to it, is asked to add nothing more, and the recording is written
+// once what it was adding is in. It may be waiting for the end, or still
+// adding events as it comes.
+TEST_F(RecordingTest, AFatalEndOnAnotherThreadClosesTheRecordingOnceTheMainThreadStopsAddingToIt)
+{
+    mApp->mUpdateCount = 3;
+    Send(plat::WM_KEYDOWN_, 'A');
+    // Run by the update step, which the thread that writes the recording
+    // out knows of.
+    while (mApp->mUpdateCount < 40)
+        mApp->UpdateWidgets();
+    enum class Where { MainThread, OtherThreadMainWaiting, OtherThreadMainRecording };
+    const struct {
+        const char* name;
+        Where where;
+    } cases[] = {
+        {"on the main thread", Where::MainThread},
+        {"on another thread, the main thread waiting", Where::OtherThreadMainWaiting},
+        {"on another thread, the main thread recording keys", Where::OtherThreadMainRecording},
+    };
+    // Each run's file is read once every run has ended: an application
+    // object made meanwhile would be the one a fatal end saves for.
+    std::vector<std::string> written;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            Zest::SetExitHandler(nullptr);
+            plat::SetClock(nullptr);
+            auto end = [] { plat::EndProcessAtOnce(1, "catgame: the connection to the display was lost\n"); };
+            if (c.where == Where::MainThread)
+                end();
+            std::thread other(end);
+            if (c.where == Where::OtherThreadMainWaiting)
+                other.join();
+            for (;;)
+                mApp->RecordDemoKey(Zest::DEMO_KEY_DOWN, 'B');
+        }
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        EXPECT_TRUE(end.ended) << end.failure;
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == Zest::kFatalErrorExitCode);
+        written.push_back(DemoPath(std::string(c.name) + ".dmo"));
+        std::error_code noFile;
+        std::filesystem::rename(DemoPath("rec.dmo"), written.back(), noFile);
+        std::vector<plat::DirEntry> entries;
+        ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
+        EXPECT_TRUE(entries.empty());
+    }
+    std::vector<std::vector<std::string>> events;
+    for (const std::string& demo : written) {
+        SCOPED_TRACE(demo);
+        ZestAppBase reader;
+        reader.mProductVersion = mApp->mProductVersion;
+        reader.mDemoFileName = demo;
+        std::string error;
+        ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
+        EXPECT_EQ(reader.mDemoLength, 40);
+        EXPECT_EQ(reader.mRandomSeed, mApp->mRandomSeed);
+        events.push_back(DecodeEvents(reader.mDemoBuffer));
+    }
+    // The recording up to update 40, closed there by a filler.
+    const std::vector<std::string>& recorded = events[0];
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(recorded.front(), "u3 key down 65");
+    EXPECT_EQ(recorded.back(), "u40 filler");
+    EXPECT_EQ(events[1], recorded);
+    // Whatever keys the main thread added before it stopped are there
+    // whole, at update 40, between the recording and its close.
+    const std::vector<std::string>& withKeys = events[2];
+    ASSERT_GE(withKeys.size(), recorded.size());
+    EXPECT_EQ(std::vector<std::string>(withKeys.begin(), withKeys.begin() + recorded.size() - 1),
+              std::vector<std::string>(recorded.begin(), recorded.end() - 1));
+    EXPECT_EQ(withKeys.back(), "u40 filler");
+    for (size_t e = recorded.size() - 1; e + 1 < withKeys.size(); ++e)
+        ASSERT_EQ(withKeys[e], "u40 key down 66") << "event " << e;
 }
 
 // --- numbered demos and the playback keys ---------------------------------------
