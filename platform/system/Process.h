@@ -101,8 +101,10 @@ constexpr unsigned kFatalEndSaveMilliseconds = 400;
 // that has it (the application's recording of a demo). It is called on the
 // thread that ends the process, whichever that is, at any moment of its
 // work and holding whatever locks it holds: it takes no lock, allocates
-// nothing, and saves only what its own thread may read then. One at a
-// time; null for none.
+// nothing, and saves only what no other thread moves under it then (the
+// recording's saver first asks the main thread, which alone adds to the
+// recording, to stand still, for a bounded time). One at a time; null for
+// none.
 using FatalEndSaver = void (*)();
 void SetFatalEndSaver(FatalEndSaver saver);
 
