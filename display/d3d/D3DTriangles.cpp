@@ -14,7 +14,8 @@
 // the picture's own edge texels or those beside what it shows, never the
 // far edge of the image (a ground's top tile meets its fill below it with
 // the tile's row under what it shows, and its grass's first row fades out
-// into the sky above it, not into that row).
+// into the sky above it, not into that row). The rule lives in
+// TiledAddressing.h, which the sample data's lints ask too.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "display/d3d/D3DInterface.h"
 #include "display/d3d/D3DVertex.h"
 #include "display/d3d/TextureData.h"
+#include "display/d3d/TiledAddressing.h"
 #include "media/images/MemoryImage.h"
 
 namespace Zest {
@@ -116,15 +118,18 @@ private:
         const bool acrossTiled = LeavesImage(0);
         const bool downTiled = LeavesImage(1);
         const bool tiled = acrossTiled || downTiled;
-        const bool filled = mGrid.mWidthInPieces == 1.0f && mGrid.mHeightInPieces == 1.0f;
+        const bool filled = FillsOnePiece(mGrid);
         if (tiled && !filled) {
             DrawTiles();
             return;
         }
-        if (acrossTiled)
-            mDevice.SetTextureStageState(0, plat::StageState::kAddressU, plat::D3DTADDRESS_WRAP_);
-        if (downTiled)
-            mDevice.SetTextureStageState(0, plat::StageState::kAddressV, plat::D3DTADDRESS_WRAP_);
+        const uint32_t across = TiledAddressing(acrossTiled, filled);
+        const uint32_t down = TiledAddressing(downTiled, filled);
+        // Clamped is the stage's standing addressing.
+        if (across != plat::D3DTADDRESS_CLAMP_)
+            mDevice.SetTextureStageState(0, plat::StageState::kAddressU, across);
+        if (down != plat::D3DTADDRESS_CLAMP_)
+            mDevice.SetTextureStageState(0, plat::StageState::kAddressV, down);
         V batch[kTrianglesPerList * 3];
         int32_t collected = 0;
         for (int32_t t = 0; t < mTriangles; ++t) {
@@ -148,8 +153,7 @@ private:
     // the image.
     bool OutsideAlong(const V& v, int axis) const
     {
-        return axis == 0 ? !(v.u >= 0.0f && v.u <= mGrid.mWidthInPieces)
-                         : !(v.v >= 0.0f && v.v <= mGrid.mHeightInPieces);
+        return axis == 0 ? OutsidePicture(v.u, mGrid.mWidthInPieces) : OutsidePicture(v.v, mGrid.mHeightInPieces);
     }
 
     // Whether any texture coordinate leaves the image across (axis 0) or

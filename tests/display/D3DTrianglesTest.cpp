@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "display/d3d/D3DVertex.h"
+#include "display/d3d/TextureData.h"
+#include "display/d3d/TiledAddressing.h"
 #include "display/surface/DDImage.h"
 #include "media/images/Graphics.h"
 #include "tests/display/D3DDisplayFixture.h"
@@ -426,6 +428,70 @@ TEST_F(D3DRendererTest, ATiledQuadWrapsOnlyTheWayItRepeats)
         EXPECT_EQ(addressV.back().value, plat::D3DTADDRESS_CLAMP_) << c.name;
         EXPECT_EQ(Pixel(4, 0), c.firstRow) << c.name;
         EXPECT_EQ(Pixel(0, 4), c.firstColumn) << c.name;
+    }
+}
+
+// The row the filter takes in beyond a tiled quad's top and bottom edges
+// is the one TiledAddressing.h names, which the sample data's lints ask:
+// a picture that fills its texture and is repeated down wraps round, one
+// with texels to spare is cut at its repetitions and clamped, as is one
+// that stays inside the picture down. The picture's first row is red, its
+// last blue, the rows between green; the quad stands a quarter of a pixel
+// above or below the pixel grid, so its first or its last pixel row takes
+// in a quarter of the row beyond.
+TEST_F(D3DRendererTest, TheRowBeyondATiledQuadsEdgeIsTheOneItsAddressingNames)
+{
+    struct Case {
+        const char* name;
+        int32_t size;  // square; 8 fills its piece, 6 leaves texels of it unused
+        float across;  // the quad's last u and v, in pictures
+        float down;
+    };
+    const Case cases[] = {
+        {"filling its texture, repeated down", 8, 1.0f, 2.0f},
+        {"filling its texture, repeated across only", 8, 2.0f, 1.0f},
+        {"filling its texture, inside it", 8, 1.0f, 1.0f},
+        {"with texels to spare, repeated down", 6, 1.0f, 2.0f},
+        {"with texels to spare, repeated both ways", 6, 2.0f, 2.0f},
+    };
+    START_RENDERER();
+    // Each channel of a pixel that is three parts the one colour and one
+    // part the other.
+    const auto quarter = [](uint32_t edge, uint32_t beyond, int shift) {
+        return (3 * ((edge >> shift) & 255u) + ((beyond >> shift) & 255u)) / 4;
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.size * c.size), kGreen);
+        for (int32_t k = 0; k < c.size; ++k) {
+            pixels[static_cast<size_t>(k)] = kRed;
+            pixels[static_cast<size_t>((c.size - 1) * c.size + k)] = kBlue;
+        }
+        Zest::MemoryImage* image = MakeImage(c.size, c.size, pixels);
+        const float size = static_cast<float>(c.size);
+        const float height = size * c.down;
+        const int32_t lastRow = static_cast<int32_t>(height);
+        for (const bool bottom : {false, true}) {
+            const float top = bottom ? 0.25f : -0.25f;
+            mRenderer->FillRect(Rect(0, 0, kWidth, kHeight), Zest::Color(0, 0, 0), 0);
+            std::vector<ColoredTriVertex> quad = Quad(0.0f, top, size * c.across, top + height, 0, 0, c.across, c.down);
+            mRenderer->BltColoredTriangles(image, quad.data(), 2, Zest::Color(255, 255, 255), 0, 0, 0);
+            Take();
+            ASSERT_NE(image->mD3DData, nullptr) << c.name;
+            const uint32_t addressing = Zest::TiledAddressing(
+                Zest::OutsidePicture(0.0f, size) || Zest::OutsidePicture(height, size),
+                Zest::FillsOnePiece(*image->mD3DData));
+            const int32_t edge = bottom ? c.size - 1 : 0;
+            const int32_t beyond = Zest::TexelBeyond(edge, bottom ? 1 : -1, c.size, addressing);
+            const uint32_t edgeColour = pixels[static_cast<size_t>(edge * c.size)];
+            const uint32_t beyondColour = pixels[static_cast<size_t>(beyond * c.size)];
+            const uint32_t shown = Pixel(c.size / 2, bottom ? lastRow : 0);
+            for (const int shift : {16, 8, 0}) {
+                EXPECT_NEAR(static_cast<int>((shown >> shift) & 255u),
+                            static_cast<int>(quarter(edgeColour, beyondColour, shift)), 2)
+                    << c.name << ", " << (bottom ? "bottom" : "top") << " edge: row " << beyond
+                    << " beyond it, shown " << std::hex << shown;
+            }
+        }
     }
 }
 

@@ -8,10 +8,12 @@
 // background standing in for it. Drawn once over magenta and once over
 // green, each pixel tells how much of the background shows through it:
 // none where a picture covers it, all where none does, the picture's own
-// share where it lets some through (water). A seam is a line one pixel
-// thick through which more shows than through the pixels on both sides of
-// it, across or down, for a few pixels along it at least: where two
-// pictures meet, or a picture meets its own repetition.
+// share where it lets some through (water). A seam is a line one, two or
+// three pixels thick through each pixel of which more shows than through
+// the pixels on both sides of the line, across or down, for three pixels
+// along it at least: where two pictures meet, or a picture meets its own
+// repetition (the filter spreads a gap of one pixel over two when the
+// camera stands between pixels, and a gap of two over three).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -113,19 +115,29 @@ inline std::vector<float> BackgroundShown(const Frame& overMagenta, const Frame&
 }
 
 struct Seam {
-    int32_t x = 0;
+    int32_t x = 0;  // the line's first pixel: its top one, or its left one
     int32_t y = 0;
-    bool down = false;  // a line across the screen (neighbours above and below)
-    float shown = 0.0f;
-    float before = 0.0f;  // above, or on the left
-    float after = 0.0f;   // below, or on the right
+    bool down = false;      // a line across the screen (neighbours above and below)
+    int32_t thickness = 1;  // rows (or columns) the line is thick
+    float shown = 0.0f;     // through the pixel of the line that lets least through
+    float before = 0.0f;    // above, or on the left
+    float after = 0.0f;     // below, or on the right
 };
 
-// A seam runs along a meeting for at least this many pixels: a picture's
-// own edge against the background (a beam's end, its cord wound over its
-// edge rows) leaves single pixels that show more than those beside them.
-constexpr int32_t kSeamLength = 4;
+// The thickest line a seam is: a gap of two pixels, which the filter
+// spreads over three when the camera stands between pixels.
+constexpr int32_t kSeamThickest = 3;
 
+// A seam runs along a meeting for at least this many pixels. A picture's
+// own edge against the background leaves lines of two that show more than
+// those beside them: a beam's end, the background between its cord's
+// turns over the beam's two soft edge rows, and the corner where those
+// rows meet the rock's face. Two pictures meet over more than that.
+constexpr int32_t kSeamLength = 3;
+
+// The seams of a frame: every pixel of each line that lets more of the
+// background through (shown, row by row) than the pixels on both sides of
+// it, over kSeamLength pixels along it at least.
 inline std::vector<Seam> FindSeams(const std::vector<float>& shown, int32_t width, int32_t height)
 {
     std::vector<Seam> seams;
@@ -134,33 +146,47 @@ inline std::vector<Seam> FindSeams(const std::vector<float>& shown, int32_t widt
     const float* pixels = shown.data();
     for (const bool down : {true, false}) {
         // Lines across the screen run along x, lines down it along y; the
-        // neighbours across a line lie a row (or a pixel) before and after.
+        // neighbours across a line lie a row (or a pixel) before its first
+        // and after its last.
         const int32_t lines = down ? height : width;
         const int32_t length = down ? width : height;
         const ptrdiff_t across = down ? width : 1;
-        for (int32_t line = 1; line + 1 < lines; ++line) {
-            int32_t runStart = 0;
-            for (int32_t k = 1; k <= length; ++k) {
-                bool more = false;
-                if (k + 1 < length) {
-                    const float* p = pixels + (down ? static_cast<ptrdiff_t>(line) * width + k
-                                                    : static_cast<ptrdiff_t>(k) * width + line);
-                    more = p[0] > p[-across] + kShowsMore && p[0] > p[across] + kShowsMore;
-                }
-                if (more) {
-                    if (runStart == 0)
-                        runStart = k;
-                    continue;
-                }
-                if (runStart != 0 && k - runStart >= kSeamLength) {
-                    for (int32_t m = runStart; m < k; ++m) {
-                        const int32_t x = down ? m : line;
-                        const int32_t y = down ? line : m;
-                        const float* p = pixels + static_cast<ptrdiff_t>(y) * width + x;
-                        seams.push_back({x, y, down, p[0], p[-across], p[across]});
+        for (int32_t thickness = 1; thickness <= kSeamThickest; ++thickness) {
+            for (int32_t line = 1; line + thickness < lines; ++line) {
+                // The pixel of the line at k along it, its first row's.
+                const auto at = [&](int32_t k) {
+                    return pixels + (down ? static_cast<ptrdiff_t>(line) * width + k
+                                          : static_cast<ptrdiff_t>(k) * width + line);
+                };
+                // What the line lets through at k: the least of its rows.
+                const auto least = [&](int32_t k) {
+                    const float* p = at(k);
+                    float fewest = p[0];
+                    for (int32_t t = 1; t < thickness; ++t)
+                        fewest = std::min(fewest, p[t * across]);
+                    return fewest;
+                };
+                const auto more = [&](int32_t k) {
+                    const float* p = at(k);
+                    const float through = least(k);
+                    return through > p[-across] + kShowsMore && through > p[thickness * across] + kShowsMore;
+                };
+                int32_t runStart = -1;
+                for (int32_t k = 0; k <= length; ++k) {
+                    if (k < length && more(k)) {
+                        if (runStart < 0)
+                            runStart = k;
+                        continue;
                     }
+                    if (runStart >= 0 && k - runStart >= kSeamLength) {
+                        for (int32_t m = runStart; m < k; ++m) {
+                            const float* p = at(m);
+                            seams.push_back({down ? m : line, down ? line : m, down, thickness, least(m),
+                                             p[-across], p[thickness * across]});
+                        }
+                    }
+                    runStart = -1;
                 }
-                runStart = 0;
             }
         }
     }
@@ -230,10 +256,10 @@ inline std::string Describe(const std::vector<Seam>& seams, size_t most = 4)
     std::string text;
     for (size_t k = 0; k < seams.size() && k < most; ++k) {
         const Seam& s = seams[k];
-        char line[160];
-        std::snprintf(line, sizeof line, "\n  at (%d, %d) %s: %.2f shows, %.2f %s, %.2f %s", s.x, s.y,
-                      s.down ? "across" : "down", s.shown, s.before, s.down ? "above" : "left", s.after,
-                      s.down ? "below" : "right");
+        char line[200];
+        std::snprintf(line, sizeof line, "\n  at (%d, %d) %s, %d thick: %.2f shows, %.2f %s, %.2f %s", s.x, s.y,
+                      s.down ? "across" : "down", s.thickness, s.shown, s.before, s.down ? "above" : "left",
+                      s.after, s.down ? "below" : "right");
         text += line;
     }
     if (seams.size() > most)

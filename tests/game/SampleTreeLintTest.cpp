@@ -28,6 +28,10 @@
 #include "actors/ActorGlobals.h"
 #include "actors/ActorTypes.h"
 #include "actors/hero/Hero.h"
+#include "display/DDInterface.h"
+#include "display/d3d/D3DInterface.h"
+#include "display/d3d/TextureData.h"
+#include "display/d3d/TiledAddressing.h"
 #include "enemies/EnemyTypes.h"
 #include "game/dialogs/OptionsDialogs.h"
 #include "game/map/MapMenu.h"
@@ -1081,26 +1085,37 @@ TiledBox TiledBoxOf(const cInstance& object, Zest::MemoryImage& picture)
 
 
 // The rows the display's filter takes in beyond a tiled box's top and
-// bottom edges, in the picture: the row before the first it shows, clamped
-// to the picture's first (the box starts inside the picture, and the
-// display repeats it down only where the part after the first cel boundary
-// runs on past another); the row after the last it shows, clamped to the
-// picture's last, or wrapped round where the box repeats it down.
+// bottom edges, in the picture, as the display addresses the part of the
+// box at each edge (TiledAddressing.h). The drawing cuts the box at the
+// first cel boundary it crosses (cInstance::Draw): the part above starts
+// at the box's first row in the cel, the one below at the cel's top and
+// runs on past another boundary where the box is taller.
 struct RowsBeyond {
     int32_t top = 0;
     int32_t bottom = 0;
 };
 
-RowsBeyond RowsBeyondOf(const TiledBox& box, int32_t pictureHeight)
+RowsBeyond RowsBeyondOf(const TiledBox& box, const Zest::TextureData& texture, int32_t pictureHeight)
 {
     const int32_t tile = box.cel.height;
     const int32_t first = box.FirstRow();
-    const int32_t last = (first + box.height - 1) % tile;
+    const bool cut = first + box.height > tile;
+    // The texture rows of the part of the box at an edge, from start to
+    // end, and the one beyond the edge row, a step before or after it.
+    const auto beyond = [&](int32_t start, int32_t end, int32_t edge, int32_t step) {
+        const float extent = static_cast<float>(pictureHeight);
+        const bool leaves = Zest::OutsidePicture(static_cast<float>(start), extent) ||
+                            Zest::OutsidePicture(static_cast<float>(end), extent);
+        return Zest::TexelBeyond(edge, step, pictureHeight,
+                                 Zest::TiledAddressing(leaves, Zest::FillsOnePiece(texture)));
+    };
+    const int32_t topStart = box.cel.top + first;
+    const int32_t topEnd = box.cel.top + (cut ? tile : first + box.height);
+    const int32_t bottomStart = box.cel.top + (cut ? 0 : first);
+    const int32_t bottomEnd = box.cel.top + (cut ? first + box.height - tile : first + box.height);
     RowsBeyond rows;
-    rows.top = std::max(box.cel.top + first - 1, 0);
-    const bool repeatsDown = first + box.height - tile > tile;
-    rows.bottom = repeatsDown ? (box.cel.top + last + 1) % pictureHeight
-                              : std::min(box.cel.top + last + 1, pictureHeight - 1);
+    rows.top = beyond(topStart, topEnd, topStart, -1);
+    rows.bottom = beyond(bottomStart, bottomEnd, bottomEnd - 1, 1);
     return rows;
 }
 
@@ -1134,18 +1149,25 @@ struct TiledEdge {
 };
 
 // Calls visit(boxes, edge) with both edges of every tiled box of a level
-// that shows anything, boxes being every tiled box of the level.
+// that shows anything, boxes being every tiled box of the level; the
+// display gives each picture's texture.
 template <class Visit>
-void ForEachTiledEdge(const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled, Visit visit)
+void ForEachTiledEdge(Zest::D3DInterface& display,
+                      const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled, Visit visit)
 {
     std::vector<TiledBox> boxes;
-    for (const auto& [object, picture] : tiled)
+    for (const auto& [object, picture] : tiled) {
+        // The texture first: made, it may let go of the picture's pixels,
+        // which the box reads (GetBits brings them back).
+        ASSERT_TRUE(display.GetTextureData(picture) && picture->mD3DData != nullptr) << object->mProto->mImageName;
         boxes.push_back(TiledBoxOf(*object, *picture));
+        ASSERT_NE(boxes.back().cel.bits, nullptr) << object->mProto->mImageName;
+    }
     for (size_t k = 0; k < boxes.size(); ++k) {
         const TiledBox& box = boxes[k];
         if (box.cel.height <= 0 || box.width <= 0 || box.height <= 0)
             continue;
-        const RowsBeyond beyond = RowsBeyondOf(box, tiled[k].second->GetHeight());
+        const RowsBeyond beyond = RowsBeyondOf(box, *tiled[k].second->mD3DData, tiled[k].second->GetHeight());
         visit(boxes, TiledEdge{box, false, beyond.top, box.cel.top + box.FirstRow()});
         visit(boxes, TiledEdge{box, true, beyond.bottom,
                                box.cel.top + (box.FirstRow() + box.height - 1) % box.cel.height});
@@ -1165,10 +1187,12 @@ TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelShowsNoOtherRowAtItsEdges)
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Lint"));
+    Zest::D3DInterface* display = mApp->mDDInterface->GetD3DInterface();
+    ASSERT_NE(display, nullptr) << "the levels' pictures are drawn in 3-D mode only";
     int edges = 0;
     ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
                                    const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
-        ForEachTiledEdge(tiled, [&](const std::vector<TiledBox>& boxes, const TiledEdge& at) {
+        ForEachTiledEdge(*display, tiled, [&](const std::vector<TiledBox>& boxes, const TiledEdge& at) {
             const TiledBox& box = at.box;
             if (box.height > box.cel.height || at.beyond == at.edge)
                 return;
@@ -1196,10 +1220,12 @@ TEST_F(SampleTreeLintTest, EveryTiledPictureOfALevelLetsNothingThroughWhereAnoth
 {
     ASSERT_NO_FATAL_FAILURE(BootTree());
     ASSERT_TRUE(AddProfile("Lint"));
+    Zest::D3DInterface* display = mApp->mDDInterface->GetD3DInterface();
+    ASSERT_NE(display, nullptr) << "the levels' pictures are drawn in 3-D mode only";
     int meetings = 0;
     ForEachLevelsTiledPictures([&](const sampletreeapp::NumberedLevel& numbered,
                                    const std::vector<std::pair<const cInstance*, Zest::MemoryImage*>>& tiled) {
-        ForEachTiledEdge(tiled, [&](const std::vector<TiledBox>& boxes, const TiledEdge& at) {
+        ForEachTiledEdge(*display, tiled, [&](const std::vector<TiledBox>& boxes, const TiledEdge& at) {
             const TiledBox& box = at.box;
             int met = 0;
             int through = 0;

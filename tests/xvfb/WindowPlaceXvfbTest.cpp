@@ -357,6 +357,13 @@ public:
     std::vector<std::string> mSeen;
 };
 
+// A key no screen takes (F9), pressed and let go after the keys a test
+// sends, reaches the game after every event they made: the server sends a
+// window its keyboard's events in order, and the focus moving to a window
+// is among them.
+constexpr const char* kMarkKey = "F9";
+constexpr int kMarkVk = plat::VK_F1_ + 8;
+
 // The SDL key code of the one key held, as SDL takes the layout; 0 for none.
 SDL_Keycode HeldSdlKey()
 {
@@ -402,36 +409,50 @@ TEST_F(XvfbWindowPlace, AKeyHeldThroughAltEnterIsLetGoOnEveryLayout)
         {"French: a", "fr", 0, "a", 'A', SDLK_a},
     };
     KeyRecorder recorder;
+    // Every key event sent so far has reached the game: the marking key,
+    // let go after them, has. Waited for generously: on a loaded machine
+    // the server's events come late.
+    const auto allKeysReached = [&] {
+        const auto marks = [&] {
+            return std::count(recorder.mSeen.begin(), recorder.mSeen.end(), "up " + std::to_string(kMarkVk));
+        };
+        const auto before = marks();
+        mInput.Key(kMarkKey, true);
+        mInput.Key(kMarkKey, false);
+        return PumpUntil([&] { return marks() > before; }, 30000);
+    };
     for (const Layout& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(DisplayLayouts::Set(c.layouts)) << "setxkbmap " << c.layouts;
         mInput.LockGroup(c.group);
+        mApp->mWidgetManager->AddWidget(&recorder);
+        mApp->mWidgetManager->SetFocus(&recorder);
         // The keyboard follows the pointer where no window manager gives
         // it: the pointer on the window, wherever the mode puts it.
         MoveTo(mInput, plat::PointI{400, 100});
-        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }, 30000))
             << "the window has not the keyboard";
         // SDL's own look at the keyboard as the focus came, before the
         // test's keys.
-        PumpFor(100);
-        mApp->mWidgetManager->AddWidget(&recorder);
-        mApp->mWidgetManager->SetFocus(&recorder);
+        ASSERT_TRUE(allKeysReached()) << "the game did not hear the keyboard as its window got it";
         recorder.mSeen.clear();
 
         mInput.Key(c.key, true);
-        ASSERT_TRUE(PumpUntil([&] { return mApp->mWidgetManager->mKeyDown[c.vk]; }, 2000))
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mWidgetManager->mKeyDown[c.vk]; }, 30000))
             << "the key did not reach the game";
         ASSERT_EQ(HeldSdlKey(), c.sdlKey) << "the layout is not the one the case is about";
         const bool windowed = mApp->mIsWindowed;
         mInput.Key("Alt_L", true);
         mInput.Key("Return", true);
-        ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed != windowed; })) << "Alt+Enter did not switch";
+        ASSERT_TRUE(PumpUntil([&] { return mApp->mIsWindowed != windowed; }, 30000)) << "Alt+Enter did not switch";
         mInput.Key("Return", false);
         mInput.Key("Alt_L", false);
         MoveTo(mInput, plat::PointI{400, 100});
-        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }))
+        ASSERT_TRUE(PumpUntil([&] { return mInput.HasFocus(mApp->mTitle.c_str()); }, 30000))
             << "the new window has not the keyboard";
-        PumpFor(200);
+        // What the switch, the keys let go and the focus coming to the new
+        // window tell the game, all of it, before the test looks.
+        ASSERT_TRUE(allKeysReached()) << "the game did not hear the keyboard in its new window";
 
         // The game itself lets its keys go as its window loses the focus;
         // what counts is what the keyboard tells it from here on. Let go
@@ -441,12 +462,12 @@ TEST_F(XvfbWindowPlace, AKeyHeldThroughAltEnterIsLetGoOnEveryLayout)
         recorder.mSeen.clear();
         mInput.Key(c.key, false);
         mInput.Key(c.key, true);
-        PumpFor(200);
+        ASSERT_TRUE(allKeysReached()) << "the key's release and press did not reach the game";
         EXPECT_EQ(recorder.Of(c.vk),
                   (std::vector<std::string>{"up " + std::to_string(c.vk), "down " + std::to_string(c.vk)}))
             << "the key's release in the new window did not reach the game in its place";
         mInput.Key(c.key, false);
-        EXPECT_TRUE(PumpUntil([&] { return !mApp->mWidgetManager->mKeyDown[c.vk]; }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return !mApp->mWidgetManager->mKeyDown[c.vk]; }, 30000))
             << "the key stayed down for the game";
         mApp->mWidgetManager->RemoveWidget(&recorder);
         if (HasFailure())
