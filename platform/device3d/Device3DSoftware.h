@@ -7,7 +7,10 @@
 // Device3DSoftware.cpp       the device: states, the scene bracket, clears,
 //                            and each draw's setup (locks, textures, vertices)
 // Device3DSoftwareShade.cpp  pixel formats, sampling and the general path
-// Device3DSoftwareFast.cpp   the fast paths and the choice among them
+// Device3DSoftwareFast.cpp   the fast paths' span loops and their table
+// Device3DSoftwareTexels.cpp the A8R8G8B8 copies of other textures they read
+// Device3DSoftwareChoice.cpp the choice of loop from a draw's states
+// Device3DSoftwareFast.h     what those three share
 // Device3DSoftwareWide.cpp   their rows eight pixels at a time (AVX2)
 // Device3DSoftwareLanes.h    the lane arithmetic both share
 // Device3DSoftwareRaster.cpp scan conversion of triangles, lines and points

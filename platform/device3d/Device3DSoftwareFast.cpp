@@ -1,7 +1,8 @@
 // The fast paths: span loops for the usual state combinations, each giving
 // exactly the pixels of the general path (tests compare them on seeded
-// random draws), and the choice among them from a draw's states; the caller
-// never asks for one.
+// random draws), and their table by what a draw's states ask; the choice
+// from the states is in Device3DSoftwareChoice.cpp, the caller never asks
+// for one.
 //
 // Stage 0 modulating its texture by the diffuse colour (the alpha taken from
 // the texture or modulated too), point or bilinear sampling with clamped or
@@ -11,7 +12,8 @@
 // alpha-add, add, multiply), into 32-bit ARGB or 16-bit RGB targets: SSE2
 // loops over pixel pairs. A8R8G8B8 textures are read in place; R5G6B5,
 // A4R4G4B4 and palette textures through an A8R8G8B8 copy of the rows the
-// draws read, kept while the surface's content version stays. Inside the
+// draws read, kept while the surface's content version stays
+// (Device3DSoftwareTexels.cpp). Inside the
 // loops: an unscaled image at whole pixels samples as points (zero
 // weights), rows along which v stays put (up to two texels a pixel) blend
 // each column pair once, and a white diffuse colour skips the product.
@@ -25,15 +27,9 @@
 // read rows of columns or texels. Everything else (specular colours, other
 // operations and blends, mirrored or non-power-of-two wrapped textures,
 // lines and points) stays on the general path.
-#include "platform/device3d/Device3DSoftware.h"
-#include "platform/device3d/Device3DSoftwareLanes.h"
-#include "platform/device3d/Device3DTestHooks.h"
+#include "platform/device3d/Device3DSoftwareFast.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cstring>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -77,178 +73,6 @@ const uint64_t* BuildColumns(const uint32_t* texels, int32_t pitch, int32_t wl, 
     return columns.data();
 }
 
-// Textures in the other formats are read through a copy in A8R8G8B8, each
-// row made when a span first needs it, with the texels the general path
-// reads; the span loops then run as on an A8R8G8B8 texture. A copy is kept
-// across draws while the surface's content version, its format and its
-// palette's colours stay the same (a backdrop drawn every frame is
-// converted once); a surface that cannot tell its version gets a copy for
-// the one draw.
-struct TexelCopy {
-    uint64_t version = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool palette = false;
-    Layout layout;
-    std::array<uint32_t, 256> colors{};
-    std::vector<uint32_t> texels;
-    std::vector<uint8_t> done;
-    uint64_t used = 0;  // when a draw last took it
-
-    bool Fits(const Texture& t) const
-    {
-        if (version != t.version || width != t.width || height != t.height || palette != t.palette)
-            return false;
-        if (palette)
-            return colors == t.colors;
-        for (int k = 0; k < 4; ++k)
-            if (layout.ch[k].mask != t.layout.ch[k].mask)
-                return false;
-        return layout.bytes == t.layout.bytes && layout.hasAlpha == t.layout.hasAlpha;
-    }
-
-    void Start(const Texture& t)
-    {
-        version = t.version;
-        width = t.width;
-        height = t.height;
-        palette = t.palette;
-        layout = t.layout;
-        colors = t.colors;
-        const size_t size = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
-        if (texels.size() < size)
-            texels.resize(size);
-        done.assign(static_cast<size_t>(t.height), 0);
-    }
-
-    size_t Bytes() const { return texels.capacity() * 4; }
-};
-
-struct TexelCopies {
-    // Kept copies, the least recently taken dropped first beyond these.
-    static constexpr size_t kMaxKept = 48;
-    static constexpr size_t kMaxBytes = size_t{48} << 20;
-    std::vector<std::unique_ptr<TexelCopy>> kept;
-    TexelCopy once[kTextureStages];  // for surfaces without a version
-    uint64_t serial[kTextureStages] = {};
-    TexelCopy* current[kTextureStages] = {};
-    uint64_t clock = 0;
-
-    TexelCopy& For(const DrawState& st, int stage)
-    {
-        if (serial[stage] == st.serial && current[stage] != nullptr)
-            return *current[stage];
-        serial[stage] = st.serial;
-        const Texture& t = st.tex[stage];
-        TexelCopy* copy = nullptr;
-        if (t.version == 0) {
-            copy = &once[stage];
-            copy->Start(t);
-        } else {
-            for (auto& k : kept)
-                if (k->Fits(t))
-                    copy = k.get();
-            if (copy == nullptr)
-                copy = Make(t);
-        }
-        copy->used = ++clock;
-        current[stage] = copy;
-        return *copy;
-    }
-
-private:
-    TexelCopy* Make(const Texture& t)
-    {
-        // A new version of a kept texture replaces its old copy.
-        size_t bytes = 0;
-        for (auto& k : kept)
-            bytes += k->Bytes();
-        const size_t need = static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4;
-        while (!kept.empty() && (kept.size() >= kMaxKept || bytes + need > kMaxBytes)) {
-            auto oldest = std::min_element(kept.begin(), kept.end(),
-                                           [](const auto& a, const auto& b) { return a->used < b->used; });
-            // The copies this draw already took stay.
-            if ((*oldest)->used + kTextureStages > clock)
-                break;
-            bytes -= (*oldest)->Bytes();
-            kept.erase(oldest);
-        }
-        kept.push_back(std::make_unique<TexelCopy>());
-        kept.back()->Start(t);
-        return kept.back().get();
-    }
-};
-
-TexelCopies& Copies()
-{
-    thread_local TexelCopies copies;
-    return copies;
-}
-
-inline void CopyRow(const Texture& t, int32_t j, uint32_t* out)
-{
-    const bool rgb565 = !t.palette && t.layout.bytes == 2 && !t.layout.hasAlpha && t.layout.ch[2].mask == 0xF800u &&
-                        t.layout.ch[1].mask == 0x07E0u && t.layout.ch[0].mask == 0x001Fu;
-    if (!rgb565) {
-        for (int32_t i = 0; i < t.width; ++i)
-            out[i] = t.Texel(i, j);
-        return;
-    }
-    const uint8_t* row = t.pixels + static_cast<size_t>(j) * t.pitch;
-    int32_t i = 0;
-    // Eight at a time: each channel widened by repeating its top bits.
-    const __m128i low6 = _mm_set1_epi16(0x3F);
-    const __m128i low5 = _mm_set1_epi16(0x1F);
-    const __m128i opaque = _mm_set1_epi16(static_cast<short>(0xFF00));
-    for (; i + 8 <= t.width; i += 8) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + static_cast<size_t>(i) * 2));
-        const __m128i r = _mm_srli_epi16(p, 11);
-        const __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), low6);
-        const __m128i b = _mm_and_si128(p, low5);
-        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
-        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
-        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
-        const __m128i bg = _mm_or_si128(b8, _mm_slli_epi16(g8, 8));
-        const __m128i ra = _mm_or_si128(r8, opaque);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(bg, ra));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(bg, ra));
-    }
-    for (; i < t.width; ++i) {
-        uint16_t p;
-        std::memcpy(&p, row + static_cast<size_t>(i) * 2, 2);
-        const uint32_t r = p >> 11;
-        const uint32_t g = (p >> 5) & 0x3Fu;
-        const uint32_t b = p & 0x1Fu;
-        out[i] = 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
-    }
-}
-
-// The copy with every row a span from v0 to v1 reads (and the next ones
-// for bilinear sampling) made; its pitch is the texture's width.
-template <bool kWrap>
-const uint32_t* TexelRows(const DrawState& st, int stage, int32_t v0, int32_t v1, bool bilinear)
-{
-    const Texture& t = st.tex[stage];
-    TexelCopy& c = Copies().For(st, stage);
-    const int32_t hl = t.height - 1;
-    auto need = [&](int32_t r) {
-        if (!c.done[static_cast<size_t>(r)]) {
-            CopyRow(t, r, c.texels.data() + static_cast<size_t>(r) * static_cast<size_t>(t.width));
-            c.done[static_cast<size_t>(r)] = 1;
-        }
-    };
-    const int64_t first = std::min(v0, v1) >> 16;
-    const int64_t last = (std::max(v0, v1) >> 16) + (bilinear ? 1 : 0);
-    if (last - first >= t.height) {
-        for (int32_t r = 0; r <= hl; ++r)
-            need(r);
-    } else {
-        for (int64_t j = first; j <= last; ++j)
-            need(Index<kWrap>(static_cast<int32_t>(j), hl));
-    }
-    return c.texels.data();
-}
-
 // A 16-bit target pixel as ARGB and back, as the general path reads and
 // writes it.
 inline uint32_t ToArgb(const Layout& layout, uint32_t pixel)
@@ -269,12 +93,6 @@ inline uint32_t FromArgb(const Layout& layout, uint32_t argb)
 // The most texels a pixel along a row for which the row's blended columns
 // are made first.
 constexpr int32_t kColumnsPerPixel = 2;
-
-// What stage 1 does in the fast spans: nothing, or with its texture
-// (bilinear, wrapped, a power of two on each side) the colour of the
-// texture (select) or its product with stage 0's (modulate), and the alpha
-// the product of both: the water's two-texture draw.
-enum class FastStage1 { kOff, kSelect, kModulate };
 
 // The water's two textures four pixels at a time, alpha-blended into a
 // 32-bit target: stage 0 read a texel a pixel (kUnscaled) or from its row of
@@ -623,11 +441,6 @@ void FastSpan(const DrawState& st, uint8_t* row, int32_t count, const int64_t* s
         shade(i, std::false_type());
 }
 
-// How a draw's texture is addressed: clamped or wrapped both ways, or
-// wrapped one way and clamped the other (a picture repeated across but not
-// down, or the other way round).
-enum class FastAddress { kClamp, kWrap, kMixed };
-
 // The texel indices a span reads along one direction (the attribute of its
 // coordinate) lie inside the texture's size there: addressing there leaves
 // them as they are, whichever mode it is.
@@ -703,12 +516,6 @@ FastSpanFn PickSource(bool textured, bool bilinear, FastAddress address, FastBle
     return bilinear ? PickAddress<kWide, true>(address, blend) : PickAddress<kWide, false>(address, blend);
 }
 
-FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, FastAddress address, FastBlend blend)
-{
-    return wide ? PickSource<true>(textured, bilinear, address, blend)
-                : PickSource<false>(textured, bilinear, address, blend);
-}
-
 // Two stages: the blends and targets the water draw uses.
 template <FastStage1 kStage1, bool kBilinear>
 FastSpanFn PickTwoStagesAddressed(FastAddress address)
@@ -726,6 +533,18 @@ FastSpanFn PickTwoStages(bool bilinear, FastAddress address)
     return bilinear ? PickTwoStagesAddressed<kStage1, true>(address) : PickTwoStagesAddressed<kStage1, false>(address);
 }
 
+#endif
+
+} // namespace
+
+#if defined(__SSE2__)
+
+FastSpanFn PickFastSpan(bool wide, bool textured, bool bilinear, FastAddress address, FastBlend blend)
+{
+    return wide ? PickSource<true>(textured, bilinear, address, blend)
+                : PickSource<false>(textured, bilinear, address, blend);
+}
+
 FastSpanFn PickFastSpan(bool wide, bool bilinear, FastAddress address, FastBlend blend, FastStage1 stage1)
 {
     if (!wide || blend != FastBlend::kAlpha)
@@ -736,126 +555,9 @@ FastSpanFn PickFastSpan(bool wide, bool bilinear, FastAddress address, FastBlend
 
 #else
 
-enum class FastAddress { kClamp, kWrap, kMixed };
-
 FastSpanFn PickFastSpan(bool, bool, bool, FastAddress, FastBlend) { return nullptr; }
 FastSpanFn PickFastSpan(bool, bool, FastAddress, FastBlend, FastStage1) { return nullptr; }
 
 #endif
 
-bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
-
-// The tests' switches: the general path alone, or the fast paths without
-// their eight-pixel rows.
-std::atomic<bool> gFastPaths{true};
-std::atomic<bool> gWideRows{true};
-
-bool FastPathsOn() { return gFastPaths; }
-
-// Whether this build has the eight-pixel rows and this processor runs them.
-bool WideRowsRunHere()
-{
-#if defined(CATGAME_AVX2_ROWS)
-    // GCC's test counts AVX2 only where the system also saves the wide
-    // registers.
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
-#else
-    return false;
-#endif
-}
-
-} // namespace
-
-#if defined(CATGAME_AVX2_ROWS)
-bool WideRowsOn() { return WideRowsRunHere() && gWideRows.load(std::memory_order_relaxed); }
-#endif
-
-FastSpanFn ChooseFastSpan(const DrawState& st, bool& opaqueDiffuseAlpha)
-{
-    if (!FastPathsOn() || !(st.layout.IsArgb32() || st.layout.bytes == 2) || st.specular)
-        return nullptr;
-    const StageOps& s0 = st.ops[0];
-    if (s0.colorOp != D3DTOP_MODULATE_)
-        return nullptr;
-    // Stage 1 with its texture: the colour selected or modulated, the
-    // alpha modulated with stage 0's, bilinear and wrapped.
-    FastStage1 stage1 = FastStage1::kOff;
-    const StageOps& s1 = st.ops[1];
-    if (s1.colorOp != D3DTOP_DISABLE_) {
-        const Texture& t1 = st.tex[1];
-        auto texCur = [](uint32_t op, uint32_t a1, uint32_t a2) {
-            return op == D3DTOP_MODULATE_ && ((a1 == D3DTA_TEXTURE_ && a2 == D3DTA_CURRENT_) ||
-                                              (a1 == D3DTA_CURRENT_ && a2 == D3DTA_TEXTURE_));
-        };
-        if (s1.colorOp == D3DTOP_SELECTARG1_ && s1.colorArg1 == D3DTA_TEXTURE_)
-            stage1 = FastStage1::kSelect;
-        else if (texCur(s1.colorOp, s1.colorArg1, s1.colorArg2))
-            stage1 = FastStage1::kModulate;
-        else
-            return nullptr;
-        if (!texCur(s1.alphaOp, s1.alphaArg1, s1.alphaArg2) || !t1.present || !st.sampled[1] || !t1.bilinear ||
-            t1.addressU != D3DTADDRESS_WRAP_ || t1.addressV != D3DTADDRESS_WRAP_ || !IsPowerOfTwo(t1.width) ||
-            !IsPowerOfTwo(t1.height) || !st.tex[0].present)
-            return nullptr;
-    }
-    auto isColor = [](uint32_t arg) { return arg == D3DTA_DIFFUSE_ || arg == D3DTA_CURRENT_; };
-    bool colorOk = (s0.colorArg1 == D3DTA_TEXTURE_ && isColor(s0.colorArg2)) ||
-                   (s0.colorArg2 == D3DTA_TEXTURE_ && isColor(s0.colorArg1));
-    if (!colorOk)
-        return nullptr;
-    if ((s0.alphaOp == D3DTOP_SELECTARG1_ && s0.alphaArg1 == D3DTA_TEXTURE_) ||
-        (s0.alphaOp == D3DTOP_SELECTARG2_ && s0.alphaArg2 == D3DTA_TEXTURE_))
-        opaqueDiffuseAlpha = true;
-    else if (s0.alphaOp == D3DTOP_MODULATE_ && ((s0.alphaArg1 == D3DTA_TEXTURE_ && isColor(s0.alphaArg2)) ||
-                                                 (s0.alphaArg2 == D3DTA_TEXTURE_ && isColor(s0.alphaArg1))))
-        opaqueDiffuseAlpha = false;
-    else
-        return nullptr;
-
-    // Without a texture the stage samples white.
-    const Texture& t = st.tex[0];
-    const bool wrapU = t.addressU == D3DTADDRESS_WRAP_;
-    const bool wrapV = t.addressV == D3DTADDRESS_WRAP_;
-    const bool clampU = t.addressU == D3DTADDRESS_CLAMP_;
-    const bool clampV = t.addressV == D3DTADDRESS_CLAMP_;
-    FastAddress address = FastAddress::kClamp;
-    if (!t.present || (clampU && clampV))
-        address = FastAddress::kClamp;
-    else if ((wrapU || clampU) && (wrapV || clampV) && IsPowerOfTwo(t.width) && IsPowerOfTwo(t.height))
-        address = wrapU && wrapV ? FastAddress::kWrap : FastAddress::kMixed;
-    else
-        return nullptr;
-
-    FastBlend blend = FastBlend::kNone;
-    if (st.blend) {
-        if (st.srcBlend == D3DBLEND_SRCALPHA_ && st.destBlend == D3DBLEND_INVSRCALPHA_)
-            blend = FastBlend::kAlpha;
-        else if (st.srcBlend == D3DBLEND_SRCALPHA_ && st.destBlend == D3DBLEND_ONE_)
-            blend = FastBlend::kAlphaAdd;
-        else if (st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ONE_)
-            blend = FastBlend::kAdd;
-        else if (st.srcBlend == D3DBLEND_ZERO_ && st.destBlend == D3DBLEND_SRCCOLOR_)
-            blend = FastBlend::kMultiply;
-        else if (!(st.srcBlend == D3DBLEND_ONE_ && st.destBlend == D3DBLEND_ZERO_))
-            return nullptr;
-    }
-    if (stage1 != FastStage1::kOff)
-        return PickFastSpan(st.layout.IsArgb32(), t.bilinear, address, blend, stage1);
-    return PickFastSpan(st.layout.bytes == 4, t.present, t.bilinear, address, blend);
-}
-
 } // namespace plat::swdev
-
-namespace plat {
-
-void SetDevice3DFastPaths(bool enabled) { swdev::gFastPaths = enabled; }
-
-void SetDevice3DWideRows(bool enabled) { swdev::gWideRows = enabled; }
-
-bool Device3DWideRowsAvailable() { return swdev::WideRowsRunHere(); }
-
-} // namespace plat

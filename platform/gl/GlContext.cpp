@@ -15,6 +15,19 @@
 #include <cstdio>
 #include <cstring>
 
+#if !defined(ZEST_LEAK_CHECKS)
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEST_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEST_LEAK_CHECKS 1
+#endif
+#endif
+#endif
+#if defined(ZEST_LEAK_CHECKS)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace plat {
 
 bool GlCallFails(const char* name) { return Device3DCallFails(name); }
@@ -148,7 +161,26 @@ bool GlContext::Create()
         return false;
     PrepareGlWindowAttributes();
     XErrorTrap trap;
+    // Mesa's DRI driver sets itself up for the display once per process as
+    // SDL loads GL (the driver's screen, made when SDL first asks for a
+    // visual), and reads its options there: each string option given in
+    // the environment (force_gl_renderer, as the tests give it) takes the
+    // place of the copy of its default without freeing it, one byte an
+    // option. The driver is stripped: a suppression could name only its
+    // file, which every leak through it shares, our contexts' and
+    // textures' among them. The leak check passes over that set-up alone
+    // and watches everything made after it; the window holds the library
+    // from there on, as it would have had it loaded itself.
+#if defined(ZEST_LEAK_CHECKS)
+    __lsan_disable();
+#endif
+    const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+#if defined(ZEST_LEAK_CHECKS)
+    __lsan_enable();
+#endif
     mHidden = SDL_CreateWindow("gl", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (loaded)
+        SDL_GL_UnloadLibrary();
     if (mHidden == nullptr)
         return false;
     if (GlCallFails("GlXError"))

@@ -23,6 +23,9 @@ namespace {
 const std::string kLaterHintName = std::string("SDL_") + "LATER_HINT";
 const std::string kUndatedHintName = std::string("SDL_") + "UNDATED_HINT";
 const std::string kLaterHintMacro = std::string("SDL_") + "HINT_LATER";
+// A newer hint the headers do not define, as with SDL 2.0.20's own headers:
+// only the way the source sets it tells it is a hint.
+const std::string kUnlistedHintName = std::string("SDL_") + "UNLISTED_HINT";
 
 // SDL's headers as a newer SDL would have them: a function SDL 2.0.20 has,
 // one its words do not date (as most of SDL_stdinc.h's are not), one they
@@ -137,6 +140,15 @@ TEST(CheckImports, HoldsProgramsAndSourceToWhatSdl2020Has)
          {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 26, 0)\nint A();\n#elif SDL_VERSION_ATLEAST(2, 0, 22)\n" +
                                  datedCall + "\n#else\nint Fallback();\n#endif\n"}},
          false, false, "SDL_DatedLaterCall"},
+        // A directive's condition goes on past a backslash at a line's end.
+        {"under a choice whose || is on its continued line",
+         {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 24, 0) \\\n    || defined(CATGAME_ANY)\n" + datedCall +
+                                 "\n#else\nint Fallback();\n#endif\n"}},
+         false, false, "SDL_DatedLaterCall"},
+        {"under a choice continued on the next line",
+         {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 24, 0) \\\n    && !defined(CATGAME_SDL_FALLBACKS)\n" +
+                                 datedCall + "\n#else\nint Fallback();\n#endif\n"}},
+         false, true, ""},
         {"under a negated #elif",
          {{"game/Dated.cpp", "#if SDL_VERSION_ATLEAST(2, 26, 0)\nint A();\n#elif !SDL_VERSION_ATLEAST(2, 24, 0)\n" +
                                  datedCall + "\n#endif\n"}},
@@ -154,6 +166,28 @@ TEST(CheckImports, HoldsProgramsAndSourceToWhatSdl2020Has)
         {"in a script, under what would be a choice in C",
          {{"tools/run-game", "#!/bin/sh\n#if SDL_VERSION_ATLEAST(2, 0, 22)\n" + kLaterHintName + "=1 game\n#endif\n"}},
          false, false, kLaterHintName},
+        // Hints the headers at hand do not define are known by how an
+        // environment is set.
+        {"a newer hint exported in the Makefile with =",
+         {{"Makefile", "export " + kUnlistedHintName + " = 0\ntest:\n\tctest\n"}}, false, false, kUnlistedHintName},
+        {"a newer hint exported in the Makefile with :=",
+         {{"Makefile", "export " + kUnlistedHintName + " := 0\ntest:\n\tctest\n"}}, false, false,
+         kUnlistedHintName},
+        {"a newer hint given a default by a script",
+         {{"tools/run-game", "#!/bin/sh\n: \"${" + kUnlistedHintName + ":=0}\"\nexport " + kUnlistedHintName +
+                                 "\nexec game\n"}},
+         false, false, kUnlistedHintName},
+        {"a newer hint set in CMake's environment",
+         {{"tests/CMakeLists.txt", "set(ENV{" + kUnlistedHintName + "} 0)\n"}}, false, false, kUnlistedHintName},
+        {"a comparison in C that looks like a Makefile's assignment",
+         {{"game/Flag.cpp", "bool On(SDL_bool b) { return SDL_TRUE == b; }"}}, false, true, ""},
+        {"in a script's here-document, on a line that starts with #",
+         {{"tools/make-probe",
+           "#!/bin/sh\ncat >probe.c <<'EOF'\n#define PROBE_HINT SDL_HINT_LATER\nEOF\ncc probe.c\n"}},
+         false, false, kLaterHintMacro},
+        {"in a script's comment after its here-document",
+         {{"tools/make-probe", "#!/bin/sh\ncat >probe.c <<-EOF\n\tint x;\n\tEOF\n# SDL_HINT_LATER is for later\n"}},
+         false, true, ""},
         {"only in a script's comment",
          {{"tools/run-game", "#!/bin/sh\n# " + kLaterHintName + "=1 is for a newer SDL\nexec game\n"}}, false, true,
          ""},

@@ -1,7 +1,8 @@
 // Another program takes the game's window away (as `xdotool windowclose`
 // does: the window destroyed over a connection of its own). The X server's
 // next answer about that window is an error about a window of the game's
-// own, which ends the run with status 1 and the error on standard error.
+// own, which ends the run with status 1, on standard error a sentence
+// saying so and then the error.
 // It comes while the game's threads run: the pointer thread from the first
 // frame on, the loading thread through the loading screen, the music's
 // decoder and SDL's sound thread. Each end is the game's status and nothing
@@ -31,6 +32,8 @@
 namespace {
 
 constexpr const char* kWindowTitle = "catgame - 1.0";
+constexpr const char* kWindowClosedSentence =
+    "catgame: another program closed the game's window, and the game cannot go on without it\n";
 
 struct WindowTakenAwayCase {
     const char* name;
@@ -101,7 +104,13 @@ protected:
         EXPECT_FALSE(crashed) << testutil::ReadText(crashFile) << "\n" << said;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << said;
         EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-        EXPECT_NE(said.find("X Error of failed request"), std::string::npos) << said;
+        // The game says what happened in its own words before Xlib's,
+        // which name only a request code and an id.
+        const size_t sentence = said.find(kWindowClosedSentence);
+        const size_t xError = said.find("X Error of failed request");
+        EXPECT_NE(sentence, std::string::npos) << said;
+        EXPECT_NE(xError, std::string::npos) << said;
+        EXPECT_LT(sentence, xError) << said;
         EXPECT_EQ(said.find("Exception:"), std::string::npos) << said;
         EXPECT_EQ(said.find("ERROR: AddressSanitizer"), std::string::npos) << said;
         if (c.player) {

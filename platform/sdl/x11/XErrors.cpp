@@ -84,9 +84,32 @@ bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
            XIdOwner::AnotherClient;
 }
 
+// The game's own sentence before Xlib's words, which name only a request
+// code and an id. A window made on our connection that the server no longer
+// knows was destroyed behind the game's back: the game destroys its windows
+// only through SDL, which asks nothing more of them afterwards, and any
+// other client may destroy any window (`xdotool windowclose`). The error may
+// name it as a drawable, and the GL driver's requests get GLX's own errors,
+// whose numbers the server hands out as the extension starts: those are
+// known by the name the driver gives them.
+const char* FatalXErrorSentence(Display* display, const XErrorEvent& error, std::string_view name)
+{
+    const bool aboutAWindow = error.error_code == BadWindow || error.error_code == BadDrawable ||
+                              (error.error_code >= FirstExtensionError &&
+                               (name == "GLXBadDrawable" || name == "GLXBadWindow"));
+    const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
+    xcb_connection_t* connection = aboutAWindow && x != nullptr ? x->xcbOfDisplay(display) : nullptr;
+    const xcb_setup_t* setup = connection != nullptr ? x->xcbSetup(connection) : nullptr;
+    if (setup != nullptr &&
+        OwnerOfXId(error.resourceid, setup->resource_id_base, setup->resource_id_mask) == XIdOwner::Us)
+        return "catgame: another program closed the game's window, and the game cannot go on without it\n";
+    return "catgame: the display refused a request of the game's, and the game cannot go on\n";
+}
+
 // The end an error about a resource of our own makes: status 1 and the
-// error on standard error in Xlib's words, as Xlib's own handler ends the
-// run, but not through it (nor through SDL's, which hands on to it). That
+// error on standard error, in the game's words and then in Xlib's, as
+// Xlib's own handler ends the run, but not through it (nor through SDL's,
+// which hands on to it). That
 // one calls exit(), whose static destructors take the window system and
 // the path cache down under the threads still at work (the pointer thread
 // and the loading thread faulted in them), and ask SDL to close its
@@ -101,15 +124,17 @@ bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
         x->getErrorText(display, error.error_code, name, sizeof name);
     if (name[0] == '\0')
         std::snprintf(name, sizeof name, "%d", error.error_code);
-    char text[512];
+    char text[768];
     const int length =
         std::snprintf(text, sizeof text,
+                      "%s"
                       "X Error of failed request:  %s\n"
                       "  Major opcode of failed request:  %d\n"
                       "  Minor opcode of failed request:  %d\n"
                       "  Resource id in failed request:  0x%lx\n"
                       "  Serial number of failed request:  %lu\n",
-                      name, error.request_code, error.minor_code, error.resourceid, error.serial);
+                      FatalXErrorSentence(display, error, name), name, error.request_code, error.minor_code,
+                      error.resourceid, error.serial);
     EndProcessAtOnce(1, std::string_view(text, length > 0 ? std::min<size_t>(size_t(length), sizeof text - 1) : 0));
 }
 

@@ -24,8 +24,10 @@ XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
 
 // From here on, an X error about a window (or other resource) of another
 // program is noted and passed over instead of ending the process; one
-// about our own ends it with status 1, the error on standard error, and
-// nothing else run on the way out (EndProcessAtOnce, platform/system/
+// about our own ends it with status 1, on standard error a sentence of the
+// game's (another program closed the game's window, where the server no
+// longer knows one of ours) and then the error, and nothing else run on
+// the way out (EndProcessAtOnce, platform/system/
 // Process.h). For the process's life once SDL's video runs; nothing on
 // other video drivers.
 void TolerateOtherProgramsXErrors();
