@@ -3,6 +3,7 @@
 #include "platform/SystemFont.h"
 
 #include "base/AsciiCase.h"
+#include "platform/system/LeakCheckPause.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,17 +12,6 @@
 #include <map>
 #include <mutex>
 #include <tuple>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEST_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEST_LEAK_CHECKS 1
-#endif
-#endif
-#if defined(ZEST_LEAK_CHECKS)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -57,16 +47,10 @@ FT_Library Library()
 bool FontConfigReady()
 {
     static const bool ready = [] {
-#if defined(ZEST_LEAK_CHECKS)
         // Reading its configuration, fontconfig loses a few bytes once per
         // process; that is fontconfig's, not a leak of ours to report.
-        __lsan_disable();
-#endif
-        bool ok = FcInit() == FcTrue;
-#if defined(ZEST_LEAK_CHECKS)
-        __lsan_enable();
-#endif
-        return ok;
+        LeakCheckPause fontconfigsOwn;
+        return FcInit() == FcTrue;
     }();
     return ready;
 }

@@ -4,6 +4,7 @@
 #include "platform/gl/GlDevice3D.h"
 #include "platform/gl/GlInternal.h"
 #include "platform/device3d/Device3DTestHooks.h"
+#include "platform/system/LeakCheckPause.h"
 
 #include <SDL_syswm.h>
 
@@ -14,19 +15,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-
-#if !defined(ZEST_LEAK_CHECKS)
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEST_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEST_LEAK_CHECKS 1
-#endif
-#endif
-#endif
-#if defined(ZEST_LEAK_CHECKS)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace plat {
 
@@ -171,13 +159,10 @@ bool GlContext::Create()
     // textures' among them. The leak check passes over that set-up alone
     // and watches everything made after it; the window holds the library
     // from there on, as it would have had it loaded itself.
-#if defined(ZEST_LEAK_CHECKS)
-    __lsan_disable();
-#endif
-    const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
-#if defined(ZEST_LEAK_CHECKS)
-    __lsan_enable();
-#endif
+    const bool loaded = [] {
+        LeakCheckPause driversOwn;
+        return SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
     mHidden = SDL_CreateWindow("gl", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (loaded)
         SDL_GL_UnloadLibrary();

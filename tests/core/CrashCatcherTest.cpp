@@ -403,13 +403,7 @@ void OverflowOnSdlsAudioThread()
 
 void OnALibrarysThread(void (*body)(), testsupport::ForeignBlocking blocking)
 {
-    void* library = dlopen(CATGAME_FOREIGN_THREAD_LIBRARY, RTLD_NOW);
-    auto run = library != nullptr ? reinterpret_cast<testsupport::ForeignThreadRunFunction>(
-                                        dlsym(library, testsupport::kForeignThreadRunName))
-                                  : nullptr;
-    if (run == nullptr)
-        _exit(97);
-    run(body, blocking);
+    testsupport::RunOnTheLibrarysThread(body, blocking);
 }
 
 // What the crashed run's standard error is.

@@ -36,7 +36,6 @@
 #include <string>
 #include <thread>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/mman.h>
@@ -261,13 +260,7 @@ void PlayUntilAskedToEnd()
 
 void PlayOnALibrarysThread(testsupport::ForeignBlocking blocking)
 {
-    void* library = dlopen(CATGAME_FOREIGN_THREAD_LIBRARY, RTLD_NOW);
-    auto run = library != nullptr ? reinterpret_cast<testsupport::ForeignThreadRunFunction>(
-                                        dlsym(library, testsupport::kForeignThreadRunName))
-                                  : nullptr;
-    if (run == nullptr)
-        _exit(97);
-    run(&PlayUntilAskedToEnd, blocking);
+    testsupport::RunOnTheLibrarysThread(&PlayUntilAskedToEnd, blocking);
 }
 
 bool FileThere(const std::string& path)

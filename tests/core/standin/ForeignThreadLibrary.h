@@ -3,6 +3,11 @@
 // driver or a sound library does: through pthread_create, which it reaches
 // through its own table of imports like any library the program loads.
 
+#if defined(CATGAME_FOREIGN_THREAD_LIBRARY)
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
 namespace testsupport {
 
 // Which signals the library's thread blocks.
@@ -25,5 +30,20 @@ enum class ForeignBlocking {
 // as asked, and returns when the thread ends.
 using ForeignThreadRunFunction = void (*)(void (*body)(), ForeignBlocking blocking);
 constexpr const char* kForeignThreadRunName = "ForeignThreadRun";
+
+#if defined(CATGAME_FOREIGN_THREAD_LIBRARY)
+// For a child run: body on the library's thread, the child ending with 97
+// where the library cannot be opened.
+inline void RunOnTheLibrarysThread(void (*body)(), ForeignBlocking blocking)
+{
+    void* library = dlopen(CATGAME_FOREIGN_THREAD_LIBRARY, RTLD_NOW);
+    auto run = library != nullptr
+                   ? reinterpret_cast<ForeignThreadRunFunction>(dlsym(library, kForeignThreadRunName))
+                   : nullptr;
+    if (run == nullptr)
+        _exit(97);
+    run(body, blocking);
+}
+#endif
 
 } // namespace testsupport
