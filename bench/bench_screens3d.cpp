@@ -17,12 +17,16 @@
 // - then in turns with pixman composing the same frame's recorded device
 //   draws (bench/DeviceCallReplay.h): a frame of ours, then pixman's, each
 //   timed by itself (bench/FrameReport.h, TurnClock), so the load of the
-//   shared machine falls on both alike, for the goal. Live frames made as
-//   the timed ones are, one before the turns and every tenth through them,
-//   untimed, are held to the 100 recorded (bench/DrawCensus.h): where one
-//   draws less of a kind than the recorded frame that drew least of it
-//   (beyond a small slack), or goes without a kind every recorded frame
-//   drew, the run fails.
+//   shared machine falls on both alike, for the goal. A live frame made as
+//   the timed ones are, untimed, before the turns is held to the 100
+//   recorded (bench/DrawCensus.h): where it draws less of a kind than the
+//   recorded frame that drew least of it (beyond a small slack), or goes
+//   without a kind every recorded frame drew, the run fails. The screen
+//   moves on through the run (the win screen's bursts come as they fall),
+//   so every tenth frame through the turns is such a live frame too,
+//   recorded, and pixman composes it from then on: pixman's side follows
+//   the frames ours draws, never more than ten behind. A live frame there
+//   that goes without a kind every recorded frame drew fails the run.
 //
 // Where the time of a frame goes (sampled with perf, the main menu and a
 // level): three fifths or more in the device's span loops filling the
@@ -71,8 +75,12 @@ constexpr int kTableFrames = 100;
 // draw than the one of them that drew least: two draws and half a
 // hundredth of the frame's pixels (never a kind every one of them drew).
 constexpr drawcensus::Allowance kLiveFrameSlack{2, kWidth * kHeight / 200};
-// One frame in this many of a run beside pixman is a live one held so.
+// One frame in this many of a run beside pixman is a live one held so,
+// and pixman composes it from then on. Held so, a kind every recorded
+// frame drew is never missing, whatever else the screen's moving on
+// changed in it.
 constexpr int kHeldEvery = 10;
+constexpr drawcensus::Allowance kMovedOnSlack{1e18, 1e18};
 
 struct World : sampletreebench::TreeSession {
     calltable::Table table;  // follows every state from the device's making
@@ -242,64 +250,71 @@ void BM_Frame3D(benchmark::State& state, const std::string& screen)
     state.counters["3d"] = w.app->Is3DAccelerated() ? 1 : 0;
 }
 
-// A live frame, untimed, made as the timed ones are: the reason it draws
-// less than the screen's recorded frames allow, empty where it does not.
-std::string HoldLiveFrame(World& w, const std::string& screen, int64_t* draws = nullptr)
+// A live frame, untimed, made as the timed ones are, recorded into live:
+// the reason it draws less than the screen's recorded frames allow with
+// this slack, empty where it does not.
+std::string HoldLiveFrame(World& w, const std::string& screen, devicereplay::Frame& live,
+                          const drawcensus::Allowance& slack, int64_t* draws = nullptr)
 {
-    devicereplay::Frame live(kWidth, kHeight, false);
     plat::SetDevice3DRecording(true, true);
     w.Frame(nullptr, &live);
     const drawcensus::Census drawn = live.Census();
     if (draws != nullptr)
         *draws = drawn.Total().draws;
-    return drawcensus::Shortfall(w.spreads.at(screen), drawn, kLiveFrameSlack);
+    return drawcensus::Shortfall(w.spreads.at(screen), drawn, slack);
 }
 
 // A frame of ours and pixman's composing of the recorded one, in turns.
 void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
-    devicereplay::Frame& frame = *w.frames.at(screen);
-    const drawcensus::Census recorded = frame.Census();
+    std::unique_ptr<devicereplay::Frame> composed = std::move(w.frames.at(screen));
+    const drawcensus::Census recorded = composed->Census();
     int64_t liveDraws = 0;
-    const std::string first = HoldLiveFrame(w, screen, &liveDraws);
+    devicereplay::Frame firstLive(kWidth, kHeight, false);
+    const std::string first = HoldLiveFrame(w, screen, firstLive, kLiveFrameSlack, &liveDraws);
     state.counters["draws"] = static_cast<double>(recorded.Total().draws);
     state.counters["live draws"] = static_cast<double>(liveDraws);
     if (!first.empty()) {
         const std::string why = "the live frame draws less than the recorded ones pixman composes: " + first;
         state.SkipWithError(why.c_str());
+        w.frames.at(screen) = std::move(composed);
         return;
     }
-    frame.Replay();
+    composed->Replay();
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
     plat::SetDevice3DRecording(false, true);
-    // The screen moves on through the run: every tenth frame is a live one
-    // held so too, untimed, and pixman composes its frame after it, so that
-    // the next turn of ours follows pixman's as every other does.
+    // The screen moves on through the run: every tenth frame is a live one,
+    // untimed and recorded, which pixman composes from then on; it composes
+    // it once at once, so that the next turn of ours follows pixman's as
+    // every other does.
     int64_t turns = 0;
     int64_t held = 1;
     for (auto _ : state) {
         if (++turns % kHeldEvery == 0) {
             state.PauseTiming();
-            const std::string shortfall = HoldLiveFrame(w, screen);
+            auto live = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
+            const std::string shortfall = HoldLiveFrame(w, screen, *live, kMovedOnSlack);
             plat::SetDevice3DRecording(false, true);
-            frame.Replay();
+            composed = std::move(live);
+            composed->Replay();
             ++held;
             state.ResumeTiming();
             if (!shortfall.empty()) {
                 const std::string why = "the live frame at turn " + std::to_string(turns) +
-                                        " draws less than the recorded ones pixman composes: " + shortfall;
+                                        " goes without a kind every recorded frame drew: " + shortfall;
                 state.SkipWithError(why.c_str());
                 break;
             }
         }
         ours([&] { w.Frame(); });
         pixman([&] {
-            frame.Replay();
-            benchmark::DoNotOptimize(frame.Bits());
+            composed->Replay();
+            benchmark::DoNotOptimize(composed->Bits());
         });
     }
+    w.frames.at(screen) = std::move(composed);
     plat::SetDevice3DRecording(true, true);
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
@@ -369,9 +384,10 @@ int main(int argc, char** argv)
     //   past 1.4 a frame spends a quarter more than the most measured;
     // - the main menu 0.55 to 0.61: its stretched, tinted sprites and
     //   meshes go through pixman's general path; past 0.8 a third more;
-    // - the win screen 0.31 to 0.86: pixman composes the one frame
-    //   recorded, whose bursts differ from run to run, while ours runs on
-    //   through the fireworks; past 1.1 a quarter more than the most.
+    // - the win screen 0.31 to 0.86 while pixman composed the one frame
+    //   recorded, whose bursts differ from run to run, and ours ran on
+    //   through the fireworks; 0.49 now that pixman follows ours (its
+    //   frame at most ten behind); past 1.1 a quarter more than the most.
     // Past its goal a span loop of the device has lost its fast path or
     // the screen draws more than it did.
     //
