@@ -258,9 +258,7 @@ TEST_F(AppStartTest, AStartThatEndsBeforeItsRecordingBeginsLeavesEveryDemoAsItWa
         const std::string said = testutil::ReadText(errPath);
         ASSERT_TRUE(end.ended) << end.failure << "\n" << said;
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == c.status)
-            << (WIFSIGNALED(end.status) ? "ended by signal " + std::to_string(WTERMSIG(end.status))
-                                        : "status " + std::to_string(WEXITSTATUS(end.status)))
-            << "\n" << said;
+            << testutil::HowItEnded(end) << "\n" << said;
 
         std::map<std::string, std::string> after = FilesUnder(dataFolder);
         if (c.demoWritten) {

@@ -61,4 +61,14 @@ inline ChildEnd WaitForChildOrKill(pid_t child, std::chrono::milliseconds limit)
     return end;
 }
 
+// How the child ended, for a failure's message.
+inline std::string HowItEnded(const ChildEnd& end)
+{
+    if (!end.ended)
+        return end.failure;
+    if (WIFSIGNALED(end.status))
+        return "ended by signal " + std::to_string(WTERMSIG(end.status));
+    return "ended with status " + std::to_string(WEXITSTATUS(end.status));
+}
+
 } // namespace testutil

@@ -1184,6 +1184,30 @@ protected:
         }
     }
     std::vector<std::string> Events() const { return DecodeEvents(mApp->mDemoBuffer); }
+    // Runs end in a child process, which must end the run fatally, and
+    // keeps the demo it wrote under the case's name in written; no
+    // temporary file is left beside it. The files are read once every run
+    // has ended: an application object made meanwhile would be the one a
+    // fatal end saves for.
+    void EndInAChild(const std::string& name, void (*end)(), std::vector<std::string>& written)
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            Zest::SetExitHandler(nullptr);
+            end();
+            _exit(90);
+        }
+        const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        EXPECT_TRUE(ended.ended) << ended.failure;
+        EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == Zest::kFatalErrorExitCode);
+        written.push_back(DemoPath(name + ".dmo"));
+        std::error_code noFile;
+        std::filesystem::rename(DemoPath("rec.dmo"), written.back(), noFile);
+        std::vector<plat::DirEntry> entries;
+        ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
+        EXPECT_TRUE(entries.empty());
+    }
 
     std::unique_ptr<ScriptedGame> mApp;
 };
@@ -1290,28 +1314,12 @@ TEST_F(RecordingTest, AFatalEndClosesTheRecordingWithAFillerAndWritesIt)
         {"the display lost", [] { plat::EndProcessAtOnce(1, "catgame: the connection to the display was lost\n"); }},
         {"a resource error", [] { Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode); }},
     };
-    // Each run's file is read once every run has ended: an application
-    // object made meanwhile would be the one a fatal end saves for.
     std::vector<std::string> written;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            Zest::SetExitHandler(nullptr);
-            c.end();
-            _exit(90);
-        }
-        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
-        const int status = end.status;
-        EXPECT_TRUE(end.ended) << end.failure;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Zest::kFatalErrorExitCode);
-        written.push_back(DemoPath(std::string(c.name) + ".dmo"));
-        std::error_code noFile;
-        std::filesystem::rename(DemoPath("rec.dmo"), written.back(), noFile);
-        std::vector<plat::DirEntry> entries;
-        ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
-        EXPECT_TRUE(entries.empty());
+        EndInAChild(c.name, c.end, written);
+        if (HasFatalFailure())
+            return;
     }
     for (const std::string& demo : written) {
         SCOPED_TRACE(demo);
@@ -1333,43 +1341,37 @@ TEST_F(RecordingTest, AFatalEndOnAnotherThreadClosesTheRecordingOnceTheMainThrea
     // out knows of.
     while (mApp->mUpdateCount < 40)
         mApp->UpdateWidgets();
-    enum class Where { MainThread, OtherThreadMainWaiting, OtherThreadMainRecording };
+    static ScriptedGame* recording = nullptr;
+    recording = mApp.get();
+    static constexpr auto kLost = [] { plat::EndProcessAtOnce(1, "catgame: the connection to the display was lost\n"); };
     const struct {
         const char* name;
-        Where where;
+        void (*end)();
     } cases[] = {
-        {"on the main thread", Where::MainThread},
-        {"on another thread, the main thread waiting", Where::OtherThreadMainWaiting},
-        {"on another thread, the main thread recording keys", Where::OtherThreadMainRecording},
+        {"on the main thread",
+         [] {
+             plat::SetClock(nullptr);
+             kLost();
+         }},
+        {"on another thread, the main thread waiting",
+         [] {
+             plat::SetClock(nullptr);
+             std::thread(kLost).join();
+         }},
+        {"on another thread, the main thread recording keys",
+         [] {
+             plat::SetClock(nullptr);
+             std::thread other(kLost);
+             for (;;)
+                 recording->RecordDemoKey(Zest::DEMO_KEY_DOWN, 'B');
+         }},
     };
-    // Each run's file is read once every run has ended: an application
-    // object made meanwhile would be the one a fatal end saves for.
     std::vector<std::string> written;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            Zest::SetExitHandler(nullptr);
-            plat::SetClock(nullptr);
-            auto end = [] { plat::EndProcessAtOnce(1, "catgame: the connection to the display was lost\n"); };
-            if (c.where == Where::MainThread)
-                end();
-            std::thread other(end);
-            if (c.where == Where::OtherThreadMainWaiting)
-                other.join();
-            for (;;)
-                mApp->RecordDemoKey(Zest::DEMO_KEY_DOWN, 'B');
-        }
-        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
-        EXPECT_TRUE(end.ended) << end.failure;
-        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == Zest::kFatalErrorExitCode);
-        written.push_back(DemoPath(std::string(c.name) + ".dmo"));
-        std::error_code noFile;
-        std::filesystem::rename(DemoPath("rec.dmo"), written.back(), noFile);
-        std::vector<plat::DirEntry> entries;
-        ASSERT_TRUE(plat::FindFiles(DemoPath("*.crash"), entries));
-        EXPECT_TRUE(entries.empty());
+        EndInAChild(c.name, c.end, written);
+        if (HasFatalFailure())
+            return;
     }
     std::vector<std::vector<std::string>> events;
     for (const std::string& demo : written) {

@@ -166,10 +166,17 @@ inline std::vector<Seam> FindSeams(const std::vector<float>& shown, int32_t widt
                         fewest = std::min(fewest, p[t * across]);
                     return fewest;
                 };
+                // Every row of the line lets more through than both sides:
+                // the first row alone already fails almost everywhere.
                 const auto more = [&](int32_t k) {
                     const float* p = at(k);
-                    const float through = least(k);
-                    return through > p[-across] + kShowsMore && through > p[thickness * across] + kShowsMore;
+                    const float before = p[-across] + kShowsMore;
+                    const float after = p[thickness * across] + kShowsMore;
+                    for (int32_t t = 0; t < thickness; ++t) {
+                        if (!(p[t * across] > before && p[t * across] > after))
+                            return false;
+                    }
+                    return true;
                 };
                 int32_t runStart = -1;
                 for (int32_t k = 0; k <= length; ++k) {

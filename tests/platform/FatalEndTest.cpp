@@ -375,15 +375,6 @@ bool EndedWith(const testutil::ChildEnd& end, int status)
     return end.ended && WIFEXITED(end.status) && WEXITSTATUS(end.status) == status;
 }
 
-std::string HowItEnded(const testutil::ChildEnd& end)
-{
-    if (!end.ended)
-        return end.failure;
-    if (WIFSIGNALED(end.status))
-        return "ended by signal " + std::to_string(WTERMSIG(end.status));
-    return "ended with status " + std::to_string(WEXITSTATUS(end.status));
-}
-
 TEST(FatalEnd, EndsWithItsStatusWhateverStandardErrorAndOutputAre)
 {
     const struct {
@@ -398,7 +389,7 @@ TEST(FatalEnd, EndsWithItsStatusWhateverStandardErrorAndOutputAre)
         SCOPED_TRACE(std::string("standard error ") + ReaderName(c.error) + ", standard output " +
                      ReaderName(c.output));
         const FatalEndRun run = RunFatalEnd(FatalEndPart::End, c.error, c.output, kWholeEndMilliseconds);
-        EXPECT_TRUE(EndedWith(run.end, 1)) << HowItEnded(run.end);
+        EXPECT_TRUE(EndedWith(run.end, 1)) << testutil::HowItEnded(run.end);
         if (c.error == StreamReader::Reads) {
             EXPECT_EQ(run.error, kFatalEndMessage);
         }
@@ -425,7 +416,7 @@ TEST(FatalEnd, ASaverThatHangsIsLeftAndTheEndGoesOn)
         SCOPED_TRACE(std::string("standard error ") + ReaderName(c.error) + ", standard output " +
                      ReaderName(c.output));
         const FatalEndRun run = RunFatalEnd(FatalEndPart::SaverHangs, c.error, c.output, kWholeEndMilliseconds);
-        EXPECT_TRUE(EndedWith(run.end, 1)) << HowItEnded(run.end);
+        EXPECT_TRUE(EndedWith(run.end, 1)) << testutil::HowItEnded(run.end);
         if (c.error == StreamReader::Reads) {
             EXPECT_EQ(run.error, std::string(kFatalEndMessage) + kSaverBegan);
         }
@@ -457,7 +448,7 @@ TEST(FatalEnd, ASecondEndEndsAtOnceOnTheEndingThreadAndWaitsElsewhere)
         SCOPED_TRACE(c.name);
         const FatalEndRun run =
             RunFatalEnd(c.part, StreamReader::Reads, StreamReader::Reads, kWholeEndMilliseconds);
-        EXPECT_TRUE(EndedWith(run.end, c.status)) << HowItEnded(run.end);
+        EXPECT_TRUE(EndedWith(run.end, c.status)) << testutil::HowItEnded(run.end);
         EXPECT_EQ(run.error, c.error);
         EXPECT_EQ(run.output, c.output);
     }
@@ -486,7 +477,7 @@ TEST(FatalEnd, AFaultBesideTheEndIsReportedWholeWithinItsOwnBounds)
         std::filesystem::remove(report);
         const FatalEndRun run =
             RunFatalEnd(c.part, StreamReader::Stalled, StreamReader::Reads, kEndAndReportMilliseconds, report);
-        EXPECT_TRUE(EndedWith(run.end, plat::kFaultExitStatus)) << HowItEnded(run.end);
+        EXPECT_TRUE(EndedWith(run.end, plat::kFaultExitStatus)) << testutil::HowItEnded(run.end);
         EXPECT_EQ(testutil::ReadText(report), "the stack walked whole\n");
         EXPECT_EQ(run.output, "");
     }

@@ -71,17 +71,21 @@ bool NamesAResource(unsigned char code)
 // resources with. Only an id in another connection's range is another
 // program's: None, the server's own (the root window, the default colour
 // map) and what no connection could have made come from a bad call of ours.
-bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
+// Whose the id the error names is, by our connection's range; NotAnId where
+// the connection cannot be asked.
+XIdOwner OwnerOfTheErrorsId(Display* display, const XErrorEvent& error)
 {
     const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
-    if (!NamesAResource(error.error_code) || x == nullptr)
-        return false;
-    xcb_connection_t* connection = x->xcbOfDisplay(display);
+    xcb_connection_t* connection = x != nullptr ? x->xcbOfDisplay(display) : nullptr;
     const xcb_setup_t* setup = connection != nullptr ? x->xcbSetup(connection) : nullptr;
     if (setup == nullptr)
-        return false;
-    return OwnerOfXId(error.resourceid, setup->resource_id_base, setup->resource_id_mask) ==
-           XIdOwner::AnotherClient;
+        return XIdOwner::NotAnId;
+    return OwnerOfXId(error.resourceid, setup->resource_id_base, setup->resource_id_mask);
+}
+
+bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
+{
+    return NamesAResource(error.error_code) && OwnerOfTheErrorsId(display, error) == XIdOwner::AnotherClient;
 }
 
 // The game's own sentence before Xlib's words, which name only a request
@@ -97,11 +101,7 @@ const char* FatalXErrorSentence(Display* display, const XErrorEvent& error, std:
     const bool aboutAWindow = error.error_code == BadWindow || error.error_code == BadDrawable ||
                               (error.error_code >= FirstExtensionError &&
                                (name == "GLXBadDrawable" || name == "GLXBadWindow"));
-    const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
-    xcb_connection_t* connection = aboutAWindow && x != nullptr ? x->xcbOfDisplay(display) : nullptr;
-    const xcb_setup_t* setup = connection != nullptr ? x->xcbSetup(connection) : nullptr;
-    if (setup != nullptr &&
-        OwnerOfXId(error.resourceid, setup->resource_id_base, setup->resource_id_mask) == XIdOwner::Us)
+    if (aboutAWindow && OwnerOfTheErrorsId(display, error) == XIdOwner::Us)
         return "catgame: another program closed the game's window, and the game cannot go on without it\n";
     return "catgame: the display refused a request of the game's, and the game cannot go on\n";
 }
@@ -109,13 +109,13 @@ const char* FatalXErrorSentence(Display* display, const XErrorEvent& error, std:
 // The end an error about a resource of our own makes: status 1 and the
 // error on standard error, in the game's words and then in Xlib's, as
 // Xlib's own handler ends the run, but not through it (nor through SDL's,
-// which hands on to it). That
-// one calls exit(), whose static destructors take the window system and
-// the path cache down under the threads still at work (the pointer thread
-// and the loading thread faulted in them), and ask SDL to close its
-// windows, which waits for ever for word of a window that is gone. SDL's
-// handler would also put back a video mode it had changed; the game
-// changes none (its full screen is the desktop's own mode).
+// which hands on to it). That one calls exit(), whose static destructors
+// take the window system and the path cache down under the threads still
+// at work (the pointer thread and the loading thread faulted in them), and
+// ask SDL to close its windows, which waits for ever for word of a window
+// that is gone. SDL's handler would also put back a video mode it had
+// changed; the game changes none (its full screen is the desktop's own
+// mode).
 [[noreturn]] void EndOnOwnResourceError(Display* display, const XErrorEvent& error)
 {
     const XlibCalls* x = gErrorsInHand.load(std::memory_order_acquire);
