@@ -208,7 +208,7 @@ ZestAppBase::~ZestAppBase()
     if (gCrashApp == this)
         gCrashApp = nullptr;
 
-    if (mRecordingDemo && mDemoRecordingBegun)
+    if (DemoRecordingCounts())
         WriteDemoFile();
 
     mInstanceMutex.Release();
@@ -300,14 +300,18 @@ void ZestAppBase::Init()
             RestoreDisplayAndExit(kFatalErrorExitCode);
         }
     }
-    // Every check that may end the start is behind: the recording begins.
+    // The names a fault would write a recording to, made while that may
+    // allocate. One the command line asked for begins only in Start, once
+    // the application's own start (its data, its window) has passed too.
     if (mRecordingDemo)
-        BeginDemoRecording();
+        MakeDemoCrashNames();
 
     // The setting behind the "-software3d" switch, read where the choice is
     // made: before any window, which is made for GL only where GL may draw.
+    // Read, and so recorded, whatever the switch says: a demo holds the
+    // same reads with or without it, and replays either way.
     int32_t software3D = 0;
-    if (!mForceSoftware3D && ReadRegInt("Software3D", software3D) && software3D != 0)
+    if (ReadRegInt("Software3D", software3D) && software3D != 0)
         mForceSoftware3D = true;
     plat::SetHardwareDevicesAllowed(!mForceSoftware3D && !mPlayingDemo && !mRecordingDemo);
 

@@ -138,7 +138,10 @@ public:
     virtual void ShowError(const std::string& text);
     // Marks the run as failed where a fatal error is told some other way
     // (a box from the loading thread); ExitStatus is then the failure code.
-    void NoteFatalError() { mFatalError = true; }
+    // A recording in progress closes at this update: what the ending run
+    // does after (its settings saved on the way out) belongs to no replay,
+    // which plays to here and ends.
+    void NoteFatalError();
     // What the process ends with: 0, or kFatalErrorExitCode after a fatal
     // error.
     int ExitStatus() const;
@@ -293,13 +296,21 @@ public:
     // returned.
     bool WriteDemoFile();
     // For the crash catcher and a fatal end, on any thread: closes a
-    // recording in progress at the current update with a filler event and
-    // writes it to the demo file name, using only calls a fault handler may
-    // make (the file names were made as the recording began). A recording
-    // asked for on the command line that has not begun yet writes nothing:
-    // the player's last demo stays. Recording and playing end either way.
-    // True when a recording was closed and written.
+    // recording in progress at the current update (or where a fatal error
+    // closed it) with a filler event and writes it to the demo file name,
+    // using only calls a fault handler may make. A recording asked for on
+    // the command line that has not begun yet writes nothing: the player's
+    // last demo stays. Recording and playing end either way. True when a
+    // recording was closed and written.
     bool WriteDemoFileOnCrash();
+    // Whether a recording in progress is written when the run ends, however
+    // it ends: one the command line asked for once its start has passed
+    // (BeginDemoRecording), one the program set itself always.
+    bool DemoRecordingCounts() const;
+    // The names a fault writes the recording to, made on the main thread
+    // while that may allocate; a fault before they are made writes to names
+    // made in place, without the resolver.
+    void MakeDemoCrashNames();
     // Whether the recording may be written from this thread: at once on the
     // main thread; on another, the main thread is asked to add nothing more
     // (DemoAddition), and true once no addition is under way, false when
@@ -307,9 +318,10 @@ public:
     bool HoldDemoRecordingStill();
     // The recording asked for on the command line begins, once the start
     // has passed every check that may end it (the display, the switches,
-    // another copy running): the names a fault writes it to are made, and
-    // the oldest numbered demo makes room. Until then no end of the run,
-    // fatal or normal, writes a demo.
+    // another copy running, the data's first reads, the main window): Start
+    // calls it before the loop. The names a fault writes it to are made,
+    // and the oldest numbered demo makes room. Until then no end of the
+    // run, fatal or normal, writes a demo the command line asked for.
     void BeginDemoRecording();
     // Replays every event due at the current update count.
     void PlayDemoStep();
@@ -618,9 +630,15 @@ public:
     uint32_t mDemoHeldAtPump = 0;   // mDemoPumps when it first did
     std::string mDemoCrashTarget;   // resolved demo file name
     std::string mDemoCrashTemp;     // its temporary name beside it
-    // Set once BeginDemoRecording has made the names above; read by a fault
+    // Set once MakeDemoCrashNames has made the names above; read by a fault
     // or a fatal end on any thread.
+    std::atomic<bool> mDemoCrashNamesMade{false};
+    // The command line asked for the recording ("-record", "-recnum"); it
+    // counts once BeginDemoRecording has run.
+    std::atomic<bool> mDemoRecordingAsked{false};
     std::atomic<bool> mDemoRecordingBegun{false};
+    // The update a fatal error closed the recording at; -1 while none has.
+    std::atomic<int32_t> mDemoClosedAt{-1};
     // Additions to the recording under way (DemoAddition), whether the
     // recording stands still for a write from another thread, and the
     // update count as the main thread last left it, for that write.

@@ -23,6 +23,12 @@ void ZestAppBase::Start()
     if (mShutdown)
         return;
 
+    // Every check that may end the start is behind, the application's own
+    // (its data's first reads, its main window) included: the recording
+    // begins, and from here every end of the run keeps it.
+    if (mRecordingDemo)
+        BeginDemoRecording();
+
     StartCursorThread();
     if (mAutoStartLoadingThread)
         StartLoadingThread();
@@ -154,8 +160,16 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
             } else if (mTimeAccumulator < period) {
                 draw = true;
             } else {
+                // An update the playback holds (for the recorded end of
+                // loading, or an event another reader takes) ends the step,
+                // drawn, so the next one pumps: the window's messages and a
+                // request to end come in whatever the playback waits on, and
+                // an event nobody asks for is found out. The drawing cap
+                // alone would never come while loading is not handled.
                 if (UpdateOnce())
                     mLoopState = LOOP_FINISH_STEP;
+                else if (mPlayingDemo)
+                    draw = true;
                 mUpdatedSinceDraw = true;
             }
             break;
@@ -251,6 +265,10 @@ void ZestAppBase::UpdateWidgets()
 {
     ++mUpdateCount;
     mDemoUpdatesSeen.store(mUpdateCount, std::memory_order_relaxed);
+    // A recording the program began itself gets the names a fault writes
+    // it to at its first update.
+    if (mRecordingDemo && !mDemoCrashNamesMade)
+        MakeDemoCrashNames();
     if (!mMinimized && mWidgetManager != nullptr)
         mWidgetManager->UpdateFrame();
     if (mMusicInterface != nullptr)

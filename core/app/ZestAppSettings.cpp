@@ -370,8 +370,10 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
     if (name == "-play") {
         mPlayingDemo = true;
         mRecordingDemo = false;
+        mDemoRecordingAsked = false;
     } else if (name == "-record") {
         mRecordingDemo = true;
+        mDemoRecordingAsked = true;
         mPlayingDemo = false;
     } else if (name == "-recnum") {
         int n = 0;
@@ -384,6 +386,7 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mDemoNumbersKept = n;
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest + 1));
         mRecordingDemo = true;
+        mDemoRecordingAsked = true;
         mPlayingDemo = false;
     } else if (name == "-playnum") {
         int i = 0;
@@ -395,6 +398,7 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest - i));
         mPlayingDemo = true;
         mRecordingDemo = false;
+        mDemoRecordingAsked = false;
     } else if (name == "-demofile") {
         mDemoFileName = inDataFolder(value);
     } else if (name == "-crash") {

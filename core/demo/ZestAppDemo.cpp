@@ -20,6 +20,7 @@
 #include "platform/files/Files.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/PromptBox.h"
+#include "platform/window/QuitRequest.h"
 #include "platform/files/Settings.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Thread.h"
@@ -420,12 +421,30 @@ void ZestAppBase::EndDemoAtDataEnd()
         NoteFatalError();
         CopyToStandardError(text, false);
         MessageBoxNarrow(text, "Demo Playback", plat::kMbOk | plat::kMbIconInformation);
+    } else if (!mDemoIsShort && mDemoCmdNum == DEMO_FILLER) {
+        // Only a fault or a fatal end closes a recording with a filler: the
+        // replay has reached where that run ended, and goes no further.
+        const std::string text = FormatString(
+            "The demo ends here, at update %d (%s), where its recorded run ended at a fault or a fatal error.",
+            static_cast<int>(mUpdateCount),
+            FormatDemoTime(static_cast<int64_t>(mUpdateCount) * mFrameTime).c_str());
+        CopyToStandardError(text, false);
+        MessageBoxNarrow(text, "Demo Playback", plat::kMbOk | plat::kMbIconInformation);
     }
     Shutdown();
 }
 
 bool ZestAppBase::ReadDemoCommand(int32_t command)
 {
+    // A replay that met a fatal error of its own (told already: a resource
+    // the recorded run had, or one it failed on sooner) is on its way out;
+    // what it reads and writes now is none of the recording's, which went
+    // on without it.
+    if (mFatalError && !mDemoStopped) {
+        mDemoStopped = true;
+        mDemoEnded = true;
+        return false;
+    }
     if (!PeekDemoEvent()) {
         if (mDemoStopped)
             return false;
@@ -757,14 +776,45 @@ bool ZestAppBase::ReadDemoFile(std::string& error)
 bool ZestAppBase::WriteDemoFile()
 {
     MemorySink sink;
-    EmitDemoFile(*this, sink, false, mUpdateCount);
+    // A recording a fatal error closed ends where the error came, as one a
+    // fault closed does.
+    const int32_t closedAt = mDemoClosedAt.load();
+    if (closedAt >= 0)
+        EmitDemoFile(*this, sink, true, std::max(closedAt, mLastDemoUpdateCnt));
+    else
+        EmitDemoFile(*this, sink, false, mUpdateCount);
     MakeDirectories(GetFileDirectory(mDemoFileName));
     if (plat::WriteFileAtomic(mDemoFileName, sink.mBytes.data(), sink.mBytes.size()))
         return true;
-    // A recording asked for and lost is worth a word, even at exit.
-    plat::ShowMessageBox("Could not write the demo file: " + mDemoFileName, "Demo Recording",
-                         plat::kMbOk | plat::kMbIconError);
+    // A recording asked for and lost is worth a word, even at exit. Where
+    // the box cannot be seen (the run ends at a request to end, which
+    // answers every box as closed, headless or not) the word goes to
+    // standard error; a headless box puts its own text there.
+    const std::string text = "Could not write the demo file: " + mDemoFileName;
+    if (plat::QuitRequested()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+    plat::ShowMessageBox(text, "Demo Recording", plat::kMbOk | plat::kMbIconError);
     return false;
+}
+
+bool ZestAppBase::DemoRecordingCounts() const
+{
+    return mRecordingDemo && (mDemoRecordingBegun || !mDemoRecordingAsked);
+}
+
+void ZestAppBase::MakeDemoCrashNames()
+{
+    if (mDemoCrashNamesMade)
+        return;
+    mDemoCrashTarget = plat::ResolvePath(mDemoFileName);
+    size_t slash = mDemoCrashTarget.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : mDemoCrashTarget.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? mDemoCrashTarget : mDemoCrashTarget.substr(slash + 1);
+    mDemoCrashTemp = folder + "." + base + ".crash";
+    MakeDirectories(GetFileDirectory(mDemoFileName));
+    mDemoCrashNamesMade = true;
 }
 
 void ZestAppBase::BeginDemoRecording()
@@ -773,13 +823,21 @@ void ZestAppBase::BeginDemoRecording()
         FindNumberedDemo(GetAppDataFolder(), mDemoPrefix, mDemoNumbersKept, true);
     // Made now, while that is still safe: a fault or a fatal end may come
     // on any thread, holding the allocator's lock.
-    mDemoCrashTarget = plat::ResolvePath(mDemoFileName);
-    size_t slash = mDemoCrashTarget.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : mDemoCrashTarget.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? mDemoCrashTarget : mDemoCrashTarget.substr(slash + 1);
-    mDemoCrashTemp = folder + "." + base + ".crash";
-    MakeDirectories(GetFileDirectory(mDemoFileName));
+    MakeDemoCrashNames();
     mDemoRecordingBegun = true;
+}
+
+void ZestAppBase::NoteFatalError()
+{
+    mFatalError = true;
+    if (!mRecordingDemo || mPlayingDemo)
+        return;
+    // The main thread alone adds to the recording; another thread takes
+    // the update it last reached. Nothing is added from here on.
+    const int32_t at = plat::IsMainThread() ? mUpdateCount : mDemoUpdatesSeen.load();
+    int32_t none = -1;
+    mDemoClosedAt.compare_exchange_strong(none, at);
+    mDemoStandsStill.store(true);
 }
 
 bool ZestAppBase::HoldDemoRecordingStill()
@@ -804,18 +862,67 @@ bool ZestAppBase::HoldDemoRecordingStill()
     return true;
 }
 
+namespace {
+
+// The names a recording is written to at a fault when the main thread had
+// not made them yet (a program that set the recording itself a moment
+// before): the file name as given, with slashes, and the temporary name
+// beside it, made in the caller's room without allocating. False when they
+// do not fit.
+bool DemoCrashNamesInPlace(const std::string& file, char* target, char* temp, size_t room)
+{
+    const size_t length = file.size();
+    if (length == 0 || length + sizeof(".crash") + 1 > room)
+        return false;
+    size_t slash = 0;
+    for (size_t i = 0; i < length; ++i) {
+        target[i] = file[i] == '\\' ? '/' : file[i];
+        if (target[i] == '/')
+            slash = i + 1;
+    }
+    target[length] = '\0';
+    size_t n = 0;
+    for (size_t i = 0; i < slash; ++i)
+        temp[n++] = target[i];
+    temp[n++] = '.';
+    for (size_t i = slash; i < length; ++i)
+        temp[n++] = target[i];
+    for (const char* c = ".crash"; *c != '\0'; ++c)
+        temp[n++] = *c;
+    temp[n] = '\0';
+    return true;
+}
+
+} // namespace
+
 bool ZestAppBase::WriteDemoFileOnCrash()
 {
     bool closed = false;
-    // A start that ended before its recording began (no display, a bad
-    // switch, another copy running, a fault on the way) has recorded
-    // nothing worth the player's last demo.
-    if (mRecordingDemo && mDemoRecordingBegun && HoldDemoRecordingStill()) {
+    // A start that ended before the recording the command line asked for
+    // began (no display, a bad switch, another copy running, its data
+    // missing, a fault on the way) has recorded nothing worth the player's
+    // last demo.
+    if (DemoRecordingCounts() && HoldDemoRecordingStill()) {
         // The main thread may be past its last update by now; another
-        // thread closes the stream where that update was last seen.
-        const int32_t closeAt = plat::IsMainThread() ? mUpdateCount : mDemoUpdatesSeen.load();
+        // thread closes the stream where that update was last seen. A
+        // fatal error closed it where the error came.
+        const int32_t closedAt = mDemoClosedAt.load();
+        const int32_t closeAt = closedAt >= 0 ? std::max(closedAt, mLastDemoUpdateCnt)
+                                : plat::IsMainThread() ? mUpdateCount
+                                                       : mDemoUpdatesSeen.load();
+        char targetRoom[4096];
+        char tempRoom[sizeof targetRoom + 8];
+        const char* target = nullptr;
+        const char* temp = nullptr;
+        if (mDemoCrashNamesMade) {
+            target = mDemoCrashTarget.c_str();
+            temp = mDemoCrashTemp.c_str();
+        } else if (DemoCrashNamesInPlace(mDemoFileName, targetRoom, tempRoom, sizeof targetRoom)) {
+            target = targetRoom;
+            temp = tempRoom;
+        }
         plat::CrashSafeFile file;
-        if (file.Open(mDemoCrashTemp.c_str(), mDemoCrashTarget.c_str())) {
+        if (target != nullptr && file.Open(temp, target)) {
             CrashFileSink sink(file);
             bool emitted = EmitDemoFile(*this, sink, true, closeAt);
             closed = file.Commit() && emitted;

@@ -70,6 +70,9 @@ protected:
             return e.code;
         }
         EXPECT_TRUE(app.mInitialized);
+        // As Start does before its loop.
+        if (app.mRecordingDemo)
+            app.BeginDemoRecording();
         return -1;
     }
 };
@@ -250,6 +253,7 @@ TEST_F(AppStartTest, AStartThatEndsBeforeItsRecordingBeginsLeavesEveryDemoAsItWa
             app->Init();
             if (c.end != StartEnd::FatalEndAfterIt)
                 _exit(91);
+            app->BeginDemoRecording();  // as Start does, the start passed
             Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode);
         }
         const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));

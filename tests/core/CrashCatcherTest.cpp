@@ -486,7 +486,6 @@ protected:
                 app->mProductName = "CrashTest";
                 app->mDemoFileName = mTempDir + "/crash.dmo";
                 app->mRecordingDemo = true;
-                app->BeginDemoRecording();
             }
             if (!Zest::InstallCrashCatcher())
                 _exit(90);

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "base/Random.h"
+#include "core/crash/CrashCatcher.h"
 #include "core/transfer/HTTPTransfer.h"
 #include "core/widgets/WidgetManager.h"
 #include "media/images/Graphics.h"
@@ -25,6 +28,7 @@
 #include "tests/core/ChildWait.h"
 #include "tests/core/LoopSteps.h"
 #include "tests/core/WidgetTestSupport.h"
+#include "tests/platform/TempFolder.h"
 #include "tools/DemoWriter.h"
 
 using testsupport::AppTest;
@@ -215,6 +219,9 @@ public:
     // The loop as Start runs it, until the run ends.
     void Run()
     {
+        // As Start does before its loop.
+        if (mRecordingDemo)
+            BeginDemoRecording();
         mInMainLoop = true;
         int steps = 0;
         while (!mShutdown && ++steps < 200000)
@@ -696,7 +703,6 @@ TEST_F(DemoTest, AFailedWriteIsReportedNotTakenForSuccess)
         ZestAppBase app;
         app.mDemoFileName = DemoPath("taken.dmo");
         app.mRecordingDemo = true;
-        app.BeginDemoRecording();
         app.RecordDemoKey(Zest::DEMO_KEY_DOWN, 'A');
         EXPECT_FALSE(app.WriteDemoFile());
         EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
@@ -1162,6 +1168,7 @@ protected:
         plat::SetProcessCommandLine("catgame -record -demofile=" + DemoPath("rec.dmo"));
         mApp = std::make_unique<ScriptedGame>(mSurfaces);
         mApp->Init();
+        mApp->BeginDemoRecording();  // as Start does
         mApp->mInMainLoop = true;
         mApp->mMouseIn = true;  // the mouse-enter event is not under test here
         mApp->mDemoBuffer.Reset();
@@ -1402,6 +1409,267 @@ TEST_F(RecordingTest, AFatalEndOnAnotherThreadClosesTheRecordingOnceTheMainThrea
         ASSERT_EQ(withKeys[e], "u40 key down 66") << "event " << e;
 }
 
+// --- which recordings an end keeps ----------------------------------------------
+
+// A recording is kept at every end of the run (a normal end, a fatal end, a
+// fault) however it began, except one the command line asked for whose
+// start has not passed: an application whose own start ends (its data
+// missing, a second copy stepping aside, a fault there) leaves the player's
+// last demo as it was. Each run is a child process with the crash catcher
+// installed; the start ends in the application's PostInit, where a game
+// reads its data, and a run that started ends at its third update.
+enum class RecordingBegun { ByTheCommandLineStartFailing, ByTheCommandLine, ByTheProgramBeforeInit,
+                            ByTheProgramWithoutInit, ByTheProgramAfterInit };
+enum class RunEnd { Normal, Fatal, Fault };
+
+class EndingGame : public ScriptedGame {
+public:
+    EndingGame(plat::HeadlessSurfaceLibrary* surfaces, RunEnd end) : ScriptedGame(surfaces), mEnd(end) {}
+    void PostInit() override
+    {
+        ScriptedGame::PostInit();
+        if (mEndInPostInit)
+            EndNow(mEnd);
+    }
+    static void EndNow(RunEnd end)
+    {
+        switch (end) {
+        case RunEnd::Normal: Zest::RestoreDisplayAndExit(0); break;  // as a second copy steps aside
+        case RunEnd::Fatal: Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode); break;
+        case RunEnd::Fault: std::raise(SIGSEGV); break;
+        }
+    }
+    RunEnd mEnd;
+    bool mEndInPostInit = false;
+};
+
+TEST_F(DemoTest, ARecordingIsKeptAtEveryEndUnlessTheCommandLineAskedForItAndTheStartFailed)
+{
+    const std::string demo = DemoPath("kept.dmo");
+    const std::string last = "the player's last demo";
+    const RecordingBegun begins[] = {RecordingBegun::ByTheCommandLineStartFailing, RecordingBegun::ByTheCommandLine,
+                                     RecordingBegun::ByTheProgramBeforeInit, RecordingBegun::ByTheProgramWithoutInit,
+                                     RecordingBegun::ByTheProgramAfterInit};
+    const char* const beginNames[] = {"asked by the command line, the start failing", "asked by the command line",
+                                      "set by the program before Init", "set by the program without Init",
+                                      "set by the program after Init"};
+    const char* const endNames[] = {"a normal end", "a fatal end", "a fault"};
+    int run = 0;
+    for (RecordingBegun begun : begins) {
+        for (RunEnd end : {RunEnd::Normal, RunEnd::Fatal, RunEnd::Fault}) {
+            SCOPED_TRACE(std::string(beginNames[static_cast<int>(begun)]) + ", " + endNames[static_cast<int>(end)]);
+            testutil::MakeFile(demo, last);
+            const std::string errPath = DemoPath("stderr" + std::to_string(++run) + ".txt");
+            plat::SetProcessCommandLine(begun == RecordingBegun::ByTheCommandLine ||
+                                                begun == RecordingBegun::ByTheCommandLineStartFailing
+                                            ? "catgame -record -demofile=" + demo
+                                            : "catgame");
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                dup2(fd, STDERR_FILENO);
+                Zest::SetExitHandler(nullptr);
+                plat::SetClock(nullptr);
+                if (!Zest::InstallCrashCatcher())
+                    _exit(90);
+                auto* game = new EndingGame(mSurfaces, end);
+                game->mEndInPostInit = begun == RecordingBegun::ByTheCommandLineStartFailing;
+                auto recordByTheProgram = [&] {
+                    game->mDemoFileName = demo;
+                    game->mRecordingDemo = true;
+                };
+                if (begun == RecordingBegun::ByTheProgramBeforeInit || begun == RecordingBegun::ByTheProgramWithoutInit)
+                    recordByTheProgram();
+                if (begun != RecordingBegun::ByTheProgramWithoutInit)
+                    game->Init();
+                if (begun == RecordingBegun::ByTheProgramAfterInit)
+                    recordByTheProgram();
+                if (begun == RecordingBegun::ByTheCommandLine || begun == RecordingBegun::ByTheProgramBeforeInit) {
+                    // Started: the run ends at its third update.
+                    game->mScript.push_back({3, [end](ScriptedGame& g) {
+                        if (end == RunEnd::Normal)
+                            g.Post(plat::WM_CLOSE_);
+                        else
+                            EndingGame::EndNow(end);
+                    }});
+                    game->Start();
+                } else if (begun != RecordingBegun::ByTheCommandLineStartFailing) {
+                    // Not started: what the program recorded, and the end.
+                    game->RecordDemoKey(Zest::DEMO_KEY_DOWN, 'A');
+                    if (end != RunEnd::Normal)
+                        EndingGame::EndNow(end);
+                }
+                const int status = game->ExitStatus();
+                delete game;
+                _exit(status);
+            }
+            const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+            const std::string said = testutil::ReadText(errPath);
+            ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
+            const int status = end == RunEnd::Normal ? 0 : Zest::kFatalErrorExitCode;
+            EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == status)
+                << testutil::HowItEnded(ended) << "\n" << said;
+            if (begun == RecordingBegun::ByTheCommandLineStartFailing) {
+                EXPECT_EQ(testutil::ReadText(demo), last);
+                continue;
+            }
+            Zest::ZestAppBase reader;
+            reader.mDemoFileName = demo;
+            std::string error;
+            EXPECT_TRUE(reader.ReadDemoFile(error)) << error << "\n" << said;
+            const bool started =
+                begun == RecordingBegun::ByTheCommandLine || begun == RecordingBegun::ByTheProgramBeforeInit;
+            EXPECT_EQ(reader.mDemoLength, started ? 3 : 0);
+            std::vector<plat::DirEntry> temporaries;
+            ASSERT_TRUE(plat::FindFiles(DemoPath(".*.crash"), temporaries));
+            EXPECT_TRUE(temporaries.empty());
+        }
+    }
+}
+
+// --- demos a failing run closed --------------------------------------------------
+
+// How the loading thread of a LoadingGame goes: as the recorded run's went,
+// or whole on another tree.
+enum class Load { Whole, Fails, Faults, Holds };
+
+// A game whose loading thread takes a tenth of a second and then ends as
+// told: whole, with a resource error (told from the thread, as the game
+// tells its own), with a fault, or held until the run ends (a resource that
+// never comes), saying so on a pipe.
+class LoadingGame : public ScriptedGame {
+public:
+    LoadingGame(plat::HeadlessSurfaceLibrary* surfaces, Load load) : ScriptedGame(surfaces), mLoad(load)
+    {
+        mAutoStartLoadingThread = true;
+    }
+    void LoadingThreadBody() override
+    {
+        plat::SleepMs(100);
+        switch (mLoad) {
+        case Load::Whole: break;
+        case Load::Fails:
+            NoteFatalError();
+            plat::ShowMessageBox("Failed to load sound: data/sound/gone", "FATAL ERROR", plat::kMbOk);
+            mShutdownFromOtherThread = true;
+            break;
+        case Load::Faults: std::raise(SIGSEGV); break;
+        case Load::Holds:
+            if (mHeldPipe >= 0 && write(mHeldPipe, "h", 1) != 1)
+                _exit(95);
+            while (!mShutdown)
+                plat::SleepMs(5);
+            break;
+        }
+    }
+    Load mLoad;
+    int mHeldPipe = -1;
+};
+
+TEST_F(DemoTest, ADemoAFailingRunClosedReplaysToWhereItEndedAndEnds)
+{
+    constexpr int32_t kMainThreadEndsAt = 30;
+    struct Run {
+        int status = -1;
+        std::string said;
+    };
+    // A run of a LoadingGame in a child, to its end: recording or playing
+    // the demo, a fatal end on the main thread at update 30 when asked,
+    // SIGTERM once the loading thread holds when asked.
+    auto runInAChild = [&](const std::string& commandLine, Load load, bool endOnTheMainThread, bool terminate) {
+        const std::string errPath = DemoPath("stderr.txt");
+        int held[2] = {-1, -1};
+        EXPECT_EQ(pipe(held), 0);
+        plat::SetProcessCommandLine(commandLine);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(held[0]);
+            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            dup2(fd, STDERR_FILENO);
+            Zest::SetExitHandler(nullptr);
+            plat::SetClock(nullptr);
+            plat::SetMessageBoxQuiet(false);  // a headless box says its text on standard error
+            if (!Zest::InstallCrashCatcher())
+                _exit(90);
+            auto* game = new LoadingGame(mSurfaces, load);
+            game->mHeldPipe = held[1];
+            if (endOnTheMainThread) {
+                game->mScript.push_back({kMainThreadEndsAt, [](ScriptedGame& g) {
+                    g.ShowError("Failed to draw the level");
+                    Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode);
+                }});
+            }
+            game->Init();
+            game->Start();
+            const int status = game->ExitStatus();
+            delete game;
+            _exit(status);
+        }
+        close(held[1]);
+        if (terminate) {
+            char byte = 0;
+            EXPECT_EQ(read(held[0], &byte, 1), 1);
+            // The playback reaches the recorded end of loading and waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(child, SIGTERM);
+        }
+        close(held[0]);
+        const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(30));
+        Run run;
+        run.said = testutil::ReadText(errPath);
+        EXPECT_TRUE(ended.ended) << ended.failure << "\n" << run.said;
+        if (ended.ended && WIFEXITED(ended.status))
+            run.status = WEXITSTATUS(ended.status);
+        return run;
+    };
+
+    const struct {
+        const char* what;
+        Load load;
+        bool endOnTheMainThread;
+        const char* ownError;  // what the run says of its own end
+    } cases[] = {
+        {"a resource error on the loading thread", Load::Fails, false, "Failed to load sound"},
+        {"a fault while loading", Load::Faults, false, "Access Violation"},
+        {"a fatal end on the main thread", Load::Whole, true, "Failed to draw the level"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string demo = DemoPath("closed.dmo");
+        const Run recorded = runInAChild("catgame -record -demofile=" + demo, c.load, c.endOnTheMainThread, false);
+        ASSERT_EQ(recorded.status, Zest::kFatalErrorExitCode) << recorded.said;
+        Zest::ZestAppBase reader;
+        reader.mDemoFileName = demo;
+        std::string error;
+        ASSERT_TRUE(reader.ReadDemoFile(error)) << error;
+        const int32_t length = reader.mDemoLength;
+        const std::string endsThere = "The demo ends here, at update " + std::to_string(length) + " ";
+
+        // Where nothing fails, the replay plays to where the recorded run
+        // ended and ends there, saying so.
+        const Run whole = runInAChild("catgame -play -demofile=" + demo, Load::Whole, false, false);
+        EXPECT_EQ(whole.status, 0) << whole.said;
+        EXPECT_NE(whole.said.find(endsThere), std::string::npos) << whole.said;
+
+        // As recorded, the replay ends there too, or with the run's own
+        // error where it meets that first.
+        const Run again = runInAChild("catgame -play -demofile=" + demo, c.load, c.endOnTheMainThread, false);
+        if (again.status == 0)
+            EXPECT_NE(again.said.find(endsThere), std::string::npos) << again.said;
+        else
+            EXPECT_EQ(again.status, Zest::kFatalErrorExitCode) << again.said;
+        EXPECT_TRUE(again.status == 0 || again.said.find(c.ownError) != std::string::npos) << again.said;
+
+        // A playback held for a load that never ends hears a request to end.
+        if (c.endOnTheMainThread) {
+            const Run held = runInAChild("catgame -play -demofile=" + demo, Load::Holds, false, true);
+            EXPECT_EQ(held.status, 0) << held.said;
+        }
+    }
+}
+
 // --- numbered demos and the playback keys ---------------------------------------
 
 // Records a short run: a key at the given update, the close at 30.
@@ -1416,6 +1684,55 @@ void RecordShortRun(plat::HeadlessSurfaceLibrary* surfaces, const std::string& c
     game.Run();
     for (const Zest::DemoMarker& marker : markers)
         game.mDemoMarkers.push_back(marker);
+}
+
+// Both ways of a demo draw on the software device: "-software3d" changes
+// nothing a demo holds, so one recorded with it plays without it and the
+// other way round, whatever the setting behind the switch says.
+TEST_F(DemoTest, TheSoftware3DSwitchChangesNothingADemoHolds)
+{
+    const std::string demo = DemoPath("switch.dmo");
+    for (int32_t setting : {0, 1}) {
+        for (bool recordedWithTheSwitch : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "setting " << setting << ", recorded "
+                                            << (recordedWithTheSwitch ? "with" : "without") << " the switch");
+            SetInt("Software3D", setting);
+            const std::string with = recordedWithTheSwitch ? " -software3d" : "";
+            const std::string without = recordedWithTheSwitch ? "" : " -software3d";
+            RecordShortRun(mSurfaces, "catgame -record -demofile=" + demo + with, 'A', 5);
+            plat::SetProcessCommandLine("catgame -play -demofile=" + demo + without);
+            ScriptedGame game(mSurfaces);
+            game.Init();
+            ASSERT_TRUE(game.mPlayingDemo);
+            game.Run();
+            EXPECT_EQ(game.ExitStatus(), 0) << plat::LastMessageBox().text;
+            EXPECT_EQ(game.mUpdateCount, 30);
+            EXPECT_NE(std::find(game.mLog.begin(), game.mLog.end(), "u5 keydown 65"), game.mLog.end());
+        }
+    }
+}
+
+// A recording that cannot be written as a request to end ends the run is
+// told on standard error, naming the file: the box is answered as closed
+// unseen.
+TEST_F(DemoTest, ARecordingLostAsARequestEndsTheRunIsToldOnStandardError)
+{
+    const std::string folder = DemoPath("folder.dmo");
+    ASSERT_TRUE(plat::CreateDirectory(folder));
+    plat::SetProcessCommandLine("catgame -record -demofile=" + folder);
+    testing::internal::CaptureStderr();
+    {
+        ScriptedGame game(mSurfaces);
+        game.Init();
+        game.mScript.push_back({3, [](ScriptedGame& g) {
+            plat::RequestQuit();
+            g.Post(plat::WM_CLOSE_);
+        }});
+        game.Run();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Could not write the demo file: " + folder), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST_F(DemoTest, NumberedDemosRecordTheNextNumberAndPlayCountingBack)
