@@ -1534,10 +1534,10 @@ TEST_F(DemoTest, ARecordingIsKeptAtEveryEndUnlessTheCommandLineAskedForItAndTheS
 // or whole on another tree.
 enum class Load { Whole, Fails, Faults, Holds };
 
-// A game whose loading thread takes a tenth of a second and then ends as
-// told: whole, with a resource error (told from the thread, as the game
+// A game whose loading thread takes a while (a tenth of a second unless
+// told) and then ends as told: whole, with a resource error (told from the thread, as the game
 // tells its own), with a fault, or held until the run ends (a resource that
-// never comes), saying so on a pipe.
+// never comes), saying so on a pipe. It saves a setting as it ends.
 class LoadingGame : public ScriptedGame {
 public:
     LoadingGame(plat::HeadlessSurfaceLibrary* surfaces, Load load) : ScriptedGame(surfaces), mLoad(load)
@@ -1546,7 +1546,7 @@ public:
     }
     void LoadingThreadBody() override
     {
-        plat::SleepMs(100);
+        plat::SleepMs(mLoadMs);
         switch (mLoad) {
         case Load::Whole: break;
         case Load::Fails:
@@ -1563,7 +1563,14 @@ public:
             break;
         }
     }
+    // As a game saves its options on the way out.
+    void SaveSettings() override
+    {
+        ScriptedGame::SaveSettings();
+        Zest::WriteRegInt("Volume", 7);
+    }
     Load mLoad;
+    uint32_t mLoadMs = 100;
     int mHeldPipe = -1;
 };
 
@@ -1577,7 +1584,8 @@ TEST_F(DemoTest, ADemoAFailingRunClosedReplaysToWhereItEndedAndEnds)
     // A run of a LoadingGame in a child, to its end: recording or playing
     // the demo, a fatal end on the main thread at update 30 when asked,
     // SIGTERM once the loading thread holds when asked.
-    auto runInAChild = [&](const std::string& commandLine, Load load, bool endOnTheMainThread, bool terminate) {
+    auto runInAChild = [&](const std::string& commandLine, Load load, bool endOnTheMainThread, bool terminate,
+                           uint32_t loadMs = 100) {
         const std::string errPath = DemoPath("stderr.txt");
         int held[2] = {-1, -1};
         EXPECT_EQ(pipe(held), 0);
@@ -1595,6 +1603,7 @@ TEST_F(DemoTest, ADemoAFailingRunClosedReplaysToWhereItEndedAndEnds)
                 _exit(90);
             auto* game = new LoadingGame(mSurfaces, load);
             game->mHeldPipe = held[1];
+            game->mLoadMs = loadMs;
             if (endOnTheMainThread) {
                 game->mScript.push_back({kMainThreadEndsAt, [](ScriptedGame& g) {
                     g.ShowError("Failed to draw the level");
@@ -1654,13 +1663,15 @@ TEST_F(DemoTest, ADemoAFailingRunClosedReplaysToWhereItEndedAndEnds)
         EXPECT_NE(whole.said.find(endsThere), std::string::npos) << whole.said;
 
         // As recorded, the replay ends there too, or with the run's own
-        // error where it meets that first.
-        const Run again = runInAChild("catgame -play -demofile=" + demo, c.load, c.endOnTheMainThread, false);
+        // error where it meets that first: here the load fails at once.
+        const Run again = runInAChild("catgame -play -demofile=" + demo, c.load, c.endOnTheMainThread, false, 0);
         if (again.status == 0)
             EXPECT_NE(again.said.find(endsThere), std::string::npos) << again.said;
         else
             EXPECT_EQ(again.status, Zest::kFatalErrorExitCode) << again.said;
         EXPECT_TRUE(again.status == 0 || again.said.find(c.ownError) != std::string::npos) << again.said;
+        // What the failing replay does on its way out is none of the demo's.
+        EXPECT_EQ(again.said.find("Invalid demo file"), std::string::npos) << again.said;
 
         // A playback held for a load that never ends hears a request to end.
         if (c.endOnTheMainThread) {
