@@ -1694,6 +1694,38 @@ TEST_F(PausedPlaybackTest, AJumpWhilePausedShowsTheMomentItReached)
     }
 }
 
+// Where its data ends, at its recorded length, the playback ends without a
+// word, as the recorded close of another demo ends it: paused or not.
+TEST_F(PausedPlaybackTest, ADemoWithoutARecordedCloseEndsAtItsLengthPausedOrNot)
+{
+    struct Case {
+        const char* how;
+        int32_t from;
+        const char* keys;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"playing, run to the end", 40, "0", false},
+        {"paused, run to the end", 40, "p0", true},
+        {"paused and stepped to the end", kLength - 3, "pnnn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::unique_ptr<ScriptedGame> game = Play();
+        StepsTo(*game, c.from);
+        ASSERT_EQ(game->mUpdateCount, c.from);
+        const int boxes = plat::MessageBoxCount();
+        Type(*game, c.keys);
+        EXPECT_TRUE(game->mShutdown);
+        EXPECT_EQ(game->mPaused, c.paused);
+        EXPECT_EQ(game->mUpdateCount, kLength);
+        EXPECT_FALSE(game->mDemoStopped);
+        EXPECT_EQ(game->ExitStatus(), 0);
+        EXPECT_EQ(plat::MessageBoxCount(), boxes);
+        EXPECT_NE(std::find(game->mLog.begin(), game->mLog.end(), "u560 keydown 65"), game->mLog.end());
+    }
+}
+
 } // namespace
 
 namespace {
