@@ -1601,6 +1601,8 @@ TEST_F(PlaybackKeysTest, JumpToTimeCountsBackFromTheEndAndRemembersTheText)
 
 // A recording that the display's loss ended: no close in it, its data simply
 // ends at its recorded length of six seconds, after a key at update 560.
+// Made once, by the first test that needs it: the recording takes longer
+// than the playbacks.
 class PausedPlaybackTest : public DemoTest {
 protected:
     static constexpr int32_t kLength = 600;
@@ -1609,10 +1611,20 @@ protected:
     {
         DemoTest::SetUp();
         mDemo = DemoPath("lost.dmo");
+        static std::vector<uint8_t> recorded;
+        if (recorded.empty()) {
+            Record();
+            recorded = ReadBytes(mDemo);
+        } else {
+            ASSERT_TRUE(plat::WriteFileAtomic(mDemo, recorded.data(), recorded.size()));
+        }
+    }
+    void Record()
+    {
         plat::SetProcessCommandLine("catgame -record -demofile=" + mDemo);
         ScriptedGame game(mSurfaces);
         game.Init();
-        game.mDemoMarkers = {{"early", 20}, {"boss", 200}};
+        game.mDemoMarkers = {{"early", 20}, {"boss", 200}, {"last steps", kLength - 3}};
         game.mScript.push_back({560, [](ScriptedGame& g) { g.Post(plat::WM_KEYDOWN_, 'A'); }});
         game.mScript.push_back({kLength, [](ScriptedGame& g) {
                                     EXPECT_TRUE(g.WriteDemoFileOnCrash());
@@ -1666,7 +1678,7 @@ TEST_F(PausedPlaybackTest, AJumpWhilePausedShowsTheMomentItReached)
     const Case cases[] = {
         {"J", [] { plat::PushScriptedText("0:2"); }, kLength - 300},
         {"9", {}, kLength - 500},
-        {"l", [] { plat::PushScriptedListChoice(0); }, 200},  // "boss", the only marker ahead
+        {"l", [] { plat::PushScriptedListChoice(0); }, 200},  // "boss", the first marker ahead
         {"0", {}, kLength},
     };
     for (const Case& c : cases) {
@@ -1700,20 +1712,19 @@ TEST_F(PausedPlaybackTest, ADemoWithoutARecordedCloseEndsAtItsLengthPausedOrNot)
 {
     struct Case {
         const char* how;
-        int32_t from;
         const char* keys;
         bool paused;
     };
     const Case cases[] = {
-        {"playing, run to the end", 40, "0", false},
-        {"paused, run to the end", 40, "p0", true},
-        {"paused and stepped to the end", kLength - 3, "pnnn", true},
+        {"playing, run to the end", "0", false},
+        {"paused, run to the end", "p0", true},
+        {"paused, sent to three updates before the end and stepped there", "plnnn", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         std::unique_ptr<ScriptedGame> game = Play();
-        StepsTo(*game, c.from);
-        ASSERT_EQ(game->mUpdateCount, c.from);
+        StepsTo(*game, 40);
+        plat::PushScriptedListChoice(1);  // "last steps", where the marker list is asked for
         const int boxes = plat::MessageBoxCount();
         Type(*game, c.keys);
         EXPECT_TRUE(game->mShutdown);
@@ -1723,6 +1734,7 @@ TEST_F(PausedPlaybackTest, ADemoWithoutARecordedCloseEndsAtItsLengthPausedOrNot)
         EXPECT_EQ(game->ExitStatus(), 0);
         EXPECT_EQ(plat::MessageBoxCount(), boxes);
         EXPECT_NE(std::find(game->mLog.begin(), game->mLog.end(), "u560 keydown 65"), game->mLog.end());
+        plat::ClearScriptedPrompts();
     }
 }
 
