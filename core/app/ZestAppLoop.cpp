@@ -142,6 +142,11 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
     if (!timed) {
         // Stopped: nothing to update or draw, but messages (the key that
         // ends a pause among them) are still pumped, a frame time apart.
+        // A playback whose data has run out ends here as a playing one does
+        // at the update it can no longer run, a demo without a recorded
+        // close included: nothing is left that could move it on.
+        if (mPlayingDemo && !PeekDemoEvent())
+            PlaybackHoldsUpdate();
         mLoopState = LOOP_DONE;
         if (allowSleep)
             plat::SleepMs(static_cast<uint32_t>(mFrameTime));

@@ -1,7 +1,7 @@
 // What playback does in the frame loop: updates wait for the recorded end of
 // loading and for the events of their update, and a playback asked to run
 // ahead (to a time, a marker, the end, one step) runs its updates back to
-// back, silent, drawing about once a second.
+// back, silent, drawing about once a second and once where it arrives.
 #include "core/app/ZestAppBase.h"
 #include "media/sound/SoundManager.h"
 #include "platform/system/Clock.h"
@@ -65,6 +65,13 @@ bool ZestAppBase::FastForwardDemo()
                 return true;
             }
         }
+        // Arrived: the moment reached is shown now, paused or not. The
+        // frames on the way come a second apart, and a paused playback draws
+        // nothing more until it moves on: without this one the screen kept
+        // the moment the run began. A frame changes nothing an update reads,
+        // so the replay stays what it was.
+        if (!mShutdown)
+            DrawFrame();
     }
     if (mMutedForFastForward) {
         mMutedForFastForward = false;

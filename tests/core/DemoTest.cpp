@@ -1927,6 +1927,145 @@ TEST_F(PlaybackKeysTest, JumpToTimeCountsBackFromTheEndAndRemembersTheText)
     EXPECT_EQ(mApp->mTargetUpdate, 100);  // cancelled: unchanged
 }
 
+// A recording that the display's loss ended: no close in it, its data simply
+// ends at its recorded length of six seconds, after a key at update 560.
+// Made once, by the first test that needs it: the recording takes longer
+// than the playbacks.
+class PausedPlaybackTest : public DemoTest {
+protected:
+    static constexpr int32_t kLength = 600;
+
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        mDemo = DemoPath("lost.dmo");
+        static std::vector<uint8_t> recorded;
+        if (recorded.empty()) {
+            Record();
+            recorded = ReadBytes(mDemo);
+        } else {
+            ASSERT_TRUE(plat::WriteFileAtomic(mDemo, recorded.data(), recorded.size()));
+        }
+    }
+    void Record()
+    {
+        plat::SetProcessCommandLine("catgame -record -demofile=" + mDemo);
+        ScriptedGame game(mSurfaces);
+        game.Init();
+        game.mDemoMarkers = {{"early", 20}, {"boss", 200}, {"last steps", kLength - 3}};
+        game.mScript.push_back({560, [](ScriptedGame& g) { g.Post(plat::WM_KEYDOWN_, 'A'); }});
+        game.mScript.push_back({kLength, [](ScriptedGame& g) {
+                                    EXPECT_TRUE(g.WriteDemoFileOnCrash());
+                                    g.Shutdown();
+                                }});
+        game.Run();
+    }
+
+    std::unique_ptr<ScriptedGame> Play()
+    {
+        plat::SetProcessCommandLine("catgame -play -demofile=" + mDemo);
+        auto game = std::make_unique<ScriptedGame>(mSurfaces);
+        game->Init();
+        EXPECT_TRUE(game->mPlayingDemo);
+        game->mInMainLoop = true;
+        return game;
+    }
+    static void Steps(ScriptedGame& game, int n)
+    {
+        for (int i = 0; i < n && !game.mShutdown; ++i)
+            game.RunLoopStep(nullptr);
+    }
+    static void StepsTo(ScriptedGame& game, int32_t update)
+    {
+        for (int i = 0; i < 100000 && game.mUpdateCount < update && !game.mShutdown; ++i)
+            game.RunLoopStep(nullptr);
+    }
+    // Typed through the message queue, each once the loop has done what the
+    // last one asked: a run ahead pumps at every recorded event, fillers
+    // included, so a few steps for every 15 updates.
+    static void Type(ScriptedGame& game, const std::string& keys)
+    {
+        for (char key : keys) {
+            game.Post(plat::WM_CHAR_, static_cast<uintptr_t>(key));
+            Steps(game, 200);
+        }
+    }
+
+    std::string mDemo;
+};
+
+// However a jump is asked for while paused, the picture on the screen is
+// the moment it reached, and the playback stays paused there.
+TEST_F(PausedPlaybackTest, AJumpWhilePausedShowsTheMomentItReached)
+{
+    struct Case {
+        const char* keys;
+        std::function<void()> answer;  // to the prompt the key opens
+        int32_t reached;
+    };
+    const Case cases[] = {
+        {"J", [] { plat::PushScriptedText("0:2"); }, kLength - 300},
+        {"9", {}, kLength - 500},
+        {"l", [] { plat::PushScriptedListChoice(0); }, 200},  // "boss", the first marker ahead
+        {"0", {}, kLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::unique_ptr<ScriptedGame> game = Play();
+        StepsTo(*game, 40);
+        Type(*game, "p");
+        ASSERT_TRUE(game->mPaused);
+        ASSERT_EQ(game->mUpdateCount, 40);
+        if (c.answer)
+            c.answer();
+        Type(*game, c.keys);
+        EXPECT_EQ(game->mUpdateCount, c.reached);
+        ASSERT_FALSE(game->mFrames.empty());
+        EXPECT_EQ(game->mFrames.rbegin()->first, c.reached);
+        EXPECT_EQ(HashFrame(mSurfaces->GetLastFrame()), game->mFrames.rbegin()->second);
+        if (c.reached < kLength) {
+            const int32_t draws = game->mDrawCount;
+            Steps(*game, 100);
+            EXPECT_TRUE(game->mPaused);
+            EXPECT_EQ(game->mUpdateCount, c.reached);
+            EXPECT_EQ(game->mDrawCount, draws);
+        }
+        plat::ClearScriptedPrompts();
+    }
+}
+
+// Where its data ends, at its recorded length, the playback ends without a
+// word, as the recorded close of another demo ends it: paused or not.
+TEST_F(PausedPlaybackTest, ADemoWithoutARecordedCloseEndsAtItsLengthPausedOrNot)
+{
+    struct Case {
+        const char* how;
+        const char* keys;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"playing, run to the end", "0", false},
+        {"paused, run to the end", "p0", true},
+        {"paused, sent to three updates before the end and stepped there", "plnnn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::unique_ptr<ScriptedGame> game = Play();
+        StepsTo(*game, 40);
+        plat::PushScriptedListChoice(1);  // "last steps", where the marker list is asked for
+        const int boxes = plat::MessageBoxCount();
+        Type(*game, c.keys);
+        EXPECT_TRUE(game->mShutdown);
+        EXPECT_EQ(game->mPaused, c.paused);
+        EXPECT_EQ(game->mUpdateCount, kLength);
+        EXPECT_FALSE(game->mDemoStopped);
+        EXPECT_EQ(game->ExitStatus(), 0);
+        EXPECT_EQ(plat::MessageBoxCount(), boxes);
+        EXPECT_NE(std::find(game->mLog.begin(), game->mLog.end(), "u560 keydown 65"), game->mLog.end());
+        plat::ClearScriptedPrompts();
+    }
+}
+
 } // namespace
 
 namespace {
