@@ -2034,8 +2034,8 @@ TEST_F(PausedPlaybackTest, AJumpWhilePausedShowsTheMomentItReached)
     }
 }
 
-// Where its data ends, at its recorded length, the playback ends without a
-// word, as the recorded close of another demo ends it: paused or not.
+// Where its data ends, at its recorded length, the playback ends, saying
+// that its recorded run ended there: paused or not.
 TEST_F(PausedPlaybackTest, ADemoWithoutARecordedCloseEndsAtItsLengthPausedOrNot)
 {
     struct Case {
@@ -2060,7 +2060,10 @@ TEST_F(PausedPlaybackTest, ADemoWithoutARecordedCloseEndsAtItsLengthPausedOrNot)
         EXPECT_EQ(game->mUpdateCount, kLength);
         EXPECT_FALSE(game->mDemoStopped);
         EXPECT_EQ(game->ExitStatus(), 0);
-        EXPECT_EQ(plat::MessageBoxCount(), boxes);
+        EXPECT_EQ(plat::MessageBoxCount(), boxes + 1);
+        EXPECT_EQ(plat::LastMessageBox().text.rfind("The demo ends here, at update " + std::to_string(kLength) + " ", 0),
+                  0u)
+            << plat::LastMessageBox().text;
         EXPECT_NE(std::find(game->mLog.begin(), game->mLog.end(), "u560 keydown 65"), game->mLog.end());
         plat::ClearScriptedPrompts();
     }
