@@ -18,6 +18,7 @@
 #include "platform/sdl/SdlWindowManager.h"
 #include "platform/sdl/SdlWindowSystem.h"
 #include "platform/sdl/x11/XKeyboard.h"
+#include "platform/sdl/x11/XOwnership.h"
 
 #include <algorithm>
 #include <memory>
@@ -458,9 +459,11 @@ bool RunSdlForm(FormModel& form)
         form.SetMetrics(nullptr);
         return false;
     }
+    NoteHeldSdlWindow(window);
     if (holdKeyboard && !SdlShowKeepingKeyboard(window))
         SDL_ShowWindow(window);
     if (SDL_GetWindowSurface(window) == nullptr) {
+        ForgetHeldSdlWindow(window);
         SDL_DestroyWindow(window);
         form.SetMetrics(nullptr);
         return false;
@@ -562,6 +565,7 @@ bool RunSdlForm(FormModel& form)
     form.SetMetrics(nullptr);
     if (holdKeyboard)
         SdlStopHearingFocusMoves(window, hearing);
+    ForgetHeldSdlWindow(window);
     SDL_DestroyWindow(window);
     // Without a window manager nobody hands the keyboard back: X gives it
     // to no window when the focused one goes.

@@ -68,8 +68,10 @@ public:
                 gSdlWindows = nullptr;
         }
         mCore.ForEach([](WindowObject& w) {
-            if (w.native)
+            if (w.native) {
+                ForgetHeldSdlWindow(static_cast<SDL_Window*>(w.native));
                 SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
+            }
             w.native = nullptr;
         });
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -98,6 +100,7 @@ public:
                 return nullptr;
             // A crash report run finds this process's windows by it.
             NoteSdlWindowIdRange(native);
+            NoteHeldSdlWindow(native);
         }
         WindowHandle window = mCore.Create(desc, native);
         if (desc.style & WS_VISIBLE_)
@@ -117,6 +120,7 @@ public:
             // This SDL keeps a window's renderer, its textures and its
             // buffers after the window is gone: every mode switch, which
             // makes the main window anew, would leave one behind.
+            ForgetHeldSdlWindow(static_cast<SDL_Window*>(native));
             if (SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(native)))
                 SDL_DestroyRenderer(renderer);
             SDL_DestroyWindow(static_cast<SDL_Window*>(native));

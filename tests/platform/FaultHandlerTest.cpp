@@ -428,6 +428,84 @@ int TheSignalFromOutsideCutsNothing()
     return finished ? 0 : 30;
 }
 
+// The POSIX timers the process holds; -1 where the kernel lists none.
+int TimersOfTheProcess()
+{
+    std::FILE* list = std::fopen("/proc/self/timers", "r");
+    if (list == nullptr)
+        return -1;
+    int count = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, list) != nullptr)
+        count += std::strncmp(line, "ID:", 3) == 0 ? 1 : 0;
+    std::fclose(list);
+    return count;
+}
+
+struct WayOut {
+    plat::fault::StepWayOut at;
+    unsigned stepsOut;
+    bool nested;  // the step that returns runs inside another one
+    bool outerFinishes;  // the outermost step's result
+    int innerFinished;  // -1: the inner step never came back
+};
+
+// A step that returns at once, alone or inside another, with the time of
+// one of them forced up on its way out; neither time is up otherwise.
+int ForcedOnTheWayOut(const WayOut& way)
+{
+    static volatile int innerFinished = -1;
+    innerFinished = -1;
+    const int timersBefore = TimersOfTheProcess();
+    if (timersBefore < 0)
+        return 40;
+    plat::fault::ForceDeadlineForTesting(way.at, way.stepsOut);
+    const bool finished =
+        way.nested ? plat::fault::RunWithin(
+                         60000,
+                         [](void*) { innerFinished = plat::fault::RunWithin(60000, [](void*) {}, nullptr) ? 1 : 0; },
+                         nullptr)
+                   : plat::fault::RunWithin(60000, [](void*) {}, nullptr);
+    if (finished != way.outerFinishes)
+        return 41;
+    if (innerFinished != way.innerFinished)
+        return 42;
+    return TimersOfTheProcess() == timersBefore ? 0 : 43;
+}
+
+// What a step's result says is whether it returned: a deadline's signal
+// that comes after that, before the step has left, cuts nothing of it.
+// Every way out deletes the timers the steps armed, the outer step's time
+// coming up while the inner one is between leaving and deleting its timer
+// too.
+TEST(FaultHandler, AReturnedStepFinishedAndLeavesNoTimerArmed)
+{
+    using plat::fault::StepWayOut;
+    struct Case {
+        const char* name;
+        WayOut way;
+    };
+    const Case cases[] = {
+        {"its own time up just as it returns", {StepWayOut::kReturned, 0, false, true, -1}},
+        {"the outer step's time up just as the inner one returns", {StepWayOut::kReturned, 1, true, false, -1}},
+        {"the outer step's time up once the inner one has left, its timer not yet deleted",
+         {StepWayOut::kLeft, 1, true, false, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(ForcedOnTheWayOut(c.way));
+        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(10));
+        EXPECT_TRUE(end.ended) << end.failure;
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+            << "exit code " << (WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1)
+            << " (40: no list of timers, 41: the step's result, 42: the inner step's, 43: a timer left)";
+    }
+}
+
 // A bounded step is the calling thread's own: two threads inside one at
 // once are each cut by its own time. A step inside another ends no later
 // than the one around it, whichever time is shorter, and the inner one's

@@ -61,4 +61,49 @@ TEST(XIdOwner, AServerOfFewerClientsGivesEachAWiderRange)
     EXPECT_STREQ(NameOf(plat::OwnerOfXId(0x00400000, 0x00800000, kMask)), "the server");
 }
 
+// The game's sentence before Xlib's words as an X error about its own ends
+// the run: another program closed the game's window only where the error
+// is about a window the game still holds; about one it destroyed itself,
+// or about anything else of its own, the display refused a request of the
+// game's.
+TEST(FatalXErrorSentence, NamesAnotherProgramOnlyForAWindowTheGameHolds)
+{
+    constexpr const char* kClosed =
+        "catgame: another program closed the game's window, and the game cannot go on without it\n";
+    constexpr const char* kRefused = "catgame: the display refused a request of the game's, and the game cannot go on\n";
+    // The protocol's numbers; GLX's errors are numbered as the server
+    // starts the extension.
+    constexpr int kBadWindow = 3;
+    constexpr int kBadPixmap = 4;
+    constexpr int kBadMatch = 8;
+    constexpr int kBadDrawable = 9;
+    constexpr int kGlxError = 161;
+    struct Case {
+        const char* name;
+        int code;
+        const char* errorName;
+        bool held;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"a window the game holds, gone", kBadWindow, "BadWindow (invalid Window parameter)", true, kClosed},
+        {"a window the game destroyed, asked about", kBadWindow, "BadWindow (invalid Window parameter)", false,
+         kRefused},
+        {"a window the game holds, gone, named as a drawable", kBadDrawable,
+         "BadDrawable (invalid Pixmap or Window parameter)", true, kClosed},
+        {"a drawable the game no longer holds", kBadDrawable, "BadDrawable (invalid Pixmap or Window parameter)",
+         false, kRefused},
+        {"GLX's drawable, a window the game holds", kGlxError, "GLXBadDrawable", true, kClosed},
+        {"GLX's window, one the game destroyed", kGlxError + 1, "GLXBadWindow", false, kRefused},
+        {"another extension's error about a window the game holds", kGlxError, "BadDamage", true, kRefused},
+        {"a request about a window the game holds that does not fit it", kBadMatch,
+         "BadMatch (invalid parameter attributes)", true, kRefused},
+        {"a pixmap", kBadPixmap, "BadPixmap (invalid Pixmap parameter)", false, kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(plat::FatalXErrorSentence(c.code, c.errorName, c.held), c.sentence);
+    }
+}
+
 } // namespace

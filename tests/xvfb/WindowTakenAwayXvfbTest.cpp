@@ -10,6 +10,8 @@
 // no run that never ends), and a player file that was there stays as it
 // was. Many times over, at several moments of the start, on both 3-D
 // devices, with and without a player file.
+// A window the game destroyed itself is no longer one of those it holds:
+// an error about it is the game's own, not another program's doing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -21,9 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Backend.h"
 #include "platform/files/Files.h"
+#include "platform/sdl/SdlWindowSystem.h"
+#include "platform/sdl/x11/XOwnership.h"
+#include "platform/window/Window.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/xvfb/GameProgram.h"
+#include "tests/xvfb/OwnerWindow.h"
 #include "tests/xvfb/XFrames.h"
 #include "tests/xvfb/XInput.h"
 #include "tests/xvfb/XvfbGameFixture.h"
@@ -144,6 +151,26 @@ TEST_F(XvfbWindowTakenAway, EachEndIsStatusOneWithItsErrorAndNoFault)
             TakeAwayOnce(c, delayMs, ++run);
         }
     }
+}
+
+// The windows the game holds, by which an X error about one says another
+// program closed it: a window from its making until the game destroys it,
+// by the X window SDL has for it.
+TEST(XvfbHeldWindows, AWindowIsHeldUntilTheGameDestroysIt)
+{
+    if (plat::GetBackend().headless)
+        GTEST_SKIP() << "no display";
+    if (!xframes::ScreenIs(1024, 768))
+        GTEST_SKIP() << "runs on a 1024 x 768 screen";
+    plat::WindowSystem& windows = plat::GetWindowSystem();
+    const plat::WindowHandle window = xvfbwindow::ShowOwnerWindow(windows, "Held by the game", 100);
+    ASSERT_NE(window, nullptr);
+    const unsigned long id = xframes::XWindowOf(plat::SdlMainWindow());
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(plat::IsAHeldSdlXWindow(id));
+    windows.DestroyWindow(window);
+    xvfbwindow::DrainMessages(windows);
+    EXPECT_FALSE(plat::IsAHeldSdlXWindow(id));
 }
 
 } // namespace

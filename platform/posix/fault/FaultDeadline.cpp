@@ -95,6 +95,30 @@ bool SetDeadlineAction(struct sigaction* before)
 struct sigaction gDeadlineBefore{};
 bool gDeadlineSet = false;
 
+// Where the calling thread's next step to return has its deadline forced
+// (ForceDeadlineForTesting), and which step's time is up there.
+struct ForcedDeadline {
+    fault::StepWayOut at = fault::StepWayOut::kNone;
+    unsigned stepsOut = 0;
+};
+constinit thread_local ForcedDeadline tForced;
+
+// The deadline's signal, at this point of the step's way out, as its
+// timer's would come, with the forced step's time up.
+void ForceDeadlineHere(fault::StepWayOut here, Step& self)
+{
+    if (tForced.at != here)
+        return;
+    tForced.at = fault::StepWayOut::kNone;
+    Step* up = &self;
+    for (unsigned i = 0; i < tForced.stepsOut && up != nullptr; ++i)
+        up = up->outer;
+    if (up == nullptr)
+        return;
+    up->deadline = 0;
+    syscall(SYS_tgkill, getpid(), static_cast<pid_t>(CurrentThreadNumber()), fault::DeadlineSignal());
+}
+
 } // namespace
 
 // A real-time signal nothing else in the program uses (the stop signal is
@@ -116,6 +140,11 @@ void fault::RestoreDeadlineSignal()
     if (gDeadlineSet)
         sigaction(DeadlineSignal(), &gDeadlineBefore, nullptr);
     gDeadlineSet = false;
+}
+
+void fault::ForceDeadlineForTesting(StepWayOut at, unsigned stepsOut)
+{
+    tForced = ForcedDeadline{at, stepsOut};
 }
 
 void fault::SetAsideTheThreadsSteps()
@@ -150,7 +179,9 @@ bool fault::RunWithin(unsigned milliseconds, void (*step)(void*), void* context)
     when.it_value.tv_sec = static_cast<time_t>(self.deadline / 1000000000);
     when.it_value.tv_nsec = static_cast<long>(self.deadline % 1000000000);
 
-    volatile bool finished = false;
+    // Whether the step returned, whatever comes after: its timer may still
+    // fire before the step leaves the thread's steps.
+    volatile bool returned = false;
     // The mask comes back with the jump: the deadline's signal is blocked
     // while its handler runs.
     if (sigsetjmp(self.exit, 1) == 0) {
@@ -161,11 +192,23 @@ bool fault::RunWithin(unsigned milliseconds, void (*step)(void*), void* context)
         tInnermost.store(&self);
         syscall(SYS_timer_settime, timer, TIMER_ABSTIME, &when, nullptr);
         step(context);
+        returned = true;
+        ForceDeadlineHere(StepWayOut::kReturned, self);
+        // Out of the thread's steps, the handler no longer deletes this
+        // step's timer: the outer step's time, up before the deletion,
+        // waits for it, or its jump would leave the timer armed. Blocked
+        // and unblocked alone: the program's pthread_sigmask puts back no
+        // mask whole, as it leaves out the stop signal a report blocks
+        // (FaultThreads.cpp).
+        pthread_sigmask(SIG_BLOCK, &deadlineOnly, nullptr);
         tInnermost.store(self.outer);
-        finished = true;
+        ForceDeadlineHere(StepWayOut::kLeft, self);
+        syscall(SYS_timer_delete, timer);
+        pthread_sigmask(SIG_UNBLOCK, &deadlineOnly, nullptr);
+        return true;
     }
     syscall(SYS_timer_delete, timer);
-    return finished;
+    return returned;
 }
 
 } // namespace plat

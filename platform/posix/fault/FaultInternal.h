@@ -62,6 +62,14 @@ void KeepNoCoreDump();
 // thread's steps are its own; a step run inside another one on the same
 // thread is left with it when the outer one's time is up first.
 bool RunWithin(unsigned milliseconds, void (*step)(void*), void* context);
+// For tests alone: the calling thread's next step to return has the time
+// of the step stepsOut steps out from it (0: its own) up at the point of
+// its way out given, and the deadline's signal comes there, as that
+// step's timer's would. kReturned: the step has returned and is still the
+// thread's innermost; kLeft: it has left the thread's steps, its timer not
+// yet deleted.
+enum class StepWayOut { kNone, kReturned, kLeft };
+void ForceDeadlineForTesting(StepWayOut at, unsigned stepsOut);
 // At a fault on the calling thread, before its report: the steps it was
 // inside (a fatal end's) never return, and their time no longer counts.
 // The report's own steps are bounded each by its own time.

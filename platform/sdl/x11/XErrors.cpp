@@ -6,13 +6,17 @@
 // about this program, so it is noted on standard error and the program goes
 // on. An error about a resource of our own, about None or about one of the
 // server's (the root window, the default colour map) comes from a bad call
-// of ours, or from another program that took a window of ours away
-// (`xdotool windowclose`): the run cannot go on, and ends with status 1.
+// of ours, or, about a window the game still holds, from another program
+// that took it away (`xdotool windowclose`): the run cannot go on, and ends
+// with status 1.
 #include "platform/sdl/x11/XOwnership.h"
 #include "platform/system/Process.h"
 #include "platform/window/Window.h"
 
 #include <SDL.h>
+
+#include <atomic>
+#include <cstddef>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include "platform/sdl/x11/Xlib.h"
@@ -20,7 +24,6 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -40,6 +43,73 @@ XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask)
     if (base == 0)
         return XIdOwner::Server;
     return base == ourBase ? XIdOwner::Us : XIdOwner::AnotherClient;
+}
+
+// A window the game still holds that the server no longer knows was
+// destroyed behind the game's back: any client may destroy any window
+// (`xdotool windowclose`). One the game destroyed itself and then asked
+// about, or any other resource of ours, is a bad request of the game's.
+// The error may name the window as a drawable, and the GL driver's
+// requests get GLX's own errors, whose numbers the server hands out as the
+// extension starts: those are known by the name the driver gives them.
+const char* FatalXErrorSentence(int code, std::string_view name, bool heldWindow)
+{
+    // The protocol's numbers (BadWindow, BadDrawable, FirstExtensionError).
+    constexpr int kBadWindowCode = 3;
+    constexpr int kBadDrawableCode = 9;
+    constexpr int kFirstExtensionErrorCode = 128;
+    const bool aboutAWindow = code == kBadWindowCode || code == kBadDrawableCode ||
+                              (code >= kFirstExtensionErrorCode && (name == "GLXBadDrawable" || name == "GLXBadWindow"));
+    if (aboutAWindow && heldWindow)
+        return "catgame: another program closed the game's window, and the game cannot go on without it\n";
+    return "catgame: the display refused a request of the game's, and the game cannot go on\n";
+}
+
+namespace {
+
+// The SDL windows the game holds, each in a slot of its own (null: free).
+// The X error handler reads them without a lock: the thread an error comes
+// on may hold any of the game's.
+constexpr size_t kHeldSdlWindowSlots = 16;
+std::atomic<SDL_Window*> gHeldSdlWindows[kHeldSdlWindowSlots];
+
+} // namespace
+
+void NoteHeldSdlWindow(SDL_Window* window)
+{
+    for (std::atomic<SDL_Window*>& slot : gHeldSdlWindows) {
+        SDL_Window* free = nullptr;
+        if (window == nullptr || slot.compare_exchange_strong(free, window))
+            return;
+    }
+}
+
+void ForgetHeldSdlWindow(SDL_Window* window)
+{
+    for (std::atomic<SDL_Window*>& slot : gHeldSdlWindows) {
+        SDL_Window* held = window;
+        if (window != nullptr && slot.compare_exchange_strong(held, nullptr))
+            return;
+    }
+}
+
+// None while SDL makes a window anew: its X window is then neither the old
+// one nor yet the new.
+bool IsAHeldSdlXWindow(uint64_t id)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    for (const std::atomic<SDL_Window*>& slot : gHeldSdlWindows) {
+        SDL_Window* window = slot.load();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+            info.info.x11.window == id)
+            return true;
+    }
+#else
+    (void)id;
+#endif
+    return false;
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -88,24 +158,6 @@ bool IsAnotherProgramsResource(Display* display, const XErrorEvent& error)
     return NamesAResource(error.error_code) && OwnerOfTheErrorsId(display, error) == XIdOwner::AnotherClient;
 }
 
-// The game's own sentence before Xlib's words, which name only a request
-// code and an id. A window made on our connection that the server no longer
-// knows was destroyed behind the game's back: the game destroys its windows
-// only through SDL, which asks nothing more of them afterwards, and any
-// other client may destroy any window (`xdotool windowclose`). The error may
-// name it as a drawable, and the GL driver's requests get GLX's own errors,
-// whose numbers the server hands out as the extension starts: those are
-// known by the name the driver gives them.
-const char* FatalXErrorSentence(Display* display, const XErrorEvent& error, std::string_view name)
-{
-    const bool aboutAWindow = error.error_code == BadWindow || error.error_code == BadDrawable ||
-                              (error.error_code >= FirstExtensionError &&
-                               (name == "GLXBadDrawable" || name == "GLXBadWindow"));
-    if (aboutAWindow && OwnerOfTheErrorsId(display, error) == XIdOwner::Us)
-        return "catgame: another program closed the game's window, and the game cannot go on without it\n";
-    return "catgame: the display refused a request of the game's, and the game cannot go on\n";
-}
-
 // The end an error about a resource of our own makes: status 1 and the
 // error on standard error, in the game's words and then in Xlib's, as
 // Xlib's own handler ends the run, but not through it (nor through SDL's,
@@ -133,8 +185,8 @@ const char* FatalXErrorSentence(Display* display, const XErrorEvent& error, std:
                       "  Minor opcode of failed request:  %d\n"
                       "  Resource id in failed request:  0x%lx\n"
                       "  Serial number of failed request:  %lu\n",
-                      FatalXErrorSentence(display, error, name), name, error.request_code, error.minor_code,
-                      error.resourceid, error.serial);
+                      FatalXErrorSentence(error.error_code, name, IsAHeldSdlXWindow(error.resourceid)), name,
+                      error.request_code, error.minor_code, error.resourceid, error.serial);
     EndProcessAtOnce(1, std::string_view(text, length > 0 ? std::min<size_t>(size_t(length), sizeof text - 1) : 0));
 }
 

@@ -3,6 +3,7 @@
 // program's resources passed over, the range of ids of our own connection
 // noted, and a crashed run's windows taken off the screen by its range.
 #include <cstdint>
+#include <string_view>
 
 struct SDL_Window;
 
@@ -22,11 +23,27 @@ enum class XIdOwner {
 };
 XIdOwner OwnerOfXId(uint64_t id, uint32_t ourBase, uint32_t mask);
 
+// The game's sentence before Xlib's words as a fatal X error ends the run,
+// by the error's code and, for an extension's error, the name Xlib gives
+// it: another program closed the game's window only where the error is
+// about a window (or a drawable: a window is one) the game still holds
+// (heldWindow); any other, a window the game itself destroyed already
+// among them, is a request of the game's the display refused.
+const char* FatalXErrorSentence(int code, std::string_view name, bool heldWindow);
+
+// The SDL windows the game holds, for the sentence above: noted as the back
+// end makes one, forgotten before it destroys it. An X error is asked of
+// them by the window SDL has for each now (SDL makes one anew for a
+// renderer that needs GL).
+void NoteHeldSdlWindow(SDL_Window* window);
+void ForgetHeldSdlWindow(SDL_Window* window);
+// Whether the id is the X window SDL has now for one of those.
+bool IsAHeldSdlXWindow(uint64_t id);
+
 // From here on, an X error about a window (or other resource) of another
 // program is noted and passed over instead of ending the process; one
 // about our own ends it with status 1, on standard error a sentence of the
-// game's (another program closed the game's window, where the server no
-// longer knows one of ours) and then the error, and nothing else run on
+// game's (FatalXErrorSentence) and then the error, and nothing else run on
 // the way out (EndProcessAtOnce, platform/system/
 // Process.h). For the process's life once SDL's video runs; nothing on
 // other video drivers.
