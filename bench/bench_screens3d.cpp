@@ -13,7 +13,8 @@
 //   quad at the texture's size, a stretched one, anything else), with its
 //   draws and the pixels it covers per frame;
 // - one frame (an update of the 10 ms step and a drawn frame) is timed
-//   alone, as the game runs it, for the player's bound;
+//   alone, as the game runs it (but for the device's log of its calls),
+//   for the player's bound;
 // - then in turns with pixman composing the same frame's recorded device
 //   draws (bench/DeviceCallReplay.h): a frame of ours, then pixman's, each
 //   timed by itself (bench/FrameReport.h, TurnClock), so the load of the
@@ -27,6 +28,13 @@
 //   recorded, and pixman composes it from then on: pixman's side follows
 //   the frames ours draws, never more than ten behind. A live frame there
 //   that goes without a kind every recorded frame drew fails the run.
+// Every timed frame, alone and in turns, is itself recorded as it is drawn
+// and counted once its clock has stopped, and held as the live frames in
+// the turns are: one that goes without a kind every recorded frame drew
+// fails the run. Were only the live frames beside them counted, a path
+// taken only while timed could skip a kind of draw unseen. The log's
+// keeping falls on ours' time: ratios measured up to 0.05 above those of
+// frames timed unrecorded, in runs of the same hour.
 //
 // Where the time of a frame goes (sampled with perf, the main menu and a
 // level): three fifths or more in the device's span loops filling the
@@ -43,6 +51,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -237,16 +246,68 @@ World& Arrive(const std::string& screen)
     return w;
 }
 
-// Frames of ours alone, as the game runs them.
+// What the timed frames drew: every one of them recorded as it is drawn
+// and counted once its clock has stopped, so that the frames timed are
+// the frames held, not others beside them.
+class TimedFrames {
+public:
+    TimedFrames(World& w, const std::string& screen) : mWorld(w), mScreen(screen)
+    {
+        plat::SetDevice3DRecording(true, true);
+        mWorld.Drain(false);
+    }
+
+    // The frame just timed, held as the live frames in the turns are: the
+    // run fails where it goes without a kind every recorded frame of the
+    // screen drew; false then.
+    bool Held(benchmark::State& state, int64_t turn)
+    {
+        devicereplay::Frame counted(kWidth, kHeight, false);
+        mWorld.Drain(true, nullptr, &counted);
+        const drawcensus::Census drawn = counted.Census();
+        const int64_t draws = drawn.Total().draws;
+        mFewest = mFrames == 0 ? draws : std::min(mFewest, draws);
+        mDraws += draws;
+        ++mFrames;
+        const std::string shortfall = drawcensus::Shortfall(mWorld.spreads.at(mScreen), drawn, kMovedOnSlack);
+        if (shortfall.empty())
+            return true;
+        const std::string why = "the timed frame at turn " + std::to_string(turn) +
+                                " goes without a kind every recorded frame drew: " + shortfall;
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+
+    void Report(benchmark::State& state) const
+    {
+        if (mFrames == 0)
+            return;
+        state.counters["timed draws"] = static_cast<double>(mDraws) / static_cast<double>(mFrames);
+        state.counters["timed least"] = static_cast<double>(mFewest);
+    }
+
+private:
+    World& mWorld;
+    std::string mScreen;
+    int64_t mFrames = 0;
+    int64_t mDraws = 0;
+    int64_t mFewest = 0;
+};
+
+// Frames of ours alone, as the game runs them, each held as it was drawn.
 void BM_Frame3D(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
     framereplay::TurnClock ours;
-    plat::SetDevice3DRecording(false, true);
-    for (auto _ : state)
+    TimedFrames timed(w, screen);
+    int64_t turns = 0;
+    for (auto _ : state) {
         ours([&] { w.Frame(); });
-    plat::SetDevice3DRecording(true, true);
+        if (!timed.Held(state, ++turns))
+            break;
+    }
     ours.Report(state, "alone");
+    timed.Report(state);
     state.counters["3d"] = w.app->Is3DAccelerated() ? 1 : 0;
 }
 
@@ -284,7 +345,7 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
     composed->Replay();
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
-    plat::SetDevice3DRecording(false, true);
+    TimedFrames timed(w, screen);
     // The screen moves on through the run: every tenth frame is a live one,
     // untimed and recorded, which pixman composes from then on; it composes
     // it once at once, so that the next turn of ours follows pixman's as
@@ -296,7 +357,6 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
             state.PauseTiming();
             auto live = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
             const std::string shortfall = HoldLiveFrame(w, screen, *live, kMovedOnSlack);
-            plat::SetDevice3DRecording(false, true);
             composed = std::move(live);
             composed->Replay();
             ++held;
@@ -313,11 +373,15 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
             composed->Replay();
             benchmark::DoNotOptimize(composed->Bits());
         });
+        // Counted after pixman's turn, so that pixman's follows ours as
+        // before.
+        if (!timed.Held(state, turns))
+            break;
     }
     w.frames.at(screen) = std::move(composed);
-    plat::SetDevice3DRecording(true, true);
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
+    timed.Report(state);
     state.counters["held"] = static_cast<double>(held);
 }
 
