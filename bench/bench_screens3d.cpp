@@ -265,8 +265,8 @@ public:
         const std::string shortfall = drawcensus::Shortfall(mWorld.spreads.at(mScreen), drawn, kMovedOnSlack);
         if (shortfall.empty())
             return true;
-        const std::string why = "the timed frame at turn " + std::to_string(turn) +
-                                " goes without a kind every recorded frame drew: " + shortfall;
+        const std::string why = "the timed frame at turn " + std::to_string(turn) + " (" + std::to_string(draws) +
+                                " draws in all) goes without a kind every recorded frame drew: " + shortfall;
         state.SkipWithError(why.c_str());
         return false;
     }
