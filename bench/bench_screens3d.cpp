@@ -20,16 +20,17 @@
 //   by itself (bench/FrameReport.h, TurnClock), so the load of the shared
 //   machine falls on both alike, for the goal. The screen moves on through
 //   the run and through the frames timed alone before it (the win screen's
-//   bursts come as they fall: from 26 to 993 additive strips a frame), so
-//   what pixman composes is a live frame, made as the timed ones are,
-//   untimed and recorded: one before the turns and every tenth frame
-//   through them, each composed from then on. Pixman's side follows the
-//   frames ours draws, never more than ten behind. A live frame that goes
-//   without a kind every one of the 100 recorded frames drew
-//   (bench/DrawCensus.h) fails the run.
+//   bursts come as they fall: up to 993 additive strips a frame, at a
+//   rare moment none), so what pixman composes is a live frame, made as
+//   the timed ones are, untimed and recorded: one before the turns and
+//   every tenth frame through them, each composed from then on. Pixman's
+//   side follows the frames ours draws, never more than ten behind. A
+//   live frame that goes without a kind every one of the 100 recorded
+//   frames drew (bench/DrawCensus.h) fails the run.
 // Every timed frame, alone and in turns, is itself recorded as it is drawn
 // and counted once its clock has stopped, and held as the live frames
-// are: one that goes without a kind every recorded frame drew fails the
+// are, ten at a time (in turns, those from one live frame to the next):
+// ten that together go without a kind every recorded frame drew fail the
 // run. Were only the live frames beside them counted, a path
 // taken only while timed could skip a kind of draw unseen. The log's
 // keeping falls on ours' time: ratios measured up to 0.05 above those of
@@ -241,7 +242,12 @@ World& Arrive(const std::string& screen)
 
 // What the timed frames drew: every one of them recorded as it is drawn
 // and counted once its clock has stopped, so that the frames timed are
-// the frames held, not others beside them.
+// the frames held, not others beside them. They are held as a live frame
+// is, a stretch of them at a time (ten frames, in turns those timed from
+// one live frame to the next): together they draw every kind every
+// recorded frame drew. A path taken only while timed that skips a kind
+// fails so; a frame of a moment without it (the win screen's fireworks
+// have met one) passes among the others.
 class TimedFrames {
 public:
     TimedFrames(World& w, const std::string& screen) : mWorld(w), mScreen(screen)
@@ -250,23 +256,43 @@ public:
         mWorld.Drain(false);
     }
 
-    // The frame just timed, held as the live frames in the turns are: the
-    // run fails where it goes without a kind every recorded frame of the
-    // screen drew; false then.
-    bool Held(benchmark::State& state, int64_t turn)
+    // The frame of this turn, just timed, into the stretch.
+    void Count(int64_t turn)
     {
         devicereplay::Frame counted(kWidth, kHeight, false);
         mWorld.Drain(true, nullptr, &counted);
         const drawcensus::Census drawn = counted.Census();
+        for (const auto& [kind, t] : drawn.kinds) {
+            drawcensus::Tally& sum = mStretch.kinds[kind];
+            sum.draws += t.draws;
+            sum.pixels += t.pixels;
+        }
         const int64_t draws = drawn.Total().draws;
         mFewest = mFrames == 0 ? draws : std::min(mFewest, draws);
         mDraws += draws;
         ++mFrames;
-        const std::string shortfall = drawcensus::Shortfall(mWorld.spreads.at(mScreen), drawn, kMovedOnSlack);
+        mStretchTurns[mStretchFrames++ == 0 ? 0 : 1] = turn;
+    }
+
+    // The stretch counted since the last held, held and begun anew: false
+    // where the run failed on it.
+    bool Held(benchmark::State& state)
+    {
+        if (mStretchFrames == 0)
+            return true;
+        const std::string shortfall = drawcensus::Shortfall(mWorld.spreads.at(mScreen), mStretch, kMovedOnSlack);
+        const int64_t frames = mStretchFrames;
+        const int64_t draws = mStretch.Total().draws;
+        mStretch = drawcensus::Census();
+        mStretchFrames = 0;
         if (shortfall.empty())
             return true;
-        const std::string why = "the timed frame at turn " + std::to_string(turn) + " (" + std::to_string(draws) +
-                                " draws in all) goes without a kind every recorded frame drew: " + shortfall;
+        const std::string which = frames == 1 ? "the timed frame at turn " + std::to_string(mStretchTurns[0])
+                                              : "the " + std::to_string(frames) + " timed frames of turns " +
+                                                    std::to_string(mStretchTurns[0]) + " to " +
+                                                    std::to_string(mStretchTurns[1]);
+        const std::string why = which + " (" + std::to_string(draws) + " draws in all) " +
+                                (frames == 1 ? "goes" : "go") + " without a kind every recorded frame drew: " + shortfall;
         state.SkipWithError(why.c_str());
         return false;
     }
@@ -282,12 +308,15 @@ public:
 private:
     World& mWorld;
     std::string mScreen;
+    drawcensus::Census mStretch;
+    int64_t mStretchFrames = 0;
+    int64_t mStretchTurns[2] = {0, 0};  // its first and last
     int64_t mFrames = 0;
     int64_t mDraws = 0;
     int64_t mFewest = 0;
 };
 
-// Frames of ours alone, as the game runs them, each held as it was drawn.
+// Frames of ours alone, as the game runs them, held as they were drawn.
 void BM_Frame3D(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
@@ -296,9 +325,12 @@ void BM_Frame3D(benchmark::State& state, const std::string& screen)
     int64_t turns = 0;
     for (auto _ : state) {
         ours([&] { w.Frame(); });
-        if (!timed.Held(state, ++turns))
+        timed.Count(++turns);
+        if (turns % kHeldEvery == 0 && !timed.Held(state))
             break;
     }
+    if (!state.error_occurred())
+        timed.Held(state);
     ours.Report(state, "alone");
     timed.Report(state);
     state.counters["3d"] = w.app->Is3DAccelerated() ? 1 : 0;
@@ -339,6 +371,8 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
     int64_t held = 1;
     for (auto _ : state) {
         if (++turns % kHeldEvery == 0) {
+            if (!timed.Held(state))
+                break;
             state.PauseTiming();
             auto live = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
             const std::string shortfall = HoldLiveFrame(w, screen, *live);
@@ -360,9 +394,10 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
         });
         // Counted after pixman's turn, so that pixman's follows ours as
         // before.
-        if (!timed.Held(state, turns))
-            break;
+        timed.Count(turns);
     }
+    if (!state.error_occurred())
+        timed.Held(state);
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
     timed.Report(state);
