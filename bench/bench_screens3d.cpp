@@ -13,20 +13,28 @@
 //   quad at the texture's size, a stretched one, anything else), with its
 //   draws and the pixels it covers per frame;
 // - one frame (an update of the 10 ms step and a drawn frame) is timed
-//   alone, as the game runs it, for the player's bound;
-// - then in turns with pixman composing the same frame's recorded device
-//   draws (bench/DeviceCallReplay.h): a frame of ours, then pixman's, each
-//   timed by itself (bench/FrameReport.h, TurnClock), so the load of the
-//   shared machine falls on both alike, for the goal. A live frame made as
-//   the timed ones are, untimed, before the turns is held to the 100
-//   recorded (bench/DrawCensus.h): where it draws less of a kind than the
-//   recorded frame that drew least of it (beyond a small slack), or goes
-//   without a kind every recorded frame drew, the run fails. The screen
-//   moves on through the run (the win screen's bursts come as they fall),
-//   so every tenth frame through the turns is such a live frame too,
-//   recorded, and pixman composes it from then on: pixman's side follows
-//   the frames ours draws, never more than ten behind. A live frame there
-//   that goes without a kind every recorded frame drew fails the run.
+//   alone, as the game runs it (but for the device's log of its calls),
+//   for the player's bound;
+// - then in turns with pixman composing a frame's recorded device draws
+//   (bench/DeviceCallReplay.h): a frame of ours, then pixman's, each timed
+//   by itself (bench/FrameReport.h, TurnClock), so the load of the shared
+//   machine falls on both alike, for the goal. The screen moves on through
+//   the run and through the frames timed alone before it (the win screen's
+//   bursts come as they fall: up to 993 additive strips a frame, at a
+//   rare moment none), so what pixman composes is a live frame, made as
+//   the timed ones are, untimed and recorded: one before the turns and
+//   every tenth frame through them, each composed from then on. Pixman's
+//   side follows the frames ours draws, never more than ten behind. A
+//   live frame that goes without a kind every one of the 100 recorded
+//   frames drew (bench/DrawCensus.h) fails the run.
+// Every timed frame, alone and in turns, is itself recorded as it is drawn
+// and counted once its clock has stopped, and held as the live frames
+// are, ten at a time (in turns, those from one live frame to the next):
+// ten that together go without a kind every recorded frame drew fail the
+// run. Were only the live frames beside them counted, a path
+// taken only while timed could skip a kind of draw unseen. The log's
+// keeping falls on ours' time: ratios measured up to 0.05 above those of
+// frames timed unrecorded, in runs of the same hour.
 //
 // Where the time of a frame goes (sampled with perf, the main menu and a
 // level): three fifths or more in the device's span loops filling the
@@ -43,6 +51,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,20 +80,16 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTableFrames = 100;
-// How much less a live frame, a moment later than the recorded ones, may
-// draw than the one of them that drew least: two draws and half a
-// hundredth of the frame's pixels (never a kind every one of them drew).
-constexpr drawcensus::Allowance kLiveFrameSlack{2, kWidth * kHeight / 200};
-// One frame in this many of a run beside pixman is a live one held so,
-// and pixman composes it from then on. Held so, a kind every recorded
-// frame drew is never missing, whatever else the screen's moving on
-// changed in it.
+// One frame in this many of a run beside pixman is a live one, and pixman
+// composes it from then on. A live or timed frame is held so: a kind
+// every recorded frame drew is never missing, whatever else the screen's
+// moving on changed in it (no tighter bound holds on a screen whose
+// bursts come and go as the win screen's do).
 constexpr int kHeldEvery = 10;
 constexpr drawcensus::Allowance kMovedOnSlack{1e18, 1e18};
 
 struct World : sampletreebench::TreeSession {
     calltable::Table table;  // follows every state from the device's making
-    std::map<std::string, std::unique_ptr<devicereplay::Frame>> frames;
     std::map<std::string, drawcensus::Spread> spreads;  // the table's frames, kind by kind
     std::vector<std::pair<std::string, calltable::Table>> tables;
     std::string at;  // the screen visited last
@@ -102,8 +107,6 @@ struct World : sampletreebench::TreeSession {
     {
         plat::SetDevice3DRecording(false, true);
         plat::TakeDevice3DCalls();
-        // The recorded frames go before the application.
-        frames.clear();
     }
 
     // The recorded calls into the state follower; counted or not.
@@ -216,7 +219,7 @@ void Tabulate(World& w, const std::string& screen);
 const std::vector<std::string>& Screens();
 
 // The game brought to the screen; the library runs a benchmark more than
-// once: the visit, the table and pixman's frame come with the first run.
+// once: the visit and the table come with the first run.
 World& Arrive(const std::string& screen)
 {
     World& w = TheWorld();
@@ -237,54 +240,129 @@ World& Arrive(const std::string& screen)
     return w;
 }
 
-// Frames of ours alone, as the game runs them.
+// What the timed frames drew: every one of them recorded as it is drawn
+// and counted once its clock has stopped, so that the frames timed are
+// the frames held, not others beside them. They are held as a live frame
+// is, a stretch of them at a time (ten frames, in turns those timed from
+// one live frame to the next): together they draw every kind every
+// recorded frame drew. A path taken only while timed that skips a kind
+// fails so; a frame of a moment without it (the win screen's fireworks
+// have met one) passes among the others.
+class TimedFrames {
+public:
+    TimedFrames(World& w, const std::string& screen) : mWorld(w), mScreen(screen)
+    {
+        plat::SetDevice3DRecording(true, true);
+        mWorld.Drain(false);
+    }
+
+    // The frame of this turn, just timed, into the stretch.
+    void Count(int64_t turn)
+    {
+        devicereplay::Frame counted(kWidth, kHeight, false);
+        mWorld.Drain(true, nullptr, &counted);
+        const drawcensus::Census drawn = counted.Census();
+        for (const auto& [kind, t] : drawn.kinds) {
+            drawcensus::Tally& sum = mStretch.kinds[kind];
+            sum.draws += t.draws;
+            sum.pixels += t.pixels;
+        }
+        const int64_t draws = drawn.Total().draws;
+        mFewest = mFrames == 0 ? draws : std::min(mFewest, draws);
+        mDraws += draws;
+        ++mFrames;
+        mStretchTurns[mStretchFrames++ == 0 ? 0 : 1] = turn;
+    }
+
+    // The stretch counted since the last held, held and begun anew: false
+    // where the run failed on it.
+    bool Held(benchmark::State& state)
+    {
+        if (mStretchFrames == 0)
+            return true;
+        const std::string shortfall = drawcensus::Shortfall(mWorld.spreads.at(mScreen), mStretch, kMovedOnSlack);
+        const int64_t frames = mStretchFrames;
+        const int64_t draws = mStretch.Total().draws;
+        mStretch = drawcensus::Census();
+        mStretchFrames = 0;
+        if (shortfall.empty())
+            return true;
+        const std::string which = frames == 1 ? "the timed frame at turn " + std::to_string(mStretchTurns[0])
+                                              : "the " + std::to_string(frames) + " timed frames of turns " +
+                                                    std::to_string(mStretchTurns[0]) + " to " +
+                                                    std::to_string(mStretchTurns[1]);
+        const std::string why = which + " (" + std::to_string(draws) + " draws in all) " +
+                                (frames == 1 ? "goes" : "go") + " without a kind every recorded frame drew: " + shortfall;
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+
+    void Report(benchmark::State& state) const
+    {
+        if (mFrames == 0)
+            return;
+        state.counters["timed draws"] = static_cast<double>(mDraws) / static_cast<double>(mFrames);
+        state.counters["timed least"] = static_cast<double>(mFewest);
+    }
+
+private:
+    World& mWorld;
+    std::string mScreen;
+    drawcensus::Census mStretch;
+    int64_t mStretchFrames = 0;
+    int64_t mStretchTurns[2] = {0, 0};  // its first and last
+    int64_t mFrames = 0;
+    int64_t mDraws = 0;
+    int64_t mFewest = 0;
+};
+
+// Frames of ours alone, as the game runs them, held as they were drawn.
 void BM_Frame3D(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
     framereplay::TurnClock ours;
-    plat::SetDevice3DRecording(false, true);
-    for (auto _ : state)
+    TimedFrames timed(w, screen);
+    int64_t turns = 0;
+    for (auto _ : state) {
         ours([&] { w.Frame(); });
-    plat::SetDevice3DRecording(true, true);
+        timed.Count(++turns);
+        if (turns % kHeldEvery == 0 && !timed.Held(state))
+            break;
+    }
+    if (!state.error_occurred())
+        timed.Held(state);
     ours.Report(state, "alone");
+    timed.Report(state);
     state.counters["3d"] = w.app->Is3DAccelerated() ? 1 : 0;
 }
 
 // A live frame, untimed, made as the timed ones are, recorded into live:
-// the reason it draws less than the screen's recorded frames allow with
-// this slack, empty where it does not.
-std::string HoldLiveFrame(World& w, const std::string& screen, devicereplay::Frame& live,
-                          const drawcensus::Allowance& slack, int64_t* draws = nullptr)
+// the reason it goes without a kind every recorded frame of the screen
+// drew, empty where it does not.
+std::string HoldLiveFrame(World& w, const std::string& screen, devicereplay::Frame& live)
 {
     plat::SetDevice3DRecording(true, true);
     w.Frame(nullptr, &live);
-    const drawcensus::Census drawn = live.Census();
-    if (draws != nullptr)
-        *draws = drawn.Total().draws;
-    return drawcensus::Shortfall(w.spreads.at(screen), drawn, slack);
+    return drawcensus::Shortfall(w.spreads.at(screen), live.Census(), kMovedOnSlack);
 }
 
-// A frame of ours and pixman's composing of the recorded one, in turns.
+// A frame of ours and pixman's composing of a live one, in turns.
 void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
 {
     World& w = Arrive(screen);
-    std::unique_ptr<devicereplay::Frame> composed = std::move(w.frames.at(screen));
-    const drawcensus::Census recorded = composed->Census();
-    int64_t liveDraws = 0;
-    devicereplay::Frame firstLive(kWidth, kHeight, false);
-    const std::string first = HoldLiveFrame(w, screen, firstLive, kLiveFrameSlack, &liveDraws);
-    state.counters["draws"] = static_cast<double>(recorded.Total().draws);
-    state.counters["live draws"] = static_cast<double>(liveDraws);
+    auto composed = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
+    const std::string first = HoldLiveFrame(w, screen, *composed);
+    state.counters["draws"] = static_cast<double>(composed->Census().Total().draws);
     if (!first.empty()) {
-        const std::string why = "the live frame draws less than the recorded ones pixman composes: " + first;
+        const std::string why = "the live frame before the turns goes without a kind every recorded frame drew: " +
+                                first;
         state.SkipWithError(why.c_str());
-        w.frames.at(screen) = std::move(composed);
         return;
     }
     composed->Replay();
     framereplay::TurnClock ours;
     framereplay::TurnClock pixman;
-    plat::SetDevice3DRecording(false, true);
+    TimedFrames timed(w, screen);
     // The screen moves on through the run: every tenth frame is a live one,
     // untimed and recorded, which pixman composes from then on; it composes
     // it once at once, so that the next turn of ours follows pixman's as
@@ -293,10 +371,11 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
     int64_t held = 1;
     for (auto _ : state) {
         if (++turns % kHeldEvery == 0) {
+            if (!timed.Held(state))
+                break;
             state.PauseTiming();
             auto live = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
-            const std::string shortfall = HoldLiveFrame(w, screen, *live, kMovedOnSlack);
-            plat::SetDevice3DRecording(false, true);
+            const std::string shortfall = HoldLiveFrame(w, screen, *live);
             composed = std::move(live);
             composed->Replay();
             ++held;
@@ -313,29 +392,30 @@ void BM_Frame3DBesidePixman(benchmark::State& state, const std::string& screen)
             composed->Replay();
             benchmark::DoNotOptimize(composed->Bits());
         });
+        // Counted after pixman's turn, so that pixman's follows ours as
+        // before.
+        timed.Count(turns);
     }
-    w.frames.at(screen) = std::move(composed);
-    plat::SetDevice3DRecording(true, true);
+    if (!state.error_occurred())
+        timed.Held(state);
     ours.Report(state, "ours");
     pixman.Report(state, "pixman");
+    timed.Report(state);
     state.counters["held"] = static_cast<double>(held);
 }
 
 void Tabulate(World& w, const std::string& screen)
 {
-    // The table of 100 frames, the least each kind of draw came to in any
-    // of them, and the last of them for pixman.
+    // The table of 100 frames and the least each kind of draw came to in
+    // any of them.
     calltable::Table table;
-    auto frame = std::make_unique<devicereplay::Frame>(kWidth, kHeight);
     drawcensus::Spread spread;
     for (int n = 0; n < kTableFrames; ++n) {
-        const bool last = n == kTableFrames - 1;
         devicereplay::Frame counted(kWidth, kHeight, false);
-        w.Frame(&table, last ? frame.get() : &counted);
-        spread.Add(last ? frame->Census() : counted.Census());
+        w.Frame(&table, &counted);
+        spread.Add(counted.Census());
     }
     w.tables.emplace_back(screen, table);
-    w.frames[screen] = std::move(frame);
     w.spreads[screen] = spread;
 }
 
