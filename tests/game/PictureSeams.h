@@ -14,12 +14,20 @@
 // along it at least: where two pictures meet, or a picture meets its own
 // repetition (the filter spreads a gap of one pixel over two when the
 // camera stands between pixels, and a gap of two over three).
+//
+// The camera goes over the whole level, across and up, a screen apart, and
+// the frames drawn at one offset are joined into one picture of the level
+// before the seams are looked for: a line on a frame's first or last row
+// has its neighbours in the next frame, so a meeting is judged wherever it
+// falls on the screen, and each pixel of the level is looked at once an
+// offset.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,23 +102,27 @@ struct Frame {
     std::vector<uint32_t> pixels;
 };
 
+// How much of the background (0 to 1) shows through a pixel that is a over
+// magenta and b over green: the channel they differ most in.
+inline float ShownThrough(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u);
+        const int off = d < 0 ? -d : d;
+        most = off > most ? off : most;
+    }
+    return static_cast<float>(most) * (1.0f / 255.0f);
+}
+
 // How much of the background shows through each pixel (0 to 1), from the
 // frames drawn over magenta and over green.
 inline std::vector<float> BackgroundShown(const Frame& overMagenta, const Frame& overGreen)
 {
     const size_t count = std::min(overMagenta.pixels.size(), overGreen.pixels.size());
     std::vector<float> shown(count);
-    const uint32_t* a = overMagenta.pixels.data();
-    const uint32_t* b = overGreen.pixels.data();
-    for (size_t i = 0; i < count; ++i) {
-        int most = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int d = static_cast<int>((a[i] >> shift) & 255u) - static_cast<int>((b[i] >> shift) & 255u);
-            const int off = d < 0 ? -d : d;
-            most = off > most ? off : most;
-        }
-        shown[i] = static_cast<float>(most) * (1.0f / 255.0f);
-    }
+    for (size_t i = 0; i < count; ++i)
+        shown[i] = ShownThrough(overMagenta.pixels[i], overGreen.pixels[i]);
     return shown;
 }
 
@@ -135,9 +147,26 @@ constexpr int32_t kSeamThickest = 3;
 // rows meet the rock's face. Two pictures meet over more than that.
 constexpr int32_t kSeamLength = 3;
 
+// Whether each of a line's rows (thickness of them, the first at p, the
+// next across from it) lets more through than both its neighbours: the
+// pixel before the first and the one after the last.
+inline bool ShowsMoreThanBothSides(const float* p, ptrdiff_t across, int32_t thickness)
+{
+    const float before = p[-across] + kShowsMore;
+    const float after = p[thickness * across] + kShowsMore;
+    for (int32_t t = 0; t < thickness; ++t) {
+        if (!(p[t * across] > before && p[t * across] > after))
+            return false;
+    }
+    return true;
+}
+
 // The seams of a frame: every pixel of each line that lets more of the
 // background through (shown, row by row) than the pixels on both sides of
-// it, over kSeamLength pixels along it at least.
+// it, over kSeamLength pixels along it at least. A line is judged where both
+// its neighbours are in the frame: from its second row to the one before
+// its last (a frame joined from the level's frames has its outermost rows
+// on the level's edge, beyond which nothing is drawn).
 inline std::vector<Seam> FindSeams(const std::vector<float>& shown, int32_t width, int32_t height)
 {
     std::vector<Seam> seams;
@@ -151,48 +180,37 @@ inline std::vector<Seam> FindSeams(const std::vector<float>& shown, int32_t widt
         const int32_t lines = down ? height : width;
         const int32_t length = down ? width : height;
         const ptrdiff_t across = down ? width : 1;
-        for (int32_t thickness = 1; thickness <= kSeamThickest; ++thickness) {
-            for (int32_t line = 1; line + thickness < lines; ++line) {
-                // The pixel of the line at k along it, its first row's.
-                const auto at = [&](int32_t k) {
-                    return pixels + (down ? static_cast<ptrdiff_t>(line) * width + k
-                                          : static_cast<ptrdiff_t>(k) * width + line);
-                };
-                // What the line lets through at k: the least of its rows.
-                const auto least = [&](int32_t k) {
-                    const float* p = at(k);
-                    float fewest = p[0];
-                    for (int32_t t = 1; t < thickness; ++t)
-                        fewest = std::min(fewest, p[t * across]);
-                    return fewest;
-                };
-                // Every row of the line lets more through than both sides:
-                // the first row alone already fails almost everywhere.
-                const auto more = [&](int32_t k) {
-                    const float* p = at(k);
-                    const float before = p[-across] + kShowsMore;
-                    const float after = p[thickness * across] + kShowsMore;
-                    for (int32_t t = 0; t < thickness; ++t) {
-                        if (!(p[t * across] > before && p[t * across] > after))
-                            return false;
-                    }
-                    return true;
-                };
-                int32_t runStart = -1;
-                for (int32_t k = 0; k <= length; ++k) {
-                    if (k < length && more(k)) {
-                        if (runStart < 0)
-                            runStart = k;
+        const ptrdiff_t along = down ? 1 : width;
+        for (int32_t line = 1; line + 1 < lines; ++line) {
+            const float* first = pixels + (down ? static_cast<ptrdiff_t>(line) * width : line);
+            const int32_t thickest = std::min(kSeamThickest, lines - 1 - line);
+            // Where the line of each thickness began to show more, or -1.
+            int32_t runStart[kSeamThickest] = {-1, -1, -1};
+            bool running = false;
+            for (int32_t k = 0; k <= length; ++k) {
+                const float* p = k < length ? first + k * along : nullptr;
+                // A line of any thickness lets more through at its first row
+                // than before it, which almost no pixel does.
+                const bool rises = p != nullptr && p[0] > p[-across] + kShowsMore;
+                if (!rises && !running)
+                    continue;
+                running = false;
+                for (int32_t thickness = 1; thickness <= thickest; ++thickness) {
+                    int32_t& start = runStart[thickness - 1];
+                    if (rises && ShowsMoreThanBothSides(p, across, thickness)) {
+                        start = start < 0 ? k : start;
+                        running = true;
                         continue;
                     }
-                    if (runStart >= 0 && k - runStart >= kSeamLength) {
-                        for (int32_t m = runStart; m < k; ++m) {
-                            const float* p = at(m);
-                            seams.push_back({down ? m : line, down ? line : m, down, thickness, least(m),
-                                             p[-across], p[thickness * across]});
-                        }
+                    for (int32_t m = start; start >= 0 && k - start >= kSeamLength && m < k; ++m) {
+                        const float* q = first + m * along;
+                        float least = q[0];
+                        for (int32_t t = 1; t < thickness; ++t)
+                            least = std::min(least, q[t * across]);
+                        seams.push_back({down ? m : line, down ? line : m, down, thickness, least, q[-across],
+                                         q[thickness * across]});
                     }
-                    runStart = -1;
+                    start = -1;
                 }
             }
         }
@@ -200,22 +218,29 @@ inline std::vector<Seam> FindSeams(const std::vector<float>& shown, int32_t widt
     return seams;
 }
 
-// The camera places that show a whole level between them: across it a
-// screen's width apart, at the lowest view the camera takes there (the
-// ground and what stands on it).
+// The camera places that show a whole level between them, rounded to whole
+// pixels: across it a screen's width apart, and at each of those from the
+// highest view the camera takes down to its lowest a screen's height apart,
+// the last of each way where the camera stops at the level's edge.
 inline std::vector<std::pair<float, float>> CameraPlaces(cCamera& camera, const cLevel& level)
 {
+    float first[2] = {-1e6f, -1e6f};  // the left edge, the highest view
+    float last[2] = {1e6f, 1e6f};     // the right edge, the lowest view
+    camera.ClampToLevel(first);
+    camera.ClampToLevel(last);
+    const auto steps = [](float from, float to, int32_t screen) {
+        std::vector<float> at;
+        for (float p = from;; p += static_cast<float>(screen)) {
+            at.push_back(std::round(std::min(p, to)));
+            if (p >= to)
+                break;
+        }
+        return at;
+    };
     std::vector<std::pair<float, float>> places;
-    const float screen = static_cast<float>(level.mScreenSize[0]);
-    float lowest[2] = {-1e6f, 1e6f};
-    float highest[2] = {1e6f, 1e6f};
-    camera.ClampToLevel(lowest);
-    camera.ClampToLevel(highest);
-    for (float x = lowest[0];; x += screen) {
-        const float at = std::min(x, highest[0]);
-        places.emplace_back(std::round(at), std::round(lowest[1]));
-        if (at >= highest[0])
-            break;
+    for (const float y : steps(first[1], last[1], level.mScreenSize[1])) {
+        for (const float x : steps(first[0], last[0], level.mScreenSize[0]))
+            places.emplace_back(x, y);
     }
     return places;
 }
@@ -231,31 +256,53 @@ inline std::vector<std::pair<float, float>> EighthOffsets()
     return offsets;
 }
 
-// The level's pictures drawn with the camera at centre, over both
-// backgrounds; draw(widget) shows the widget alone and gives the frame.
-// covered: how many pixels let next to nothing of the background through
-// (a picture's corner alpha of 255 draws it at 254).
-inline std::vector<Seam> SeamsAt(cLevel& level, const float centre[2],
-                                 const std::function<Frame(Zest::Widget&)>& draw, int32_t& width, int32_t& height,
-                                 size_t& covered)
-{
-    // Every object in view joins the lists, as at a level's start.
-    const int32_t screen[2] = {level.mScreenSize[0], level.mScreenSize[1]};
-    InitCamera(level, screen, centre);
-    PicturesOver magenta(level, kMagenta);
-    PicturesOver green(level, kGreen);
-    const Frame a = draw(magenta);
-    const Frame b = draw(green);
-    width = a.width;
-    height = a.height;
-    covered = 0;
-    if (a.pixels.empty() || a.pixels.size() != b.pixels.size())
-        return {};
-    const std::vector<float> shown = BackgroundShown(a, b);
-    for (const float s : shown)
-        covered += s < kShowsMore;
-    return FindSeams(shown, a.width, a.height);
-}
+// The level as the frames drawn at one camera offset show it between them:
+// how much of the background shows through each of its pixels, row by row,
+// its first pixel the first frame's. The places lie whole pixels apart, so
+// a pixel of the level is the same pixel in every frame that shows it.
+struct LevelPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> shown;
+
+    // Nothing shown yet: NaN everywhere, a value no pixel takes.
+    void Clear(int32_t pictureWidth, int32_t pictureHeight)
+    {
+        width = pictureWidth;
+        height = pictureHeight;
+        shown.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        std::memset(shown.data(), 0xFF, shown.size() * sizeof(float));
+    }
+
+    // The frames drawn over magenta and over green at a place left, top
+    // pixels from the first frame's. covered: the frame's pixels that let
+    // next to nothing of the background through (a picture's corner alpha
+    // of 255 draws it at 254); apart: those that another frame showed
+    // otherwise, which a joined picture would turn into lines of its own.
+    void Add(const Frame& overMagenta, const Frame& overGreen, int32_t left, int32_t top, size_t& covered,
+             size_t& apart)
+    {
+        covered = 0;
+        apart = 0;
+        const size_t count = static_cast<size_t>(overMagenta.width) * static_cast<size_t>(overMagenta.height);
+        if (overMagenta.width != overGreen.width || overMagenta.height != overGreen.height ||
+            overMagenta.pixels.size() != count || overGreen.pixels.size() != count)
+            return;
+        const int32_t fromX = std::max(0, -left);
+        const int32_t toX = std::min(overMagenta.width, width - left);
+        for (int32_t y = std::max(0, -top); y < overMagenta.height && top + y < height; ++y) {
+            const uint32_t* a = overMagenta.pixels.data() + static_cast<ptrdiff_t>(y) * overMagenta.width;
+            const uint32_t* b = overGreen.pixels.data() + static_cast<ptrdiff_t>(y) * overGreen.width;
+            float* to = shown.data() + static_cast<ptrdiff_t>(top + y) * width + left;
+            for (int32_t x = fromX; x < toX; ++x) {
+                const float through = ShownThrough(a[x], b[x]);
+                covered += through < kShowsMore;
+                apart += !std::isnan(to[x]) && std::fabs(to[x] - through) > kShowsMore;
+                to[x] = through;
+            }
+        }
+    }
+};
 
 // What the seams of one frame say, the first few of them.
 inline std::string Describe(const std::vector<Seam>& seams, size_t most = 4)
@@ -274,32 +321,71 @@ inline std::string Describe(const std::vector<Seam>& seams, size_t most = 4)
     return text;
 }
 
+// Draws the widget alone and fills the frame with what shows; false when
+// nothing could be read back. The frame is handed back for the next draw,
+// so that its pixels are not made anew for each.
+using DrawAloneInto = std::function<bool(Zest::Widget&, Frame&)>;
 
 // The level drawn at every camera place and offset, through draw; a test
-// failure names the first frames where the background shows between its
-// pictures, or where nothing was drawn. Gives the frames drawn.
-inline int ExpectNoSeams(const std::string& name, cLevel& level, cCamera& camera,
-                         const std::function<Frame(Zest::Widget&)>& draw)
+// failure names the first offsets at which the background shows between
+// its pictures, at the level's pixels (the level's x and y of each seam's
+// first pixel, less the offset), or a place whose frame was not read back,
+// drew nothing at the lowest view, or drew a pixel otherwise than another
+// place. Gives the frames drawn.
+inline int ExpectNoSeams(const std::string& name, cLevel& level, cCamera& camera, const DrawAloneInto& draw)
 {
+    const std::vector<std::pair<float, float>> places = CameraPlaces(camera, level);
+    if (places.empty())
+        return 0;
+    const int32_t screen[2] = {level.mScreenSize[0], level.mScreenSize[1]};
+    const float firstX = places.front().first;
+    const float firstY = places.front().second;
+    const auto pictureWidth = static_cast<int32_t>(places.back().first - firstX) + screen[0];
+    const auto pictureHeight = static_cast<int32_t>(places.back().second - firstY) + screen[1];
+    // The level's x and y of the picture's first pixel, at offset 0.
+    const float pictureLeft = firstX - static_cast<float>(screen[0]) / 2.0f;
+    const float pictureTop = firstY - static_cast<float>(screen[1]) / 2.0f;
+    PicturesOver magenta(level, kMagenta);
+    PicturesOver green(level, kGreen);
+    Frame overMagenta;
+    Frame overGreen;
+    LevelPicture picture;
     int frames = 0;
     int reported = 0;
-    for (const auto& [x, y] : CameraPlaces(camera, level)) {
-        for (const auto& [dx, dy] : EighthOffsets()) {
+    for (const auto& [dx, dy] : EighthOffsets()) {
+        picture.Clear(pictureWidth, pictureHeight);
+        for (const auto& [x, y] : places) {
             const float centre[2] = {x + dx, y + dy};
-            int32_t width = 0;
-            int32_t height = 0;
+            // Every object in view joins the lists, as at a level's start.
+            InitCamera(level, screen, centre);
+            const bool read = draw(magenta, overMagenta) && draw(green, overGreen) &&
+                              overMagenta.width == screen[0] && overMagenta.height == screen[1];
             size_t covered = 0;
-            const std::vector<Seam> seams = SeamsAt(level, centre, draw, width, height, covered);
-            if (width != level.mScreenSize[0] || covered == 0) {
+            size_t apart = 0;
+            if (read) {
+                picture.Add(overMagenta, overGreen, static_cast<int32_t>(x - firstX), static_cast<int32_t>(y - firstY),
+                            covered, apart);
+            }
+            // The lowest view shows the ground wherever the camera stands;
+            // one higher up may show the sky alone.
+            const bool bare = covered == 0 && y == places.back().second;
+            if (!read || bare || apart != 0) {
                 ADD_FAILURE() << name << ", the camera at (" << centre[0] << ", " << centre[1] << "): "
-                              << (width != level.mScreenSize[0] ? "no frame read back" : "no picture drawn");
+                              << (!read  ? "no frame read back"
+                                  : bare ? "no picture drawn"
+                                         : std::to_string(apart) + " pixels drawn otherwise than at another place");
                 return frames;
             }
             ++frames;
-            if (!seams.empty() && reported++ < 3) {
-                ADD_FAILURE() << name << ", the camera at (" << centre[0] << ", " << centre[1]
-                              << "): the background shows where pictures meet" << Describe(seams);
+        }
+        std::vector<Seam> seams = FindSeams(picture.shown, picture.width, picture.height);
+        if (!seams.empty() && reported++ < 3) {
+            for (Seam& s : seams) {
+                s.x += static_cast<int32_t>(std::floor(pictureLeft));
+                s.y += static_cast<int32_t>(std::floor(pictureTop));
             }
+            ADD_FAILURE() << name << ", the camera moved by (" << dx << ", " << dy
+                          << ") from whole pixels: the background shows where pictures meet" << Describe(seams);
         }
     }
     return frames;

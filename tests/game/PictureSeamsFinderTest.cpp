@@ -3,6 +3,10 @@
 // display would draw them, with lines of the background between them that
 // it must find, and frames it must pass (pictures' own edges, pictures
 // apart, stray pixels, the shading of a picture that lets some through).
+// Each frame is also cut into four, a quarter each, and a fifth over their
+// middle, and joined again as the level's test joins the frames its camera
+// places draw: the joined picture holds the same lines, those on the first
+// or last row or column of a quarter included.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +52,13 @@ struct FinderCase {
 constexpr int32_t kWidth = 16;
 constexpr int32_t kHeight = 12;
 
+// The frames a case's frame is cut into: their top left corners, each half
+// the frame's width and height; the last lies over the others as the
+// camera's last place at a level's edge lies over the one before it.
+constexpr int32_t kCutWidth = kWidth / 2;
+constexpr int32_t kCutHeight = kHeight / 2;
+constexpr int32_t kCuts[][2] = {{0, 0}, {kCutWidth, 0}, {0, kCutHeight}, {kCutWidth, kCutHeight}, {4, 3}};
+
 // The frame as the display shows it over the background: each channel the
 // picture's and the background's, weighed by what the picture lets through.
 pictureseams::Frame Over(const FinderCase& c, uint32_t backdrop)
@@ -73,6 +84,19 @@ pictureseams::Frame Over(const FinderCase& c, uint32_t backdrop)
         frame.pixels.push_back(rgb);
     }
     return frame;
+}
+
+// The frame's rectangle kCutWidth by kCutHeight from left, top.
+pictureseams::Frame Cut(const pictureseams::Frame& whole, int32_t left, int32_t top)
+{
+    pictureseams::Frame cut;
+    cut.width = kCutWidth;
+    cut.height = kCutHeight;
+    for (int32_t y = top; y < top + kCutHeight; ++y) {
+        for (int32_t x = left; x < left + kCutWidth; ++x)
+            cut.pixels.push_back(whole.pixels[static_cast<size_t>(y * whole.width + x)]);
+    }
+    return cut;
 }
 
 bool Inside(const pictureseams::Seam& s, const Line& line)
@@ -107,7 +131,26 @@ const FinderCase kCases[] = {
      {{0, 7, 16, 5, 80}, {4, 6, 6, 1, 200}}, true, {4, 6, true, 1, 6}},
     {"a beam's end meeting the rock's face with a line of the background three rows long", kGrey, 255,
      {{0, 3, 14, 6, 0}, {13, 4, 1, 3, 170}, {14, 0, 2, 12, 0}}, true, {13, 4, false, 1, 3}},
+    {"a gap one pixel thick across on the first row of the lower quarters, the whole background through it",
+     kGrey, 0, {{2, 6, 10, 1, 255}}, true, {2, 6, true, 1, 10}},
+    {"a gap one pixel thick across on the last row of the upper quarters, a third of the background through it",
+     kGrey, 0, {{1, 5, 12, 1, 85}}, true, {1, 5, true, 1, 12}},
+    {"a gap one pixel thick down on the first column of the right quarters", kGrey, 0, {{8, 1, 1, 10, 255}}, true,
+     {8, 1, false, 1, 10}},
+    {"a gap one pixel thick down on the last column of the left quarters, an eighth of the background through it",
+     kGrey, 0, {{7, 2, 1, 4, 32}}, true, {7, 2, false, 1, 4}},
+    {"a gap of one pixel spread over the last row of the upper quarters and the first of the lower", kGrey, 0,
+     {{3, 5, 9, 1, 64}, {3, 6, 9, 1, 192}}, true, {3, 5, true, 2, 9}},
+    {"a gap of one pixel spread over the last column of the left quarters and the first of the right", kGrey, 0,
+     {{7, 3, 2, 7, 128}}, true, {7, 3, false, 2, 7}},
+    {"a line down three pixels long, two in an upper quarter and one in the lower", kGrey, 0, {{12, 4, 1, 3, 255}},
+     true, {12, 4, false, 1, 3}},
+    {"a line across three pixels long, two in a left quarter and one in the right", kGrey, 0, {{6, 9, 3, 1, 255}},
+     true, {6, 9, true, 1, 3}},
     // Frames it must pass.
+    {"a row of the background along the top edge and a column along the right edge, beyond which nothing is "
+     "drawn: the pictures' edges against the sky, which nothing meets from beyond",
+     kGrey, 0, {{0, 0, 16, 1, 255}, {15, 0, 1, 12, 255}}, false, {}},
     {"one picture over the whole frame", kGrey, 0, {}, false, {}},
     {"nothing drawn: the background everywhere", kGrey, 255, {}, false, {}},
     {"a picture that lets more through row by row, in steps far larger than a line's", kGrey, 0,
@@ -142,21 +185,40 @@ class PictureSeamsFinder : public ::testing::TestWithParam<FinderCase> {};
 TEST_P(PictureSeamsFinder, FindsTheLinesOfTheBackgroundBetweenPicturesAndNothingElse)
 {
     const FinderCase& c = GetParam();
-    const std::vector<float> shown =
-        pictureseams::BackgroundShown(Over(c, pictureseams::kMagenta), Over(c, pictureseams::kGreen));
+    const pictureseams::Frame overMagenta = Over(c, pictureseams::kMagenta);
+    const pictureseams::Frame overGreen = Over(c, pictureseams::kGreen);
+    const std::vector<float> shown = pictureseams::BackgroundShown(overMagenta, overGreen);
     ASSERT_EQ(shown.size(), static_cast<size_t>(kWidth * kHeight));
-    const std::vector<pictureseams::Seam> seams = pictureseams::FindSeams(shown, kWidth, kHeight);
+    const std::vector<pictureseams::Seam> whole = pictureseams::FindSeams(shown, kWidth, kHeight);
+    // The frame joined again from its cuts, where they lie over one another
+    // alike.
+    pictureseams::LevelPicture joined;
+    joined.Clear(kWidth, kHeight);
+    for (const auto& [left, top] : kCuts) {
+        size_t covered = 0;
+        size_t apart = 0;
+        joined.Add(Cut(overMagenta, left, top), Cut(overGreen, left, top), left, top, covered, apart);
+        EXPECT_EQ(apart, 0u) << "the cut at (" << left << ", " << top << ")";
+    }
+    const std::vector<pictureseams::Seam> seams = pictureseams::FindSeams(joined.shown, kWidth, kHeight);
+    ASSERT_EQ(seams.size(), whole.size()) << "joined:" << pictureseams::Describe(seams) << "\nwhole:"
+                                          << pictureseams::Describe(whole);
+    for (size_t k = 0; k < seams.size(); ++k) {
+        EXPECT_TRUE(seams[k].x == whole[k].x && seams[k].y == whole[k].y && seams[k].down == whole[k].down &&
+                    seams[k].thickness == whole[k].thickness)
+            << "joined:" << pictureseams::Describe({seams[k]}) << "\nwhole:" << pictureseams::Describe({whole[k]});
+    }
     if (!c.found) {
         EXPECT_TRUE(seams.empty()) << pictureseams::Describe(seams);
         return;
     }
     // The line whole, at its thickness, and nothing outside it.
-    int32_t whole = 0;
+    int32_t found = 0;
     for (const pictureseams::Seam& s : seams) {
         EXPECT_TRUE(Inside(s, c.line)) << "outside the line:" << pictureseams::Describe({s});
-        whole += s.thickness == c.line.thickness && (c.line.down ? s.y == c.line.y : s.x == c.line.x);
+        found += s.thickness == c.line.thickness && (c.line.down ? s.y == c.line.y : s.x == c.line.x);
     }
-    EXPECT_EQ(whole, c.line.length) << "the line, " << c.line.thickness << " thick, found over " << whole
+    EXPECT_EQ(found, c.line.length) << "the line, " << c.line.thickness << " thick, found over " << found
                                     << " pixels of " << c.line.length << ":" << pictureseams::Describe(seams);
 }
 

@@ -1,5 +1,5 @@
 // Every level of the sample tree drawn by the display on the software 3-D
-// device, the camera across the level at its lowest view and moved by
+// device, the camera over the whole level, across and up, and moved by
 // every eighth of a pixel, across and down: where its pictures meet (a
 // ground's top over its fill, fills beside and over one another, the rock
 // and the sand, the pool's walls and its water, the platforms drawn in
@@ -24,10 +24,9 @@
 namespace pictureseamstest {
 
 // The widget drawn alone in a frame of the application's display, read back
-// as the window would show it.
-pictureseams::Frame DrawAlone(Zest::ZestAppBase& app, Zest::Widget& widget)
+// as the window would show it into frame; false when there is none.
+bool DrawAlone(Zest::ZestAppBase& app, Zest::Widget& widget, pictureseams::Frame& frame)
 {
-    pictureseams::Frame frame;
     Zest::WidgetManager* manager = app.mWidgetManager;
     manager->AddWidget(&widget);
     manager->BringToFront(&widget);
@@ -36,10 +35,8 @@ pictureseams::Frame DrawAlone(Zest::ZestAppBase& app, Zest::Widget& widget)
     manager->RemoveWidget(&widget);
     auto* surfaces = dynamic_cast<plat::HeadlessSurfaceLibrary*>(&plat::GetSurfaceLibrary());
     if (surfaces == nullptr)
-        return frame;
+        return false;
     const plat::PresentedFrame shown = surfaces->GetLastFrame();
-    frame.width = shown.width;
-    frame.height = shown.height;
     // Each channel's place and width in the frame's pixels, once.
     struct Channel {
         int shift = 0;
@@ -54,23 +51,37 @@ pictureseams::Frame DrawAlone(Zest::ZestAppBase& app, Zest::Widget& widget)
         c.top = mask >> c.shift;
         return c;
     };
-    const Channel channels[3] = {channelOf(shown.format.redMask), channelOf(shown.format.greenMask),
-                                 channelOf(shown.format.blueMask)};
-    frame.pixels.resize(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
-    const size_t bytes = shown.pixels.size() / std::max<size_t>(frame.pixels.size(), 1);
-    if (bytes < 2 || bytes > 4 || shown.pixels.size() != frame.pixels.size() * bytes)
-        return pictureseams::Frame{};
+    const Channel red = channelOf(shown.format.redMask);
+    const Channel green = channelOf(shown.format.greenMask);
+    const Channel blue = channelOf(shown.format.blueMask);
+    const size_t count = static_cast<size_t>(std::max(shown.width, 0)) * static_cast<size_t>(std::max(shown.height, 0));
+    const size_t bytes = shown.pixels.size() / std::max<size_t>(count, 1);
+    if (bytes < 2 || bytes > 4 || shown.pixels.size() != count * bytes || red.top == 0 || green.top == 0 ||
+        blue.top == 0)
+        return false;
+    frame.width = shown.width;
+    frame.height = shown.height;
+    frame.pixels.resize(count);
+    const bool eightBits = red.top == 255u && green.top == 255u && blue.top == 255u;
     const uint8_t* from = shown.pixels.data();
-    for (uint32_t& rgb : frame.pixels) {
-        uint32_t value = 0;  // little-endian, as the frame holds it
-        for (size_t k = 0; k < bytes; ++k)
-            value |= static_cast<uint32_t>(from[k]) << (8 * k);
-        from += bytes;
-        rgb = 0;
-        for (const Channel& c : channels)
-            rgb = rgb << 8 | (c.top == 0 ? 0u : ((value >> c.shift) & c.top) * 255u / c.top);
+    uint32_t* to = frame.pixels.data();
+    for (size_t i = 0; i < count; ++i, from += bytes) {
+        // Little-endian, as the frame holds it.
+        uint32_t value = static_cast<uint32_t>(from[0]) | static_cast<uint32_t>(from[1]) << 8;
+        if (bytes > 2)
+            value |= static_cast<uint32_t>(from[2]) << 16;
+        if (bytes > 3)
+            value |= static_cast<uint32_t>(from[3]) << 24;
+        if (eightBits) {
+            to[i] = ((value >> red.shift) & 255u) << 16 | ((value >> green.shift) & 255u) << 8 |
+                    ((value >> blue.shift) & 255u);
+            continue;
+        }
+        to[i] = ((value >> red.shift) & red.top) * 255u / red.top << 16 |
+                ((value >> green.shift) & green.top) * 255u / green.top << 8 |
+                ((value >> blue.shift) & blue.top) * 255u / blue.top;
     }
-    return frame;
+    return true;
 }
 
 class PictureSeamsTest : public sampletreeapp::SampleTreeLevelTest {};
@@ -85,7 +96,9 @@ TEST_F(PictureSeamsTest, NothingShowsWherePicturesMeetWhereverTheCameraStands)
     // out of it.
     mApp->SetCustomCursors(false);
     int frames = 0;
-    const auto draw = [&](Zest::Widget& widget) { return DrawAlone(*mApp, widget); };
+    const auto draw = [&](Zest::Widget& widget, pictureseams::Frame& frame) {
+        return DrawAlone(*mApp, widget, frame);
+    };
     for (const sampletreeapp::NumberedLevel& numbered : levels) {
         ASSERT_TRUE(OpenLevel(numbered)) << numbered.path;
         frames += pictureseams::ExpectNoSeams(numbered.path, *mGame->mLevel, mGame->mCamera, draw);

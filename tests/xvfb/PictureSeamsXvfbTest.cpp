@@ -1,5 +1,5 @@
 // Every level of the sample tree drawn by the game in its window on the GL
-// device, the camera across the level at its lowest view and moved by
+// device, the camera over the whole level, across and up, and moved by
 // eighths of a pixel, and the world map: where its pictures meet nothing
 // behind them shows (tests/game/PictureSeams.h; the software device's run
 // is in test_game).
@@ -96,10 +96,10 @@ protected:
         return mGame != nullptr && mGame->mLevel != nullptr;
     }
 
-    // The widget drawn alone in a frame of the window, read back from it.
-    pictureseams::Frame DrawAlone(Zest::Widget& widget)
+    // The widget drawn alone in a frame of the window, read back from it
+    // into frame; false when there is none.
+    bool DrawAlone(Zest::Widget& widget, pictureseams::Frame& frame)
     {
-        pictureseams::Frame frame;
         Zest::WidgetManager* manager = mApp->mWidgetManager;
         manager->AddWidget(&widget);
         manager->BringToFront(&widget);
@@ -111,15 +111,17 @@ protected:
         if (!presented || !plat::GetSurfaceLibrary().ReadWindowPixels(mApp->mHWnd, shown) ||
             plat::BytesPerPixel(shown.format) != 4 ||
             shown.pixels.size() != static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height) * 4u)
-            return frame;
+            return false;
         frame.width = shown.width;
         frame.height = shown.height;
         frame.pixels.resize(static_cast<size_t>(shown.width) * static_cast<size_t>(shown.height));
-        for (size_t i = 0; i < frame.pixels.size(); ++i)
-            frame.pixels[i] = shown.PixelAt(static_cast<int32_t>(i % static_cast<size_t>(shown.width)),
-                                            static_cast<int32_t>(i / static_cast<size_t>(shown.width))) &
-                              0xFFFFFFu;
-        return frame;
+        // X8R8G8B8, little-endian.
+        const uint8_t* from = shown.pixels.data();
+        uint32_t* to = frame.pixels.data();
+        for (size_t i = 0; i < frame.pixels.size(); ++i, from += 4)
+            to[i] = static_cast<uint32_t>(from[0]) | static_cast<uint32_t>(from[1]) << 8 |
+                    static_cast<uint32_t>(from[2]) << 16;
+        return true;
     }
 
     plat::TestClock mClock{1000};
@@ -139,7 +141,7 @@ TEST_F(XvfbPictureSeams, OnTheGlDeviceNothingShowsWherePicturesMeetWhereverTheCa
     const std::vector<SeamLevel> levels = SeamLevels();
     ASSERT_GE(levels.size(), 7u) << "DATA\\MAPS";
     int frames = 0;
-    const auto draw = [&](Zest::Widget& widget) { return DrawAlone(widget); };
+    const auto draw = [&](Zest::Widget& widget, pictureseams::Frame& frame) { return DrawAlone(widget, frame); };
     for (const SeamLevel& numbered : levels) {
         ASSERT_TRUE(OpenLevel(numbered)) << numbered.path;
         frames += pictureseams::ExpectNoSeams(numbered.path, *mGame->mLevel, mGame->mCamera, draw);
