@@ -448,6 +448,11 @@ void ZestAppBase::StartLoadingThread()
 {
     if (mLoadingThreadStarted)
         return;
+    // The run is past its start, also where the loading thread is started
+    // without Start (a tool's, a test's own loop): a fatal end there keeps
+    // the recording.
+    if (mRecordingDemo)
+        BeginDemoRecording();
     mYieldMainThread = true;
     plat::SetCurrentThreadPriority(plat::ThreadPriority::AboveNormal);
     mLoadingThreadStarted = true;

@@ -319,7 +319,8 @@ public:
     // The recording asked for on the command line begins, once the start
     // has passed every check that may end it (the display, the switches,
     // another copy running, the data's first reads, the main window): Start
-    // calls it before the loop. The names a fault writes it to are made,
+    // calls it, and so do StartLoadingThread and the loop's first step,
+    // where those run without Start. The names a fault writes it to are made,
     // and the oldest numbered demo makes room. Until then no end of the
     // run, fatal or normal, writes a demo the command line asked for.
     void BeginDemoRecording();

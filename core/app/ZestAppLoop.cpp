@@ -89,6 +89,10 @@ bool ZestAppBase::RunLoopStep(bool* updated)
     if (mExitToTop)
         return false;
 
+    // A loop run without Start (a tool's, a test's own) is past the start
+    // as well.
+    if (mRecordingDemo && !mDemoRecordingBegun)
+        BeginDemoRecording();
     if (mLoopState == LOOP_DONE)
         mLoopState = LOOP_PUMP;
     ++mLoopDepth;

@@ -819,6 +819,8 @@ void ZestAppBase::MakeDemoCrashNames()
 
 void ZestAppBase::BeginDemoRecording()
 {
+    if (mDemoRecordingBegun)
+        return;
     if (mDemoNumbersKept > 0)
         FindNumberedDemo(GetAppDataFolder(), mDemoPrefix, mDemoNumbersKept, true);
     // Made now, while that is still safe: a fault or a fatal end may come

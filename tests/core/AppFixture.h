@@ -4,7 +4,12 @@
 // exit that throws back into the test instead of ending the program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,5 +102,23 @@ protected:
     std::string mOldCwd;
     std::string mOldRuntimeDir;
 };
+
+// Starts a child run of the application as the program runs it: its
+// standard error into errPath, and no exit handler of the test's, so every
+// end goes through the process's own (the fatal end and its saver). The
+// child runs body, and ends with 91 should body return.
+inline pid_t StartAppChild(const std::string& errPath, const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(fd, STDERR_FILENO);
+        Zest::SetExitHandler(nullptr);
+        body();
+        _exit(91);
+    }
+    return child;
+}
 
 } // namespace testsupport

@@ -235,12 +235,7 @@ TEST_F(AppStartTest, AStartThatEndsBeforeItsRecordingBeginsLeavesEveryDemoAsItWa
         }
         const std::string errPath = mTempDir + "/stderr" + std::to_string(++run) + ".txt";
         plat::SetProcessCommandLine(c.commandLine);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            dup2(fd, STDERR_FILENO);
-            Zest::SetExitHandler(nullptr);
+        const pid_t child = testsupport::StartAppChild(errPath, [&] {
             if (c.end == StartEnd::NoDisplay)
                 plat::ChooseBackendAgain(kNoDisplayCandidates);
             else
@@ -255,7 +250,7 @@ TEST_F(AppStartTest, AStartThatEndsBeforeItsRecordingBeginsLeavesEveryDemoAsItWa
                 _exit(91);
             app->BeginDemoRecording();  // as Start does, the start passed
             Zest::RestoreDisplayAndExit(Zest::kFatalErrorExitCode);
-        }
+        });
         const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
         firstCopy.Release();
         plat::SetSingleInstanceEnabled(false);

@@ -219,9 +219,6 @@ public:
     // The loop as Start runs it, until the run ends.
     void Run()
     {
-        // As Start does before its loop.
-        if (mRecordingDemo)
-            BeginDemoRecording();
         mInMainLoop = true;
         int steps = 0;
         while (!mShutdown && ++steps < 200000)
@@ -1464,12 +1461,7 @@ TEST_F(DemoTest, ARecordingIsKeptAtEveryEndUnlessTheCommandLineAskedForItAndTheS
                                                 begun == RecordingBegun::ByTheCommandLineStartFailing
                                             ? "catgame -record -demofile=" + demo
                                             : "catgame");
-            std::fflush(nullptr);
-            const pid_t child = fork();
-            if (child == 0) {
-                const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                dup2(fd, STDERR_FILENO);
-                Zest::SetExitHandler(nullptr);
+            const pid_t child = testsupport::StartAppChild(errPath, [&] {
                 plat::SetClock(nullptr);
                 if (!Zest::InstallCrashCatcher())
                     _exit(90);
@@ -1503,7 +1495,7 @@ TEST_F(DemoTest, ARecordingIsKeptAtEveryEndUnlessTheCommandLineAskedForItAndTheS
                 const int status = game->ExitStatus();
                 delete game;
                 _exit(status);
-            }
+            });
             const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
             const std::string said = testutil::ReadText(errPath);
             ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
@@ -1590,13 +1582,8 @@ TEST_F(DemoTest, ADemoAFailingRunClosedReplaysToWhereItEndedAndEnds)
         int held[2] = {-1, -1};
         EXPECT_EQ(pipe(held), 0);
         plat::SetProcessCommandLine(commandLine);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
+        const pid_t child = testsupport::StartAppChild(errPath, [&] {
             close(held[0]);
-            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            dup2(fd, STDERR_FILENO);
-            Zest::SetExitHandler(nullptr);
             plat::SetClock(nullptr);
             plat::SetMessageBoxQuiet(false);  // a headless box says its text on standard error
             if (!Zest::InstallCrashCatcher())
@@ -1615,7 +1602,7 @@ TEST_F(DemoTest, ADemoAFailingRunClosedReplaysToWhereItEndedAndEnds)
             const int status = game->ExitStatus();
             delete game;
             _exit(status);
-        }
+        });
         close(held[1]);
         if (terminate) {
             char byte = 0;

@@ -134,12 +134,7 @@ protected:
     int RunToItsEnd(FatalEndOn on, std::string& standardError)
     {
         const std::string errPath = mTempDir + "/stderr.txt";
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            dup2(fd, STDERR_FILENO);
-            Zest::SetExitHandler(nullptr);
+        const pid_t child = testsupport::StartAppChild(errPath, [&] {
             plat::SetClock(nullptr);
             plat::SetMessageBoxQuiet(false);
             if (!Zest::InstallCrashCatcher())
@@ -148,8 +143,7 @@ protected:
             app->mProgramFolder = mTempDir;
             app->Init();
             app->Start();
-            _exit(91);
-        }
+        });
         const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
         if (!end.ended)
             ADD_FAILURE() << "the run " << end.failure;

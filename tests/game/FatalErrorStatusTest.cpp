@@ -1,7 +1,6 @@
 // A run a fatal error ends fails: the status the program returns is not 0,
 // whether the error ends the process at once or through the next frame
 // (the loading thread's error box), and a run the player ends returns 0.
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,17 +70,11 @@ TEST_F(GameAppTest, AStartWithARecordingThatFailsAtItsDataLeavesEveryDemoAsItWas
             testutil::MakeFile(folder + "/" + name, bytes);
         const std::string errPath = mTempDir + "/stderr.txt";
         plat::SetProcessCommandLine(commandLine);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            dup2(fd, STDERR_FILENO);
-            Zest::SetExitHandler(nullptr);
+        const pid_t child = testsupport::StartAppChild(errPath, [&] {
             plat::SetMessageBoxQuiet(false);
             Construct();
             Init();
-            _exit(91);
-        }
+        });
         const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
         const std::string said = testutil::ReadText(errPath);
         ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
