@@ -90,7 +90,8 @@ bool ZestAppBase::RunLoopStep(bool* updated)
         return false;
 
     // A loop run without Start (a tool's, a test's own) is past the start
-    // as well.
+    // as well; so is the run of a program that set its recording itself
+    // once the loop had begun.
     if (mRecordingDemo && !mDemoRecordingBegun)
         BeginDemoRecording();
     if (mLoopState == LOOP_DONE)
@@ -149,8 +150,8 @@ bool ZestAppBase::RunTimedFrame(bool allowSleep)
         // A playback whose data has run out ends here as a playing one does
         // at the update it can no longer run, a demo without a recorded
         // close included: nothing is left that could move it on.
-        if (mPlayingDemo && !PeekDemoEvent())
-            PlaybackHoldsUpdate();
+        if (mPlayingDemo && !PeekDemoEvent() && !mDemoStopped)
+            EndDemoAtDataEnd();
         mLoopState = LOOP_DONE;
         if (allowSleep)
             plat::SleepMs(static_cast<uint32_t>(mFrameTime));
@@ -274,10 +275,6 @@ void ZestAppBase::UpdateWidgets()
 {
     ++mUpdateCount;
     mDemoUpdatesSeen.store(mUpdateCount, std::memory_order_relaxed);
-    // A recording the program began itself gets the names a fault writes
-    // it to at its first update.
-    if (mRecordingDemo && !mDemoCrashNamesMade)
-        MakeDemoCrashNames();
     if (!mMinimized && mWidgetManager != nullptr)
         mWidgetManager->UpdateFrame();
     if (mMusicInterface != nullptr)

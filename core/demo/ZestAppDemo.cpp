@@ -137,9 +137,13 @@ private:
 
 // The whole ".dmo" image: header, marker block, last update, events. With
 // closeWithFiller, the stream is closed at update closeAt with a filler
-// event, written after the recorded bytes without touching the recording.
+// event, written after the recorded bytes without touching the recording;
+// never before the recording's last event (a fatal error on another thread
+// may have noted an update the main thread had already recorded past).
 bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller, int32_t closeAt)
 {
+    if (closeWithFiller)
+        closeAt = std::max(closeAt, app.mLastDemoUpdateCnt);
     const std::string& version = app.mProductVersion;
     const size_t length = std::min(version.size(), kMaxVersionLength);
     uint8_t head[14];
@@ -183,8 +187,6 @@ bool EmitDemoFile(const ZestAppBase& app, DemoSink& sink, bool closeWithFiller, 
     // The same header as WriteDemoEventHeader writes: fillers bridge a gap
     // wider than 15 updates.
     int32_t gap = closeAt - app.mLastDemoUpdateCnt;
-    if (gap < 0)
-        gap = 0;
     while (gap > 15) {
         tail.Bits(15, 4);
         tail.Bits(0, 1);
@@ -298,6 +300,46 @@ void CopyToStandardError(const std::string& text, bool runEnding)
 std::string WithArticle(const std::string& name)
 {
     return (std::strchr("aeiou", name[0]) != nullptr ? "an " : "a ") + name;
+}
+
+// The temporary name a recording is written to at a fault, beside its
+// target: "FOLDER/.NAME.crash". Made in the caller's room, without
+// allocating, as a fault handler may; false when it does not fit.
+bool DemoCrashTempName(const char* target, size_t length, char* temp, size_t room)
+{
+    if (length + sizeof(".crash") + 1 > room)
+        return false;
+    size_t slash = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (target[i] == '/')
+            slash = i + 1;
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < slash; ++i)
+        temp[n++] = target[i];
+    temp[n++] = '.';
+    for (size_t i = slash; i < length; ++i)
+        temp[n++] = target[i];
+    for (const char* c = ".crash"; *c != '\0'; ++c)
+        temp[n++] = *c;
+    temp[n] = '\0';
+    return true;
+}
+
+// The names a recording is written to at a fault when the main thread had
+// not made them yet (a program that set the recording itself a moment
+// before): the file name as given, with slashes, and the temporary name
+// beside it, made in the caller's room without allocating. False when they
+// do not fit.
+bool DemoCrashNamesInPlace(const std::string& file, char* target, size_t targetRoom, char* temp, size_t tempRoom)
+{
+    const size_t length = file.size();
+    if (length == 0 || length + 1 > targetRoom)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        target[i] = file[i] == '\\' ? '/' : file[i];
+    target[length] = '\0';
+    return DemoCrashTempName(target, length, temp, tempRoom);
 }
 
 } // namespace
@@ -780,7 +822,7 @@ bool ZestAppBase::WriteDemoFile()
     // fault closed does.
     const int32_t closedAt = mDemoClosedAt.load();
     if (closedAt >= 0)
-        EmitDemoFile(*this, sink, true, std::max(closedAt, mLastDemoUpdateCnt));
+        EmitDemoFile(*this, sink, true, closedAt);
     else
         EmitDemoFile(*this, sink, false, mUpdateCount);
     MakeDirectories(GetFileDirectory(mDemoFileName));
@@ -809,10 +851,10 @@ void ZestAppBase::MakeDemoCrashNames()
     if (mDemoCrashNamesMade)
         return;
     mDemoCrashTarget = plat::ResolvePath(mDemoFileName);
-    size_t slash = mDemoCrashTarget.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : mDemoCrashTarget.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? mDemoCrashTarget : mDemoCrashTarget.substr(slash + 1);
-    mDemoCrashTemp = folder + "." + base + ".crash";
+    std::string temp(mDemoCrashTarget.size() + sizeof(".crash") + 1, '\0');
+    DemoCrashTempName(mDemoCrashTarget.data(), mDemoCrashTarget.size(), temp.data(), temp.size());
+    temp.resize(std::strlen(temp.c_str()));
+    mDemoCrashTemp = std::move(temp);
     MakeDirectories(GetFileDirectory(mDemoFileName));
     mDemoCrashNamesMade = true;
 }
@@ -864,38 +906,6 @@ bool ZestAppBase::HoldDemoRecordingStill()
     return true;
 }
 
-namespace {
-
-// The names a recording is written to at a fault when the main thread had
-// not made them yet (a program that set the recording itself a moment
-// before): the file name as given, with slashes, and the temporary name
-// beside it, made in the caller's room without allocating. False when they
-// do not fit.
-bool DemoCrashNamesInPlace(const std::string& file, char* target, char* temp, size_t room)
-{
-    const size_t length = file.size();
-    if (length == 0 || length + sizeof(".crash") + 1 > room)
-        return false;
-    size_t slash = 0;
-    for (size_t i = 0; i < length; ++i) {
-        target[i] = file[i] == '\\' ? '/' : file[i];
-        if (target[i] == '/')
-            slash = i + 1;
-    }
-    target[length] = '\0';
-    size_t n = 0;
-    for (size_t i = 0; i < slash; ++i)
-        temp[n++] = target[i];
-    temp[n++] = '.';
-    for (size_t i = slash; i < length; ++i)
-        temp[n++] = target[i];
-    for (const char* c = ".crash"; *c != '\0'; ++c)
-        temp[n++] = *c;
-    temp[n] = '\0';
-    return true;
-}
-
-} // namespace
 
 bool ZestAppBase::WriteDemoFileOnCrash()
 {
@@ -909,9 +919,9 @@ bool ZestAppBase::WriteDemoFileOnCrash()
         // thread closes the stream where that update was last seen. A
         // fatal error closed it where the error came.
         const int32_t closedAt = mDemoClosedAt.load();
-        const int32_t closeAt = closedAt >= 0 ? std::max(closedAt, mLastDemoUpdateCnt)
-                                : plat::IsMainThread() ? mUpdateCount
-                                                       : mDemoUpdatesSeen.load();
+        int32_t closeAt = closedAt;
+        if (closeAt < 0)
+            closeAt = plat::IsMainThread() ? mUpdateCount : mDemoUpdatesSeen.load();
         char targetRoom[4096];
         char tempRoom[sizeof targetRoom + 8];
         const char* target = nullptr;
@@ -919,7 +929,7 @@ bool ZestAppBase::WriteDemoFileOnCrash()
         if (mDemoCrashNamesMade) {
             target = mDemoCrashTarget.c_str();
             temp = mDemoCrashTemp.c_str();
-        } else if (DemoCrashNamesInPlace(mDemoFileName, targetRoom, tempRoom, sizeof targetRoom)) {
+        } else if (DemoCrashNamesInPlace(mDemoFileName, targetRoom, sizeof targetRoom, tempRoom, sizeof tempRoom)) {
             target = targetRoom;
             temp = tempRoom;
         }

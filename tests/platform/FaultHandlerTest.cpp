@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -442,6 +444,24 @@ int TimersOfTheProcess()
     return count;
 }
 
+// Runs a case in a child process of its own, for a bounded step's timers
+// and signal to be the child's alone, and gives how it ended (its status
+// run's result). A step that was not cut waits for good: the guard kills
+// it long before its outer step's time.
+testutil::ChildEnd EndOfCaseInChild(const std::function<int()>& run)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(run());
+    if (child < 0) {
+        testutil::ChildEnd none;
+        none.failure = std::string("could not be started: ") + std::strerror(errno);
+        return none;
+    }
+    return testutil::WaitForChildOrKill(child, std::chrono::seconds(10));
+}
+
 struct WayOut {
     plat::fault::StepWayOut at;
     unsigned stepsOut;
@@ -493,12 +513,7 @@ TEST(FaultHandler, AReturnedStepFinishedAndLeavesNoTimerArmed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            _exit(ForcedOnTheWayOut(c.way));
-        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(10));
+        const testutil::ChildEnd end = EndOfCaseInChild([&] { return ForcedOnTheWayOut(c.way); });
         EXPECT_TRUE(end.ended) << end.failure;
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
             << "exit code " << (WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1)
@@ -526,14 +541,7 @@ TEST(FaultHandler, BoundedStepsAreEachThreadsOwnAndEndWithTheStepAroundThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            _exit(c.run());
-        // A step that was not cut waits for good: the guard kills it long
-        // before its outer step's time.
-        const testutil::ChildEnd end = testutil::WaitForChildOrKill(child, std::chrono::seconds(10));
+        const testutil::ChildEnd end = EndOfCaseInChild(c.run);
         EXPECT_TRUE(end.ended) << end.failure;
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
             << "exit code " << (WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1);
