@@ -647,8 +647,11 @@ public:
     std::atomic<bool> mDemoStandsStill{false};
     std::atomic<int32_t> mDemoUpdatesSeen{0};
     // "-recnum": the numbered demos kept, counting the one to be recorded;
-    // the oldest beyond them goes as the recording begins. 0: none go.
+    // the oldest beyond them goes once the new one is written. 0: none go.
     int mDemoNumbersKept = 0;
+    // That oldest demo, resolved as the recording begins so that a fault
+    // can remove it without allocating; empty when none goes.
+    std::string mOldestDemoToRemove;
     // What is wrong with a "main.pak" that is there but could not be
     // mounted; empty when it was mounted or is missing.
     std::string mArchiveError;
@@ -751,5 +754,7 @@ bool IsAbsoluteDemoPath(const std::string& path);
 // The highest number n among the files prefix + n + ".dmo" in folder; with
 // deleteOldest, the lowest is deleted when count - 1 is below how many exist.
 int FindNumberedDemo(const std::string& folder, const std::string& prefix, int count, bool deleteOldest);
+// The file FindNumberedDemo would delete; empty when none would go.
+std::string OldestNumberedDemo(const std::string& folder, const std::string& prefix, int count);
 
 } // namespace Zest

@@ -332,10 +332,14 @@ void ZestAppBase::SplitCommandLine(const std::string& text)
     finish();
 }
 
-int FindNumberedDemo(const std::string& folder, const std::string& prefix, int count, bool deleteOldest)
+namespace {
+
+// The numbers n of the files prefix + n + ".dmo" in folder, and the folder
+// with its separator.
+std::set<int> NumberedDemos(const std::string& folder, const std::string& prefix, std::string& base)
 {
     std::vector<plat::DirEntry> entries;
-    std::string base = folder;
+    base = folder;
     if (!base.empty() && base.back() != '/' && base.back() != '\\')
         base += '/';
     std::set<int> numbers;
@@ -353,8 +357,32 @@ int FindNumberedDemo(const std::string& folder, const std::string& prefix, int c
                 numbers.insert(number);
         }
     }
-    if (deleteOldest && !numbers.empty() && count - 1 < static_cast<int>(numbers.size()))
-        plat::DeleteFile(base + prefix + std::to_string(*numbers.begin()) + ".dmo");
+    return numbers;
+}
+
+// The lowest-numbered demo when count - 1 is below how many there are.
+std::string OldestBeyond(const std::set<int>& numbers, const std::string& base, const std::string& prefix, int count)
+{
+    if (numbers.empty() || count - 1 >= static_cast<int>(numbers.size()))
+        return {};
+    return base + prefix + std::to_string(*numbers.begin()) + ".dmo";
+}
+
+} // namespace
+
+std::string OldestNumberedDemo(const std::string& folder, const std::string& prefix, int count)
+{
+    std::string base;
+    const std::set<int> numbers = NumberedDemos(folder, prefix, base);
+    return OldestBeyond(numbers, base, prefix, count);
+}
+
+int FindNumberedDemo(const std::string& folder, const std::string& prefix, int count, bool deleteOldest)
+{
+    std::string base;
+    const std::set<int> numbers = NumberedDemos(folder, prefix, base);
+    if (const std::string oldest = OldestBeyond(numbers, base, prefix, count); deleteOldest && !oldest.empty())
+        plat::DeleteFile(oldest);
     return numbers.empty() ? 0 : *numbers.rbegin();
 }
 
@@ -380,8 +408,8 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         ParseInt(value, n);
         if (n < 1)
             n = 5;
-        // The oldest makes room only as the recording begins: a start that
-        // ends before (a bad switch after this one) leaves it.
+        // The oldest makes room only once the new demo is written: a start
+        // that ends before, or a run killed on the way, leaves it.
         int highest = FindNumberedDemo(demoFolder, mDemoPrefix, n, false);
         mDemoNumbersKept = n;
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest + 1));

@@ -23,6 +23,8 @@
 #include "platform/window/QuitRequest.h"
 #include "platform/files/Settings.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FaultHandler.h"
+#include "platform/system/FixedText.h"
 #include "platform/system/Thread.h"
 #include "platform/window/Window.h"
 
@@ -826,8 +828,10 @@ bool ZestAppBase::WriteDemoFile()
     else
         EmitDemoFile(*this, sink, false, mUpdateCount);
     MakeDirectories(GetFileDirectory(mDemoFileName));
-    if (plat::WriteFileAtomic(mDemoFileName, sink.mBytes.data(), sink.mBytes.size()))
+    if (plat::WriteFileAtomic(mDemoFileName, sink.mBytes.data(), sink.mBytes.size())) {
+        plat::RemoveFileNow(mOldestDemoToRemove.c_str());
         return true;
+    }
     // A recording asked for and lost is worth a word, even at exit. Where
     // the box cannot be seen (the run ends at a request to end, which
     // answers every box as closed, headless or not) the word goes to
@@ -863,8 +867,12 @@ void ZestAppBase::BeginDemoRecording()
 {
     if (mDemoRecordingBegun)
         return;
-    if (mDemoNumbersKept > 0)
-        FindNumberedDemo(GetAppDataFolder(), mDemoPrefix, mDemoNumbersKept, true);
+    // The oldest numbered demo makes room once the new one is written, not
+    // now: a run killed on the way leaves every numbered demo as it was.
+    if (mDemoNumbersKept > 0) {
+        const std::string oldest = OldestNumberedDemo(GetAppDataFolder(), mDemoPrefix, mDemoNumbersKept);
+        mOldestDemoToRemove = oldest.empty() ? std::string() : plat::ResolvePath(oldest);
+    }
     // Made now, while that is still safe: a fault or a fatal end may come
     // on any thread, holding the allocator's lock.
     MakeDemoCrashNames();
@@ -938,6 +946,18 @@ bool ZestAppBase::WriteDemoFileOnCrash()
             CrashFileSink sink(file);
             bool emitted = EmitDemoFile(*this, sink, true, closeAt);
             closed = file.Commit() && emitted;
+        }
+        if (closed) {
+            plat::RemoveFileNow(mOldestDemoToRemove.c_str());
+        } else {
+            // No box can be shown from here, and the report does not name
+            // the demo: a recording lost is said where the end's own words
+            // went, without waiting on standard error.
+            char room[4200];
+            plat::FixedText text(room, sizeof room);
+            text.Add("Could not write the demo file: ").Add(target != nullptr ? target : mDemoFileName.c_str());
+            text.Add("\n");
+            plat::WriteToStandardError(text.Data(), text.Size());
         }
     }
     mRecordingDemo = false;

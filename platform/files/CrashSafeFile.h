@@ -31,4 +31,7 @@ private:
     const char* mTarget = nullptr;
 };
 
+// Removes a file by a name prepared in advance; false when it could not be.
+bool RemoveFileNow(const char* path);
+
 } // namespace plat

@@ -58,4 +58,9 @@ bool CrashSafeFile::Commit()
     return ok;
 }
 
+bool RemoveFileNow(const char* path)
+{
+    return path != nullptr && path[0] != '\0' && unlink(path) == 0;
+}
+
 } // namespace plat

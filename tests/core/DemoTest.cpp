@@ -18,6 +18,7 @@
 
 #include "base/Random.h"
 #include "core/crash/CrashCatcher.h"
+#include "core/files/Folders.h"
 #include "core/transfer/HTTPTransfer.h"
 #include "core/widgets/WidgetManager.h"
 #include "media/images/Graphics.h"
@@ -1710,27 +1711,134 @@ TEST_F(DemoTest, TheSoftware3DSwitchChangesNothingADemoHolds)
     }
 }
 
-// A recording that cannot be written as a request to end ends the run is
-// told on standard error, naming the file: the box is answered as closed
-// unseen.
-TEST_F(DemoTest, ARecordingLostAsARequestEndsTheRunIsToldOnStandardError)
+// A recording that cannot be written is told on standard error, naming the
+// file, at every end where no box can be seen: a request to end answers
+// every box as closed, and a fatal end and a fault show none (a fault says
+// it once the report's first line is out). Each end is a child run.
+TEST_F(DemoTest, ARecordingLostWhereNoBoxCanBeSeenIsToldOnStandardError)
 {
     const std::string folder = DemoPath("folder.dmo");
     ASSERT_TRUE(plat::CreateDirectory(folder));
-    plat::SetProcessCommandLine("catgame -record -demofile=" + folder);
-    testing::internal::CaptureStderr();
-    {
-        ScriptedGame game(mSurfaces);
-        game.Init();
-        game.mScript.push_back({3, [](ScriptedGame& g) {
-            plat::RequestQuit();
-            g.Post(plat::WM_CLOSE_);
-        }});
-        game.Run();
+    enum class End { RequestToEnd, Fatal, Fault };
+    struct Case {
+        const char* name;
+        End end;
+        int status;
+    };
+    const Case cases[] = {{"a request to end", End::RequestToEnd, 0},
+                          {"a fatal end", End::Fatal, Zest::kFatalErrorExitCode},
+                          {"a fault", End::Fault, Zest::kFatalErrorExitCode}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string errPath = DemoPath("lost" + std::to_string(++run) + ".txt");
+        plat::SetProcessCommandLine("catgame -record -demofile=" + folder);
+        const pid_t child = testsupport::StartAppChild(errPath, [&] {
+            plat::SetClock(nullptr);
+            if (!Zest::InstallCrashCatcher())
+                _exit(90);
+            auto* game = new EndingGame(mSurfaces, c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
+            game->Init();
+            game->mScript.push_back({3, [&c](ScriptedGame& g) {
+                if (c.end != End::RequestToEnd) {
+                    EndingGame::EndNow(c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
+                    return;
+                }
+                plat::RequestQuit();
+                g.Post(plat::WM_CLOSE_);
+            }});
+            game->Start();
+            const int status = game->ExitStatus();
+            delete game;
+            _exit(status);
+        });
+        const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        const std::string said = testutil::ReadText(errPath);
+        ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
+        EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == c.status)
+            << testutil::HowItEnded(ended) << "\n" << said;
+        const size_t lost = said.find("Could not write the demo file: " + folder + "\n");
+        EXPECT_NE(lost, std::string::npos) << said;
+        if (c.end == End::Fault) {
+            EXPECT_LT(said.find("Exception: "), lost) << said;
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("Could not write the demo file: " + folder), std::string::npos) << said;
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// With -recnum the oldest numbered demo makes room only once the new one is
+// written: a run killed while it records, or one whose demo cannot be
+// written, leaves every numbered demo as it was, and every end that writes
+// the demo leaves the newest three. Each run is a child that records until
+// its third update and ends there.
+TEST_F(DemoTest, TheOldestNumberedDemoMakesRoomOnlyOnceTheNewOneIsWritten)
+{
+    const std::string folder = mTempDir + "/userdata/Demo Game/";
+    enum class End { Killed, Normal, Fatal, Fault, NormalUnwritable };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {{"killed", End::Killed},
+                          {"a normal end", End::Normal},
+                          {"a fatal end", End::Fatal},
+                          {"a fault", End::Fault},
+                          {"a normal end whose demo cannot be written", End::NormalUnwritable}};
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::RemoveTree(folder);
+        Zest::MakeDirectories(folder);
+        for (int n = 1; n <= 3; ++n)
+            testutil::MakeFile(folder + "zestapp" + std::to_string(n) + ".dmo", "demo " + std::to_string(n));
+        // Numbered demos are files: a folder in the new one's place is passed
+        // over as a number, and the write fails.
+        if (c.end == End::NormalUnwritable) {
+            ASSERT_TRUE(plat::CreateDirectory(folder + "zestapp4.dmo"));
+        }
+        const std::string errPath = DemoPath("numbered" + std::to_string(++run) + ".txt");
+        plat::SetProcessCommandLine("catgame -recnum=3");
+        const pid_t child = testsupport::StartAppChild(errPath, [&] {
+            plat::SetClock(nullptr);
+            if (!Zest::InstallCrashCatcher())
+                _exit(90);
+            auto* game = new EndingGame(mSurfaces, c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
+            game->Init();
+            game->mScript.push_back({3, [&c](ScriptedGame& g) {
+                switch (c.end) {
+                case End::Killed: std::raise(SIGKILL); break;
+                case End::Normal:
+                case End::NormalUnwritable: g.Post(plat::WM_CLOSE_); break;
+                case End::Fatal: EndingGame::EndNow(RunEnd::Fatal); break;
+                case End::Fault: EndingGame::EndNow(RunEnd::Fault); break;
+                }
+            }});
+            game->Start();
+            const int status = game->ExitStatus();
+            delete game;
+            _exit(status);
+        });
+        const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+        const std::string said = testutil::ReadText(errPath);
+        ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
+        if (c.end == End::Killed) {
+            EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL) << testutil::HowItEnded(ended);
+        }
+        const bool written = c.end != End::Killed && c.end != End::NormalUnwritable;
+        if (written) {
+            EXPECT_FALSE(plat::FileExists(folder + "zestapp1.dmo"));
+            Zest::ZestAppBase reader;
+            reader.mDemoFileName = folder + "zestapp4.dmo";
+            std::string error;
+            EXPECT_TRUE(reader.ReadDemoFile(error)) << error << "\n" << said;
+            EXPECT_EQ(reader.mDemoLength, 3);
+        } else {
+            EXPECT_EQ(testutil::ReadText(folder + "zestapp1.dmo"), "demo 1") << said;
+            EXPECT_FALSE(std::filesystem::is_regular_file(folder + "zestapp4.dmo"));
+        }
+        EXPECT_EQ(testutil::ReadText(folder + "zestapp2.dmo"), "demo 2");
+        EXPECT_EQ(testutil::ReadText(folder + "zestapp3.dmo"), "demo 3");
+    }
 }
 
 TEST_F(DemoTest, NumberedDemosRecordTheNextNumberAndPlayCountingBack)
