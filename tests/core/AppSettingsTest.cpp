@@ -283,12 +283,16 @@ TEST_F(CommandLineTest, NumberedDemosAreSearchedPrunedAndRecordedInOneFolder)
         plat::SetProcessCommandLine(std::string("catgame ") + c.param);
         app.ParseCommandLine();
         EXPECT_EQ(app.mDemoFileName, folder + c.expectFile);
-        // The oldest makes room only as the recording begins: a start that
-        // ends before keeps it.
-        for (int n : c.existing)
-            EXPECT_TRUE(plat::FileExists(folder + "zestapp" + std::to_string(n) + ".dmo")) << n;
+        // The oldest makes room only once the new demo is written: a start
+        // that ends before keeps it, and so does a recording that has begun.
         if (app.mRecordingDemo)
             app.BeginDemoRecording();
+        for (int n : c.existing)
+            EXPECT_TRUE(plat::FileExists(folder + "zestapp" + std::to_string(n) + ".dmo")) << n;
+        if (app.mRecordingDemo) {
+            EXPECT_TRUE(app.WriteDemoFile());
+            EXPECT_TRUE(plat::FileExists(folder + c.expectFile));
+        }
         if (c.deleted >= 0) {
             EXPECT_FALSE(plat::FileExists(folder + "zestapp" + std::to_string(c.deleted) + ".dmo"));
         }
