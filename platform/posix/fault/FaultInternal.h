@@ -47,8 +47,9 @@ void ReachEveryThread();
 // after a fault elsewhere, the game playing on.
 void UnblockTheHandlersSignals();
 // The calling thread, the main one, takes the requests to end (SIGTERM,
-// SIGINT, SIGHUP, SIGQUIT) whatever mask it inherited: before a fault they
-// are the game's (a close of its window), after one they end the crash.
+// SIGINT, SIGHUP, SIGQUIT) whatever mask it inherited: before a fault the
+// first three are the game's (a close of its window) and SIGQUIT keeps its
+// default end, after one all four end the crash.
 // The threads the libraries start may block them; the main thread takes
 // them for the whole process, stopped or not.
 void UnblockTheRequestsToEnd();
