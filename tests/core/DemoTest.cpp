@@ -1711,6 +1711,35 @@ TEST_F(DemoTest, TheSoftware3DSwitchChangesNothingADemoHolds)
     }
 }
 
+// A child run with the crash catcher installed that records as the command
+// line says and, at its third update, does what `atUpdate3` does; how it
+// ended and what it said on standard error.
+struct RecordingChild {
+    testutil::ChildEnd ended;
+    std::string said;
+};
+
+RecordingChild RunChildToUpdate3(plat::HeadlessSurfaceLibrary* surfaces, const std::string& errPath,
+                           const std::function<void(ScriptedGame&)>& atUpdate3)
+{
+    const pid_t child = testsupport::StartAppChild(errPath, [&] {
+        plat::SetClock(nullptr);
+        if (!Zest::InstallCrashCatcher())
+            _exit(90);
+        auto* game = new EndingGame(surfaces, RunEnd::Normal);
+        game->Init();
+        game->mScript.push_back({3, atUpdate3});
+        game->Start();
+        const int status = game->ExitStatus();
+        delete game;
+        _exit(status);
+    });
+    RecordingChild run;
+    run.ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
+    run.said = testutil::ReadText(errPath);
+    return run;
+}
+
 // A recording that cannot be written is told on standard error, naming the
 // file, at every end where no box can be seen: a request to end answers
 // every box as closed, and a fatal end and a fault show none (a fault says
@@ -1733,30 +1762,18 @@ TEST_F(DemoTest, ARecordingLostWhereNoBoxCanBeSeenIsToldOnStandardError)
         SCOPED_TRACE(c.name);
         const std::string errPath = DemoPath("lost" + std::to_string(++run) + ".txt");
         plat::SetProcessCommandLine("catgame -record -demofile=" + folder);
-        const pid_t child = testsupport::StartAppChild(errPath, [&] {
-            plat::SetClock(nullptr);
-            if (!Zest::InstallCrashCatcher())
-                _exit(90);
-            auto* game = new EndingGame(mSurfaces, c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
-            game->Init();
-            game->mScript.push_back({3, [&c](ScriptedGame& g) {
-                if (c.end != End::RequestToEnd) {
-                    EndingGame::EndNow(c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
-                    return;
-                }
-                plat::RequestQuit();
-                g.Post(plat::WM_CLOSE_);
-            }});
-            game->Start();
-            const int status = game->ExitStatus();
-            delete game;
-            _exit(status);
+        const RecordingChild child = RunChildToUpdate3(mSurfaces, errPath, [&c](ScriptedGame& g) {
+            if (c.end != End::RequestToEnd) {
+                EndingGame::EndNow(c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
+                return;
+            }
+            plat::RequestQuit();
+            g.Post(plat::WM_CLOSE_);
         });
-        const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
-        const std::string said = testutil::ReadText(errPath);
-        ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
-        EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == c.status)
-            << testutil::HowItEnded(ended) << "\n" << said;
+        const std::string& said = child.said;
+        ASSERT_TRUE(child.ended.ended) << child.ended.failure << "\n" << said;
+        EXPECT_TRUE(WIFEXITED(child.ended.status) && WEXITSTATUS(child.ended.status) == c.status)
+            << testutil::HowItEnded(child.ended) << "\n" << said;
         const size_t lost = said.find("Could not write the demo file: " + folder + "\n");
         EXPECT_NE(lost, std::string::npos) << said;
         if (c.end == End::Fault) {
@@ -1798,31 +1815,20 @@ TEST_F(DemoTest, TheOldestNumberedDemoMakesRoomOnlyOnceTheNewOneIsWritten)
         }
         const std::string errPath = DemoPath("numbered" + std::to_string(++run) + ".txt");
         plat::SetProcessCommandLine("catgame -recnum=3");
-        const pid_t child = testsupport::StartAppChild(errPath, [&] {
-            plat::SetClock(nullptr);
-            if (!Zest::InstallCrashCatcher())
-                _exit(90);
-            auto* game = new EndingGame(mSurfaces, c.end == End::Fault ? RunEnd::Fault : RunEnd::Fatal);
-            game->Init();
-            game->mScript.push_back({3, [&c](ScriptedGame& g) {
-                switch (c.end) {
-                case End::Killed: std::raise(SIGKILL); break;
-                case End::Normal:
-                case End::NormalUnwritable: g.Post(plat::WM_CLOSE_); break;
-                case End::Fatal: EndingGame::EndNow(RunEnd::Fatal); break;
-                case End::Fault: EndingGame::EndNow(RunEnd::Fault); break;
-                }
-            }});
-            game->Start();
-            const int status = game->ExitStatus();
-            delete game;
-            _exit(status);
+        const RecordingChild child = RunChildToUpdate3(mSurfaces, errPath, [&c](ScriptedGame& g) {
+            switch (c.end) {
+            case End::Killed: std::raise(SIGKILL); break;
+            case End::Normal:
+            case End::NormalUnwritable: g.Post(plat::WM_CLOSE_); break;
+            case End::Fatal: EndingGame::EndNow(RunEnd::Fatal); break;
+            case End::Fault: EndingGame::EndNow(RunEnd::Fault); break;
+            }
         });
-        const testutil::ChildEnd ended = testutil::WaitForChildOrKill(child, std::chrono::seconds(60));
-        const std::string said = testutil::ReadText(errPath);
-        ASSERT_TRUE(ended.ended) << ended.failure << "\n" << said;
+        const std::string& said = child.said;
+        ASSERT_TRUE(child.ended.ended) << child.ended.failure << "\n" << said;
         if (c.end == End::Killed) {
-            EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL) << testutil::HowItEnded(ended);
+            EXPECT_TRUE(WIFSIGNALED(child.ended.status) && WTERMSIG(child.ended.status) == SIGKILL)
+                << testutil::HowItEnded(child.ended);
         }
         const bool written = c.end != End::Killed && c.end != End::NormalUnwritable;
         if (written) {
