@@ -751,10 +751,12 @@ bool ReadFileToBuffer(const std::string& fileName, Buffer& buffer);
 // a leading '/' or a drive letter with its colon.
 bool IsAbsoluteDemoPath(const std::string& path);
 
-// The highest number n among the files prefix + n + ".dmo" in folder; with
-// deleteOldest, the lowest is deleted when count - 1 is below how many exist.
-int FindNumberedDemo(const std::string& folder, const std::string& prefix, int count, bool deleteOldest);
-// The file FindNumberedDemo would delete; empty when none would go.
+// The highest number n among the files prefix + n + ".dmo" in folder; 0
+// when there are none.
+int FindNumberedDemo(const std::string& folder, const std::string& prefix);
+// The lowest-numbered of them when count - 1 is below how many there are:
+// the one a new numbered demo replaces, once it is written, where count are
+// kept; empty when none goes.
 std::string OldestNumberedDemo(const std::string& folder, const std::string& prefix, int count);
 
 } // namespace Zest

@@ -334,16 +334,19 @@ void ZestAppBase::SplitCommandLine(const std::string& text)
 
 namespace {
 
-// The numbers n of the files prefix + n + ".dmo" in folder, and the folder
-// with its separator.
-std::set<int> NumberedDemos(const std::string& folder, const std::string& prefix, std::string& base)
+std::string WithSeparator(const std::string& folder)
+{
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        return folder + '/';
+    return folder;
+}
+
+// The numbers n of the files prefix + n + ".dmo" in folder.
+std::set<int> NumberedDemos(const std::string& folder, const std::string& prefix)
 {
     std::vector<plat::DirEntry> entries;
-    base = folder;
-    if (!base.empty() && base.back() != '/' && base.back() != '\\')
-        base += '/';
     std::set<int> numbers;
-    if (plat::FindFiles(base + prefix + "*.dmo", entries)) {
+    if (plat::FindFiles(WithSeparator(folder) + prefix + "*.dmo", entries)) {
         for (const plat::DirEntry& entry : entries) {
             if (entry.isDirectory)
                 continue;
@@ -360,30 +363,20 @@ std::set<int> NumberedDemos(const std::string& folder, const std::string& prefix
     return numbers;
 }
 
-// The lowest-numbered demo when count - 1 is below how many there are.
-std::string OldestBeyond(const std::set<int>& numbers, const std::string& base, const std::string& prefix, int count)
-{
-    if (numbers.empty() || count - 1 >= static_cast<int>(numbers.size()))
-        return {};
-    return base + prefix + std::to_string(*numbers.begin()) + ".dmo";
-}
-
 } // namespace
+
+int FindNumberedDemo(const std::string& folder, const std::string& prefix)
+{
+    const std::set<int> numbers = NumberedDemos(folder, prefix);
+    return numbers.empty() ? 0 : *numbers.rbegin();
+}
 
 std::string OldestNumberedDemo(const std::string& folder, const std::string& prefix, int count)
 {
-    std::string base;
-    const std::set<int> numbers = NumberedDemos(folder, prefix, base);
-    return OldestBeyond(numbers, base, prefix, count);
-}
-
-int FindNumberedDemo(const std::string& folder, const std::string& prefix, int count, bool deleteOldest)
-{
-    std::string base;
-    const std::set<int> numbers = NumberedDemos(folder, prefix, base);
-    if (const std::string oldest = OldestBeyond(numbers, base, prefix, count); deleteOldest && !oldest.empty())
-        plat::DeleteFile(oldest);
-    return numbers.empty() ? 0 : *numbers.rbegin();
+    const std::set<int> numbers = NumberedDemos(folder, prefix);
+    if (numbers.empty() || count - 1 >= static_cast<int>(numbers.size()))
+        return {};
+    return WithSeparator(folder) + prefix + std::to_string(*numbers.begin()) + ".dmo";
 }
 
 void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::string& value)
@@ -410,7 +403,7 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
             n = 5;
         // The oldest makes room only once the new demo is written: a start
         // that ends before, or a run killed on the way, leaves it.
-        int highest = FindNumberedDemo(demoFolder, mDemoPrefix, n, false);
+        int highest = FindNumberedDemo(demoFolder, mDemoPrefix);
         mDemoNumbersKept = n;
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest + 1));
         mRecordingDemo = true;
@@ -422,7 +415,7 @@ void ZestAppBase::HandleCommandLineParam(const std::string& name, const std::str
         i -= 1;
         if (i < 0)
             i = 0;
-        int highest = FindNumberedDemo(demoFolder, mDemoPrefix, i, false);
+        int highest = FindNumberedDemo(demoFolder, mDemoPrefix);
         mDemoFileName = inDataFolder(mDemoPrefix + FormatString("%d.dmo", highest - i));
         mPlayingDemo = true;
         mRecordingDemo = false;

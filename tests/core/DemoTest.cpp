@@ -1720,7 +1720,7 @@ struct RecordingChild {
 };
 
 RecordingChild RunChildToUpdate3(plat::HeadlessSurfaceLibrary* surfaces, const std::string& errPath,
-                           const std::function<void(ScriptedGame&)>& atUpdate3)
+                                 const std::function<void(ScriptedGame&)>& atUpdate3)
 {
     const pid_t child = testsupport::StartAppChild(errPath, [&] {
         plat::SetClock(nullptr);
